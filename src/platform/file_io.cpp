@@ -1,0 +1,87 @@
+#include "platform/file_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace talvoc::platform {
+namespace fs = std::filesystem;
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& file, std::uintmax_t maxBytes) {
+  // O_NONBLOCK keeps a FIFO from blocking the open; it is then refused below.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(done);
+  return bytes;
+}
+
+bool WriteFileAtomic(const fs::path& file, std::span<const uint8_t> bytes, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  fs::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+  std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+  int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return fail(std::strerror(errno));
+  // Keep the old file's permission bits; a new file gets the usual 0644 (less umask).
+  struct stat old {};
+  mode_t mode = 0644;
+  if (::stat(file.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode &= ~mask;
+  }
+  ::fchmod(fd, mode);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      std::string why = std::strerror(errno ? errno : EIO);
+      ::close(fd);
+      ::unlink(pattern.c_str());
+      return fail(why);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    std::string why = std::strerror(errno);
+    ::unlink(pattern.c_str());
+    return fail(why);
+  }
+  if (::rename(pattern.c_str(), file.c_str()) != 0) {
+    std::string why = std::strerror(errno);
+    ::unlink(pattern.c_str());
+    return fail(why);
+  }
+  return true;
+}
+
+bool WriteFileAtomic(const fs::path& file, std::string_view text, std::string* error) {
+  return WriteFileAtomic(
+      file, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+      error);
+}
+
+}  // namespace talvoc::platform

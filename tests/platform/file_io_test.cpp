@@ -1,0 +1,58 @@
+#include "platform/file_io.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace talvoc::platform;
+
+class FileIo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("talvoc_fileio_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    ::chmod(dir.c_str(), 0755);
+    fs::remove_all(dir);
+  }
+  fs::path dir;
+};
+
+TEST_F(FileIo, WriteThenReadBack) {
+  ASSERT_TRUE(WriteFileAtomic(dir / "a.bin", std::string_view("hello")));
+  auto bytes = ReadWholeFile(dir / "a.bin");
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "hello");
+  ASSERT_TRUE(WriteFileAtomic(dir / "a.bin", std::string_view("hi")));
+  EXPECT_EQ(ReadWholeFile(dir / "a.bin")->size(), 2u);
+  // No temporary files left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileIo, FailedWriteKeepsOldFile) {
+  ASSERT_TRUE(WriteFileAtomic(dir / "keep.txt", std::string_view("old")));
+  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  ::chmod(dir.c_str(), 0555);
+  std::string why;
+  EXPECT_FALSE(WriteFileAtomic(dir / "keep.txt", std::string_view("new"), &why));
+  EXPECT_FALSE(why.empty());
+  ::chmod(dir.c_str(), 0755);
+  auto bytes = ReadWholeFile(dir / "keep.txt");
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "old");
+}
+
+TEST_F(FileIo, RefusesFoldersFifosAndOversizeFiles) {
+  EXPECT_FALSE(ReadWholeFile(dir));
+  EXPECT_FALSE(ReadWholeFile(dir / "missing"));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(ReadWholeFile(dir / "fifo"));
+  std::ofstream(dir / "big") << std::string(100, 'x');
+  EXPECT_FALSE(ReadWholeFile(dir / "big", 99));
+  EXPECT_TRUE(ReadWholeFile(dir / "big", 100));
+}
+
+TEST_F(FileIo, WriteIntoMissingFolderFails) {
+  EXPECT_FALSE(WriteFileAtomic(dir / "nope" / "x", std::string_view("x")));
+}
