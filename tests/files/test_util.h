@@ -1,0 +1,94 @@
+// Small helpers shared by the file tests.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files/file_ui.h"
+
+namespace talvoc::test {
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() /
+            ("talvoc_files_" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Records what the file code shows and answers questions with a set answer.
+class RecordingUi : public FileUi {
+ public:
+  struct Message {
+    std::string text, caption;
+  };
+  std::vector<Message> messages;
+  std::vector<Message> questions;
+  MessageResult answer = MessageResult::No;
+  FileDialogAnswer dialogAnswer;
+  std::vector<FileDialogRequest> dialogs;
+
+  void ShowMessage(std::string_view text, std::string_view caption, MessageIcon) override {
+    messages.push_back({std::string(text), std::string(caption)});
+  }
+  MessageResult Ask(std::string_view text, std::string_view caption, MessageButtons,
+                    MessageIcon) override {
+    questions.push_back({std::string(text), std::string(caption)});
+    return answer;
+  }
+  FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) override {
+    dialogs.push_back(request);
+    return dialogAnswer;
+  }
+};
+
+// Bounded random mutation of a valid input: flips, overwrites, cuts and
+// inserts a few bytes, so readers meet damaged lengths and short data.
+inline std::vector<uint8_t> Mutate(const std::vector<uint8_t>& base, std::mt19937& rng) {
+  std::vector<uint8_t> out = base;
+  int edits = 1 + static_cast<int>(rng() % 8);
+  for (int e = 0; e < edits; ++e) {
+    switch (rng() % 5) {
+      case 0:
+        if (!out.empty()) out[rng() % out.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
+        break;
+      case 1:
+        if (!out.empty()) out[rng() % out.size()] = static_cast<uint8_t>(rng());
+        break;
+      case 2:
+        if (!out.empty()) out.resize(rng() % out.size());
+        break;
+      case 3:
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(out.empty() ? 0 : rng() % out.size()),
+                   static_cast<uint8_t>(rng()));
+        break;
+      case 4:  // a large or odd value where lengths live
+        if (out.size() >= 2) {
+          size_t at = rng() % (out.size() - 1);
+          out[at] = 0xFF;
+          out[at + 1] = static_cast<uint8_t>(rng() % 2 ? 0xFF : 0x00);
+        }
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace talvoc::test
