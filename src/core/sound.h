@@ -1,0 +1,193 @@
+// The emulated machine's sound: the beeper and the AY chip mixed into PCM
+// samples in emulated time, collected one frame (one slot) at a time and
+// handed to the audio player through a ring of slots. While sound plays, the
+// writer paces the whole emulation: after each slot it waits for the player
+// (or, when pacing by the player is off, for the clock).
+//
+// The editor's click sounds (key clicks and two tones) live here too: short
+// WAV files built in memory and played on their own small device.
+//
+// Nothing here knows the audio library: the player, the click player, the
+// clock and the error boxes are interfaces, so all of it runs headless.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/ay.h"
+#include "core/sound_ring.h"
+
+namespace talvoc {
+
+// The sound options (kept by the settings file).
+struct SoundSettings {
+  bool SoundEnabled = true;
+  int SoundVolume = 30000;     // full-mix scale and clipping level, 0-30000
+  int SoundFrequency = 44100;  // 11025, 22050 or 44100
+  int SoundBits = 16;          // 8 or 16
+  bool SoundStereo = true;
+  int NumSoundBuffers = 8;     // slots in the ring
+  int SoundLatency = 2;        // slots the writer may run ahead of the player
+  bool DSoundSynch = true;     // pace by the player rather than the clock
+  bool KeyClick48k = true;
+};
+
+// Settings made safe to use: the frequency becomes the nearest of the three
+// offered rates, bits 8 or 16, the volume 0-30000, the ring 2-50 slots and
+// the latency 0-50.
+SoundSettings ClampSoundSettings(const SoundSettings& s);
+
+struct WaveFormat {
+  int Channels = 2;
+  int SamplesPerSec = 44100;
+  int BitsPerSample = 16;
+  int BlockAlign() const { return BitsPerSample * Channels / 8; }
+  int AvgBytesPerSec() const { return BlockAlign() * SamplesPerSec; }
+};
+
+// The audio player that plays the ring.
+class SoundOutput {
+ public:
+  virtual ~SoundOutput() = default;
+  // Brings up the audio system; false (with a reason) when there is none.
+  virtual bool Create(std::string* error) = 0;
+  virtual bool Exists() const = 0;
+  // Opens the stream in the given format, reading from ring, paused.
+  virtual bool OpenStream(const WaveFormat& format, SoundRing& ring, std::string* error) = 0;
+  virtual bool HasStream() const = 0;
+  virtual void SetPlaying(bool playing) = 0;
+  virtual void CloseStream() = 0;
+  virtual void Destroy() = 0;
+};
+
+// Plays the editor's click sounds (complete in-memory WAV files).
+class ClickPlayer {
+ public:
+  virtual ~ClickPlayer() = default;
+  // Stops what plays and starts wav; the data is copied.
+  virtual void Play(std::span<const uint8_t> wav) = 0;
+  virtual void Stop() = 0;
+};
+
+// The time source for pacing: a counter with its frequency, and a short sleep.
+class PacingClock {
+ public:
+  virtual ~PacingClock() = default;
+  virtual uint64_t Frequency() const = 0;
+  virtual uint64_t Counter() const = 0;
+  virtual void Sleep1ms() = 0;
+};
+
+// The steady clock of the host in nanoseconds.
+class SteadyPacingClock : public PacingClock {
+ public:
+  uint64_t Frequency() const override;
+  uint64_t Counter() const override;
+  void Sleep1ms() override;
+};
+PacingClock& DefaultPacingClock();
+
+// Where sound failures are shown (a box with the caption SoundErrorCaption
+// and an exclamation icon). The default shows nothing.
+class SoundHost {
+ public:
+  virtual ~SoundHost() = default;
+  virtual void ShowSoundError(const std::string& text) {}
+};
+inline constexpr const char* SoundErrorCaption = "Sound Error";
+
+// The pacing rule when pacing by the player: after writing writeSlot, the
+// writer may go on when the player's slot lies in the cyclic window from
+// writeSlot - (latency - 1) to writeSlot; latency 0 (or a window as large as
+// the ring) never waits.
+bool PlayerAllowsWriter(int playerSlot, int writeSlot, int latency, int ringSlots);
+// The pacing rule when pacing by the clock: one slot's time has passed
+// since the last flush.
+bool ClockAllowsWriter(uint64_t now, uint64_t lastFlush, uint64_t slotTicks);
+
+// The kinds of PlayClick.
+enum ClickKind { ClickKey = 1, ClickTone = 2, ClickError = 3 };
+
+class Sound {
+ public:
+  static constexpr size_t SampleBufferBytes = 262144;
+  static constexpr uint32_t FrameSlotTStates = 69888;
+
+  explicit Sound(AYChip& ay);
+
+  void SetOutput(SoundOutput* output) { output_ = output; }
+  void SetClickPlayer(ClickPlayer* player) { clickPlayer_ = player; }
+  void SetClock(PacingClock* clock) { clock_ = clock ? clock : &DefaultPacingClock(); }
+  void SetHost(SoundHost* host) { host_ = host ? host : &nullHost_; }
+
+  // The options in force (clamped when set).
+  void SetSettings(const SoundSettings& settings) { settings_ = ClampSoundSettings(settings); }
+  const SoundSettings& Settings() const { return settings_; }
+
+  // Start-up: clears the chip's registers and brings sound up.
+  void InitSound();
+  // (Re)creates the stream from the current options and starts it.
+  void StartSound();
+  // Releases the stream and the audio system.
+  void CloseSound();
+  // Fills the ring with the current level so that a pause replays nothing.
+  void SilenceSound();
+  // Silence, restart the ring and the counters, rebuild the click sounds.
+  void ResetSound();
+  // The machine starts or stops running.
+  void StartPlaying();
+  void StopPlaying();
+
+  // The frame loop's sampler hook, called when SampleTStates has reached
+  // TStatesPerSample.
+  void SoundSample() {
+    if (!SoundActive) return;
+    SampleTStates -= TStatesPerSample;
+    AppendSample();
+  }
+  // Hands the collected slot to the ring and waits as the pacing rule says.
+  void FlushSoundFrame();
+
+  // Editor sounds.
+  void BuildClickSounds();
+  void PlayClick(int kind);
+
+  // Emulated-time counters and the beeper (bit 4 of the ULA port).
+  uint8_t BeeperLevel = 0;
+  uint32_t SampleTStates = 0;
+  uint32_t TStatesPerSample = 79;
+
+  bool SoundActive = false;
+  WaveFormat Format;
+  std::vector<uint8_t> SampleBuffer;
+  size_t SampleIndex = 0;
+  size_t SlotBytes = 0;
+  int RingSlots = 0;
+  int WriteSlot = 0;
+  SoundRing Ring;
+
+  uint64_t PerfFrequency = 0;
+  uint64_t SlotTicks = 0;
+  uint64_t LastFlushCount = 0;
+
+  // The four WAV files: 48K key click, key click, short tone, error tone.
+  std::array<std::vector<uint8_t>, 4> ClickSounds;
+
+ private:
+  void AppendSample();
+  void ComputeTiming();
+  void Fail(const char* text);
+
+  AYChip& ay_;
+  SoundSettings settings_;
+  SoundOutput* output_ = nullptr;
+  ClickPlayer* clickPlayer_ = nullptr;
+  PacingClock* clock_;
+  SoundHost nullHost_;
+  SoundHost* host_ = &nullHost_;
+};
+
+}  // namespace talvoc

@@ -1,0 +1,147 @@
+#include "platform/sdl_audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace talvoc::platform {
+
+namespace {
+
+uint32_t Read32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+
+// About 12 ms of audio per callback: the player's position moves in steps
+// well below one slot (20 ms), which keeps the pacing smooth.
+uint16_t CallbackSamples(int rate) {
+  if (rate >= 44100) return 512;
+  if (rate >= 22050) return 256;
+  return 128;
+}
+
+}  // namespace
+
+std::span<const uint8_t> WaveData(std::span<const uint8_t> wav) {
+  if (wav.size() < 12 || std::memcmp(wav.data(), "RIFF", 4) != 0 || std::memcmp(wav.data() + 8, "WAVE", 4) != 0)
+    return {};
+  size_t pos = 12;
+  while (pos + 8 <= wav.size()) {
+    const uint32_t size = Read32(wav.data() + pos + 4);
+    if (std::memcmp(wav.data() + pos, "data", 4) == 0) {
+      const size_t start = pos + 8;
+      const size_t n = std::min<size_t>(size, wav.size() - start);
+      return wav.subspan(start, n);
+    }
+    const size_t next = pos + 8 + size + (size & 1);
+    if (next <= pos) break;
+    pos = next;
+  }
+  return {};
+}
+
+// ---- The ring player ----------------------------------------------------
+
+SdlSoundOutput::~SdlSoundOutput() { Destroy(); }
+
+bool SdlSoundOutput::Create(std::string* error) {
+  if (created_) return true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+  created_ = true;
+  return true;
+}
+
+void SdlSoundOutput::Callback(void* user, uint8_t* stream, int len) {
+  auto* self = static_cast<SdlSoundOutput*>(user);
+  self->ring_->Read(stream, static_cast<size_t>(len));
+}
+
+bool SdlSoundOutput::OpenStream(const WaveFormat& format, SoundRing& ring, std::string* error) {
+  CloseStream();
+  if (!created_ && !Create(error)) return false;
+  SDL_AudioSpec want{};
+  want.freq = format.SamplesPerSec;
+  want.format = format.BitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+  want.channels = static_cast<Uint8>(format.Channels);
+  want.samples = CallbackSamples(format.SamplesPerSec);
+  want.callback = &SdlSoundOutput::Callback;
+  want.userdata = this;
+  ring_ = &ring;
+  SDL_AudioSpec have{};
+  // No format changes allowed: SDL converts, so the ring holds exactly the
+  // samples the writer produced.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) {
+    if (error) *error = SDL_GetError();
+    ring_ = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void SdlSoundOutput::SetPlaying(bool playing) {
+  if (device_) SDL_PauseAudioDevice(device_, playing ? 0 : 1);
+}
+
+void SdlSoundOutput::CloseStream() {
+  if (device_) {
+    SDL_CloseAudioDevice(device_);  // waits for a running callback to end
+    device_ = 0;
+  }
+  ring_ = nullptr;
+}
+
+void SdlSoundOutput::Destroy() {
+  CloseStream();
+  if (created_) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    created_ = false;
+  }
+}
+
+// ---- The click player ---------------------------------------------------
+
+SdlClickPlayer::~SdlClickPlayer() {
+  if (device_) SDL_CloseAudioDevice(device_);
+  if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlClickPlayer::Open() {
+  if (device_) return true;
+  if (failed_) return false;
+  if (!initialised_) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      failed_ = true;
+      return false;
+    }
+    initialised_ = true;
+  }
+  // The click sounds are 16-bit stereo at 44100 Hz.
+  SDL_AudioSpec want{};
+  want.freq = 44100;
+  want.format = AUDIO_S16LSB;
+  want.channels = 2;
+  want.samples = 512;
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (device_ == 0) {
+    failed_ = true;
+    return false;
+  }
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void SdlClickPlayer::Play(std::span<const uint8_t> wav) {
+  const auto data = WaveData(wav);
+  if (data.empty() || !Open()) return;
+  SDL_ClearQueuedAudio(device_);
+  SDL_QueueAudio(device_, data.data(), static_cast<Uint32>(data.size() & ~size_t{3}));
+}
+
+void SdlClickPlayer::Stop() {
+  if (device_) SDL_ClearQueuedAudio(device_);
+}
+
+}  // namespace talvoc::platform

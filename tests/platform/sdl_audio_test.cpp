@@ -1,0 +1,85 @@
+// The SDL audio output: it plays the ring (on SDL's dummy driver, which
+// consumes audio in real time without hardware), and without any audio
+// device sound reports itself unavailable.
+#include "platform/sdl_audio.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+using namespace talvoc;
+using namespace talvoc::platform;
+
+namespace {
+
+class RecordingHost : public SoundHost {
+ public:
+  std::vector<std::string> errors;
+  void ShowSoundError(const std::string& text) override { errors.push_back(text); }
+};
+
+}  // namespace
+
+TEST(SdlAudio, PlaysTheRingOnTheDummyDriver) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  AYChip ay;
+  Sound snd(ay);
+  SdlSoundOutput output;
+  RecordingHost host;
+  snd.SetOutput(&output);
+  snd.SetHost(&host);
+  snd.InitSound();
+  if (!snd.SoundActive) GTEST_SKIP() << "SDL has no dummy audio driver here";
+  EXPECT_TRUE(host.errors.empty());
+  const size_t start = snd.Ring.ReadPosition();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (snd.Ring.ReadPosition() == start && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_NE(snd.Ring.ReadPosition(), start) << "the player took nothing from the ring";
+
+  // A flush paced by the player returns (the player moves on).
+  snd.FlushSoundFrame();
+  snd.StopPlaying();
+  snd.CloseSound();
+  EXPECT_FALSE(output.Exists());
+  unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(SdlAudio, NoAudioDeviceMeansSoundIsUnavailable) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  AYChip ay;
+  Sound snd(ay);
+  SdlSoundOutput output;
+  RecordingHost host;
+  snd.SetOutput(&output);
+  snd.SetHost(&host);
+  snd.InitSound();
+  EXPECT_FALSE(snd.SoundActive);
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_TRUE(host.errors[0].ends_with("\nSound is unavailable."));
+
+  // The click player stays silent without failing.
+  SdlClickPlayer clicks;
+  snd.SetClickPlayer(&clicks);
+  snd.PlayClick(ClickKey);
+  unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(SdlAudio, WaveDataFindsTheDataChunk) {
+  AYChip ay;
+  Sound snd(ay);
+  const auto& wav = snd.ClickSounds[2];
+  const auto data = WaveData(wav);
+  EXPECT_EQ(data.size(), 16000u);
+  EXPECT_EQ(data.data(), wav.data() + 46);
+
+  // A cut file gives what is there; rubbish gives nothing.
+  const std::vector<uint8_t> cut(wav.begin(), wav.begin() + 100);
+  EXPECT_EQ(WaveData(cut).size(), 54u);
+  const std::vector<uint8_t> rubbish = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
+                                        'x', 'y', 'z', 'w', 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_TRUE(WaveData(rubbish).empty());
+  EXPECT_TRUE(WaveData(std::span<const uint8_t>()).empty());
+}
