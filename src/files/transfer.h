@@ -1,0 +1,75 @@
+// The transfer buffers through which every LOAD, SAVE, import and export
+// passes, and the checked whole-file reads and writes they use.
+//
+// Failures outside the emulated machine are shown as "File Error" boxes
+// through FileUi; failures inside a running LOAD or SAVE are also raised as a
+// Spectrum report R through the ReportRaiser the caller gives.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvoc {
+
+class FileUi;
+
+// Raises the Spectrum report R with a text of the system's own (the BASIC
+// services' RaiseCustomReport with code 26). May be empty.
+using ReportRaiser = std::function<void(std::string_view text)>;
+
+struct TransferState {
+  // The file of the current load, save, import or export; empty: ask.
+  std::string TransferFileName;
+  // The 17-byte tape header of the block (while a LOAD back-end works, the
+  // 16 bytes without the type byte).
+  std::vector<uint8_t> TransferHeader;
+  // The data block's bytes.
+  std::vector<uint8_t> TransferData;
+  // Set instead of data when the next tape entry is a data block without a
+  // header (kept apart from the bytes, so no real block can pass for it).
+  bool Headerless = false;
+  // The whole file as read by ReadTransferFile.
+  std::vector<uint8_t> FileBuffer;
+};
+
+// The program's transfer buffers.
+TransferState& Transfer();
+
+// Largest file the loaders read whole.
+inline constexpr std::uintmax_t kMaxTransferFileBytes = 16u << 20;
+
+// Reads TransferFileName into FileBuffer. When no such file exists, defaultExt
+// is appended to the name (the change stays) and tried. Returns "Ok", or
+// "File not found" after raising that report.
+std::string ReadTransferFile(TransferState& t, std::string_view defaultExt,
+                             const ReportRaiser& raise);
+
+// Writes TransferData to TransferFileName (atomically). On failure shows the
+// "File Error" box, raises "Save Failed" and returns false.
+bool WriteTransferFile(TransferState& t, FileUi& ui, const ReportRaiser& raise);
+
+// A file name holding a control character is refused with "Invalid
+// Filename:" before any file is touched.
+bool CheckFileName(FileUi& ui, const std::string& fileName);
+
+// Reads a file the user named, with the system's messages for a bad name, a
+// missing file and a file that cannot be read.
+std::optional<std::vector<uint8_t>> ReadFileChecked(FileUi& ui, const std::string& fileName,
+                                                    std::uintmax_t maxBytes = kMaxTransferFileBytes);
+
+// Writes a file atomically, with the system's messages for a bad name and a
+// file that cannot be written.
+bool WriteFileChecked(FileUi& ui, const std::string& fileName, std::span<const uint8_t> bytes);
+
+// The file-name part of a path ("c/d/e.bas" gives "e.bas").
+std::string FileNamePart(std::string_view path);
+// The extension in lower case, with its dot (".bas"; empty when none).
+std::string LowerExtension(std::string_view path);
+
+}  // namespace talvoc
