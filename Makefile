@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test bench clean
+.PHONY: all setup configure build run test bench fuzz-asan clean
 
 all: build
 
@@ -24,6 +24,12 @@ test: build
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
+
+# The file readers' fuzz tests under AddressSanitizer, ten times longer.
+fuzz-asan: setup
+	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVOC_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD)-asan -j $(JOBS) --target test_files -- --no-print-directory
+	TALVOC_FUZZ_SCALE=10 ./$(BUILD)-asan/tests/test_files --gtest_filter='*Fuzz*'
 
 clean:
 	rm -rf $(BUILD)

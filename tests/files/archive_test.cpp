@@ -66,7 +66,7 @@ TEST(ArchiveFuzz, DamagedArchivesNeverReadOutsideTheBuffer) {
                                        {"Session", {1, 2, 3, 3, 3, 3, 3, 3, 3, 4}}};
   std::vector<uint8_t> base = BuildArchive(entries);
   std::mt19937 rng(99);
-  for (int round = 0; round < 5000; ++round) {
+  for (int round = 0, n = talvoc::test::FuzzRounds(5000); round < n; ++round) {
     std::vector<uint8_t> bytes = talvoc::test::Mutate(base, rng);
     for (const char* name : {"LOAD.sna", "Session", ""}) {
       auto raw = ReadArchiveEntry(bytes, name);

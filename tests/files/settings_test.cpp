@@ -252,7 +252,7 @@ TEST(SettingsFuzz, DamagedFilesLoadWithEveryValueInRange) {
   std::string good = SettingsToText(NonDefaultSettings(), {"p", "/p.bas", "p.bas"});
   std::vector<uint8_t> base(good.begin(), good.end());
   std::mt19937 rng(1234);
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0, n = talvoc::test::FuzzRounds(2000); round < n; ++round) {
     std::vector<uint8_t> bytes = talvoc::test::Mutate(base, rng);
     Settings s;
     SettingsFromText(s, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

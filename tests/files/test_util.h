@@ -2,10 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "files/file_ui.h"
 
@@ -59,6 +63,14 @@ class RecordingUi : public FileUi {
   }
 };
 
+// Rounds of a fuzz test: the default, times TALVOC_FUZZ_SCALE when set (for
+// longer runs under the sanitizers).
+inline int FuzzRounds(int rounds) {
+  const char* scale = std::getenv("TALVOC_FUZZ_SCALE");
+  int factor = scale ? std::atoi(scale) : 1;
+  return rounds * (factor > 0 ? factor : 1);
+}
+
 // Bounded random mutation of a valid input: flips, overwrites, cuts and
 // inserts a few bytes, so readers meet damaged lengths and short data.
 inline std::vector<uint8_t> Mutate(const std::vector<uint8_t>& base, std::mt19937& rng) {
@@ -89,6 +101,38 @@ inline std::vector<uint8_t> Mutate(const std::vector<uint8_t>& base, std::mt1993
     }
   }
   return out;
+}
+
+// Runs an outside tool through the shell; stdout and stderr kept apart.
+struct ToolResult {
+  int status = -1;
+  std::string out, err;
+};
+inline bool HaveTool(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+inline ToolResult RunTool(const std::string& command) {
+  ToolResult r;
+  std::filesystem::path errFile =
+      std::filesystem::temp_directory_path() / ("talvoc_tool_err_" + std::to_string(::getpid()));
+  FILE* p = ::popen((command + " 2>" + errFile.string()).c_str(), "r");
+  if (!p) return r;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+  int status = ::pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (FILE* e = std::fopen(errFile.c_str(), "rb")) {
+    while ((n = std::fread(buffer, 1, sizeof buffer, e)) > 0) r.err.append(buffer, n);
+    std::fclose(e);
+  }
+  std::filesystem::remove(errFile);
+  return r;
+}
+inline size_t CountOf(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
 }
 
 }  // namespace talvoc::test

@@ -1,0 +1,120 @@
+#include "files/tape.h"
+
+#include "core/machine.h"
+
+namespace talvoc {
+
+TTapeHeader TTapeHeader::FromBytes(std::span<const uint8_t, Size> b) {
+  TTapeHeader h;
+  h.Type = b[0];
+  std::copy(b.begin() + 1, b.begin() + 11, h.Name.begin());
+  h.Length = GetWord(&b[11]);
+  h.Param1 = GetWord(&b[13]);
+  h.Param2 = GetWord(&b[15]);
+  return h;
+}
+
+std::array<uint8_t, TTapeHeader::Size> TTapeHeader::ToBytes() const {
+  std::array<uint8_t, Size> b{};
+  b[0] = Type;
+  std::copy(Name.begin(), Name.end(), b.begin() + 1);
+  PutWord(&b[11], Length);
+  PutWord(&b[13], Param1);
+  PutWord(&b[15], Param2);
+  return b;
+}
+
+std::array<uint8_t, 10> TapeName(std::string_view name) {
+  std::array<uint8_t, 10> out;
+  out.fill(' ');
+  for (size_t i = 0; i < out.size() && i < name.size(); ++i) out[i] = static_cast<uint8_t>(name[i]);
+  return out;
+}
+
+uint8_t XorChecksum(std::span<const uint8_t> bytes, uint8_t start) {
+  for (uint8_t b : bytes) start ^= b;
+  return start;
+}
+
+std::optional<std::vector<uint8_t>> MakeTapBlock(uint8_t flag, std::span<const uint8_t> data) {
+  if (data.size() > kMaxTapeBlockData) return std::nullopt;
+  std::vector<uint8_t> block(data.size() + 4);
+  PutWord(block.data(), static_cast<uint16_t>(data.size() + 2));
+  block[2] = flag;
+  std::copy(data.begin(), data.end(), block.begin() + 3);
+  block.back() = XorChecksum(data, flag);
+  return block;
+}
+
+std::optional<TTapeEntry> MakeTapeEntry(std::span<const uint8_t, TTapeHeader::Size> header,
+                                        std::span<const uint8_t> data, uint8_t dataFlag) {
+  auto dataBlock = MakeTapBlock(dataFlag, data);
+  if (!dataBlock) return std::nullopt;
+  TTapeEntry entry = *MakeTapBlock(0, header);
+  entry.insert(entry.end(), dataBlock->begin(), dataBlock->end());
+  return entry;
+}
+
+namespace {
+std::optional<TTapeEntry> BuildEntry(uint8_t type, std::string_view name,
+                                     std::span<const uint8_t> data, uint16_t param1,
+                                     uint16_t param2) {
+  if (data.size() > kMaxTapeBlockData) return std::nullopt;
+  TTapeHeader h;
+  h.Type = type;
+  h.Name = TapeName(name);
+  h.Length = static_cast<uint16_t>(data.size());
+  h.Param1 = param1;
+  h.Param2 = param2;
+  return MakeTapeEntry(h.ToBytes(), data);
+}
+}  // namespace
+
+std::optional<TTapeEntry> MakeCodeTapeEntry(std::string_view name, uint16_t start,
+                                            std::span<const uint8_t> data) {
+  return BuildEntry(3, name, data, start, 0);
+}
+
+std::optional<TTapeEntry> MakeProgramTapeEntry(std::string_view name, uint16_t autostartLine,
+                                               std::span<const uint8_t> image,
+                                               uint16_t programLength) {
+  return BuildEntry(0, name, image, autostartLine == 0xFFFF ? 0x8000 : autostartLine,
+                    programLength);
+}
+
+std::optional<TTapeEntry> MakeArrayTapeEntry(std::string_view name, uint8_t varNameByte,
+                                             uint8_t typeByte, std::span<const uint8_t> data) {
+  return BuildEntry(typeByte, name, data, static_cast<uint16_t>(varNameByte << 8), 0);
+}
+
+std::vector<std::span<const uint8_t>> TapBlocks(std::span<const uint8_t> bytes) {
+  std::vector<std::span<const uint8_t>> blocks;
+  size_t pos = 0;
+  while (bytes.size() - pos >= 2) {
+    size_t length = GetWord(bytes.data() + pos);
+    if (bytes.size() - pos - 2 < length) break;
+    blocks.push_back(bytes.subspan(pos, length + 2));
+    pos += length + 2;
+  }
+  return blocks;
+}
+
+void TapeList::ReplaceEntries(std::vector<TTapeEntry> entries) {
+  TapeEntries = std::move(entries);
+  TapePosition = 0;
+}
+
+void TapeList::UpdateHeaderChecksum(size_t index) {
+  if (index >= TapeEntries.size()) return;
+  TTapeEntry& e = TapeEntries[index];
+  if (e.size() <= tape_entry::HeaderChecksum) return;
+  e[tape_entry::HeaderChecksum] =
+      XorChecksum(std::span<const uint8_t>(e).subspan(tape_entry::Header, TTapeHeader::Size));
+}
+
+TapeList& Tapes() {
+  static TapeList tapes;
+  return tapes;
+}
+
+}  // namespace talvoc

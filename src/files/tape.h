@@ -1,0 +1,92 @@
+// The in-memory tape: an ordered list of entries, each a Spectrum header
+// block followed by its data block in the byte form of a TAP file (block
+// length word, flag byte, bytes, checksum), with the builders of entries.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvoc {
+
+// The 17-byte Spectrum tape header (little-endian words).
+struct TTapeHeader {
+  static constexpr size_t Size = 17;
+  uint8_t Type = 0;  // 0 program, 1 number array, 2 character array, 3 CODE
+  std::array<uint8_t, 10> Name{};  // padded with blanks
+  uint16_t Length = 0;             // data length
+  uint16_t Param1 = 0;  // autostart line (32768+ none), CODE start, arrays: name byte in the high byte
+  uint16_t Param2 = 0;  // program length without variables; 0 otherwise
+
+  static TTapeHeader FromBytes(std::span<const uint8_t, Size> bytes);
+  std::array<uint8_t, Size> ToBytes() const;
+};
+
+// One tape entry: the header block and its data block in TAP form, n + 25
+// bytes for n data bytes (or, from the SAVE trap of a headerless block and
+// some imports, a lone data block).
+using TTapeEntry = std::vector<uint8_t>;
+
+// Offsets inside an entry that every reader relies on.
+namespace tape_entry {
+inline constexpr size_t FirstFlag = 2, Header = 3, Type = 3, Name = 4, Length = 14, Param1 = 16,
+                        Param2 = 18, HeaderChecksum = 20, DataBlockLength = 21, DataFlag = 23,
+                        Data = 24;
+}
+
+// A block's data length is stored as length + 2 in a 16-bit word.
+inline constexpr size_t kMaxTapeBlockData = 65533;
+
+// Ten name bytes: the name padded with blanks to ten and cut to ten.
+std::array<uint8_t, 10> TapeName(std::string_view name);
+
+// XOR of the bytes (a block's checksum is the XOR of its flag and data).
+uint8_t XorChecksum(std::span<const uint8_t> bytes, uint8_t start = 0);
+
+// A TAP block: length word, flag, data, checksum. nullopt when the data do
+// not fit one block.
+std::optional<std::vector<uint8_t>> MakeTapBlock(uint8_t flag, std::span<const uint8_t> data);
+
+// A whole entry: the 17 header bytes as a flag-0 block, then the data as a
+// block with the given flag (255 for data). nullopt when the data are larger
+// than one block can hold.
+std::optional<TTapeEntry> MakeTapeEntry(std::span<const uint8_t, TTapeHeader::Size> header,
+                                        std::span<const uint8_t> data, uint8_t dataFlag = 255);
+
+// Entry builders; the length field is the data's length.
+std::optional<TTapeEntry> MakeCodeTapeEntry(std::string_view name, uint16_t start,
+                                            std::span<const uint8_t> data);
+// An autostart line of 65535 is stored as 32768 (none).
+std::optional<TTapeEntry> MakeProgramTapeEntry(std::string_view name, uint16_t autostartLine,
+                                               std::span<const uint8_t> image,
+                                               uint16_t programLength);
+std::optional<TTapeEntry> MakeArrayTapeEntry(std::string_view name, uint8_t varNameByte,
+                                             uint8_t typeByte, std::span<const uint8_t> data);
+
+// The blocks of TAP-form bytes, each with its length word. Stops at a block
+// whose length runs past the end.
+std::vector<std::span<const uint8_t>> TapBlocks(std::span<const uint8_t> bytes);
+
+class TapeList {
+ public:
+  std::vector<TTapeEntry> TapeEntries;
+  uint32_t TapePosition = 0;  // entry the next redirected LOAD takes
+  TTapeEntry TapeClipboard;
+  bool RedirectLoad = false;
+  bool RedirectSave = false;
+
+  void AddTapeEntry(TTapeEntry entry) { TapeEntries.push_back(std::move(entry)); }
+  // Replaces the tape (position back to 0).
+  void ReplaceEntries(std::vector<TTapeEntry> entries);
+  // Recomputes the header checksum of entry index (after its header changed).
+  void UpdateHeaderChecksum(size_t index);
+};
+
+// The program's tape.
+TapeList& Tapes();
+
+}  // namespace talvoc

@@ -1,0 +1,173 @@
+#include "files/tape_image.h"
+
+#include <cstring>
+
+#include "core/machine.h"
+#include "files/file_ui.h"
+#include "files/transfer.h"
+
+namespace talvoc {
+namespace {
+
+constexpr char kTzxSignature[] = "ZXTape!\x1A";
+constexpr size_t kTzxHeaderSize = 10;
+constexpr uint8_t kTzxMajor = 1, kTzxMinor = 13;
+constexpr uint8_t kStandardSpeedBlock = 0x10, kTextDescription = 0x30;
+constexpr uint16_t kPauseMs = 1000;
+
+// A header block: length 19 (flag, 17 header bytes, checksum) and flag 0.
+// Every reader of entries relies on that fixed layout, so a flag-0 block of
+// another length is not taken as a header.
+bool IsHeaderBlock(std::span<const uint8_t> block) {
+  return block.size() == 2 + 19 && block[2] == 0;
+}
+bool IsDataBlock(std::span<const uint8_t> block) { return block.size() >= 4 && block[2] == 0xFF; }
+
+// Pairs header and data blocks into entries, in tape order.
+class EntryPairer {
+ public:
+  void Block(std::span<const uint8_t> block) {
+    if (IsHeaderBlock(block)) {
+      pending_.assign(block.begin(), block.end());
+    } else if (!pending_.empty() && IsDataBlock(block)) {
+      pending_.insert(pending_.end(), block.begin(), block.end());
+      entries_.push_back(std::move(pending_));
+      pending_.clear();
+    } else {
+      pending_.clear();  // a lone or broken block: nothing is added
+    }
+  }
+  std::vector<TTapeEntry> Take() { return std::move(entries_); }
+
+ private:
+  TTapeEntry pending_;
+  std::vector<TTapeEntry> entries_;
+};
+
+uint32_t Get24(const uint8_t* p) { return p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16); }
+
+}  // namespace
+
+std::vector<TTapeEntry> ReadTapImage(std::span<const uint8_t> bytes) {
+  EntryPairer pairer;
+  for (auto block : TapBlocks(bytes)) pairer.Block(block);
+  return pairer.Take();
+}
+
+std::optional<uint64_t> GetTZXBlockLen(uint8_t id, std::span<const uint8_t> bytes, size_t pos) {
+  // need: bytes of the body needed to read the length; then the length.
+  auto have = [&](size_t need) { return pos <= bytes.size() && bytes.size() - pos >= need; };
+  const uint8_t* b = bytes.data() + pos;
+  switch (id) {
+    case 0x10: if (!have(4)) return std::nullopt; return 4 + uint64_t{GetWord(b + 2)};
+    case 0x11: if (!have(18)) return std::nullopt; return 18 + uint64_t{Get24(b + 15)};
+    case 0x12: return 4;
+    case 0x13: if (!have(1)) return std::nullopt; return 1 + 2 * uint64_t{b[0]};
+    case 0x14: if (!have(10)) return std::nullopt; return 10 + uint64_t{Get24(b + 7)};
+    case 0x15: if (!have(8)) return std::nullopt; return 8 + uint64_t{Get24(b + 5)};
+    case 0x20: return 2;
+    case 0x21: if (!have(1)) return std::nullopt; return 1 + uint64_t{b[0]};
+    case 0x22: return 0;
+    case 0x23: return 2;
+    case 0x24: return 2;
+    case 0x25: return 0;
+    case 0x26: if (!have(2)) return std::nullopt; return 2 + 2 * uint64_t{GetWord(b)};
+    case 0x27: return 0;
+    case 0x28: if (!have(2)) return std::nullopt; return 2 + uint64_t{GetWord(b)};
+    case 0x2A: return 4;
+    case 0x30: if (!have(1)) return std::nullopt; return 1 + uint64_t{b[0]};
+    case 0x31: if (!have(2)) return std::nullopt; return 2 + uint64_t{b[1]};
+    case 0x32: if (!have(2)) return std::nullopt; return 2 + uint64_t{GetWord(b)};
+    case 0x33: if (!have(1)) return std::nullopt; return 1 + 3 * uint64_t{b[0]};
+    case 0x34: return 8;
+    case 0x35: if (!have(20)) return std::nullopt; return 20 + uint64_t{GetDWord(b + 16)};
+    case 0x40: if (!have(4)) return std::nullopt; return 3 + uint64_t{Get24(b + 1)};
+    case 0x5A: return 9;
+    default:  // an extension block: a 32-bit body length first
+      if (!have(4)) return std::nullopt;
+      return 4 + uint64_t{GetDWord(b)};
+  }
+}
+
+TzxReadResult ReadTzxImage(std::span<const uint8_t> bytes) {
+  TzxReadResult result;
+  if (bytes.size() < kTzxHeaderSize || std::memcmp(bytes.data(), kTzxSignature, 8) != 0)
+    return result;
+  result.Valid = true;
+  result.NewerVersion = bytes[8] > kTzxMajor || bytes[9] > kTzxMinor;
+  EntryPairer pairer;
+  size_t pos = kTzxHeaderSize;
+  while (pos < bytes.size()) {
+    uint8_t id = bytes[pos++];
+    auto length = GetTZXBlockLen(id, bytes, pos);
+    if (!length || *length > bytes.size() - pos) break;  // a block cut short ends the tape
+    if (id == kStandardSpeedBlock) {
+      // Body: pause word, then the block in TAP form (length word and bytes).
+      std::span<const uint8_t> tapBlock = bytes.subspan(pos + 2, static_cast<size_t>(*length) - 2);
+      if (tapBlock.size() > 2) pairer.Block(tapBlock);  // a block of length 0 holds nothing
+    }
+    pos += static_cast<size_t>(*length);
+  }
+  result.Entries = pairer.Take();
+  return result;
+}
+
+std::vector<uint8_t> BuildTapImage(std::span<const TTapeEntry> entries) {
+  std::vector<uint8_t> out;
+  for (const TTapeEntry& e : entries) out.insert(out.end(), e.begin(), e.end());
+  return out;
+}
+
+std::vector<uint8_t> BuildTzxImage(std::span<const TTapeEntry> entries,
+                                   std::string_view versionText) {
+  std::vector<uint8_t> out(kTzxSignature, kTzxSignature + 8);
+  out.push_back(kTzxMajor);
+  out.push_back(kTzxMinor);
+  std::string description = "Created with " + std::string(versionText);
+  if (description.size() > 255) description.resize(255);
+  out.push_back(kTextDescription);
+  out.push_back(static_cast<uint8_t>(description.size()));
+  out.insert(out.end(), description.begin(), description.end());
+  for (const TTapeEntry& e : entries) {
+    for (auto block : TapBlocks(e)) {
+      out.push_back(kStandardSpeedBlock);
+      out.push_back(static_cast<uint8_t>(kPauseMs & 0xFF));
+      out.push_back(static_cast<uint8_t>(kPauseMs >> 8));
+      out.insert(out.end(), block.begin(), block.end());
+    }
+  }
+  return out;
+}
+
+std::optional<std::vector<TTapeEntry>> ReadTapeImageFile(FileUi& ui, const std::string& fileName,
+                                                         std::span<const uint8_t> bytes) {
+  std::string ext = LowerExtension(fileName);
+  if (ext == ".tap") return ReadTapImage(bytes);
+  if (ext != ".tzx") return std::nullopt;
+  TzxReadResult tzx = ReadTzxImage(bytes);
+  if (!tzx.Valid) {
+    ui.ShowMessage("The file '" + fileName + "'\rdoes not appear to be a valid TZX File.",
+                   "Unknown Tape File", MessageIcon::Warning);
+    return std::nullopt;
+  }
+  if (tzx.NewerVersion)
+    ui.ShowMessage("The file '" + fileName +
+                       "'\ris of a newer TZX version than TalvoC\rrecognises. There may be "
+                       "problems extracting from it.",
+                   "Unknown Tape File", MessageIcon::Warning);
+  return std::move(tzx.Entries);
+}
+
+bool SaveTapeImage(FileUi& ui, const std::string& fileName, std::span<const TTapeEntry> entries) {
+  std::string ext = LowerExtension(fileName);
+  if (ext != ".tap" && ext != ".tzx") {
+    ui.ShowMessage("Could not save the file\r" + FileNamePart(fileName) +
+                       "\rTape images are saved as .tap or .tzx files.",
+                   "Save Error", MessageIcon::Warning);
+    return false;
+  }
+  std::vector<uint8_t> image = ext == ".tap" ? BuildTapImage(entries) : BuildTzxImage(entries);
+  return WriteFileChecked(ui, fileName, image);
+}
+
+}  // namespace talvoc

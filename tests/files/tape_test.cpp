@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "files/tape.h"
+#include "files/tape_image.h"
+#include "platform/file_io.h"
+#include "test_util.h"
+
+using namespace talvoc;
+using talvoc::test::RecordingUi;
+using talvoc::test::TempDir;
+
+namespace {
+
+std::vector<uint8_t> Block(uint8_t flag, std::vector<uint8_t> data) { return *MakeTapBlock(flag, data); }
+
+std::vector<uint8_t> HeaderBlock(uint8_t type, std::string_view name, uint16_t length) {
+  TTapeHeader h;
+  h.Type = type;
+  h.Name = TapeName(name);
+  h.Length = length;
+  auto bytes = h.ToBytes();
+  return Block(0, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+std::vector<uint8_t> TzxStart(uint8_t major = 1, uint8_t minor = 13) {
+  std::vector<uint8_t> out = {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, major, minor};
+  return out;
+}
+std::vector<uint8_t> Tzx10(const std::vector<uint8_t>& tapBlock) {
+  return Concat({{0x10, 0xE8, 0x03}, tapBlock});
+}
+
+// A tape with one entry of each kind (program, CODE, both arrays).
+std::vector<TTapeEntry> SampleEntries() {
+  std::vector<uint8_t> prog = {0, 10, 5, 0, 0xEA, 'h', 'i', 0x0D, 0x80};
+  std::vector<uint8_t> code(6912);
+  for (size_t i = 0; i < code.size(); ++i) code[i] = static_cast<uint8_t>(i * 7);
+  return {*MakeProgramTapeEntry("hello", 10, prog, 8),
+          *MakeCodeTapeEntry("screen", 16384, code),
+          *MakeArrayTapeEntry("nums", 0x81, 1, std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0}),
+          *MakeArrayTapeEntry("chars", 0xC2, 2, std::vector<uint8_t>{2, 0, 'a', 'b'})};
+}
+
+}  // namespace
+
+TEST(TapeEntry, BuildersLayTheEntryOutAtItsFixedOffsets) {
+  std::vector<uint8_t> data = {1, 2, 3};
+  TTapeEntry e = *MakeCodeTapeEntry("averylongname", 40000, data);
+  ASSERT_EQ(e.size(), 3u + 25);
+  EXPECT_EQ(e[0], 19);
+  EXPECT_EQ(e[1], 0);
+  EXPECT_EQ(e[tape_entry::FirstFlag], 0);
+  EXPECT_EQ(e[tape_entry::Type], 3);
+  EXPECT_EQ(std::string(e.begin() + 4, e.begin() + 14), "averylongn");
+  EXPECT_EQ(e[tape_entry::Length] | (e[15] << 8), 3);
+  EXPECT_EQ(e[tape_entry::Param1] | (e[17] << 8), 40000);
+  EXPECT_EQ(e[tape_entry::Param2] | (e[19] << 8), 0);
+  uint8_t x = 0;
+  for (int i = 3; i <= 19; ++i) x ^= e[i];
+  EXPECT_EQ(e[tape_entry::HeaderChecksum], x);
+  EXPECT_EQ(e[21] | (e[22] << 8), 5);
+  EXPECT_EQ(e[tape_entry::DataFlag], 255);
+  EXPECT_EQ(e.back(), 255 ^ 1 ^ 2 ^ 3);
+  // No autostart given as 65535 is stored as 32768; short names are padded.
+  TTapeEntry p = *MakeProgramTapeEntry("p", 0xFFFF, data, 2);
+  EXPECT_EQ(p[16] | (p[17] << 8), 32768);
+  EXPECT_EQ(std::string(p.begin() + 4, p.begin() + 14), "p         ");
+  TTapeEntry a = *MakeArrayTapeEntry("a", 0xC1, 2, data);
+  EXPECT_EQ(a[16], 0);
+  EXPECT_EQ(a[17], 0xC1);
+  // Data larger than one block can hold are refused.
+  EXPECT_FALSE(MakeCodeTapeEntry("big", 0, std::vector<uint8_t>(65534)));
+  EXPECT_TRUE(MakeCodeTapeEntry("max", 0, std::vector<uint8_t>(65533)));
+}
+
+TEST(TapeEntry, HeaderChecksumIsRecomputedAfterAnEdit) {
+  TapeList tape;
+  tape.AddTapeEntry(*MakeCodeTapeEntry("x", 1, std::vector<uint8_t>{9}));
+  tape.TapeEntries[0][tape_entry::Name] = 'y';
+  tape.UpdateHeaderChecksum(0);
+  uint8_t x = 0;
+  for (int i = 3; i <= 19; ++i) x ^= tape.TapeEntries[0][i];
+  EXPECT_EQ(tape.TapeEntries[0][20], x);
+  tape.UpdateHeaderChecksum(5);  // no such entry: nothing happens
+  tape.TapePosition = 1;
+  tape.ReplaceEntries({});
+  EXPECT_EQ(tape.TapePosition, 0u);
+}
+
+TEST(TapImage, HeadersPairWithTheDataBlockThatFollows) {
+  auto h1 = HeaderBlock(3, "one", 2), h2 = HeaderBlock(3, "two", 2);
+  auto d = Block(255, {7, 8});
+  // header, header, data: the first header is dropped.
+  auto entries = ReadTapImage(Concat({h1, h2, d}));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0], Concat({h2, d}));
+  // header then a block of flag 1: nothing; a trailing header: nothing.
+  EXPECT_TRUE(ReadTapImage(Concat({h1, Block(1, {7, 8})})).empty());
+  EXPECT_TRUE(ReadTapImage(h1).empty());
+  // A flag-0 block that is not 19 bytes long is no header.
+  EXPECT_TRUE(ReadTapImage(Concat({Block(0, {1, 2, 3}), d})).empty());
+  // A data block whose length runs past the end ends the tape.
+  auto cut = Concat({h1, d});
+  cut.pop_back();
+  EXPECT_TRUE(ReadTapImage(cut).empty());
+  // Checksums are copied, not checked.
+  auto bad = Concat({h1, d});
+  bad.back() ^= 0xFF;
+  EXPECT_EQ(ReadTapImage(bad).size(), 1u);
+}
+
+TEST(TzxImage, OnlyStandardSpeedBlocksAreTakenOthersSkippedByLength) {
+  auto h = HeaderBlock(0, "prog", 2);
+  auto d = Block(255, {1, 2});
+  // A pause (20h), a group start (21h) and a call sequence (26h, 3 calls: 8-byte body)
+  // between header and data.
+  auto bytes = Concat({TzxStart(), Tzx10(h), {0x20, 0, 0}, {0x21, 3, 'g', 'r', 'p'},
+                       {0x26, 3, 0, 1, 0, 2, 0, 3, 0}, Tzx10(d)});
+  TzxReadResult r = ReadTzxImage(bytes);
+  EXPECT_TRUE(r.Valid);
+  EXPECT_FALSE(r.NewerVersion);
+  ASSERT_EQ(r.Entries.size(), 1u);
+  EXPECT_EQ(r.Entries[0], Concat({h, d}));
+  EXPECT_EQ(GetTZXBlockLen(0x26, std::vector<uint8_t>{3, 0}, 0), 8u);
+  // A turbo block (11h) and an unknown extension block are skipped by their lengths.
+  std::vector<uint8_t> turbo(18, 0);
+  turbo[15] = 3;
+  bytes = Concat({TzxStart(), Tzx10(h), {0x11}, turbo, {1, 2, 3}, {0x7F, 2, 0, 0, 0, 9, 9},
+                  Tzx10(d)});
+  EXPECT_EQ(ReadTzxImage(bytes).Entries.size(), 1u);
+  // A standard-speed block of length 0 holds no flag and is passed over.
+  bytes = Concat({TzxStart(), Tzx10(h), {0x10, 0, 0, 0, 0}, Tzx10(d)});
+  EXPECT_EQ(ReadTzxImage(bytes).Entries.size(), 1u);
+}
+
+TEST(TzxImage, SignatureAndVersionAreChecked) {
+  RecordingUi ui;
+  auto entryBlocks = Concat({Tzx10(HeaderBlock(3, "c", 1)), Tzx10(Block(255, {5}))});
+  auto newer = Concat({TzxStart(1, 20), entryBlocks});
+  auto entries = ReadTapeImageFile(ui, "new.tzx", newer);
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(entries->size(), 1u);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].caption, "Unknown Tape File");
+  EXPECT_NE(ui.messages[0].text.find("newer TZX version"), std::string::npos);
+  auto wrong = newer;
+  wrong[7] = 0x1B;
+  EXPECT_FALSE(ReadTapeImageFile(ui, "bad.tzx", wrong));
+  EXPECT_EQ(ui.messages[1].text, "The file 'bad.tzx'\rdoes not appear to be a valid TZX File.");
+  EXPECT_FALSE(ReadTzxImage(std::vector<uint8_t>{'Z', 'X'}).Valid);
+}
+
+TEST(TapeImageWriter, EmptyTzxHoldsSignatureVersionAndDescriptionOnly) {
+  std::vector<uint8_t> tzx = BuildTzxImage({});
+  std::string text = "Created with TalvoC v1.78";
+  auto expected = Concat({TzxStart(), {0x30, static_cast<uint8_t>(text.size())},
+                          std::vector<uint8_t>(text.begin(), text.end())});
+  EXPECT_EQ(tzx, expected);
+  auto entries = SampleEntries();
+  EXPECT_EQ(ReadTzxImage(BuildTzxImage(entries)).Entries, entries);
+  EXPECT_EQ(ReadTapImage(BuildTapImage(entries)), entries);
+}
+
+TEST(TapeImageWriter, OtherExtensionsAreRefusedAndTheFileLeftAlone) {
+  TempDir dir;
+  RecordingUi ui;
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "keep.txt", std::string_view("mine")));
+  EXPECT_FALSE(SaveTapeImage(ui, (dir / "keep.txt").string(), SampleEntries()));
+  EXPECT_EQ(platform::ReadWholeFile(dir / "keep.txt")->size(), 4u);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].caption, "Save Error");
+  EXPECT_TRUE(SaveTapeImage(ui, (dir / "t.TAP").string(), SampleEntries()));
+  EXPECT_EQ(*platform::ReadWholeFile(dir / "t.TAP"), BuildTapImage(SampleEntries()));
+}
+
+// The outside tools list exactly the blocks we meant, with passing checksums,
+// and converting with them gives back the same entries.
+TEST(TapeImageTools, TzxlistAndTapeconvReadWhatWeWrite) {
+  using talvoc::test::CountOf;
+  using talvoc::test::RunTool;
+  if (!talvoc::test::HaveTool("tzxlist") || !talvoc::test::HaveTool("tapeconv"))
+    GTEST_SKIP() << "tzxlist/tapeconv (fuse-emulator-utils) not installed";
+  TempDir dir;
+  auto entries = SampleEntries();
+  RecordingUi ui;
+  for (std::string name : {"t.tap", "t.tzx"}) {
+    std::string path = (dir / name).string();
+    ASSERT_TRUE(SaveTapeImage(ui, path, entries));
+    auto list = RunTool("tzxlist " + path);
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.err, "");
+    EXPECT_EQ(CountOf(list.out, "Block type 0x10 (Standard Speed Data)"), 8u) << list.out;
+    EXPECT_EQ(CountOf(list.out, "(PASS)"), 8u) << list.out;
+    EXPECT_EQ(CountOf(list.out, "FAIL"), 0u);
+    for (const char* line :
+         {"Program: \"hello     \" LINE 10", "Bytes: \"screen    \" SCREEN$  16384, 6912",
+          "Datablock length: 6912", "Number Array: \"nums      \" DATA A()",
+          "Character Array: \"chars     \" DATA B$()"})
+      EXPECT_NE(list.out.find(line), std::string::npos) << line << "\n" << list.out;
+    if (name == "t.tzx") {
+      EXPECT_NE(list.out.find("Block type 0x30"), std::string::npos);
+      EXPECT_NE(list.out.find("Created with TalvoC v1.78"), std::string::npos);
+    }
+  }
+  // Converted by tapeconv both ways and read back by us.
+  ASSERT_EQ(RunTool("tapeconv " + (dir / "t.tap").string() + " " + (dir / "c.tzx").string()).status, 0);
+  ASSERT_EQ(RunTool("tapeconv " + (dir / "t.tzx").string() + " " + (dir / "c.tap").string()).status, 0);
+  EXPECT_EQ(ReadTzxImage(*platform::ReadWholeFile(dir / "c.tzx")).Entries, entries);
+  EXPECT_EQ(ReadTapImage(*platform::ReadWholeFile(dir / "c.tap")), entries);
+}
+
+TEST(TapeImageFuzz, DamagedImagesNeverReadOutsideTheBuffer) {
+  auto entries = SampleEntries();
+  entries.erase(entries.begin() + 1);  // keep the inputs small
+  std::vector<uint8_t> tap = BuildTapImage(entries), tzx = BuildTzxImage(entries);
+  tzx.insert(tzx.end(), {0x21, 2, 'a', 'b', 0x26, 1, 0, 5, 0, 0x35, 0});
+  std::mt19937 rng(2024);
+  for (int round = 0, n = talvoc::test::FuzzRounds(5000); round < n; ++round) {
+    for (const auto& entry : ReadTapImage(talvoc::test::Mutate(tap, rng)))
+      ASSERT_GE(entry.size(), 25u);
+    for (const auto& entry : ReadTzxImage(talvoc::test::Mutate(tzx, rng)).Entries)
+      ASSERT_GE(entry.size(), 25u);
+  }
+}
