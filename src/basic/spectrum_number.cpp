@@ -168,8 +168,12 @@ NumberLiteral ParseNumberLiteral(std::string_view text, size_t& pos, std::string
   return r;
 }
 
+bool IsDecimalLiteral(std::string_view text) {
+  return !text.empty() && DecimalLiteralLength(text) == text.size();
+}
+
 std::string ExactLiteralConverter::Convert(std::string_view literal) {
-  if (literal.empty() || DecimalLiteralLength(literal) != literal.size()) return {};
+  if (!IsDecimalLiteral(literal)) return {};
   return FloatToSpectrum(DecimalValue(literal));
 }
 

@@ -45,6 +45,11 @@ struct NumberLiteral {
 NumberLiteral ParseNumberLiteral(std::string_view text, size_t& pos, std::string& echo,
                                  bool asBinary);
 
+// Whether text is exactly one unsigned decimal literal: digits with an
+// optional fraction ("12", "1.", "0.5", ".5") and an optional exponent with
+// digits ("1E-20", "2e+3").
+bool IsDecimalLiteral(std::string_view text);
+
 // Turns the text of an unsigned decimal literal ("12", "0.5", ".5", "1E-20",
 // as it stands in a BASIC line) into the 5 bytes stored after it. Empty when
 // the literal cannot be stored (too large, or not a literal).

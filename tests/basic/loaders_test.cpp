@@ -5,16 +5,13 @@
 #include <array>
 
 #include "basic/spectrum_text.h"
+#include "bytes.h"
 
 using namespace talvoc::basic;
+using talvoc::testing::B;
 
 namespace {
 using Lines = std::vector<std::string>;
-std::string B(std::initializer_list<int> codes) {
-  std::string s;
-  for (int c : codes) s += static_cast<char>(c);
-  return s;
-}
 }  // namespace
 
 TEST(Loaders, DecimalDataLines) {

@@ -4,16 +4,10 @@
 
 #include <cmath>
 #include <random>
+#include "bytes.h"
 
 using namespace talvoc::basic;
-
-namespace {
-std::string B(std::initializer_list<int> codes) {
-  std::string s;
-  for (int c : codes) s += static_cast<char>(c);
-  return s;
-}
-}  // namespace
+using talvoc::testing::B;
 
 TEST(SpectrumNumber, FloatToSpectrumForms) {
   struct Case {

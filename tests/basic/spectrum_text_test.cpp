@@ -3,16 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include "bytes.h"
 
 using namespace talvoc::basic;
-
-namespace {
-std::string B(std::initializer_list<int> codes) {
-  std::string s;
-  for (int c : codes) s += static_cast<char>(c);
-  return s;
-}
-}  // namespace
+using talvoc::testing::B;
 
 TEST(Escape, SingleCodes) {
   struct Case {
