@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/ay.h"
+#include "core/machine.h"
+#include "core/printer.h"
 #include "core/sound.h"
 
 using namespace talvoc;
@@ -44,20 +46,28 @@ void BM_SoundFrame(benchmark::State& state) {
     ay.SelectRegister(static_cast<uint8_t>(r));
     ay.WriteRegister(regs[r]);
   }
+  // The printer's motor runs and its stylus prints every other dot.
+  Machine m;
+  ZXPrinter printer;
+  printer.PrinterWrite(m, 0x80);
   size_t i = 0;
   for (auto _ : state) {
     uint32_t frame = 0;
     while (frame < Sound::FrameSlotTStates) {
       const uint32_t t = kInstructionT[i];
       if (++i == std::size(kInstructionT)) i = 0;
+      printer.PrinterTStates() += t;
+      if (printer.PrinterTStates() >= printer.PrinterStepTStates) printer.PrinterTick();
       ay.AYTStates += t;
       if (ay.AYTStates >= AYChip::AYTStatesPerTick) ay.AYTick();
-      snd.SampleTStates += t;
-      if (snd.SampleTStates >= snd.TStatesPerSample) snd.SoundSample();
+      snd.SampleTStates() += t;
+      if (snd.SampleTStates() >= snd.TStatesPerSample()) snd.SoundSample();
       snd.BeeperLevel = (frame >> 9) & 1;
+      printer.StylusOn = (frame >> 7) & 1;
       frame += t;
     }
     benchmark::DoNotOptimize(snd.SampleIndex);
+    if (printer.Rows() > 1000) printer.ResetPaper(false);
   }
 }
 BENCHMARK(BM_SoundFrame)->Unit(benchmark::kMicrosecond);

@@ -23,7 +23,9 @@ void PutLE32(std::vector<uint8_t>& out, uint32_t v) {
   PutLE16(out, v & 0xFFFF);
   PutLE16(out, v >> 16);
 }
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void PutTag(std::vector<uint8_t>& out, const char* tag) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
+}
 
 // A RIFF/WAVE file of 16-bit stereo PCM at 44100 Hz whose data is the given
 // run of (value, count) pairs, each count being 16-bit values.
@@ -94,20 +96,39 @@ bool ClockAllowsWriter(uint64_t now, uint64_t lastFlush, uint64_t slotTicks) {
   return now - lastFlush >= slotTicks;
 }
 
-Sound::Sound(AYChip& ay) : SampleBuffer(SampleBufferBytes, 0), ay_(ay), clock_(&DefaultPacingClock()) {
+Sound::Sound(AYChip& ay)
+    : SampleBuffer(SampleBufferBytes, 0), ay_(ay), clock_(&DefaultPacingClock()) {
+  ayTStates_ = &ay.AYTStates;
   ComputeTiming();
   BuildClickSounds();
 }
 
 void Sound::Fail(const char* text) { host_->ShowSoundError(text); }
 
+void Sound::BindCounters(uint32_t* sampleTStates, uint32_t* tStatesPerSample, uint32_t* ayTStates,
+                         uint8_t* soundActiveFlag) {
+  sampleTStates_ = sampleTStates ? sampleTStates : &ownSampleTStates_;
+  tStatesPerSample_ = tStatesPerSample ? tStatesPerSample : &ownTStatesPerSample_;
+  ayTStates_ = ayTStates ? ayTStates : &ay_.AYTStates;
+  activeFlag_ = soundActiveFlag ? soundActiveFlag : &ownActiveFlag_;
+  *tStatesPerSample_ = ownTStatesPerSample_;
+  *activeFlag_ = SoundActive;
+}
+
+void Sound::SetActive(bool active) {
+  SoundActive = active;
+  *activeFlag_ = active;
+}
+
 void Sound::ComputeTiming() {
   const SoundSettings& s = settings_;
   Format.Channels = s.SoundStereo ? 2 : 1;
   Format.SamplesPerSec = s.SoundFrequency;
   Format.BitsPerSample = s.SoundBits;
-  TStatesPerSample = (kCpuClock + s.SoundFrequency / 2) / s.SoundFrequency;
-  const size_t samples = (FrameSlotTStates + TStatesPerSample / 2) / TStatesPerSample;
+  const uint32_t perSample = (kCpuClock + s.SoundFrequency / 2) / s.SoundFrequency;
+  ownTStatesPerSample_ = perSample;
+  *tStatesPerSample_ = perSample;
+  const size_t samples = (FrameSlotTStates + perSample / 2) / perSample;
   SlotBytes = samples * static_cast<size_t>(Format.BlockAlign());
   RingSlots = s.NumSoundBuffers;
   const double bytesPerTick = static_cast<double>(Format.AvgBytesPerSec());
@@ -119,7 +140,7 @@ void Sound::InitSound() {
   if (PerfFrequency == 0) settings_.DSoundSynch = true;
   ay_.AYSelect = 0;
   ay_.AYState.ChipRegs = {};
-  SoundActive = false;
+  SetActive(false);
   if (!settings_.SoundEnabled || !output_) return;
   std::string error;
   if (!output_->Create(&error)) {
@@ -127,7 +148,7 @@ void Sound::InitSound() {
     settings_.SoundEnabled = false;
     return;
   }
-  SoundActive = true;
+  SetActive(true);
   StartSound();
 }
 
@@ -136,7 +157,7 @@ void Sound::StartSound() {
     if (output_ && !output_->Exists() && settings_.SoundEnabled) InitSound();
     return;
   }
-  SoundActive = false;
+  SetActive(false);
   output_->CloseStream();
   ComputeTiming();
   Ring.Configure(SlotBytes, RingSlots);
@@ -146,12 +167,12 @@ void Sound::StartSound() {
     return;
   }
   output_->SetPlaying(true);
-  SoundActive = true;
+  SetActive(true);
   ResetSound();
 }
 
 void Sound::CloseSound() {
-  SoundActive = false;
+  SetActive(false);
   if (!output_) return;
   output_->CloseStream();
   output_->Destroy();
@@ -168,8 +189,8 @@ void Sound::ResetSound() {
     SilenceSound();
     WriteSlot = RingSlots > 0 ? settings_.SoundLatency % RingSlots : 0;
     SampleIndex = 0;
-    SampleTStates = 0;
-    ay_.AYTStates = 0;
+    *sampleTStates_ = 0;
+    *ayTStates_ = 0;
   }
   BuildClickSounds();
   LastFlushCount = clock_->Counter();

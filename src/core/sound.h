@@ -141,11 +141,20 @@ class Sound {
   void StartPlaying();
   void StopPlaying();
 
-  // The frame loop's sampler hook, called when SampleTStates has reached
-  // TStatesPerSample.
+  // The emulated-time counters that the frame loop advances: the sampler's
+  // count and step, the AY chip's count, and the flag telling the frame loop
+  // that sound plays. Sound's own until bound to the machine's fields; the
+  // AY count starts as the chip's own.
+  void BindCounters(uint32_t* sampleTStates, uint32_t* tStatesPerSample, uint32_t* ayTStates,
+                    uint8_t* soundActiveFlag);
+  uint32_t& SampleTStates() { return *sampleTStates_; }
+  uint32_t TStatesPerSample() const { return *tStatesPerSample_; }
+
+  // The frame loop's sampler hook, called when the sample count has reached
+  // TStatesPerSample: takes one step off the count and appends one sample.
   void SoundSample() {
     if (!SoundActive) return;
-    SampleTStates -= TStatesPerSample;
+    *sampleTStates_ -= *tStatesPerSample_;
     AppendSample();
   }
   // Hands the collected slot to the ring and waits as the pacing rule says.
@@ -155,11 +164,10 @@ class Sound {
   void BuildClickSounds();
   void PlayClick(int kind);
 
-  // Emulated-time counters and the beeper (bit 4 of the ULA port).
+  // The beeper: bit 4 of the last value written to the ULA port.
   uint8_t BeeperLevel = 0;
-  uint32_t SampleTStates = 0;
-  uint32_t TStatesPerSample = 79;
 
+  // Sound is set up and playing (read-only outside; see BindCounters).
   bool SoundActive = false;
   WaveFormat Format;
   std::vector<uint8_t> SampleBuffer;
@@ -179,7 +187,16 @@ class Sound {
  private:
   void AppendSample();
   void ComputeTiming();
+  void SetActive(bool active);
   void Fail(const char* text);
+
+  uint32_t ownSampleTStates_ = 0;
+  uint32_t ownTStatesPerSample_ = 79;
+  uint8_t ownActiveFlag_ = 0;
+  uint32_t* sampleTStates_ = &ownSampleTStates_;
+  uint32_t* tStatesPerSample_ = &ownTStatesPerSample_;
+  uint32_t* ayTStates_;
+  uint8_t* activeFlag_ = &ownActiveFlag_;
 
   AYChip& ay_;
   SoundSettings settings_;

@@ -46,7 +46,7 @@ SdlSoundOutput::~SdlSoundOutput() { Destroy(); }
 bool SdlSoundOutput::Create(std::string* error) {
   if (created_) return true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    if (error) *error = SDL_GetError();
+    if (error) error->assign(SDL_GetError());
     return false;
   }
   created_ = true;
@@ -74,7 +74,7 @@ bool SdlSoundOutput::OpenStream(const WaveFormat& format, SoundRing& ring, std::
   // samples the writer produced.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
-    if (error) *error = SDL_GetError();
+    if (error) error->assign(SDL_GetError());
     ring_ = nullptr;
     return false;
   }

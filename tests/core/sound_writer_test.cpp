@@ -47,15 +47,15 @@ class SoundWriter : public ::testing::Test {
     for (uint32_t done = 0; done < t; done += 4) {
       ay.AYTStates += 4;
       if (ay.AYTStates >= AYChip::AYTStatesPerTick) ay.AYTick();
-      snd.SampleTStates += 4;
-      if (snd.SampleTStates >= snd.TStatesPerSample) snd.SoundSample();
+      snd.SampleTStates() += 4;
+      if (snd.SampleTStates() >= snd.TStatesPerSample()) snd.SoundSample();
     }
   }
 
   // One sample with the given beeper level, straight through the hook.
   void OneSample(int beeper) {
     snd.BeeperLevel = static_cast<uint8_t>(beeper);
-    snd.SampleTStates = snd.TStatesPerSample;
+    snd.SampleTStates() = snd.TStatesPerSample();
     snd.SoundSample();
   }
 
@@ -83,7 +83,7 @@ TEST_F(SoundWriter, TimingFollowsTheSampleRate) {
     s.SoundBits = c.bits;
     s.SoundStereo = c.stereo;
     Start(s);
-    EXPECT_EQ(snd.TStatesPerSample, c.tPerSample) << c.rate;
+    EXPECT_EQ(snd.TStatesPerSample(), c.tPerSample) << c.rate;
     EXPECT_EQ(snd.SlotBytes, c.slotBytes) << c.rate;
     EXPECT_EQ(snd.Ring.Bytes(), c.slotBytes * 8);
     EXPECT_EQ(out.format.SamplesPerSec, c.rate);
@@ -151,10 +151,11 @@ TEST_F(SoundWriter, SoundDisabledGivesSilenceAndInactiveSoundTakesNothing) {
   OneSample(1);
   EXPECT_EQ(snd.SampleBuffer[0] | (snd.SampleBuffer[1] << 8), 0);
 
-  snd.SoundActive = false;
-  snd.SampleTStates = 500;
+  snd.StopPlaying();
+  snd.CloseSound();
+  snd.SampleTStates() = 500;
   snd.SoundSample();
-  EXPECT_EQ(snd.SampleTStates, 500u);  // left for the next instruction
+  EXPECT_EQ(snd.SampleTStates(), 500u);  // left for the next instruction
 }
 
 TEST(SoundPacing, PlayerWindow) {
@@ -246,7 +247,7 @@ TEST_F(SoundWriter, ZeroBuffersAndAnOddRateStillPlay) {
   Start(s);
   ASSERT_TRUE(snd.SoundActive);
   EXPECT_EQ(snd.RingSlots, 2);
-  EXPECT_EQ(snd.TStatesPerSample, 317u);
+  EXPECT_EQ(snd.TStatesPerSample(), 317u);
   RunTStates(3 * Sound::FrameSlotTStates);  // three slots round a two-slot ring
   EXPECT_LE(snd.SampleIndex, snd.SlotBytes);
 }
@@ -303,13 +304,13 @@ TEST_F(SoundWriter, ResetAndRunSwitch) {
   s.SoundLatency = 3;
   Start(s);
   OneSample(1);
-  snd.SampleTStates = 50;
+  snd.SampleTStates() = 50;
   ay.AYTStates = 9;
   snd.StopPlaying();
   EXPECT_FALSE(out.playing);
   EXPECT_EQ(snd.WriteSlot, 3);
   EXPECT_EQ(snd.SampleIndex, 0u);
-  EXPECT_EQ(snd.SampleTStates, 0u);
+  EXPECT_EQ(snd.SampleTStates(), 0u);
   EXPECT_EQ(ay.AYTStates, 0u);
   clock.now += 5000;
   snd.StartPlaying();
