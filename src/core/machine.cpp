@@ -188,18 +188,6 @@ void Machine::BuildEmulationLUTs() {
   (void)PixelLUT();
 }
 
-void Machine::PageROM(bool rom128) {
-  if (rom128) {
-    if (!Rom128Loaded) return;
-    Rom128Paged = 1;
-    // The 128K ROM's paging routines live in RAM at 5B00h.
-    std::memcpy(Memory.data() + 0x5B00, Plus2Rom.data() + 0x006B, 0x58);
-    std::memcpy(Memory.data(), Plus2Rom.data() + (Rom1Selected ? 0x4000 : 0), 0x4000);
-  } else {
-    std::memcpy(Memory.data(), Rom48Image.data(), 0x4000);
-    Rom128Paged = 0;
-  }
-}
 
 const uint8_t* Machine::DisplayedScreen() const {
   if (!CPU.ShadowScreen) return Memory.data() + 0x4000;
@@ -217,6 +205,8 @@ void Machine::RandomiseScreen() {
 void Machine::ResetMachine() {
   CPU.RamBank = 0;
   RamDiskEmpty = 1;
+  RomTextLo = 0xFFFF;
+  RomTextHi = 0;
   PageROM(false);
   CPU.ShadowScreen = 0;
   CPU.PagingLocked = 0;
@@ -242,6 +232,7 @@ void Machine::ResetMachine() {
   c.BorderFill = 0;
   c.BorderChanged = 1;
   devices_->ResetAY(*this);
+  bus_->ResetPorts(*this);
 }
 
 void Machine::SaveMachineState(TMachineSnapshot& s) {

@@ -163,6 +163,8 @@ class IoBus {
   virtual ~IoBus() = default;
   virtual uint8_t PortIn(Machine& m, uint16_t port);
   virtual void PortOut(Machine& m, uint16_t port, uint8_t value);
+  // Called by ResetMachine: port devices go back to their power-on state.
+  virtual void ResetPorts(Machine& m) {}
 };
 
 // Time-driven devices. RunFrame calls a tick when its counter in Machine
@@ -258,8 +260,22 @@ class Machine {
   uint8_t TrapActive = 0;
   uint8_t RomEditorBusy = 0;
   uint8_t EvaluatorRunning = 0;
-  uint8_t RamFillCount = 0;
+  uint32_t RamFillCount = 0;
   uint8_t RamDiskEmpty = 1;
+  // A file opened from the IDE waits for the tape LOAD trap (its name is
+  // already chosen). Kept here rather than in the ROM image, which programs
+  // read.
+  uint8_t OpenFilePending = 0;
+  // The program in memory uses 128K-only BASIC (SPECTRUM, PLAY, the RAM-disk
+  // forms): the 128K keyword numbering is used to print and type. Set by the
+  // scan of the program area.
+  uint8_t Is128KMode = 0;
+  // A string literal of the program holds the codes of UDGs T or U, which
+  // 128K BASIC reads as keywords.
+  uint8_t Program48KOnly = 0;
+  // The span of the ROM copy in Memory that report texts overwrote
+  // (RestoreReportTexts writes Rom48Image back over it); Lo > Hi when none.
+  uint16_t RomTextLo = 0xFFFF, RomTextHi = 0;
   std::vector<std::string> PasteLines;
   // Editor state stored in snapshots (the editor and the traps keep them).
   uint8_t ProgramActive = 0;
@@ -335,7 +351,19 @@ class Machine {
   void ResetMachine();
   void RandomiseScreen();
   // Puts the 48K ROM (false) or the selected 128K ROM (true) into 0000h-3FFFh.
+  // The 128K ROM's paging routines are copied to 5B00h-5B57h only when it
+  // replaces the 48K ROM: while it stays in, that page is the program's.
   void PageROM(bool rom128);
+  // Port 7FFDh, the 128K paging latch (ignored without the 128K ROM; BASIC's
+  // OUT 32765,0 pages the 48K ROM back). Redraws the screen.
+  void Write7FFD(uint8_t value);
+  // Copies Memory C000h-FFFFh out to bank oldBank and bank newBank (mod 8)
+  // in, without changing CPU.RamBank (the 128K snapshot writer walks the
+  // banks with it). Nothing else in memory changes.
+  void SwapRamBank(uint8_t newBank, uint8_t oldBank);
+  // Writes the empty RAM-disk catalogue once after a reset (128K ROM only),
+  // into bank 7 wherever it lives.
+  void InitRamDisk();
   // The screen memory shown: 4000h, or bank 7 while ShadowScreen is set.
   const uint8_t* DisplayedScreen() const;
   // Makes sure the shared tables exist (logs "Build Emulation LUTs").
