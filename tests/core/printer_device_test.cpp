@@ -107,6 +107,18 @@ TEST(PrinterDevice, ADotAtSweepPositionZeroPrintsAsDotZero) {
   EXPECT_EQ(p.Paper[256], 1);
 }
 
+TEST(PrinterDevice, ClearingThePaperMidSweepKeepsPrintingOnThePaper) {
+  Machine m;
+  ZXPrinter p;
+  p.PrinterWrite(m, 0x80);
+  Advance(p, 128 * 300);  // into the stylus's return, a row fed
+  p.ResetPaper(false);    // the user clears the paper: one row, RowStart 0
+  Advance(p, 128 * 400);  // the return ends and a new sweep prints
+  ASSERT_EQ(p.Paper.size() % 256, 0u);
+  EXPECT_LT(static_cast<size_t>(p.RowStart), p.Paper.size());
+  EXPECT_FALSE(p.PaperEmpty());
+}
+
 TEST(PrinterDevice, FastPathPrintsTheRowAndEndsTheRomLoops) {
   Machine m;
   ZXPrinter p;

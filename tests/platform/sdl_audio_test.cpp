@@ -20,17 +20,27 @@ class RecordingHost : public SoundHost {
   void ShowSoundError(const std::string& text) override { errors.push_back(text); }
 };
 
-}  // namespace
-
-TEST(SdlAudio, PlaysTheRingOnTheDummyDriver) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+// Sound brought up on the SDL audio driver named.
+class SdlSound : public ::testing::Test {
+ protected:
   AYChip ay;
-  Sound snd(ay);
+  Sound snd{ay};
   SdlSoundOutput output;
   RecordingHost host;
-  snd.SetOutput(&output);
-  snd.SetHost(&host);
-  snd.InitSound();
+
+  void Init(const char* driver) {
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    snd.SetOutput(&output);
+    snd.SetHost(&host);
+    snd.InitSound();
+  }
+  void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
+};
+
+}  // namespace
+
+TEST_F(SdlSound, PlaysTheRingOnTheDummyDriver) {
+  Init("dummy");
   if (!snd.SoundActive) GTEST_SKIP() << "SDL has no dummy audio driver here";
   EXPECT_TRUE(host.errors.empty());
   const size_t start = snd.Ring.ReadPosition();
@@ -44,18 +54,10 @@ TEST(SdlAudio, PlaysTheRingOnTheDummyDriver) {
   snd.StopPlaying();
   snd.CloseSound();
   EXPECT_FALSE(output.Exists());
-  unsetenv("SDL_AUDIODRIVER");
 }
 
-TEST(SdlAudio, NoAudioDeviceMeansSoundIsUnavailable) {
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  AYChip ay;
-  Sound snd(ay);
-  SdlSoundOutput output;
-  RecordingHost host;
-  snd.SetOutput(&output);
-  snd.SetHost(&host);
-  snd.InitSound();
+TEST_F(SdlSound, NoAudioDeviceMeansSoundIsUnavailable) {
+  Init("no-such-driver");
   EXPECT_FALSE(snd.SoundActive);
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_TRUE(host.errors[0].ends_with("\nSound is unavailable."));
@@ -64,7 +66,6 @@ TEST(SdlAudio, NoAudioDeviceMeansSoundIsUnavailable) {
   SdlClickPlayer clicks;
   snd.SetClickPlayer(&clicks);
   snd.PlayClick(ClickKey);
-  unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST(SdlAudio, WaveDataFindsTheDataChunk) {
