@@ -216,6 +216,8 @@ class MachineHost {
   // 1 while the ROM edits a line, 0 during INPUT (stored in snapshots).
   virtual uint8_t IsEditMode(Machine& m) { return 1; }
   virtual void WriteLog(std::string_view text) {}
+  // Brings the display window to the front (the edit line was rewritten).
+  virtual void RaiseDisplayWindow(Machine& m) {}
   // Milliseconds of a monotonic clock (RunFast's 20 ms slices).
   virtual uint64_t TickCountMs();
 };
@@ -277,6 +279,14 @@ class Machine {
   // (RestoreReportTexts writes Rom48Image back over it); Lo > Hi when none.
   uint16_t RomTextLo = 0xFFFF, RomTextHi = 0;
   std::vector<std::string> PasteLines;
+  // Characters waiting for the ROM's key reading (at most 5), and the start
+  // of the selection in the ROM's edit line (equal to K_CUR when nothing is
+  // selected).
+  std::string TypedChars;
+  uint16_t EditAnchor = 0;
+  // A LOAD started by opening a file: the load trap takes the named file
+  // instead of asking for one.
+  uint8_t OpenFilePending = 0;
   // Editor state stored in snapshots (the editor and the traps keep them).
   uint8_t ProgramActive = 0;
   uint8_t CursorMode = 'L';

@@ -1,0 +1,285 @@
+#include "basic/program_area.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "basic/crc32.h"
+#include "basic/keywords.h"
+#include "basic/system_variables.h"
+#include "core/machine.h"
+
+namespace talvoc::basic {
+namespace {
+
+constexpr uint8_t kQuote = '"';
+constexpr uint8_t kColon = ':';
+constexpr uint8_t kEndOfLine = 13;
+constexpr uint8_t kHiddenNumber = 14;
+
+// The ROM keeps this many bytes free between the calculator stack and the
+// machine stack (TEST-ROOM).
+constexpr uint32_t kStackMargin = 80;
+
+uint16_t Prog(const Machine& m) { return m.GetWord(sysvar::PROG); }
+uint16_t Vars(const Machine& m) { return m.GetWord(sysvar::VARS); }
+
+// Calls f(record) for each record from PROG up to VARS until f returns false.
+template <class F>
+void ForEachLine(const Machine& m, F&& f) {
+  uint32_t a = Prog(m);
+  LineRecord r;
+  while (ReadLineRecord(m, a, r)) {
+    if (!f(r)) return;
+    a = r.end();
+  }
+}
+
+}  // namespace
+
+bool ReadLineRecord(const Machine& m, uint32_t address, LineRecord& out) {
+  const uint32_t vars = Vars(m);
+  if (address + 4 > vars) return false;
+  const uint16_t a = static_cast<uint16_t>(address);
+  out.address = a;
+  out.number = static_cast<uint16_t>((m.Memory[a] << 8) | m.Memory[a + 1]);
+  out.length = m.GetWord(static_cast<uint16_t>(a + 2));
+  return out.end() <= vars;
+}
+
+std::vector<LineRecord> ProgramLines(const Machine& m) {
+  std::vector<LineRecord> lines;
+  ForEachLine(m, [&](const LineRecord& r) {
+    lines.push_back(r);
+    return true;
+  });
+  return lines;
+}
+
+int32_t FindLineAddress(const Machine& m, uint16_t n) {
+  if (n == 65535) return Prog(m);
+  int32_t result = -static_cast<int32_t>(Vars(m));
+  ForEachLine(m, [&](const LineRecord& r) {
+    if (r.number < n) return true;
+    result = r.number == n ? r.address : -static_cast<int32_t>(r.address);
+    return false;
+  });
+  return result;
+}
+
+uint16_t FindStatementAddress(const Machine& m, uint16_t n, int s, uint16_t fallback) {
+  LineRecord found;
+  bool any = false;
+  bool first = true;
+  ForEachLine(m, [&](const LineRecord& r) {
+    if (first && n == 65535) n = r.number;
+    first = false;
+    if (r.number < n) return true;
+    found = r;
+    any = true;
+    return false;
+  });
+  if (!any) return fallback;
+  if (found.number != n || s <= 1) return found.address;
+
+  int separators = 0;
+  bool inQuote = false;
+  const uint32_t last = found.end() - 1;  // the record's 13
+  for (uint32_t a = found.body(); a < last; ++a) {
+    const uint8_t c = m.Memory[a];
+    if (c == kQuote) {
+      inQuote = !inQuote;
+    } else if (!inQuote) {
+      if (c == kHiddenNumber) {
+        a += 5;
+      } else if (c == TokRem) {
+        break;
+      } else if (c == kColon || c == TokThen) {
+        if (++separators == s - 1) return static_cast<uint16_t>(a + 1);
+      }
+    }
+  }
+  return found.address;
+}
+
+bool HasRoomFor(const Machine& m, uint32_t distance) {
+  const uint32_t newEnd = m.GetWord(sysvar::STKEND) + distance;
+  if (newEnd > 0xFFFF) return false;
+  const uint32_t sp = m.CPU.SP == 0 ? 0x10000u : m.CPU.SP;
+  return newEnd + kStackMargin < sp;
+}
+
+bool MoveAreaAndPointers(Machine& m, uint16_t from, int32_t distance, uint32_t pointerMin) {
+  const uint32_t stkend = m.GetWord(sysvar::STKEND);
+  if (from > stkend + 1) return false;
+  if (distance > 0 && !HasRoomFor(m, static_cast<uint32_t>(distance))) return false;
+  if (distance < 0 && static_cast<int32_t>(from) + distance < 0) return false;
+  const size_t count = stkend + 1 - from;
+  const uint32_t to = static_cast<uint32_t>(static_cast<int32_t>(from) + distance);
+  if (to + count > m.Memory.size()) return false;
+  std::memmove(m.Memory.data() + to, m.Memory.data() + from, count);
+  for (int i = 0; i < sysvar::kPointerCount; ++i) {
+    const uint16_t var = static_cast<uint16_t>(sysvar::VARS + 2 * i);
+    const uint16_t value = m.GetWord(var);
+    if (value >= pointerMin) m.PutWord(var, static_cast<uint16_t>(value + distance));
+  }
+  return true;
+}
+
+bool MakeRoom(Machine& m, uint16_t at, int32_t distance) {
+  return MoveAreaAndPointers(m, at, distance, at);
+}
+
+void DeleteProgramLines(Machine& m, std::span<const int> lines) {
+  std::vector<int> todo(lines.begin(), lines.end());
+  std::sort(todo.begin(), todo.end());
+  size_t next = 0;
+  uint32_t a = Prog(m);
+  LineRecord r;
+  while (next < todo.size() && ReadLineRecord(m, a, r)) {
+    const int t = todo[next];
+    if (r.number == t) {
+      MakeRoom(m, static_cast<uint16_t>(r.end()), -static_cast<int32_t>(r.length + 4));
+      ++next;  // the next record has moved to a
+    } else if (r.number < t) {
+      a = r.end();
+    } else {
+      while (next < todo.size() && todo[next] < r.number) ++next;
+    }
+  }
+}
+
+std::string DeleteListingLines(std::string_view listing, std::span<const int> lines) {
+  if (listing.empty()) return {};
+  std::vector<int> todo(lines.begin(), lines.end());
+  std::sort(todo.begin(), todo.end());
+  std::string out;
+  out.reserve(listing.size());
+  size_t next = 0;
+  size_t pos = 0;
+  while (pos < listing.size()) {
+    size_t eol = listing.find('\r', pos);
+    if (eol == std::string_view::npos) eol = listing.size();
+    size_t end = eol;
+    while (end < listing.size() && listing[end] == '\r') ++end;
+
+    bool cut = false;
+    if (next < todo.size()) {
+      size_t d = pos;
+      while (d < eol && (listing[d] < '0' || listing[d] > '9')) ++d;
+      if (d < eol) {
+        long n = 0;
+        while (d < eol && listing[d] >= '0' && listing[d] <= '9' && n < 1000000)
+          n = n * 10 + (listing[d++] - '0');
+        while (next < todo.size() && todo[next] < n) ++next;
+        if (next < todo.size() && todo[next] == n) {
+          cut = true;
+          ++next;
+        }
+      }
+    }
+    if (!cut) out.append(listing.substr(pos, end - pos));
+    pos = end;
+  }
+  if (out.empty() || out.back() != '\r') out.push_back('\r');
+  return out;
+}
+
+std::vector<int> ParseLineList(std::string_view list) {
+  std::vector<int> lines;
+  size_t pos = 0;
+  while (pos < list.size()) {
+    size_t eol = list.find('\r', pos);
+    if (eol == std::string_view::npos) eol = list.size();
+    long n = 0;
+    bool digits = false;
+    for (size_t i = pos; i < eol; ++i) {
+      const char c = list[i];
+      if (c < '0' || c > '9') break;
+      digits = true;
+      if (n < 1000000) n = n * 10 + (c - '0');
+    }
+    if (digits) lines.push_back(static_cast<int>(n));
+    pos = eol + 1;
+  }
+  return lines;
+}
+
+uint32_t ProgramChecksum(const Machine& m) {
+  const uint16_t prog = Prog(m);
+  const uint16_t vars = Vars(m);
+  const uint16_t length = vars > prog ? static_cast<uint16_t>(vars - prog) : 0;
+  uint32_t reg = Crc32Update(0xFFFFFFFFu, std::span(m.Memory.data() + prog, length));
+  const uint8_t len[2] = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)};
+  return ~Crc32Update(reg, std::span<const uint8_t>(len, 2));
+}
+
+int CountProgramLines(const Machine& m) {
+  int count = 0;
+  ForEachLine(m, [&](const LineRecord&) {
+    ++count;
+    return true;
+  });
+  return count;
+}
+
+ProgramModes ScanProgramFor128K(const Machine& m) {
+  ProgramModes modes;
+  ForEachLine(m, [&](const LineRecord& r) {
+    bool inQuote = false;
+    bool afterRem = false;
+    const uint32_t end = r.end();
+    for (uint32_t a = r.body(); a < end; ++a) {
+      const uint8_t c = m.Memory[a];
+      if (c == kQuote) {
+        inQuote = !inQuote;
+        continue;
+      }
+      if (afterRem) continue;
+      if (inQuote) {
+        if (c == TokSpectrum || c == TokPlay) modes.Program48KOnly = true;
+        continue;
+      }
+      switch (c) {
+        case kHiddenNumber:
+          a += 5;
+          break;
+        case TokRem:
+          afterRem = true;
+          break;
+        case TokSpectrum:
+        case TokPlay:
+          modes.Is128KMode = true;
+          break;
+        case 207:  // CAT
+        case 210:  // ERASE
+        case 213:  // MERGE
+        case 214:  // VERIFY
+        case 239:  // LOAD
+        case 248:  // SAVE
+          for (uint32_t b = a + 1; b < end; ++b) {
+            if (m.Memory[b] < 33) continue;
+            if (m.Memory[b] == '!') modes.Is128KMode = true;
+            break;
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    return true;
+  });
+  return modes;
+}
+
+std::string MemoryToString(const Machine& m, uint16_t address, size_t count) {
+  std::string s(count, '\0');
+  for (size_t i = 0; i < count; ++i)
+    s[i] = static_cast<char>(m.Memory[static_cast<uint16_t>(address + i)]);
+  return s;
+}
+
+bool IsEditMode(const Machine& m) { return (m.Memory[sysvar::FLAGX] & 0x20) == 0; }
+
+bool IsLowerScreenActive(const Machine& m) { return (m.Memory[sysvar::TV_FLAG] & 0x01) != 0; }
+
+}  // namespace talvoc::basic

@@ -1,0 +1,109 @@
+// The BASIC program in the emulated memory, read and changed directly
+// (without the ROM) while the machine is stopped.
+//
+// The program is a run of line records from PROG up to VARS, in ascending
+// line-number order:
+//   line number (2 bytes, high byte first), length of the rest (2 bytes,
+//   little-endian), the tokenised body, 13.
+// Inside a body every numeric literal outside strings and REM text is
+// followed by the marker 14 and its 5-byte form; scanners skip those six
+// bytes outside strings.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvoc {
+class Machine;
+}
+
+namespace talvoc::basic {
+
+// Address of the record of line n when it exists (positive); otherwise minus
+// the address of the first record with a higher number, or minus VARS when
+// every line is lower. n = 65535 gives PROG.
+int32_t FindLineAddress(const Machine& m, uint16_t n);
+
+// Address of statement s (1-based) of line n: the record's address for s = 1
+// or when the line has fewer statements, else the byte after the (s-1)-th
+// separator (":" or THEN outside strings; REM ends the search). When line n
+// does not exist, the first higher record; when every line is lower,
+// fallback. n = 65535 means the program's first line.
+uint16_t FindStatementAddress(const Machine& m, uint16_t n, int s, uint16_t fallback);
+
+// Opens (distance > 0) or closes (distance < 0: the |distance| bytes just
+// below at) room the way the ROM does: the bytes from at up to STKEND move by
+// distance and every pointer variable VARS..STKEND whose value is at least at
+// moves with them. An opened gap is not written.
+// Refused (false, nothing changed) when the calculator stack would come
+// within the ROM's 80-byte margin of the machine stack or pass 65535 (the
+// ROM's "4 Out of memory"), or when the block is not a valid one.
+bool MakeRoom(Machine& m, uint16_t at, int32_t distance);
+
+// Whether distance more bytes fit between STKEND and the machine stack.
+bool HasRoomFor(const Machine& m, uint32_t distance);
+
+// MakeRoom with its own rule for the pointers: those whose value is at least
+// pointerMin move (the edit-line writer moves the ones above the line start).
+bool MoveAreaAndPointers(Machine& m, uint16_t from, int32_t distance, uint32_t pointerMin);
+
+// Removes the listed lines (any order; numbers not in the program ignored).
+void DeleteProgramLines(Machine& m, std::span<const int> lines);
+
+// The listing text (lines separated by 13, each starting with its number)
+// without the listed lines; the result ends with 13. An empty text stays
+// empty.
+std::string DeleteListingLines(std::string_view listing, std::span<const int> lines);
+
+// Lines given as decimal numbers each ended by 13 ("20\r100\r").
+std::vector<int> ParseLineList(std::string_view list);
+
+// Change-detection value of the program: CRC-32 over the bytes PROG..VARS
+// followed by their length (2 bytes, little-endian).
+uint32_t ProgramChecksum(const Machine& m);
+
+// Number of line records between PROG and VARS.
+int CountProgramLines(const Machine& m);
+
+// What the program in memory needs: 128K BASIC (a SPECTRUM or PLAY token, or
+// a RAM-disk "!" form of CAT, ERASE, MERGE, VERIFY, LOAD or SAVE), or 48K
+// BASIC (a string literal holding code 163 or 164, user-defined graphics T
+// and U that 128K BASIC takes as keywords).
+struct ProgramModes {
+  bool Is128KMode = false;
+  bool Program48KOnly = false;
+};
+ProgramModes ScanProgramFor128K(const Machine& m);
+
+// count bytes from address on as a string of Spectrum codes; addresses wrap
+// from 65535 to 0.
+std::string MemoryToString(const Machine& m, uint16_t address, size_t count);
+
+// True when FLAGX bit 5 is clear: the ROM edits a command or program line
+// (false during INPUT).
+bool IsEditMode(const Machine& m);
+// True when TV_FLAG bit 0 is set: the ROM works in the lower screen.
+bool IsLowerScreenActive(const Machine& m);
+
+// ---- Walking the records ------------------------------------------------------
+
+struct LineRecord {
+  uint16_t address = 0;  // of the record's first byte
+  uint16_t number = 0;
+  uint16_t length = 0;   // of the body and its 13
+  // First byte of the body and the byte after the record.
+  uint32_t body() const { return address + 4u; }
+  uint32_t end() const { return address + 4u + length; }
+};
+
+// The records from PROG up to VARS. A record that would run past VARS ends
+// the walk (a damaged area never loops or reads past 64 KB).
+std::vector<LineRecord> ProgramLines(const Machine& m);
+
+// The record at address, when one starts there below VARS.
+bool ReadLineRecord(const Machine& m, uint32_t address, LineRecord& out);
+
+}  // namespace talvoc::basic
