@@ -14,8 +14,8 @@ constexpr uint8_t kEndOfLine = 13;
 constexpr uint8_t kEndMarker = 128;
 constexpr uint8_t kHiddenNumber = 14;
 // Editor codes the ROM understands.
-constexpr uint8_t kCodeCursorRight = 9, kCodeCursorDown = 10, kCodeCursorUp = 11,
-                  kCodeDelete = 12, kCodeEnter = 13, kCodeRedisplay = 14, kNoCode = 255;
+constexpr uint8_t kCodeCursorDown = 10, kCodeCursorUp = 11, kCodeDelete = 12,
+                  kCodeRedisplay = 14, kNoCode = 255;
 // PC while the ROM stands at the trap after EDIT copied a line down.
 constexpr uint16_t kEditTrapPC = 0x0FF0;
 constexpr size_t kMaxTypedChars = 5;
@@ -170,11 +170,11 @@ bool IsEditCharSelected(const Machine& m, uint16_t address) {
   return address >= r.lo && address < r.hi;
 }
 
-void InsertIntoEditLine(Machine& m, std::string_view text, size_t pos) {
+bool InsertIntoEditLine(Machine& m, std::string_view text, size_t pos) {
   std::string line = GetEditLineText(m);
   const size_t at = std::min(pos > 0 ? pos - 1 : 0, line.size());
   line.insert(at, text);
-  SetEditLineText(m, line);
+  return SetEditLineText(m, line);
 }
 
 void ReplaceEditSelection(Machine& m, std::string_view text) {

@@ -1,6 +1,7 @@
 // The ROM's edit line in the emulated memory: reading and rewriting it in
 // place with the pointer variables kept consistent, its selection, cursor
-// keys, the lines still to be pasted and automatic line numbers.
+// keys, the lines still to be pasted and automatic line numbers. Cut, copy
+// and paste are in edit_clipboard.h.
 //
 // Layout, as the ROM keeps it:
 //  - editing a command or program line (FLAGX bit 5 clear): from E_LINE,
@@ -77,8 +78,8 @@ EditSelectionRange EditSelection(const Machine& m);
 bool IsEditCharSelected(const Machine& m, uint16_t address);
 
 // Inserts text before the 1-based position pos of the line and writes the
-// line back.
-void InsertIntoEditLine(Machine& m, std::string_view text, size_t pos);
+// line back; false when it does not fit.
+bool InsertIntoEditLine(Machine& m, std::string_view text, size_t pos);
 
 // Replaces the selected characters by text; the cursor goes to where the
 // selection started, with nothing selected. Only while the ROM works in the
