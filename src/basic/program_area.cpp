@@ -222,7 +222,7 @@ int CountProgramLines(const Machine& m) {
   return count;
 }
 
-ProgramModes ScanProgramFor128K(const Machine& m) {
+ProgramModes ScanProgramFor128K(Machine& m) {
   ProgramModes modes;
   ForEachLine(m, [&](const LineRecord& r) {
     bool inQuote = false;
@@ -268,6 +268,8 @@ ProgramModes ScanProgramFor128K(const Machine& m) {
     }
     return true;
   });
+  m.Is128KMode = modes.Is128KMode;
+  m.Program48KOnly = modes.Program48KOnly;
   return modes;
 }
 

@@ -71,12 +71,14 @@ int CountProgramLines(const Machine& m);
 // What the program in memory needs: 128K BASIC (a SPECTRUM or PLAY token, or
 // a RAM-disk "!" form of CAT, ERASE, MERGE, VERIFY, LOAD or SAVE), or 48K
 // BASIC (a string literal holding code 163 or 164, user-defined graphics T
-// and U that 128K BASIC takes as keywords).
+// and U that 128K BASIC takes as keywords). Sets Machine::Is128KMode and
+// Machine::Program48KOnly and returns them; redrawing the token table is the
+// caller's.
 struct ProgramModes {
   bool Is128KMode = false;
   bool Program48KOnly = false;
 };
-ProgramModes ScanProgramFor128K(const Machine& m);
+ProgramModes ScanProgramFor128K(Machine& m);
 
 // count bytes from address on as a string of Spectrum codes; addresses wrap
 // from 65535 to 0.

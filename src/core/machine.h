@@ -284,9 +284,6 @@ class Machine {
   // selected).
   std::string TypedChars;
   uint16_t EditAnchor = 0;
-  // A LOAD started by opening a file: the load trap takes the named file
-  // instead of asking for one.
-  uint8_t OpenFilePending = 0;
   // Editor state stored in snapshots (the editor and the traps keep them).
   uint8_t ProgramActive = 0;
   uint8_t CursorMode = 'L';

@@ -168,6 +168,8 @@ TEST(ProgramAreaTest, ScanFor128K) {
     const ProgramModes modes = ScanProgramFor128K(b.m);
     EXPECT_EQ(modes.Is128KMode, c.is128) << c.body;
     EXPECT_EQ(modes.Program48KOnly, c.only48) << c.body;
+    EXPECT_EQ(b.m.Is128KMode, c.is128);
+    EXPECT_EQ(b.m.Program48KOnly, c.only48);
   }
 }
 
