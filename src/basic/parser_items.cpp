@@ -1,6 +1,5 @@
 // Text preparation for the syntax checker: line classification, keyword
-// normalisation, statement splitting, the item scanner, item names and the
-// keyword highlighting of messages.
+// normalisation, statement splitting, the item scanner and item names.
 #include <array>
 #include <utility>
 

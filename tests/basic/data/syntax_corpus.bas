@@ -1,0 +1,297 @@
+# Valid Sinclair BASIC, one line per entry, in the escaped text notation of
+# .bas files. Numbered lines are program lines, the others direct commands.
+# Every line here is accepted by the 48K ROM (PLAY and SPECTRUM lines by the
+# 128K ROM only). Blank lines and lines starting with "#" are skipped.
+
+# ---- program flow ----
+10 REM Program title
+20 REM a:b:c "quoted" PRINT
+30 GO TO 100
+40 GO SUB 1000
+50 GOTO 10
+60 GOSUB 2000
+70 go to 10*a+20
+80 GO SUB 1000*(a=1)+2000*(a=2)
+90 RETURN
+100 STOP
+110 RUN
+120 RUN 100
+130 CONTINUE
+140 NEW
+150 IF a=1 THEN GO TO 10
+160 IF a$="y" THEN PRINT "yes": GO TO 200
+170 IF a THEN IF b THEN PRINT "both"
+180 IF INKEY$="" THEN GO TO 180
+190 IF x<0 OR x>31 THEN LET x=0
+200 IF NOT a THEN STOP
+210 IF a$<>"" AND b$<>"" THEN RETURN
+220 IF a>=1 AND a<=10 THEN PRINT a
+230 IF a THEN REM a:b:c
+240 IF k$="q" THEN BORDER 0: INK 7: CLS
+250 IF NOT a$="" THEN PRINT a$
+260 IF a THEN INK 2
+270 FOR i=1 TO 10
+280 FOR i=1 TO 10 STEP 2
+290 FOR n=10 TO 1 STEP -1: PRINT n: NEXT n
+300 FOR x=0 TO 255 STEP .5
+310 NEXT i
+320 for f=usr "a"+7 to usr "u"+7 step 8: poke f,255: next f
+330 FOR i=1 TO LEN a$: PRINT a$(i);: NEXT i
+
+# ---- variables and expressions ----
+400 LET a=1
+410 LET a$="hello"
+420 LET a=a+1: LET b=b-1: LET c=c*2: LET d=d/2
+430 LET total=total+score
+440 LET my score=0
+450 LET score2=score1+1
+460 LET x=INT (RND*10)+1
+470 LET a=PEEK 23672+256*PEEK 23673+65536*PEEK 23674
+480 LET k=CODE INKEY$-48
+490 LET s$=s$(2 TO )+s$(1)
+500 LET x$=x$( TO LEN x$-1)
+510 LET a$(3)="x"
+520 LET a(1,2)=5
+530 LET b$(2,3 TO 5)="abc"
+540 LET a=(b=c)
+550 LET a=a+(b>c)-(b<c)
+560 LET r=SQR (x*x+y*y)
+570 LET a$=STR$ 5+CHR$ 32+"x"
+580 LET v=VAL "1e3"
+590 LET v$=VAL$ "a$"
+600 LET a=-b
+610 LET a=2^-1
+620 LET a=-2^2
+630 LET a=2*-3
+640 LET a=+5
+650 LET a=--a
+660 LET t=1e10: LET u=1.5e-3: LET w=.5: LET z=0.001: LET q=5.
+670 LET a=BIN 10101010
+680 LET a=BIN 1111+1
+690 LET a$="a" AND 1
+700 LET a=1 AND 0 OR 1
+710 LET a=10/3*3
+720 LET b=NOT a=5
+730 LET c=NOT NOT c
+740 LET a=(1+2)*(3-4)
+750 LET a=3-(-2)
+760 LET a=a$<b$
+770 LET a=("a"="a")+1
+780 LET a$=""""
+790 LET a$="say ""hi"""
+800 LET a$="abc"(2)
+810 LET a$="abcdef"(2 TO 4)
+820 LET a$=("ab"+"cd")(3)
+830 LET a=LEN "abc"
+840 LET a=USR "a"
+850 LET a=USR 0
+860 LET a=IN 254
+870 LET a=ATTR (0,0)
+880 LET a$=SCREEN$ (0,0)
+890 LET a=POINT (10,10)
+900 LET a=SIN 1+COS 2+TAN 3+ASN .5+ACS .5+ATN 1
+910 LET a=LN 2+EXP 1+INT 2.7+SQR 4+SGN -1+ABS -2
+920 LET a=PI*2
+930 LET a=RND
+940 LET a=FN f(1)
+950 LET a$=FN g$(a$,1)
+960 LET a=FN r()
+970 LET a=SIN x+1
+980 LET a=a1+b2*c3
+990 LET a=CODE a$(1)
+1000 LET a=LEN STR$ 123
+1010 LET a$=b$(1)(2 TO 3)
+1020 LET a$=a$( TO )
+1030 LET a$=a$()
+
+# ---- PRINT, LPRINT, INPUT ----
+1100 PRINT
+1110 PRINT "Hello, world"
+1120 PRINT a;b;c
+1130 PRINT a,b,c
+1140 PRINT a'b'c
+1150 PRINT "a";
+1160 PRINT ,,
+1170 PRINT ''''
+1180 PRINT AT 10,5;"x"
+1190 PRINT AT 0,0;
+1200 PRINT AT y,x; INK 3; PAPER 6; FLASH 1; BRIGHT 1;"*"
+1210 PRINT TAB 10;"x";TAB 20;"y"
+1220 PRINT INK 2;"red"
+1230 PRINT OVER 1; INVERSE 1;"x"
+1240 PRINT #2;"hello"
+1250 PRINT #0;AT 0,0;"bottom"
+1260 PRINT "Score: ";score;TAB 20;"Hi: ";hi
+1270 PRINT CHR$ 65;CHR$ (66)
+1280 PRINT "a"+"b"
+1290 PRINT a$(1 TO 3)
+1300 PRINT -a
+1310 PRINT 1<>2,1<=2,1>=2
+1320 PRINT "Hi"'"There"
+1330 PRINT AT 21,0;"Press any key": PAUSE 0
+1340 PRINT TAB (x);"*"
+1350 PRINT AT (y),(x);"o"
+1360 PRINT AT 10,10; CHR$ (144+n)
+1370 PRINT "x"+STR$ a
+1380 PRINT FN a(1,2)
+1390 PRINT BIN 101
+1400 PRINT PI
+1410 PRINT ATTR (1,1)
+1420 PRINT a(1,2)
+1430 PRINT CHR$ 34+"quoted"+CHR$ 34
+1440 PRINT PEEK 23672
+1450 PRINT INKEY$
+1460 PRINT ;
+1470 PRINT 1e10,1.5e-3,.5,5.,0.001
+1480 PRINT 2^10
+1490 PRINT "a"<"b"
+1500 PRINT SCREEN$ (0,0)
+1510 PRINT b$(1)(2 TO 3)
+1520 LPRINT "x";TAB 5;1
+1530 LPRINT
+1540 LPRINT AT 0,0;"x"
+1550 INPUT a
+1560 INPUT a$
+1570 INPUT "Name? ";n$
+1580 INPUT "Age";age
+1590 INPUT a,b,c
+1600 INPUT a'b
+1610 INPUT LINE a$
+1620 INPUT "Name: "; LINE n$
+1630 INPUT ("Score ";s;" ? ");a
+1640 INPUT AT 0,0;"?";a
+1650 INPUT a(1)
+1660 INPUT a$(2)
+1670 INPUT #1;a
+1680 INPUT ;a
+1690 INPUT "x";a;"y";b
+
+# ---- screen, sound, memory ----
+1800 CLS
+1810 BORDER 1
+1820 BORDER RND*7
+1830 PAPER 7: INK 0: BRIGHT 0: FLASH 0: INVERSE 0: OVER 0
+1840 PAPER 8
+1850 INK 9
+1860 PLOT 0,0
+1870 PLOT 128,88: DRAW 50,50,PI
+1880 DRAW 10,10
+1890 DRAW -255,0
+1900 PLOT INVERSE 1;10,10
+1910 PLOT OVER 1;x,y
+1920 DRAW INK 2;10,0
+1930 DRAW INK 1; PAPER 2;10,10,PI/2
+1940 CIRCLE 128,88,80
+1950 CIRCLE INK 2;100,100,10
+1960 BEEP 1,0
+1970 BEEP .5,-12
+1980 BEEP .01,ABS (x-10)
+1990 PAUSE 50
+2000 PAUSE 0
+2010 POKE 23609,100
+2020 POKE USR "a"+i,BIN 00111100
+2030 OUT 254,7
+2040 CLEAR
+2050 CLEAR 32767
+2060 RANDOMIZE
+2070 RANDOMIZE 1
+2080 RANDOMIZE USR 32768
+2090 COPY
+
+# ---- data ----
+2200 DIM a(10)
+2210 DIM b(3,3)
+2220 DIM a$(10)
+2230 DIM b$(10,20)
+2240 DATA 1,2,3
+2250 DATA "Mon","Tue","Wed"
+2260 DATA 1,-2,3.5,"x",a+1
+2270 READ a
+2280 READ a,b$,c(1)
+2290 READ a$(1)
+2300 RESTORE
+2310 RESTORE 2240
+2320 DEF FN f(x)=x*2
+2330 DEF FN m(a,b)=(a+b)/2
+2340 DEF FN r()=INT (RND*6)+1
+2350 DEF FN b$()="hi"
+2360 DEF FN p$(a$,n)=a$(n)
+2370 DEF FN g$(a$,n)=a$+STR$ n
+
+# ---- tape and listing ----
+2500 SAVE "prog"
+2510 SAVE "prog" LINE 10
+2520 SAVE "screen" SCREEN$
+2530 SAVE "code" CODE 16384,6912
+2540 SAVE "data" DATA a()
+2550 SAVE "strs" DATA b$()
+2560 LOAD ""
+2570 LOAD "prog"
+2580 LOAD "" CODE
+2590 LOAD "" CODE 32768
+2600 LOAD "" CODE 32768,100
+2610 LOAD "" SCREEN$
+2620 LOAD "data" DATA a()
+2630 VERIFY ""
+2640 VERIFY "" CODE
+2650 VERIFY "data" DATA a()
+2660 MERGE ""
+2670 MERGE "extra"
+2680 LIST
+2690 LIST 100
+2700 LIST #3,10
+2710 LIST #2
+2720 LLIST
+2730 LLIST 100
+2740 LOAD a$
+2750 SAVE n$+".bas" LINE 1
+
+# ---- streams and the Interface 1 words ----
+2800 OPEN #4,"p"
+2810 CLOSE #4
+2820 CAT
+2830 FORMAT "m"
+2840 ERASE "m"
+
+# ---- several statements, empty statements ----
+2900 LET a=1: LET b=2: PRINT a+b
+2910 PRINT 1:: PRINT 2
+2920 PRINT 1:
+2930 :PRINT 1
+2940 BEEP 1,0: BEEP .5,-12: BEEP .5,12
+
+# ---- lower case and joined spellings ----
+3000 print a
+3010 let x=x+1: if x>10 then goto 3000
+3020 deffn f(x)=x
+3030 def fn g(x)=x
+3040 gosub 100: go sub 200
+3050 print at 1,1;ink 2;"x"
+3060 for i=1 to 10: next i
+3070 input "?";a$: if a$="" then go to 3070
+3080 PRINT1
+3090 GOTO10
+
+# ---- direct commands ----
+RUN
+RUN 100
+GO TO 10
+LIST
+CLEAR 24999
+LOAD "" CODE
+SAVE "game" LINE 1
+PRINT 2+2
+PRINT AT 0,0;"x"
+LET a=5: PRINT a
+BORDER 0: PAPER 0: INK 7: CLS
+POKE 23658,8
+RANDOMIZE USR 60000
+NEW
+CONTINUE
+GO SUB 9000
+CLS
+
+# ---- 128K BASIC ----
+4000 PLAY "cde"
+4010 PLAY "a","b","c"
+4020 SPECTRUM
