@@ -87,6 +87,12 @@ void ZXPrinter::PrinterWrite(Machine& m, uint8_t value) {
     return;
   }
   const bool starting = !MotorOn && !(value & 0x04);
+  if (MotorOn && (value & 0x04) && StylusOn && StylusPos <= 256) {
+    // The motor stops while the stylus is on: it has burnt the dot that the
+    // next encoder step would have marked (the ROM stops the motor right
+    // after sending the last dot of its last row).
+    MarkDot();
+  }
   if (!MotorOn) *tstates_ = 0;  // the first encoder step comes a full step after the start
   MotorOn = (value & 0x04) ? 0 : 1;
   StylusOn = (value & 0x80) != 0;

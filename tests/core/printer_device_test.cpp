@@ -2,6 +2,7 @@
 // screen copies, the paper file and the paper pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -105,6 +106,18 @@ TEST(PrinterDevice, ADotAtSweepPositionZeroPrintsAsDotZero) {
   p.PrinterTick();
   EXPECT_EQ(p.Paper.size(), 512u);  // nothing written past the paper
   EXPECT_EQ(p.Paper[256], 1);
+}
+
+TEST(PrinterDevice, StoppingTheMotorKeepsTheLastDot) {
+  Machine m;
+  ZXPrinter p;
+  p.PrinterWrite(m, 0x00);
+  Advance(p, 64 + 128 * 10);  // the stylus is over the paper
+  const int pos = p.StylusPos;
+  p.PrinterWrite(m, 0x80);    // a dot ...
+  p.PrinterWrite(m, 0x04);    // ... and the motor stops before the next step
+  EXPECT_EQ(p.Paper[pos - 1], 1);
+  EXPECT_EQ(std::count(p.Paper.begin(), p.Paper.end(), 1), 1);
 }
 
 TEST(PrinterDevice, ClearingThePaperMidSweepKeepsPrintingOnThePaper) {
