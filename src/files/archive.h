@@ -33,8 +33,9 @@ struct ArchiveEntry {
   std::vector<uint8_t> Data;  // raw bytes; compressed when the archive is built
 };
 
-// Largest raw entry the reader accepts (a session holds three machine states).
-inline constexpr uint32_t kMaxArchiveEntryBytes = 16u << 20;
+// Largest raw entry the reader accepts: a session holds three machine states
+// of 65608 bytes and a folder name, far below this.
+inline constexpr uint32_t kMaxArchiveEntryBytes = 1u << 20;
 
 // The archive file's bytes for the entries (at most 255).
 std::vector<uint8_t> BuildArchive(std::span<const ArchiveEntry> entries);
