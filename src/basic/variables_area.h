@@ -1,0 +1,60 @@
+// The BASIC variables area in the emulated memory, read without the ROM.
+//
+// From the address in VARS, one record per variable, ended by the byte 128.
+// The top three bits of a record's first byte give its kind, the low five
+// its letter (1 = "a"):
+//   010 string: length (2), characters
+//   011 number with a one-letter name: value (5)
+//   100 array of numbers: length of the rest (2), dimension count (1),
+//       sizes (2 each), elements (5 each, last subscript fastest)
+//   101 number with a longer name: the further characters, the last with
+//       bit 7 set, then the value (5)
+//   110 array of characters: as the array of numbers with 1-byte elements
+//   111 FOR control variable: value, limit, step (5 each), looping line
+//       (2), statement (1)
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvoc {
+class Machine;
+}
+
+namespace talvoc::basic {
+
+enum class VarKind { String, Number, NumberArray, LongNumber, CharArray, ForLoop };
+
+struct VariableRecord {
+  VarKind kind = VarKind::Number;
+  uint16_t address = 0;  // of the first byte
+  uint32_t length = 0;   // of the whole record
+  // Lower case; "$" after the letter of strings and character arrays.
+  std::string name;
+  // Arrays: the dimension sizes; the contents start at data.
+  std::vector<uint16_t> dims;
+  uint32_t data = 0;  // the value, characters or elements
+  uint32_t dataLength = 0;
+};
+
+// The records from VARS on, in memory order. The walk stops at the end
+// marker, at a first byte below 64 (a damaged area) and at a record that
+// would run past the end of memory or into the edit line.
+std::vector<VariableRecord> VariableRecords(const Machine& m);
+
+// The variable names in the order of the area.
+std::vector<std::string> ListVariableNames(const Machine& m);
+
+// The value of the first variable named name (letter case ignored) as display
+// text; "Variable not found" when there is none.
+//   number: 1.5   string: "ab" (escaped)   array of numbers: 1, 2, 3
+//   array of characters: "abcdef" (escaped)   FOR: 3 TO 10 STEP 1 [20:2]
+std::string GetVariableValueText(const Machine& m, std::string_view name);
+std::string VariableValueText(const Machine& m, const VariableRecord& v);
+
+// The 5 bytes at address as a string.
+std::string NumberBytesAt(const Machine& m, uint32_t address);
+
+}  // namespace talvoc::basic
