@@ -9,7 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "basic/program_area.h"
+#include "basic/spectrum_text.h"
 #include "basic/system_variables.h"
+#include "basic/tokeniser.h"
 #include "core/machine.h"
 
 namespace talvoc::testing {
@@ -30,6 +33,13 @@ inline std::string LineRecordBytes(int number, std::string_view body) {
 // A hidden number for a small integer: 14, 0, 0, low, high, 0.
 inline std::string HiddenInt(int v) {
   return std::string{14, 0, 0, static_cast<char>(v & 0xFF), static_cast<char>(v >> 8), 0};
+}
+
+// The record of a typed line: tokenised, hidden numbers by exact rounding.
+inline std::string TypedLine(int number, std::string_view text) {
+  basic::ExactLiteralConverter conv;
+  auto body = basic::InsertHiddenNumbers(basic::TokeniseLine(text), conv);
+  return LineRecordBytes(number, body ? *body : std::string());
 }
 
 class BasicAreas {
@@ -75,6 +85,16 @@ class BasicAreas {
     return std::string(m.Memory.begin() + from, m.Memory.begin() + to);
   }
   std::string Program() const { return Bytes(Var(sysvar::PROG), Var(sysvar::VARS)); }
+
+  // The program as listing lines: number, blank, spelled-out body.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> lines;
+    for (const basic::LineRecord& r : basic::ProgramLines(m)) {
+      const std::string body = Bytes(static_cast<uint16_t>(r.body()), static_cast<uint16_t>(r.end() - 1));
+      lines.push_back(std::to_string(r.number) + " " + basic::DeTokeniseLine(body));
+    }
+    return lines;
+  }
 
   uint16_t Put(uint16_t a, std::string_view bytes) {
     for (char c : bytes) m.Memory[a++] = static_cast<uint8_t>(c);
