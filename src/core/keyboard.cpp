@@ -1,0 +1,355 @@
+// Keyboard matrix, key-event queue, typed characters and the Kempston mouse.
+#include "core/keyboard.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "basic/edit_line.h"
+#include "basic/program_area.h"
+#include "basic/system_variables.h"
+#include "core/machine.h"
+
+namespace talvoc {
+
+namespace {
+
+// The Spectrum's key matrix: half-row n (read with address line A(8+n) low,
+// FEFEh first) and bit.
+struct MatrixPos {
+  int8_t Row = -1, Bit = 0;
+};
+constexpr const char* kHalfRows[8] = {"\x10ZXCV", "ASDFG", "QWERT", "12345",
+                                      "09876", "POIUY", "\x0DLKJH", " \x11MNB"};
+
+MatrixPos FindKey(uint16_t vkCode) {
+  if (vkCode == vk::SymbolShift) vkCode = vk::Control;
+  if (vkCode >= 'a' && vkCode <= 'z') vkCode = static_cast<uint16_t>(vkCode - 32);
+  for (int row = 0; row < 8; ++row)
+    for (int bit = 0; bit < 5; ++bit)
+      if (static_cast<uint8_t>(kHalfRows[row][bit]) == vkCode)
+        return {static_cast<int8_t>(row), static_cast<int8_t>(bit)};
+  return {};
+}
+
+constexpr uint8_t kNoCode = 0xFF;
+constexpr size_t kMaxKeyEventBytes = 240;
+constexpr size_t kMaxTypedChars = 5;
+
+}  // namespace
+
+std::string KeyboardHost::VKToChar(uint16_t vkCode) {
+  const bool shift = ShiftDown();
+  if (vkCode >= 'A' && vkCode <= 'Z')
+    return std::string(1, static_cast<char>(shift ? vkCode : vkCode + 32));
+  if (vkCode >= '0' && vkCode <= '9')
+    return std::string(1, shift ? ")!@#$%^&*("[vkCode - '0'] : static_cast<char>(vkCode));
+  if (vkCode >= vk::Numpad0 && vkCode <= vk::Numpad0 + 9)
+    return std::string(1, static_cast<char>('0' + vkCode - vk::Numpad0));
+  struct Pair {
+    uint16_t Key;
+    char Plain, Shifted;
+  };
+  static constexpr Pair kPunctuation[] = {
+      {vk::Space, ' ', ' '},     {vk::Oem1, ';', ':'},      {vk::OemPlus, '=', '+'},
+      {vk::OemComma, ',', '<'},  {vk::OemMinus, '-', '_'},  {vk::OemPeriod, '.', '>'},
+      {vk::Oem2, '/', '?'},      {vk::Oem3, '`', '~'},      {vk::Oem4, '[', '{'},
+      {vk::Oem5, '\\', '|'},     {vk::Oem6, ']', '}'},      {vk::Oem7, '\'', '"'},
+      {vk::Multiply, '*', '*'},  {vk::Add, '+', '+'},       {vk::Subtract, '-', '-'},
+      {vk::Decimal, '.', '.'},   {vk::Divide, '/', '/'},
+  };
+  for (const Pair& p : kPunctuation)
+    if (p.Key == vkCode) return std::string(1, shift ? p.Shifted : p.Plain);
+  return {};
+}
+
+Keyboard::Keyboard(Machine& m, KeyboardHost* host, const int* graphicsMethod)
+    : m_(m), host_(host ? host : &nullHost_), graphicsMethod_(graphicsMethod) {}
+
+// --- Matrix ------------------------------------------------------------------------
+
+void Keyboard::ClearKeyboard() {
+  m_.KeyboardPorts.fill(0xFF);
+  KeyEvents.clear();
+  ForwardDeletePending = false;
+}
+
+bool Keyboard::SetMatrixKey(uint16_t vkCode, bool down) {
+  MatrixPos p = FindKey(vkCode);
+  if (p.Row < 0) return false;
+  uint8_t& cell = m_.KeyboardPorts[p.Row];
+  const uint8_t mask = static_cast<uint8_t>(1 << p.Bit);
+  cell = down ? static_cast<uint8_t>(cell & ~mask) : static_cast<uint8_t>(cell | mask);
+  return true;
+}
+
+void Keyboard::ExtendedSequence(uint16_t letter) {
+  const uint8_t key = static_cast<uint8_t>(letter);
+  QueueKeyEvents({0, vk::Shift, 0, vk::SymbolShift, 1, vk::Shift, 0, key, 1, key, 1, vk::SymbolShift});
+}
+
+void Keyboard::SymbolPair(uint16_t key, uint16_t other, uint8_t state) {
+  // Only one key of a pair is down, so changing Shift while the PC key is
+  // held (its repeats) swaps the Spectrum key.
+  if (other) SetMatrixKey(other, false);
+  SetMatrixKey(vk::Shift, false);
+  SetMatrixKey(vk::SymbolShift, state == 0);
+  SetMatrixKey(key, state == 0);
+}
+
+void Keyboard::MapPCKey(uint16_t vkCode, uint8_t state) {
+  const bool shifted = host_->ShiftDown() || host_->ControlDown();
+  if (state <= 1) {
+    const bool down = state == 0;
+    struct PunctuationPair {
+      uint16_t Key, Plain, Shifted;
+    };
+    static constexpr PunctuationPair kPairs[] = {
+        {vk::Oem1, 'O', 'Z'},      {vk::OemPlus, 'L', 'K'},   {vk::OemComma, 'N', 'R'},
+        {vk::OemMinus, 'J', '0'},  {vk::OemPeriod, 'M', 'T'}, {vk::Oem2, 'V', 'C'},
+        {vk::Oem3, '7', '2'},
+    };
+    const PunctuationPair* pair = nullptr;
+    for (const auto& p : kPairs)
+      if (p.Key == vkCode) pair = &p;
+    switch (vkCode) {
+      case vk::Back:
+      case vk::Delete:
+        SetMatrixKey(vk::Shift, down);
+        SetMatrixKey('0', down);
+        break;
+      case vk::Control:
+      case vk::SymbolShift:
+        SetMatrixKey(vk::SymbolShift, down);
+        break;
+      case vk::Left:
+      case vk::Down:
+      case vk::Up:
+      case vk::Right:
+        SetMatrixKey(vk::Shift, down);
+        SetMatrixKey(vkCode == vk::Left ? '5' : vkCode == vk::Down ? '6' : vkCode == vk::Up ? '7' : '8',
+                     down);
+        break;
+      case vk::Multiply: SymbolPair('B', 0, state); break;
+      case vk::Add: SymbolPair('K', 0, state); break;
+      case vk::Subtract: SymbolPair('J', 0, state); break;
+      case vk::Decimal: SymbolPair('M', 0, state); break;
+      case vk::Divide: SymbolPair('V', 0, state); break;
+      case vk::Oem7:
+        if (!shifted)
+          SymbolPair('3', 0, state);
+        else if (down)
+          ExtendedSequence('A');
+        break;
+      case vk::Oem4: if (down) ExtendedSequence(shifted ? 'F' : 'Y'); break;
+      case vk::Oem5: if (down) ExtendedSequence(shifted ? 'S' : 'D'); break;
+      case vk::Oem6: if (down) ExtendedSequence(shifted ? 'G' : 'U'); break;
+      case vk::Oem8: if (down) ExtendedSequence('P'); break;
+      default:
+        if (pair)
+          SymbolPair(shifted ? pair->Shifted : pair->Plain, shifted ? pair->Plain : pair->Shifted, state);
+        else if (vkCode >= vk::Numpad0 && vkCode <= vk::Numpad0 + 9)
+          SetMatrixKey(static_cast<uint16_t>('0' + vkCode - vk::Numpad0), down);
+        else
+          SetMatrixKey(vkCode, down);  // Enter, Space, Shift, digits, letters; others none
+    }
+  }
+  if (m_.TypedChars.empty() &&
+      std::all_of(m_.KeyboardPorts.begin(), m_.KeyboardPorts.end(), [](uint8_t v) { return v == 0xFF; }))
+    m_.Memory[sysvar::FLAGS] &= static_cast<uint8_t>(~0x20);  // no key for the ROM
+}
+
+// --- Event queue -----------------------------------------------------------------------
+
+void Keyboard::QueueKeyEvent(uint8_t state, uint8_t vkCode) {
+  if (KeyEvents.size() >= kMaxKeyEventBytes) return;
+  KeyEvents.push_back(state);
+  KeyEvents.push_back(vkCode);
+}
+
+void Keyboard::QueueKeyEvents(const std::vector<uint8_t>& pairs) {
+  KeyEvents.insert(KeyEvents.end(), pairs.begin(), pairs.end() - (pairs.size() & 1));
+}
+
+void Keyboard::NextKeyEvent() {
+  if (KeyEventDelay || KeyEvents.size() < 2) return;
+  const uint8_t state = KeyEvents[0], key = KeyEvents[1];
+  KeyEvents.erase(KeyEvents.begin(), KeyEvents.begin() + 2);
+  MapPCKey(key, state);
+  KeyEventDelay = 2;
+}
+
+// --- Typed characters -------------------------------------------------------------------
+
+void Keyboard::AddTypedChar(uint8_t ch) {
+  if (m_.CPU.IFF == 0) m_.TypedChars.clear();
+  m_.TypedChars.push_back(static_cast<char>(ch));
+  if (m_.TypedChars.size() > kMaxTypedChars) m_.TypedChars.resize(kMaxTypedChars);
+  if (ch == 0x0F) return;  // GRAPHICS is no key for INKEY$
+  if (GraphicsMethod() == 0 && host_->RightAltDown()) {
+    // Right Alt with a letter: the user-defined graphic of that letter (A-S
+    // with 128K BASIC, whose T and U are keywords; A-U with 48K BASIC).
+    const int letter = std::toupper(ch);
+    const int last = m_.Is128KMode ? 'S' : 'U';
+    if (letter >= 'A' && letter <= last) InkeyChar = static_cast<uint8_t>(0x90 + letter - 'A');
+    return;
+  }
+  InkeyChar = ch;
+}
+
+void Keyboard::FeedTypedChar() {
+  uint8_t& flags = m_.Memory[sysvar::FLAGS];
+  if ((flags & 0x20) || m_.TypedChars.empty()) return;
+  flags |= 0x20;
+  m_.Memory[sysvar::LAST_K] = static_cast<uint8_t>(m_.TypedChars[0]);
+  m_.TypedChars.erase(0, 1);
+}
+
+bool Keyboard::InGraphicsMode() const { return m_.Memory[sysvar::MODE] == 2; }
+
+uint8_t Keyboard::EditorKeyCode(uint16_t vkCode, bool shift) {
+  const bool graphics = InGraphicsMode();
+  const bool caps = host_->CapsLockOn();
+  const bool editing = basic::IsEditMode(m_);
+  auto cursorKey = [&](int key) {
+    return basic::EditLineCursorKey(m_, key, shift, host_->ControlDown(),
+                                    [this](int direction) { host_->RecallCommand(m_, direction); });
+  };
+  uint8_t code = kNoCode;
+  switch (vkCode) {
+    case vk::Back: code = 0x0C; break;
+    case vk::Delete:
+      code = 0x0E;
+      ForwardDeletePending = true;
+      break;
+    case vk::Return:
+      if (!m_.ProgramActive &&
+          m_.GetWord(sysvar::WORKSP) - m_.GetWord(sysvar::E_LINE) > 2) {
+        m_.SaveMachineState(m_.CommandState);
+        m_.SaveMachineState(m_.PreRunState);
+      }
+      code = 0x0D;
+      break;
+    case vk::Space: code = 0x20; break;
+    case vk::Escape:
+      if ((m_.Memory[sysvar::TV_FLAG] & 1) && m_.ProgramActive) {
+        AddTypedChar(0xE2);  // STOP
+        code = 0x0D;
+      } else {
+        code = 0x20;
+      }
+      if (m_.CPU.Halted) {
+        m_.CPU.Halted = 0;
+        m_.CPU.PC = static_cast<uint16_t>(m_.CPU.PC + 1);
+      }
+      if (m_.EmuState == esPaused) m_.CPU.BC = 0;
+      break;
+    case vk::Capital:
+      if (((m_.Memory[sysvar::FLAGS2] & 8) != 0) != caps) code = 0x06;
+      break;
+    case vk::Control:
+      if (GraphicsMethod() == 0 && host_->RightAltDown() && !graphics) code = 0x0F;
+      break;
+    case vk::NumLock:
+      if (GraphicsMethod() == 2) code = 0x0F;
+      break;
+    case vk::Scroll:
+      if (GraphicsMethod() == 1) code = 0x0F;
+      break;
+    case vk::Left: code = 0x08; break;
+    case vk::Right: code = 0x09; break;
+    case vk::Up:
+    case vk::Down:
+      if (m_.TypedChars.empty()) code = cursorKey(vkCode == vk::Up ? basic::KeyUp : basic::KeyDown);
+      break;
+    case vk::Home:
+    case vk::End:
+      if (m_.TypedChars.empty() && editing)
+        code = cursorKey(vkCode == vk::Home ? basic::KeyHome : basic::KeyEnd);
+      break;
+    case vk::Prior:
+    case vk::Next:
+      if (editing) {
+        if (shift)
+          code = cursorKey(vkCode == vk::Prior ? basic::KeyPageUp : basic::KeyPageDown);
+        else
+          code = vkCode == vk::Prior ? 0x0B : 0x0A;
+      }
+      break;
+    default:
+      if (vkCode >= vk::F1 && vkCode <= vk::F8) {
+        const int n = vkCode - vk::F1;  // F1 = 0
+        if (graphics) {
+          if (n == 7)
+            code = shift ? 0x10 : 0x18;
+          else
+            code = static_cast<uint8_t>((shift ? 0x11 : 0x19) + n);
+        } else {
+          static constexpr uint8_t kFunctionCodes[8] = {0x00, 0x07, 0x05, 0x04, 0x03, 0x02, 0x01, 0x00};
+          code = kFunctionCodes[n];
+        }
+      }
+  }
+  if (code != kNoCode) return code;
+  if (graphics) {
+    if (vkCode >= '1' && vkCode <= '8') {
+      static constexpr uint8_t kBlocks[8] = {0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x80};
+      static constexpr uint8_t kShiftedBlocks[8] = {0x8E, 0x8D, 0x8C, 0x8B, 0x8A, 0x89, 0x88, 0x8F};
+      return (shift ? kShiftedBlocks : kBlocks)[vkCode - '1'];
+    }
+    const uint16_t last = m_.Is128KMode ? 'S' : 'U';
+    if (vkCode >= 'A' && vkCode <= last) return static_cast<uint8_t>(vkCode + 0x4F);
+    return kNoCode;
+  }
+  const std::string s = host_->VKToChar(vkCode);
+  if (s.empty()) return kNoCode;
+  uint8_t c = static_cast<uint8_t>(s[0]);
+  if (c >= 'A' && c <= 'Z' && !shift && !caps) return static_cast<uint8_t>(c + 32);
+  if (c >= 'a' && c <= 'z' && (shift || caps)) return static_cast<uint8_t>(c - 32);
+  if (c == '`') return 0x7F;   // the copyright sign
+  if (c == 0xA3) return 0x60;  // the pound sign
+  if (c > 0x7E) return 0x7F;
+  return c;
+}
+
+void Keyboard::SyncLockKeys() {
+  const bool caps = host_->CapsLockOn();
+  if (caps != capsSeen_) {
+    capsSeen_ = caps;
+    uint8_t& flags2 = m_.Memory[sysvar::FLAGS2];
+    flags2 = caps ? static_cast<uint8_t>(flags2 | 8) : static_cast<uint8_t>(flags2 & ~8);
+  }
+  const int method = GraphicsMethod();
+  if (method != 1 && method != 2) return;
+  const bool lock = method == 2 ? host_->NumLockOn() : host_->ScrollLockOn();
+  // One GRAPHICS code at a time: the ROM toggles on each.
+  if (lock != InGraphicsMode() && m_.TypedChars.find('\x0F') == std::string::npos &&
+      m_.TypedChars.size() < kMaxTypedChars)
+    m_.TypedChars.push_back('\x0F');
+}
+
+// --- Kempston mouse ------------------------------------------------------------------------
+
+void Keyboard::UpdateKempstonMouse() {
+  int x = 0, y = 0;
+  if (!host_->CursorPos(x, y)) return;
+  const int scale = std::max(1, host_->DisplayScale());
+  x /= scale;
+  y /= scale;
+  if (!mouseSeen_) {
+    // The first position only sets the reference: movement is relative.
+    mouseSeen_ = true;
+  } else if (x != LastMouseX || y != LastMouseY) {
+    KempstonX = (KempstonX + x - LastMouseX) & 0xFF;
+    KempstonY = (KempstonY - (y - LastMouseY)) & 0xFF;  // the Y counter grows upwards
+    KempstonPortX = static_cast<uint8_t>(KempstonX);
+    KempstonPortY = static_cast<uint8_t>(KempstonY);
+  }
+  LastMouseX = x;
+  LastMouseY = y;
+}
+
+void Keyboard::SetMouseButtons(bool left, bool right) {
+  buttons_ = static_cast<uint8_t>(0xFF & ~(right ? 1 : 0) & ~(left ? 2 : 0));
+}
+
+}  // namespace talvoc

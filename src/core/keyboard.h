@@ -1,0 +1,137 @@
+// The emulated keyboard and the Kempston mouse.
+//
+// Keys reach the machine two ways. Programs that read port FEh see the 8 x 5
+// key matrix, driven by PC key presses and releases (PC keys without a
+// Spectrum key of their own become CAPS SHIFT / SYMBOL SHIFT combinations).
+// The ROM's own key reading never scans the matrix: its KEY-LINE trap is fed
+// typed characters that are already translated (Machine::TypedChars), so the
+// ROM editor gets letters, symbols and editing codes as the PC produced them.
+//
+// PC keys are named by the virtual-key codes below; the window layer
+// translates its own key events into them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace talvoc {
+
+class Machine;
+
+// PC virtual-key codes. Digits are '0'-'9' (30h-39h), letters 'A'-'Z'.
+namespace vk {
+inline constexpr uint16_t Back = 0x08, Return = 0x0D, Shift = 0x10, Control = 0x11,
+                          Capital = 0x14, Escape = 0x1B, Space = 0x20, Prior = 0x21, Next = 0x22,
+                          End = 0x23, Home = 0x24, Left = 0x25, Up = 0x26, Right = 0x27,
+                          Down = 0x28, Delete = 0x2E, Numpad0 = 0x60, Multiply = 0x6A, Add = 0x6B,
+                          Subtract = 0x6D, Decimal = 0x6E, Divide = 0x6F, F1 = 0x70, F8 = 0x77,
+                          NumLock = 0x90, Scroll = 0x91, Oem1 = 0xBA /* ; : */,
+                          OemPlus = 0xBB /* = + */, OemComma = 0xBC /* , < */,
+                          OemMinus = 0xBD /* - _ */, OemPeriod = 0xBE /* . > */,
+                          Oem2 = 0xBF /* / ? */, Oem3 = 0xC0 /* ' @ */, Oem4 = 0xDB /* [ { */,
+                          Oem5 = 0xDC /* \ | */, Oem6 = 0xDD /* ] } */, Oem7 = 0xDE /* # ~ */,
+                          Oem8 = 0xDF;
+// Inside queued key sequences FFh also names SYMBOL SHIFT.
+inline constexpr uint16_t SymbolShift = 0xFF;
+}  // namespace vk
+
+// What the keyboard needs to know of the PC. The default is a PC with no
+// key held, no lock on, a plain US layout and no mouse.
+class KeyboardHost {
+ public:
+  virtual ~KeyboardHost() = default;
+  virtual bool ShiftDown() { return false; }
+  virtual bool ControlDown() { return false; }
+  virtual bool RightAltDown() { return false; }
+  virtual bool CapsLockOn() { return false; }
+  virtual bool NumLockOn() { return false; }
+  virtual bool ScrollLockOn() { return false; }
+  // The character(s) the keyboard layout gives for vk with the keys now held,
+  // as Latin-1 bytes (so "£" is A3h); empty for none or a dead key.
+  virtual std::string VKToChar(uint16_t vkCode);
+  // The mouse cursor in screen pixels; false when not known.
+  virtual bool CursorPos(int& x, int& y) { return false; }
+  // The display window's scale: screen pixels per Spectrum pixel.
+  virtual int DisplayScale() { return 1; }
+  // Page Up / Page Down in the emulated editor recall a command (-1, +1).
+  virtual void RecallCommand(Machine& m, int direction) {}
+};
+
+class Keyboard {
+ public:
+  // graphicsMethod: the option choosing how graphics mode is entered (0 Right
+  // Alt, 1 Scroll Lock, 2 Num Lock), read at every use.
+  explicit Keyboard(Machine& m, KeyboardHost* host = nullptr, const int* graphicsMethod = nullptr);
+
+  void SetHost(KeyboardHost* host) { host_ = host ? host : &nullHost_; }
+  KeyboardHost& Host() { return *host_; }
+
+  // --- The matrix -------------------------------------------------------------------
+  // All keys up, no queued events, no forward delete pending (machine reset).
+  void ClearKeyboard();
+  // Presses (state 0) or releases (state 1) the Spectrum keys of a PC key.
+  void MapPCKey(uint16_t vkCode, uint8_t state);
+  // One Spectrum matrix key by its PC name (digit, letter, Return, Space,
+  // Shift = CAPS SHIFT, Control or FFh = SYMBOL SHIFT); false for others.
+  bool SetMatrixKey(uint16_t vkCode, bool down);
+
+  // --- Queued key events (state, key) ----------------------------------------------
+  // Dropped when 240 bytes are already queued.
+  void QueueKeyEvent(uint8_t state, uint8_t vkCode);
+  void QueueKeyEvents(const std::vector<uint8_t>& pairs);
+  bool HasKeyEvents() const { return !KeyEvents.empty(); }
+  // Feeds the next event into the matrix unless the delay still runs. Called
+  // by the ULA port read.
+  void NextKeyEvent();
+  // Once per frame: the delay between queued events runs down.
+  void FrameTick() {
+    if (KeyEventDelay) --KeyEventDelay;
+  }
+
+  // --- Typed characters ---------------------------------------------------------------
+  // Queues a character for the ROM (at most 5 wait; with interrupts disabled
+  // only the newest) and sets the character INKEY$ returns.
+  void AddTypedChar(uint8_t ch);
+  // The KEY-LINE trap: moves the next typed character into LAST_K and sets
+  // FLAGS bit 5 when the ROM has taken the previous one.
+  void FeedTypedChar();
+  // The ROM editor's key code for a display-window key while the ROM edits
+  // (FFh: none, the caller then uses MapPCKey).
+  uint8_t EditorKeyCode(uint16_t vkCode, bool shift);
+  // The ROM's caps lock and graphics mode follow the PC's lock keys. Caps
+  // Lock is followed when the PC's state changes, so a program's POKE of
+  // FLAGS2 stays until the user presses the key.
+  void SyncLockKeys();
+
+  // --- Kempston mouse -----------------------------------------------------------------
+  void UpdateKempstonMouse();
+  // The display window's mouse buttons.
+  void SetMouseButtons(bool left, bool right);
+  uint8_t KempstonButtons() const { return buttons_; }
+
+  // State.
+  std::vector<uint8_t> KeyEvents;  // (state, key) pairs
+  uint32_t KeyEventDelay = 0;
+  uint8_t InkeyChar = 0;
+  bool ForwardDeletePending = false;
+  int32_t KempstonX = 0, KempstonY = 0;
+  uint8_t KempstonPortX = 0, KempstonPortY = 0;
+  int32_t LastMouseX = 0, LastMouseY = 0;
+
+ private:
+  void ExtendedSequence(uint16_t letter);
+  void SymbolPair(uint16_t key, uint16_t other, uint8_t state);
+  int GraphicsMethod() const { return graphicsMethod_ ? *graphicsMethod_ : 0; }
+  bool InGraphicsMode() const;
+
+  Machine& m_;
+  KeyboardHost nullHost_;
+  KeyboardHost* host_;
+  const int* graphicsMethod_;
+  uint8_t buttons_ = 0xFF;
+  bool capsSeen_ = false;  // the PC's Caps Lock state at the last sync
+  bool mouseSeen_ = false;  // a mouse position has been read
+};
+
+}  // namespace talvoc

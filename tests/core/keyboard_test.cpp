@@ -1,0 +1,254 @@
+// Keyboard matrix, key-event queue, typed characters, editor key codes and
+// the Kempston mouse.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "basic/system_variables.h"
+#include "core/keyboard.h"
+#include "core/machine.h"
+#include "core/ports.h"
+
+namespace talvoc {
+namespace {
+
+struct FakeKeys : KeyboardHost {
+  bool shift = false, ctrl = false, rightAlt = false, caps = false, num = false, scroll = false;
+  int x = 0, y = 0, scale = 1;
+  bool ShiftDown() override { return shift; }
+  bool ControlDown() override { return ctrl; }
+  bool RightAltDown() override { return rightAlt; }
+  bool CapsLockOn() override { return caps; }
+  bool NumLockOn() override { return num; }
+  bool ScrollLockOn() override { return scroll; }
+  bool CursorPos(int& cx, int& cy) override {
+    cx = x;
+    cy = y;
+    return true;
+  }
+  int DisplayScale() override { return scale; }
+};
+
+struct KeyboardFixture : ::testing::Test {
+  std::unique_ptr<Machine> m = std::make_unique<Machine>();
+  FakeKeys host;
+  int graphicsMethod = 0;
+  Keyboard kb{*m, &host, &graphicsMethod};
+  SpectrumBus bus{nullptr, &kb, nullptr};
+  KeyboardFixture() {
+    m->SetIoBus(&bus);
+    m->CPU.IFF = 1;
+  }
+  // Which keys read as held, as (half-row port, bit) pairs.
+  std::vector<std::pair<uint16_t, int>> HeldKeys() {
+    std::vector<std::pair<uint16_t, int>> held;
+    for (int row = 0; row < 8; ++row) {
+      const uint16_t port = static_cast<uint16_t>(((0xFF ^ (1 << row)) << 8) | 0xFE);
+      const uint8_t v = m->PortIn(port);
+      for (int bit = 0; bit < 5; ++bit)
+        if (!(v & (1 << bit))) held.emplace_back(port, bit);
+    }
+    return held;
+  }
+};
+
+TEST_F(KeyboardFixture, EveryMatrixKeyReadsOnItsHalfRow) {
+  struct Key {
+    uint16_t vkCode;
+    uint16_t port;
+    int bit;
+  };
+  const Key keys[] = {
+      {vk::Shift, 0xFEFE, 0}, {'Z', 0xFEFE, 1}, {'X', 0xFEFE, 2}, {'C', 0xFEFE, 3}, {'V', 0xFEFE, 4},
+      {'A', 0xFDFE, 0}, {'S', 0xFDFE, 1}, {'D', 0xFDFE, 2}, {'F', 0xFDFE, 3}, {'G', 0xFDFE, 4},
+      {'Q', 0xFBFE, 0}, {'W', 0xFBFE, 1}, {'E', 0xFBFE, 2}, {'R', 0xFBFE, 3}, {'T', 0xFBFE, 4},
+      {'1', 0xF7FE, 0}, {'2', 0xF7FE, 1}, {'3', 0xF7FE, 2}, {'4', 0xF7FE, 3}, {'5', 0xF7FE, 4},
+      {'0', 0xEFFE, 0}, {'9', 0xEFFE, 1}, {'8', 0xEFFE, 2}, {'7', 0xEFFE, 3}, {'6', 0xEFFE, 4},
+      {'P', 0xDFFE, 0}, {'O', 0xDFFE, 1}, {'I', 0xDFFE, 2}, {'U', 0xDFFE, 3}, {'Y', 0xDFFE, 4},
+      {vk::Return, 0xBFFE, 0}, {'L', 0xBFFE, 1}, {'K', 0xBFFE, 2}, {'J', 0xBFFE, 3}, {'H', 0xBFFE, 4},
+      {vk::Space, 0x7FFE, 0}, {vk::Control, 0x7FFE, 1}, {'M', 0x7FFE, 2}, {'N', 0x7FFE, 3}, {'B', 0x7FFE, 4},
+  };
+  ASSERT_EQ(std::size(keys), 40u);
+  for (const Key& k : keys) {
+    kb.MapPCKey(k.vkCode, 0);
+    EXPECT_EQ(HeldKeys(), (std::vector<std::pair<uint16_t, int>>{{k.port, k.bit}})) << "key " << k.vkCode;
+    EXPECT_EQ(m->PortIn(k.port), static_cast<uint8_t>(0xBF & ~(1 << k.bit)));
+    kb.MapPCKey(k.vkCode, 1);
+    EXPECT_TRUE(HeldKeys().empty());
+  }
+}
+
+TEST_F(KeyboardFixture, PcKeysBecomeShiftCombinations) {
+  kb.MapPCKey(vk::Back, 0);
+  EXPECT_EQ(HeldKeys(), (std::vector<std::pair<uint16_t, int>>{{0xFEFE, 0}, {0xEFFE, 0}}));
+  kb.MapPCKey(vk::Back, 1);
+  kb.MapPCKey(vk::Delete, 0);
+  EXPECT_EQ(HeldKeys(), (std::vector<std::pair<uint16_t, int>>{{0xFEFE, 0}, {0xEFFE, 0}}));
+  kb.MapPCKey(vk::Delete, 1);
+  kb.MapPCKey(vk::Up, 0);  // CAPS SHIFT + 7
+  EXPECT_EQ(HeldKeys(), (std::vector<std::pair<uint16_t, int>>{{0xFEFE, 0}, {0xEFFE, 3}}));
+  kb.MapPCKey(vk::Up, 1);
+  // Shift with "=" gives SYMBOL SHIFT + K ("+"), releasing CAPS SHIFT;
+  // with Shift released while the key repeats, SYMBOL SHIFT + L.
+  host.shift = true;
+  kb.MapPCKey(vk::Shift, 0);
+  kb.MapPCKey(vk::OemPlus, 0);
+  EXPECT_EQ(HeldKeys(), (std::vector<std::pair<uint16_t, int>>{{0xBFFE, 2}, {0x7FFE, 1}}));
+  host.shift = false;
+  kb.MapPCKey(vk::Shift, 1);
+  kb.MapPCKey(vk::OemPlus, 0);
+  EXPECT_EQ(HeldKeys(), (std::vector<std::pair<uint16_t, int>>{{0xBFFE, 1}, {0x7FFE, 1}}));
+  kb.MapPCKey(vk::OemPlus, 1);
+  EXPECT_TRUE(HeldKeys().empty());
+}
+
+TEST_F(KeyboardFixture, QueuedSequencePlaysOutOneEventPerTwoFrames) {
+  kb.MapPCKey(vk::Oem4, 0);  // "[": extended mode, then Y
+  EXPECT_EQ(kb.KeyEvents.size(), 12u);
+  kb.MapPCKey(vk::Oem4, 1);  // nothing on release
+  EXPECT_EQ(kb.KeyEvents.size(), 12u);
+  std::vector<std::vector<std::pair<uint16_t, int>>> seen;
+  for (int frame = 0; frame < 14; ++frame) {
+    for (int read = 0; read < 5; ++read) m->PortIn(0xFEFE);  // many reads in one frame
+    seen.push_back(HeldKeys());
+    kb.FrameTick();
+  }
+  EXPECT_TRUE(kb.KeyEvents.empty());
+  using K = std::vector<std::pair<uint16_t, int>>;
+  const K caps{{0xFEFE, 0}}, sym{{0x7FFE, 1}}, both{{0xFEFE, 0}, {0x7FFE, 1}}, symY{{0xDFFE, 4}, {0x7FFE, 1}};
+  const std::vector<K> want = {caps, caps, both, both, sym, sym, symY, symY, sym, sym, {}, {}, {}, {}};
+  EXPECT_EQ(seen, want);
+}
+
+TEST_F(KeyboardFixture, KeyEventQueueIsBounded) {
+  for (int i = 0; i < 200; ++i) kb.QueueKeyEvent(0, 'A');
+  EXPECT_EQ(kb.KeyEvents.size(), 240u);
+}
+
+TEST_F(KeyboardFixture, TypedCharacters) {
+  for (uint8_t c : {'a', 'b', 'c', 'd', 'e', 'f', 'g'}) kb.AddTypedChar(c);
+  EXPECT_EQ(m->TypedChars, "abcde");  // the newest are dropped
+  EXPECT_EQ(kb.InkeyChar, 'g');
+  m->CPU.IFF = 0;  // with interrupts disabled only the newest stays
+  kb.AddTypedChar('z');
+  EXPECT_EQ(m->TypedChars, "z");
+  kb.AddTypedChar(0x0F);
+  EXPECT_EQ(kb.InkeyChar, 'z');  // GRAPHICS is not INKEY$'s
+  m->TypedChars = "xy";
+  m->Memory[sysvar::FLAGS] = 0;
+  kb.FeedTypedChar();
+  EXPECT_EQ(m->Memory[sysvar::LAST_K], 'x');
+  EXPECT_EQ(m->Memory[sysvar::FLAGS], 0x20);
+  kb.FeedTypedChar();  // the ROM has not taken the key yet
+  EXPECT_EQ(m->TypedChars, "y");
+  // Right Alt with a letter: user-defined graphics (T and U only in 48K BASIC).
+  host.rightAlt = true;
+  kb.AddTypedChar('t');
+  EXPECT_EQ(kb.InkeyChar, 0xA3);
+  m->Is128KMode = 1;
+  kb.AddTypedChar('b');
+  EXPECT_EQ(kb.InkeyChar, 0x91);
+  kb.AddTypedChar('t');
+  EXPECT_EQ(kb.InkeyChar, 0x91);
+}
+
+TEST_F(KeyboardFixture, EditorKeyCodes) {
+  EXPECT_EQ(kb.EditorKeyCode(vk::Back, false), 0x0C);
+  EXPECT_FALSE(kb.ForwardDeletePending);
+  EXPECT_EQ(kb.EditorKeyCode(vk::Delete, false), 0x0E);
+  EXPECT_TRUE(kb.ForwardDeletePending);
+  EXPECT_EQ(kb.EditorKeyCode('A', false), 'a');
+  host.shift = true;
+  EXPECT_EQ(kb.EditorKeyCode('A', true), 'A');
+  host.shift = false;
+  host.caps = true;
+  EXPECT_EQ(kb.EditorKeyCode('Q', false), 'Q');
+  host.caps = false;
+  EXPECT_EQ(kb.EditorKeyCode(vk::Oem3, false), 0x7F);  // "`" is the copyright sign
+  EXPECT_EQ(kb.EditorKeyCode(vk::F1 + 1, false), 0x07);
+  EXPECT_EQ(kb.EditorKeyCode(vk::Left, false), 0x08);
+  EXPECT_EQ(kb.EditorKeyCode(0x5D, false), 0xFF);  // no character: none
+  m->Memory[sysvar::MODE] = 2;  // graphics mode
+  EXPECT_EQ(kb.EditorKeyCode('1', false), 0x81);
+  EXPECT_EQ(kb.EditorKeyCode('8', true), 0x8F);
+  EXPECT_EQ(kb.EditorKeyCode('U', false), 0xA4);
+  EXPECT_EQ(kb.EditorKeyCode(vk::F8, false), 0x18);
+  EXPECT_EQ(kb.EditorKeyCode(vk::F1, true), 0x11);
+  m->Is128KMode = 1;
+  EXPECT_EQ(kb.EditorKeyCode('U', false), 0xFF);
+}
+
+TEST_F(KeyboardFixture, EscapeLeavesHaltOnlyWhenHalted) {
+  m->CPU.PC = 0x1303;
+  m->CPU.Halted = 0;
+  EXPECT_EQ(kb.EditorKeyCode(vk::Escape, false), 0x20);
+  EXPECT_EQ(m->CPU.PC, 0x1303);
+  m->CPU.Halted = 1;
+  kb.EditorKeyCode(vk::Escape, false);
+  EXPECT_EQ(m->CPU.PC, 0x1304);
+  EXPECT_EQ(m->CPU.Halted, 0);
+  // A running program in the lower screen gets STOP and ENTER; a PAUSE ends.
+  m->ProgramActive = 1;
+  m->Memory[sysvar::TV_FLAG] = 1;
+  m->EmuState = esPaused;
+  m->CPU.BC = 500;
+  EXPECT_EQ(kb.EditorKeyCode(vk::Escape, false), 0x0D);
+  EXPECT_EQ(m->TypedChars, "\xE2");
+  EXPECT_EQ(m->CPU.BC, 0);
+}
+
+TEST_F(KeyboardFixture, CapsLockFollowsPcChangesOnly) {
+  host.caps = true;
+  kb.SyncLockKeys();
+  EXPECT_EQ(m->Memory[sysvar::FLAGS2] & 8, 8);
+  m->Memory[sysvar::FLAGS2] &= ~8;  // the program's POKE 23658,0
+  kb.SyncLockKeys();
+  EXPECT_EQ(m->Memory[sysvar::FLAGS2] & 8, 0);
+  host.caps = false;
+  kb.SyncLockKeys();
+  host.caps = true;
+  kb.SyncLockKeys();
+  EXPECT_EQ(m->Memory[sysvar::FLAGS2] & 8, 8);
+}
+
+TEST_F(KeyboardFixture, GraphicsLockKeyQueuesOneGraphicsCode) {
+  graphicsMethod = 2;
+  host.num = true;
+  kb.SyncLockKeys();
+  kb.SyncLockKeys();
+  EXPECT_EQ(m->TypedChars, "\x0F");
+  m->TypedChars.clear();
+  m->Memory[sysvar::MODE] = 2;
+  kb.SyncLockKeys();
+  EXPECT_TRUE(m->TypedChars.empty());
+}
+
+TEST_F(KeyboardFixture, KempstonMouseIsRelativeAndWraps) {
+  host.scale = 2;
+  host.x = 100;
+  host.y = 100;
+  const uint8_t x0 = m->PortIn(0xFBDF), y0 = m->PortIn(0xFFDF);
+  host.x = 110;  // 10 screen pixels right: 5 at scale 2
+  host.y = 90;   // up 10: Y grows by 5
+  EXPECT_EQ(m->PortIn(0xFBDF), static_cast<uint8_t>(x0 + 5));
+  EXPECT_EQ(m->PortIn(0x079F), static_cast<uint8_t>(y0 + 5));
+  host.x = 110 - 2 * 300;
+  EXPECT_EQ(m->PortIn(0xFBDF), static_cast<uint8_t>(x0 + 5 - 300));
+  kb.SetMouseButtons(true, false);
+  EXPECT_EQ(m->PortIn(0xFADF), 0xFD);
+  kb.SetMouseButtons(false, true);
+  EXPECT_EQ(m->PortIn(0x06D7), 0xFE);
+}
+
+TEST_F(KeyboardFixture, ResetReleasesEverything) {
+  kb.MapPCKey('Q', 0);
+  kb.QueueKeyEvent(0, 'W');
+  kb.ForwardDeletePending = true;
+  kb.ClearKeyboard();
+  EXPECT_TRUE(HeldKeys().empty());
+  EXPECT_TRUE(kb.KeyEvents.empty());
+  EXPECT_FALSE(kb.ForwardDeletePending);
+}
+
+}  // namespace
+}  // namespace talvoc
