@@ -1,0 +1,91 @@
+// The ROM images: finding and loading them, checking that they are the
+// standard images, and rewriting them so that the ROM hands its editor,
+// statement, report, reset and keyboard routines to the trap dispatcher.
+//
+// The 48K ROM receives the trap opcode ED 00 at 62 addresses, 17 ordinary
+// byte changes and a second keyword table in its spare area; ROM 0 of the
+// 128K pair receives two traps and one removed call. Every site is checked
+// before anything is written: a ROM that is not the standard image would be
+// corrupted by the patches, so it is refused.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace talvoc {
+
+class Machine;
+class FileUi;
+
+// One place the patcher rewrites: the bytes the standard image holds there
+// and the bytes written over them.
+struct RomPatch {
+  uint16_t Address;
+  uint8_t Length;
+  std::array<uint8_t, 4> Original;
+  std::array<uint8_t, 4> Patched;
+};
+
+// The 79 sites of the 48K ROM in address order, and the 3 of ROM 0.
+std::span<const RomPatch> Rom48Patches();
+std::span<const RomPatch> Rom0Patches();
+
+// The extra keyword table written at 386Eh (380 bytes): a dummy entry, then
+// SPECTRUM and PLAY, then the 48K keywords RND to COPY copied from the ROM.
+inline constexpr uint16_t ExtraTokenTable = 0x386E;
+inline constexpr uint16_t ExtraTokenTableSize = 380;
+// The 48K ROM's keyword list that the table copies (0096h-0204h).
+inline constexpr uint16_t RomKeywordList = 0x0096;
+inline constexpr uint16_t RomKeywordListSize = 367;
+
+// The addresses of the patch sites of rom (a 16 KB 48K image) that hold
+// neither the standard bytes nor the patched ones; empty for the standard
+// image, patched or not. The spare area must be blank (FFh) or hold the
+// extra keyword table.
+std::vector<uint16_t> Check48kRom(std::span<const uint8_t> rom);
+// The same for ROM 0 of the 128K pair (its three patch sites and the entry
+// points of the 128K statements that the traps jump to).
+std::vector<uint16_t> Check128kRom0(std::span<const uint8_t> rom0);
+
+// Applies every 48K patch to Memory 0000h-3FFFh (the 48K ROM must be paged
+// in), builds the extra keyword table, patches ROM 0 in Plus2Rom when the
+// pair is loaded, and copies the patched 48K ROM into Rom48Image. Clears
+// TrapActive. Applying it again changes nothing.
+void ModifyROMs(Machine& m);
+
+// ROM files. The 48K ROM is "48.rom" (also "48.Rom"); the 128K pair is
+// "plus2-0.rom" with "plus2-1.rom", or one 32 KB file "Plus2.Rom". Both are
+// searched in the program folder, the user's data folder and the system's
+// ROM folder (platform::DataSearchFolders).
+std::optional<std::filesystem::path> Find48kRomFile();
+// The file(s) of the pair: one 32 KB file, or ROM 0 then ROM 1.
+std::optional<std::vector<std::filesystem::path>> Find128kRomFiles();
+
+// Reads up to 16384 bytes of file into Memory 0000h; a shorter file fills
+// only the start. Logs "Load 48k ROM from <name>". On failure logs "ROM load
+// failed", shows the "Missing ROM File" box and returns false.
+bool Load48kROM(Machine& m, const std::optional<std::filesystem::path>& file, FileUi& ui);
+// Reads the pair into Plus2Rom (32768 bytes: ROM 0 then ROM 1) and sets
+// Rom128Loaded. On failure shows the "Missing ROM File" box, logs "128k ROM
+// load failed" and leaves Rom128Loaded clear: the machine runs as a 48K.
+bool Load128kROM(Machine& m, const std::optional<std::vector<std::filesystem::path>>& files,
+                 FileUi& ui);
+
+// Checks the loaded images before they are patched. A 48K ROM that is not
+// the standard image is refused with a "ROM File Error" box (false: the
+// program cannot run). A 128K pair that is not the standard +2 pair gets the
+// same kind of box and is dropped (Rom128Loaded cleared), so the 128K
+// features are refused rather than run on a wrong image.
+bool Verify48kROM(Machine& m, FileUi& ui);
+void Verify128kROM(Machine& m, FileUi& ui);
+
+// Everything above in order: find, load, check and patch both ROMs. False
+// when the 48K ROM is missing or not the standard image.
+bool LoadAndPatchRoms(Machine& m, FileUi& ui);
+
+}  // namespace talvoc
