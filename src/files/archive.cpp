@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/machine.h"
+#include "files/ascii.h"
 #include "platform/file_io.h"
 
 namespace talvoc {
@@ -18,8 +19,6 @@ constexpr size_t kMinRun = 6;
 void AppendDWord(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 

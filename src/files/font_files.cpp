@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "files/ascii.h"
 #include "files/transfer.h"
 
 namespace talvoc {
@@ -11,12 +12,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uintmax_t kFontBytes = 768, kFontCodeFileBytes = 785;
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 struct Walker {
   FontTree& tree;
@@ -31,7 +26,7 @@ struct Walker {
       if (!name.empty() && name[0] != '.') items.push_back(*it);
     }
     std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-      return Lower(a.path().filename().string()) < Lower(b.path().filename().string());
+      return ToLowerAscii(a.path().filename().string()) < ToLowerAscii(b.path().filename().string());
     });
     for (const fs::directory_entry& item : items) {
       std::string name = item.path().filename().string();

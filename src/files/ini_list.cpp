@@ -3,17 +3,10 @@
 #include <charconv>
 #include <limits>
 
+#include "files/ascii.h"
+
 namespace talvoc {
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
 
 bool IsSectionLine(std::string_view line, std::string_view section) {
   return line.size() == section.size() + 2 && line.front() == '[' && line.back() == ']' &&

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "files/ascii.h"
 #include "files/file_ui.h"
 #include "files/ini_list.h"
 #include "platform/file_io.h"
@@ -234,14 +235,6 @@ WindowPlacement ParsePlacement(std::string_view value) {
 
 // A damaged file cannot make the placement list grow without bound.
 constexpr size_t kMaxWindowPlacements = 256;
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
 
 // The known language matching text (any ASCII letter case; "Türkçe" also in
 // the 8-bit spelling older files hold), or "English".

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "files/ascii.h"
 #include "files/file_ui.h"
 #include "platform/file_io.h"
 
@@ -35,10 +36,7 @@ std::string LowerExtension(std::string_view path) {
   std::string name = FileNamePart(path);
   size_t dot = name.find_last_of('.');
   if (dot == std::string::npos) return {};
-  std::string ext = name.substr(dot);
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ext;
+  return ToLowerAscii(name.substr(dot));
 }
 
 std::string ReadTransferFile(TransferState& t, std::string_view defaultExt,
