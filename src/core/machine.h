@@ -170,6 +170,11 @@ class IoBus {
 // Time-driven devices. RunFrame calls a tick when its counter in Machine
 // (PrinterTStates, AYTStates, SampleTStates) has reached its step; the tick
 // takes off its counter what it consumed. The defaults just take the step.
+//
+// The loop runs on to the nearest tick without looking at each instruction:
+// a tick that leaves its counter at or above its step is called again after
+// the very next instruction, which slows the machine down; keep the counter
+// below the step while the device idles.
 class DeviceHooks {
  public:
   virtual ~DeviceHooks() = default;
@@ -338,6 +343,8 @@ class Machine {
   bool RomWriteGuard() const { return writeFloor_ != 0; }
   // Whether the CPU may write the address.
   bool CpuMayWrite(uint16_t addr) const { return addr >= writeFloor_; }
+  // Told by the trap opcode: the loops look at the breakpoints again.
+  void NoteTrapRan() { trapRan_ = true; }
 
   // --- Execution ----------------------------------------------------------------
   // Runs one instruction (a lone DD/FD prefix, or one turn of a HALT, counts
@@ -410,6 +417,7 @@ class Machine {
   template <bool Fast>
   void RunLoop();
   uint32_t writeFloor_ = 0x4000;
+  bool trapRan_ = false;
   TrapHandler* traps_;
   IoBus* bus_;
   DeviceHooks* devices_;
