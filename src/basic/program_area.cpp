@@ -26,33 +26,35 @@ uint16_t Vars(const Machine& m) { return m.GetWord(sysvar::VARS); }
 // Calls f(record) for each record from PROG up to VARS until f returns false.
 template <class F>
 void ForEachLine(const Machine& m, F&& f) {
-  uint32_t a = Prog(m);
+  const std::span<const uint8_t> area(m.Memory.data(), Vars(m));
   LineRecord r;
-  while (ReadLineRecord(m, a, r)) {
+  for (uint32_t a = Prog(m); ReadLineRecord(area, a, r); a = r.end())
     if (!f(r)) return;
-    a = r.end();
-  }
 }
 
 }  // namespace
 
+bool ReadLineRecord(std::span<const uint8_t> area, uint32_t offset, LineRecord& out) {
+  if (offset + 4 > area.size()) return false;
+  out.address = static_cast<uint16_t>(offset);
+  out.number = static_cast<uint16_t>((area[offset] << 8) | area[offset + 1]);
+  out.length = static_cast<uint16_t>(area[offset + 2] | (area[offset + 3] << 8));
+  return out.end() <= area.size();
+}
+
 bool ReadLineRecord(const Machine& m, uint32_t address, LineRecord& out) {
-  const uint32_t vars = Vars(m);
-  if (address + 4 > vars) return false;
-  const uint16_t a = static_cast<uint16_t>(address);
-  out.address = a;
-  out.number = static_cast<uint16_t>((m.Memory[a] << 8) | m.Memory[a + 1]);
-  out.length = m.GetWord(static_cast<uint16_t>(a + 2));
-  return out.end() <= vars;
+  return ReadLineRecord(std::span(m.Memory.data(), Vars(m)), address, out);
+}
+
+std::vector<LineRecord> ProgramLines(std::span<const uint8_t> image, uint32_t start) {
+  std::vector<LineRecord> lines;
+  LineRecord r;
+  for (uint32_t a = start; ReadLineRecord(image, a, r); a = r.end()) lines.push_back(r);
+  return lines;
 }
 
 std::vector<LineRecord> ProgramLines(const Machine& m) {
-  std::vector<LineRecord> lines;
-  ForEachLine(m, [&](const LineRecord& r) {
-    lines.push_back(r);
-    return true;
-  });
-  return lines;
+  return ProgramLines(std::span(m.Memory.data(), Vars(m)), Prog(m));
 }
 
 int32_t FindLineAddress(const Machine& m, uint16_t n) {

@@ -104,8 +104,13 @@ struct LineRecord {
 // The records from PROG up to VARS. A record that would run past VARS ends
 // the walk (a damaged area never loops or reads past 64 KB).
 std::vector<LineRecord> ProgramLines(const Machine& m);
+// The records of a program image (a saved block), from offset start on;
+// addresses are offsets into the image.
+std::vector<LineRecord> ProgramLines(std::span<const uint8_t> image, uint32_t start = 0);
 
 // The record at address, when one starts there below VARS.
 bool ReadLineRecord(const Machine& m, uint32_t address, LineRecord& out);
+// The record at offset of an area, when it lies wholly inside the area.
+bool ReadLineRecord(std::span<const uint8_t> area, uint32_t offset, LineRecord& out);
 
 }  // namespace talvoc::basic

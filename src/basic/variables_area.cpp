@@ -19,24 +19,25 @@ std::string ToLower(std::string_view s) {
   return out;
 }
 
-std::string NumberText(const Machine& m, uint32_t address) {
-  return FormatSpectrumNumber(SpectrumToFloat(NumberBytesAt(m, address)));
+std::string NumberText(std::span<const uint8_t> area, uint32_t offset) {
+  return FormatSpectrumNumber(SpectrumToFloat(NumberBytesAt(area, offset)));
 }
 
-std::string BytesText(const Machine& m, uint32_t address, uint32_t length) {
-  return std::string(m.Memory.begin() + address, m.Memory.begin() + address + length);
+std::string BytesText(std::span<const uint8_t> area, uint32_t offset, uint32_t length) {
+  return std::string(area.begin() + offset, area.begin() + offset + length);
 }
 
 // Reads the record at a; false at the end marker or where the area is damaged.
-bool ReadRecord(const Machine& m, uint32_t a, uint32_t limit, VariableRecord& v) {
+bool ReadRecord(std::span<const uint8_t> area, uint32_t a, VariableRecord& v) {
+  const uint32_t limit = static_cast<uint32_t>(area.size());
   if (a >= limit) return false;
-  const uint8_t first = m.Memory[a];
+  const uint8_t first = area[a];
   if (first == kEndMarker || first < 64) return false;
   const char letter = static_cast<char>((first & 0x1F) + 96);
   v = VariableRecord{};
-  v.address = static_cast<uint16_t>(a);
+  v.offset = a;
   auto word = [&](uint32_t at) -> uint32_t {
-    return at + 1 < limit ? m.Memory[at] | (m.Memory[at + 1] << 8) : 0x10000u;
+    return at + 1 < limit ? area[at] | (area[at + 1] << 8) : 0x10000u;
   };
   switch (first >> 5) {
     case 2:  // string
@@ -58,7 +59,7 @@ bool ReadRecord(const Machine& m, uint32_t a, uint32_t limit, VariableRecord& v)
       v.name = {letter};
       uint32_t p = a + 1;
       while (p < limit) {
-        const uint8_t c = m.Memory[p++];
+        const uint8_t c = area[p++];
         v.name.push_back(static_cast<char>(c & 0x7F));
         if (c & 0x80) break;
       }
@@ -79,82 +80,80 @@ bool ReadRecord(const Machine& m, uint32_t a, uint32_t limit, VariableRecord& v)
       const bool chars = (first >> 5) == 6;
       v.kind = chars ? VarKind::CharArray : VarKind::NumberArray;
       v.name = chars ? std::string{letter, '$'} : std::string{letter};
-      const uint32_t rest = word(a + 1);
-      v.length = 3 + rest;
+      v.length = 3 + word(a + 1);
       if (a + 3 >= limit) return false;
-      const uint32_t dimCount = m.Memory[a + 3];
+      const uint32_t dimCount = area[a + 3];
       uint32_t p = a + 4;
-      for (uint32_t i = 0; i < dimCount && p + 1 < limit; ++i, p += 2) v.dims.push_back(static_cast<uint16_t>(word(p)));
+      for (uint32_t i = 0; i < dimCount && p + 1 < limit; ++i, p += 2)
+        v.dims.push_back(static_cast<uint16_t>(word(p)));
+      if (v.dims.size() != dimCount) return false;
       v.data = p;
       v.dataLength = a + v.length > p ? a + v.length - p : 0;
-      if (v.dims.size() != dimCount) return false;
       break;
     }
   }
   return a + v.length <= limit;
 }
 
-uint32_t AreaLimit(const Machine& m) {
-  const uint32_t vars = m.GetWord(sysvar::VARS);
-  const uint32_t eline = m.GetWord(sysvar::E_LINE);
-  return eline > vars ? eline : 0x10000u;
-}
-
 }  // namespace
 
-std::string NumberBytesAt(const Machine& m, uint32_t address) {
+std::string NumberBytesAt(std::span<const uint8_t> area, uint32_t offset) {
   std::string s(5, '\0');
-  for (uint32_t i = 0; i < 5; ++i) s[i] = static_cast<char>(m.Memory[(address + i) & 0xFFFF]);
+  for (uint32_t i = 0; i < 5 && offset + i < area.size(); ++i) s[i] = static_cast<char>(area[offset + i]);
   return s;
 }
 
-std::vector<VariableRecord> VariableRecords(const Machine& m) {
+std::vector<VariableRecord> VariableRecords(std::span<const uint8_t> area) {
   std::vector<VariableRecord> records;
-  const uint32_t limit = AreaLimit(m);
-  uint32_t a = m.GetWord(sysvar::VARS);
   VariableRecord v;
-  while (ReadRecord(m, a, limit, v)) {
-    a += v.length;
-    records.push_back(std::move(v));
-  }
+  for (uint32_t a = 0; ReadRecord(area, a, v); a += v.length) records.push_back(v);
   return records;
+}
+
+std::span<const uint8_t> VariablesArea(const Machine& m) {
+  const uint32_t vars = m.GetWord(sysvar::VARS);
+  const uint32_t eline = m.GetWord(sysvar::E_LINE);
+  const uint32_t end = eline > vars ? eline : 0x10000u;
+  return std::span(m.Memory.data() + vars, end - vars);
 }
 
 std::vector<std::string> ListVariableNames(const Machine& m) {
   std::vector<std::string> names;
-  for (const VariableRecord& v : VariableRecords(m)) names.push_back(v.name);
+  for (const VariableRecord& v : VariableRecords(VariablesArea(m))) names.push_back(v.name);
   return names;
 }
 
-std::string VariableValueText(const Machine& m, const VariableRecord& v) {
+std::string VariableValueText(std::span<const uint8_t> area, const VariableRecord& v) {
   switch (v.kind) {
     case VarKind::Number:
     case VarKind::LongNumber:
-      return NumberText(m, v.data);
+      return NumberText(area, v.data);
     case VarKind::String:
-      return "\"" + EscapeSpectrumText(BytesText(m, v.data, v.dataLength)) + "\"";
+      return "\"" + EscapeSpectrumText(BytesText(area, v.data, v.dataLength)) + "\"";
     case VarKind::NumberArray: {
       std::string text;
       for (uint32_t p = v.data; p + 5 <= v.data + v.dataLength; p += 5) {
         if (!text.empty()) text += ", ";
-        text += NumberText(m, p);
+        text += NumberText(area, p);
       }
       return text;
     }
     case VarKind::CharArray:
-      return EscapeSpectrumText("\"" + BytesText(m, v.data, v.dataLength) + "\"");
+      return EscapeSpectrumText("\"" + BytesText(area, v.data, v.dataLength) + "\"");
     case VarKind::ForLoop:
-      return NumberText(m, v.data) + " TO " + NumberText(m, v.data + 5) + " STEP " +
-             NumberText(m, v.data + 10) + " [" + std::to_string(m.GetWord(static_cast<uint16_t>(v.data + 15))) +
-             ":" + std::to_string(m.Memory[v.data + 17]) + "]";
+      return NumberText(area, v.data) + " TO " + NumberText(area, v.data + 5) + " STEP " +
+             NumberText(area, v.data + 10) + " [" +
+             std::to_string(area[v.data + 15] | (area[v.data + 16] << 8)) + ":" +
+             std::to_string(area[v.data + 17]) + "]";
   }
   return {};
 }
 
 std::string GetVariableValueText(const Machine& m, std::string_view name) {
+  const std::span<const uint8_t> area = VariablesArea(m);
   const std::string wanted = ToLower(name);
-  for (const VariableRecord& v : VariableRecords(m))
-    if (v.name == wanted) return VariableValueText(m, v);
+  for (const VariableRecord& v : VariableRecords(area))
+    if (v.name == wanted) return VariableValueText(area, v);
   return "Variable not found";
 }
 

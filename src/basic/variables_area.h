@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,10 +28,11 @@ namespace talvoc::basic {
 
 enum class VarKind { String, Number, NumberArray, LongNumber, CharArray, ForLoop };
 
+// Offsets are from the start of the area walked.
 struct VariableRecord {
   VarKind kind = VarKind::Number;
-  uint16_t address = 0;  // of the first byte
-  uint32_t length = 0;   // of the whole record
+  uint32_t offset = 0;  // of the first byte
+  uint32_t length = 0;  // of the whole record
   // Lower case; "$" after the letter of strings and character arrays.
   std::string name;
   // Arrays: the dimension sizes; the contents start at data.
@@ -39,10 +41,12 @@ struct VariableRecord {
   uint32_t dataLength = 0;
 };
 
-// The records from VARS on, in memory order. The walk stops at the end
-// marker, at a first byte below 64 (a damaged area) and at a record that
-// would run past the end of memory or into the edit line.
-std::vector<VariableRecord> VariableRecords(const Machine& m);
+// The records of an area, in order. The walk stops at the end marker, at a
+// first byte below 64 (a damaged area) and at a record that would run past
+// the area.
+std::vector<VariableRecord> VariableRecords(std::span<const uint8_t> area);
+// The variables area in memory: from VARS up to the edit line.
+std::span<const uint8_t> VariablesArea(const Machine& m);
 
 // The variable names in the order of the area.
 std::vector<std::string> ListVariableNames(const Machine& m);
@@ -52,9 +56,9 @@ std::vector<std::string> ListVariableNames(const Machine& m);
 //   number: 1.5   string: "ab" (escaped)   array of numbers: 1, 2, 3
 //   array of characters: "abcdef" (escaped)   FOR: 3 TO 10 STEP 1 [20:2]
 std::string GetVariableValueText(const Machine& m, std::string_view name);
-std::string VariableValueText(const Machine& m, const VariableRecord& v);
+std::string VariableValueText(std::span<const uint8_t> area, const VariableRecord& v);
 
-// The 5 bytes at address as a string.
-std::string NumberBytesAt(const Machine& m, uint32_t address);
+// The 5 bytes at offset of an area as a string.
+std::string NumberBytesAt(std::span<const uint8_t> area, uint32_t offset);
 
 }  // namespace talvoc::basic
