@@ -1,0 +1,98 @@
+// The .bas text format: a BASIC program as readable text.
+//
+// One listing line per program line ("  10 PRINT \{i2}"hello""), with Spectrum
+// codes that plain text cannot show written as escapes, optionally preceded by
+// a Check line (a CRC of the rest), an Auto line (the autostart line), #Note
+// lines and the values of the program's variables. Lines end with CR LF.
+//
+// The reader also takes hand-written files: lines may be numbered by "@"
+// labels instead of numbers, long lines continue after a final "\", and what
+// it cannot read is reported in log lines while the rest loads.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvoc {
+class Machine;
+}
+
+namespace talvoc::basic {
+
+class LiteralConverter;
+
+inline constexpr uint16_t kNoAutostart = 32768;
+
+// ---- Writing --------------------------------------------------------------------
+
+struct BasWriteOptions {
+  uint16_t autostart = kNoAutostart;  // an "Auto" line when below 32768
+  std::vector<std::string> notes;     // "#Note" lines
+  // Each statement of a multi-statement line on a continuation line.
+  bool pretty = false;
+  // Variable values are written as the shortest text that this converter
+  // turns back into the same 5 bytes (exact rounding when none is given).
+  // Use the converter the reader will use.
+  LiteralConverter* numbers = nullptr;
+};
+
+// The text of a program image: the line records (programLength bytes),
+// followed by the variables area (with or without its end marker 128).
+std::string BuildBasText(std::span<const uint8_t> image, size_t programLength,
+                         const BasWriteOptions& options);
+// The same for the program and variables in memory (PROG to the edit line).
+std::string BuildBasText(const Machine& m, const BasWriteOptions& options);
+
+// text with its Check line in front, as written to disk.
+std::string WithBasCheckLine(std::string_view text);
+
+// name with ".bas" added unless its extension already is ".bas" (any case).
+std::string BasFileName(std::string_view name);
+
+// ---- Checksum -------------------------------------------------------------------
+
+// Reflected CRC-32 (polynomial EDB88320h) from FFFFFFFFh without the final
+// inversion, as 8 upper-case hexadecimal digits: "abc" gives "CADBBE3D".
+std::string Crc32Hex(std::string_view text);
+
+// The logical lines of a .bas text as the reader sees them: continuation
+// lines joined, blanks trimmed, blank lines dropped; no character mapping.
+std::vector<std::string> BasLogicalLines(std::span<const uint8_t> file);
+
+// The checksum of a .bas text: Crc32Hex of its logical lines, leaving out
+// those starting with "check" in any case, each followed by CR LF, then
+// "$$END$$" and CR LF.
+std::string BasChecksum(std::span<const uint8_t> file);
+
+// ---- Reading --------------------------------------------------------------------
+
+struct BasReadOptions {
+  std::string fileName;          // for the log lines
+  bool acceptAutostart = false;  // the Auto line counts (option on, Shift not held)
+  LiteralConverter* numbers = nullptr;  // required: the 5-byte form of literals
+  // Largest program and variables image; variables that would pass it are
+  // refused. The default is the room of a freshly started 48K machine.
+  size_t maxImageBytes = 65536 - 23755;
+};
+
+struct BasLoad {
+  std::string program;    // line records in line-number order
+  std::string variables;  // variable records, no end marker
+  uint16_t autostart = kNoAutostart;
+  std::vector<std::string> notes;
+  std::vector<std::string> log;  // for the log window
+  // Not empty: the text of the report R the emulated LOAD stops with (a bad
+  // line number or escape group).
+  std::string report;
+  bool checksumMismatch = false;
+};
+
+BasLoad ParseBasFile(std::span<const uint8_t> file, const BasReadOptions& options);
+inline BasLoad ParseBasFile(std::string_view text, const BasReadOptions& options) {
+  return ParseBasFile(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), options);
+}
+
+}  // namespace talvoc::basic

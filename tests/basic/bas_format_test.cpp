@@ -1,0 +1,285 @@
+#include "basic/bas_format.h"
+
+#include <gtest/gtest.h>
+
+#include "basic/spectrum_number.h"
+#include "basic/tokeniser.h"
+#include "basic/variables_area.h"
+#include "program_fixture.h"
+
+namespace talvoc::basic {
+namespace {
+
+using testing::BasicAreas;
+using testing::TypedLine;
+using Lines = std::vector<std::string>;
+
+std::string Num(long double v) { return FloatToSpectrum(v); }
+std::string Word(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+
+struct Reader {
+  ExactLiteralConverter conv;
+  BasReadOptions options;
+  Reader() {
+    options.fileName = "t.bas";
+    options.numbers = &conv;
+  }
+  BasLoad operator()(std::string_view text) { return ParseBasFile(text, options); }
+};
+
+// The program of a load as listing lines.
+Lines Listing(const BasLoad& load) {
+  BasicAreas b;
+  b.Layout(load.program, "", "");
+  return b.Listing();
+}
+
+bool Logged(const BasLoad& load, std::string_view text) {
+  return std::find(load.log.begin(), load.log.end(), text) != load.log.end();
+}
+
+TEST(BasFormatTest, CheckLineCrc) {
+  EXPECT_EQ(Crc32Hex("abc"), "CADBBE3D");
+  EXPECT_EQ(Crc32Hex(""), "FFFFFFFF");
+  // Lines as the reader sees them: joined, trimmed, blank lines and Check
+  // lines left out, then the end marker.
+  const std::string text = "check 0\r\n  10 PRINT 1:\\\r\n    PRINT 2  \r\n\r\n20 STOP\r\n";
+  EXPECT_EQ(BasChecksum(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())),
+            Crc32Hex("10 PRINT 1:PRINT 2\r\n20 STOP\r\n$$END$$\r\n"));
+}
+
+TEST(BasFormatTest, WrittenFileChecksumAndCorruption) {
+  BasicAreas b;
+  b.Layout(TypedLine(10, "PRINT \"hi\"") + TypedLine(20, "GO TO 10"), "", "");
+  const std::string file = WithBasCheckLine(BuildBasText(b.m, {}));
+  EXPECT_EQ(file.substr(0, 6), "Check ");
+  Reader read;
+  BasLoad good = read(file);
+  EXPECT_FALSE(good.checksumMismatch);
+  EXPECT_EQ(good.program, b.Program());
+  EXPECT_EQ(good.log, (Lines{"Loading BAS file - t.bas", "Loading BAS file - Success"}));
+
+  std::string changed = file;
+  changed[changed.find("hi")] = 'H';
+  BasLoad bad = read(changed);
+  EXPECT_TRUE(bad.checksumMismatch);
+  EXPECT_TRUE(Logged(bad, "Warning - BAS file may be corrupt"));
+  EXPECT_EQ(Listing(bad), (Lines{"10 PRINT \"Hi\"", "20 GO TO 10"}));
+}
+
+TEST(BasFormatTest, ContinuationLines) {
+  struct Case { const char* text; Lines listing; };
+  const Case cases[] = {
+      {"10 PRINT 1:\\\r\n    PRINT 2\r\n", {"10 PRINT 1: PRINT 2"}},
+      {"10 PRINT 1\\\r\n20 PRINT 2\r\n", {"10 PRINT 1", "20 PRINT 2"}},
+      {"10 LET a=\t1:\\\n\tLET b=2:\\\n  STOP\n", {"10 LET a=1: LET b=2: STOP"}},
+      {"\n\n  10 CLS  \r\r\n", {"10 CLS"}},
+  };
+  Reader read;
+  for (const Case& c : cases) EXPECT_EQ(Listing(read(c.text)), c.listing) << c.text;
+}
+
+TEST(BasFormatTest, Labels) {
+  Reader read;
+  BasLoad load = read("@start\r\nPRINT 1\r\n# a comment\r\n@loop: PRINT 2\r\nGO TO @loop\r\n"
+                      "GO SUB @nowhere\r\nGO TO @start\r\n");
+  EXPECT_EQ(Listing(load),
+            (Lines{"10 PRINT 1", "20 PRINT 2", "30 GO TO 20", "40 GO SUB @nowhere", "50 GO TO 10"}));
+  EXPECT_TRUE(Logged(load, "Loading BAS file - Invalid Label (@nowhere)"));
+
+  // Many lines: the step shrinks until the numbers stay below 10000.
+  std::string many = "@top\r\n";
+  for (int i = 0; i < 1500; ++i) many += "CLS\r\n";
+  many += "GO TO @top\r\n";
+  const Lines listing = Listing(read(many));
+  ASSERT_EQ(listing.size(), 1501u);
+  EXPECT_EQ(listing[1], "15 CLS");
+  EXPECT_EQ(listing.back(), "7510 GO TO 10");
+}
+
+TEST(BasFormatTest, LineNumbers) {
+  Reader read;
+  BasLoad load = read("1000000 PRINT\r\n16384 PRINT\r\n16383 PRINT 1\r\n20 PRINT 1\r\n20 PRINT 2\r\n"
+                      "PRINT 3\r\n0 REM\r\n");
+  EXPECT_EQ(Listing(load), (Lines{"0 REM", "20 PRINT 2", "16383 PRINT 1"}));
+  EXPECT_EQ(std::count(load.log.begin(), load.log.end(), "Loading BAS file - Invalid Line Number"), 3);
+  EXPECT_TRUE(Logged(load, "Loading BAS file - Warning - line number 16383 is above 9999"));
+  EXPECT_EQ(load.report, "Invalid line number");
+}
+
+TEST(BasFormatTest, AutoLineAndNotes) {
+  Reader read;
+  const char* text = "Auto 20\r\n#Note 00000000 first note\r\n#note 00000000 \r\n10 CLS\r\n";
+  BasLoad ignored = read(text);
+  EXPECT_EQ(ignored.autostart, kNoAutostart);
+  EXPECT_EQ(ignored.notes, (Lines{"first note", ""}));
+  read.options.acceptAutostart = true;
+  EXPECT_EQ(read(text).autostart, 20);
+
+  BasicAreas b;
+  b.Layout(TypedLine(10, "CLS"), "", "");
+  BasWriteOptions w;
+  w.autostart = 10;
+  w.notes = {"hello"};
+  EXPECT_EQ(BuildBasText(b.m, w), "Auto 10\r\n#Note 00000000 hello\r\n  10 CLS\r\n");
+}
+
+TEST(BasFormatTest, NumbersAndEscapesInLines) {
+  Reader read;
+  BasLoad load = read("10 PRINT 0x1F;$10;%101;BIN 11;.5;a1\r\n20 PRINT \"\\{i2}\\a\\::\\@\\`\":REM \\#013\\\\\r\n"
+                      "30 PRINT 1E99\r\n40 PRINT BIN\r\n50 PRINT \"\\{z1}\"\r\n");
+  BasicAreas b;
+  b.Layout(load.program, "", "");
+  const std::string p = b.Program();
+  EXPECT_NE(p.find(std::string("0x1F\x0E") + Num(31)), std::string::npos);
+  EXPECT_NE(p.find(std::string("0x10\x0E") + Num(16)), std::string::npos);
+  EXPECT_NE(p.find(std::string("%101\x0E") + Num(5)), std::string::npos);
+  EXPECT_NE(p.find(std::string("\xC4" "11\x0E") + Num(3)), std::string::npos);
+  EXPECT_NE(p.find(std::string(".5\x0E") + Num(0.5)), std::string::npos);
+  EXPECT_NE(p.find("a1\r"), std::string::npos);  // no number in a name
+  EXPECT_NE(p.find(std::string("\"\x10\x02\x90\x8F@`\":\xEA\r\\\r")), std::string::npos);
+  EXPECT_TRUE(Logged(load, "Loading BAS file - Invalid number in line 30"));
+  EXPECT_TRUE(Logged(load, "Loading BAS file - BIN without Argument at line 40"));
+  EXPECT_TRUE(Logged(load, "Invalid Escape code - invalid colour"));
+  EXPECT_EQ(load.report, "BAS: Invalid colour");
+}
+
+TEST(BasFormatTest, PcCharacters) {
+  Reader read;
+  BasLoad load = read("10 PRINT \"\xC2\xA3\xC2\xA9\xA3\x97\"\r\n");
+  EXPECT_EQ(Listing(load), Lines{"10 PRINT \"`\x7F`-\""});
+  EXPECT_EQ(std::count(load.log.begin(), load.log.end(), "t.bas: Invalid Char at line 1"), 2);
+}
+
+// Variables of every kind, as the ROM stores them.
+std::string EveryKindOfVariable() {
+  std::string s;
+  s += std::string{'a' - 32} + Word(7) + "h\"i\x10\x02@\\";  // a$ with a quote, INK 2, @ and \ .
+  s += "n" + Num(1.5);
+  s += "m" + Num(-1e-20);
+  s += std::string{static_cast<char>('t' + 64)} + "ota" + static_cast<char>('l' + 128) + Num(-7);
+  s += std::string{static_cast<char>('a' + 32)} + Word(18) + "\x01" + Word(3) + Num(1) + Num(2) + Num(0.1);
+  s += std::string{static_cast<char>('b' + 96)} + Word(11) + "\x02" + Word(2) + Word(3) + "ab\"def";
+  s += std::string{static_cast<char>('i' + 128)} + Num(3) + Num(10) + Num(-0.25) + Word(20) + "\x02";
+  return s;
+}
+
+TEST(BasFormatTest, VariablesWrittenAndReadBack) {
+  BasicAreas b;
+  const std::string vars = EveryKindOfVariable();
+  b.Layout(TypedLine(10, "PRINT a$"), vars, "");
+  const std::string text = BuildBasText(b.m, {});
+  EXPECT_NE(text.find("\r\n# Run-time Variables\r\n\r\nVar n: Num = 1.5\r\nVar m: Num = -1E-20\r\n"
+                      "Var total: Num = -7\r\nVar a: NumArray(3) = 1, 2, 0.1\r\n"
+                      "Var i: NumFOR = 3, 10, -0.25, 20, 2\r\nVar a$: Str = \"h\\#034i\\{i2}\\@\\\\\"\r\n"
+                      "Var b$: StrArray(2, 3) = \"ab\\#034def\"\r\n\r\n# End Run-time Variables\r\n\r\n"),
+            std::string::npos)
+      << text;
+  Reader read;
+  BasLoad load = read(text);
+  EXPECT_EQ(load.program, b.Program());
+  // Grouped by kind on writing, so compared as sets of records.
+  BasicAreas back;
+  back.Layout("", load.variables, "");
+  auto sorted = [](Lines v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  BasicAreas original;
+  original.Layout("", vars, "");
+  EXPECT_EQ(load.variables.size(), vars.size());
+  EXPECT_EQ(sorted(back.Listing()), sorted(original.Listing()));
+  for (const char* name : {"a$", "n", "m", "total", "a", "b$", "i"})
+    EXPECT_EQ(GetVariableValueText(back.m, name), GetVariableValueText(original.m, name)) << name;
+}
+
+TEST(BasFormatTest, VariableLineErrors) {
+  struct Case { const char* line; const char* log; };
+  const Case cases[] = {
+      {"Var x: Foo = 1", "Loading BAS file - Unknown Variable \"foo\""},
+      {"Var x Num = 1", "Loading BAS file - Invalid Variable"},
+      {"Var x: Num 1", "Loading BAS file - Invalid Variable"},
+      {"Var x: Num = y", "Loading BAS file - Invalid Numvar Value"},
+      {"Var x: Num = 1E99", "Loading BAS file - Invalid Numvar Value"},
+      {"Var xy: Str = \"a\"", "Loading BAS file - Invalid Variable"},
+      {"Var x$: Str =", "Loading BAS file - Invalid String Var Argument"},
+      {"Var a: NumArray(2 = 1, 2", "Loading BAS file - Invalid NumArray Parameters"},
+      {"Var a: NumArray() = 1", "Loading BAS file - Invalid NumArray Parameters"},
+      {"Var a: NumArray(3) = 1, 2", "Loading BAS file - Invalid NumArray Element"},
+      {"Var a: NumArray(200, 200) = 1", "Loading BAS file - Variable too large: a"},
+      {"Var a$: StrArray(0) = \"\"", "Loading BAS file - Invalid StrArray Parameters"},
+      {"Var a$: StrArray(2) = x", "Loading BAS file - Invalid StrArray Element"},
+      {"Var i: NumFOR = 1, 2", "Loading BAS file - Invalid FOR Var STEP"},
+      {"Var i: NumFOR = 1, 2, 3, 70000, 1", "Loading BAS file - Invalid FOR Var line number"},
+      {"Var i: NumFOR = 1, 2, 3, 10", "Loading BAS file - Invalid FOR Var Statement"},
+  };
+  Reader read;
+  for (const Case& c : cases) {
+    BasLoad load = read(c.line);
+    EXPECT_TRUE(load.variables.empty()) << c.line;
+    EXPECT_TRUE(Logged(load, c.log)) << c.line;
+  }
+}
+
+TEST(BasFormatTest, VariablesAreBounded) {
+  Reader read;
+  // Character arrays are padded or cut to their dimensions.
+  BasLoad load = read("Var a$: StrArray(2, 2) = \"abc\"\r\nVar b$: StrArray(2) = \"xyz\"\r\n");
+  EXPECT_EQ(load.variables, std::string{static_cast<char>(0xC1)} + Word(9) + "\x02" + Word(2) + Word(2) +
+                                "abc " + static_cast<char>(0xC2) + Word(5) + "\x01" + Word(2) + "xy");
+  EXPECT_TRUE(Logged(load, "Loading BAS file - StrArray a$ padded to its dimensions"));
+  EXPECT_TRUE(Logged(load, "Loading BAS file - StrArray b$ cut to its dimensions"));
+
+  // No more than fits in memory.
+  read.options.maxImageBytes = 100;
+  load = read("Var a$: Str = \"" + std::string(90, 'x') + "\"\r\nVar b: Num = 1\r\n"
+              "Var c$: Str = \"xxxxxxxxxx\"\r\n");
+  EXPECT_EQ(load.variables.size(), 93u + 6u);
+  EXPECT_TRUE(Logged(load, "Loading BAS file - Variable too large for memory"));
+}
+
+TEST(BasFormatTest, PrettyLinesAndProtectedLineEnds) {
+  BasicAreas b;
+  const std::string remEnds[] = {"\\", " ", std::string(1, '\x80'), std::string(1, '\x82'), "a\\\\"};
+  std::string program = TypedLine(10, "PRINT \"a:b\": PRINT 2: REM x: y");
+  int n = 20;
+  for (const std::string& end : remEnds)
+    program += testing::LineRecordBytes(n++, std::string{static_cast<char>(234)} + "x" + end);
+  b.Layout(program, "", "");
+  for (bool pretty : {false, true}) {
+    BasWriteOptions w;
+    w.pretty = pretty;
+    const std::string text = BuildBasText(b.m, w);
+    if (pretty) {
+      EXPECT_EQ(text.substr(0, text.find("  20")),
+                "  10 PRINT \"a:b\":\\\r\n    PRINT 2:\\\r\n    REM x: y\r\n");
+    }
+    Reader read;
+    EXPECT_EQ(read(text).program, b.Program()) << text;
+  }
+}
+
+TEST(BasFormatTest, FileName) {
+  EXPECT_EQ(BasFileName("prog"), "prog.bas");
+  EXPECT_EQ(BasFileName("prog.BAS"), "prog.BAS");
+  EXPECT_EQ(BasFileName("dir.bas/prog"), "dir.bas/prog.bas");
+  EXPECT_EQ(BasFileName("prog.tap"), "prog.tap.bas");
+}
+
+TEST(BasFormatTest, BadInputNeverCrashes) {
+  Reader read;
+  std::string junk;
+  uint32_t x = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    x = x * 1103515245 + 12345;
+    const char pool[] = "0123456789 :\"\\{}#@$%.EeVvAaRr:=(),-+\r\n\t\xC2\xA3\xFF";
+    junk += pool[(x >> 16) % (sizeof pool - 1)];
+  }
+  for (size_t cut : {junk.size(), size_t{1}, size_t{7}, size_t{500}}) {
+    BasLoad load = read(std::string_view(junk).substr(0, cut));
+    EXPECT_FALSE(load.log.empty());
+  }
+}
+
+}  // namespace
+}  // namespace talvoc::basic
