@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "basic/bas_format.h"
+#include "basic/rom_number.h"
 #include "basic/spectrum_number.h"
 #include "platform/file_io.h"
 #include "program_fixture.h"
@@ -120,6 +121,33 @@ TEST(BasZmakebasTest, RoundTripWithVariables) {
     EXPECT_EQ(third.variables, second.variables);
     EXPECT_EQ(second.variables.size(), first.variables.size());
   }
+}
+
+// With the ROM's own conversion, fractions read back to the bytes the ROM
+// gave them: lines and variables alike.
+TEST(BasZmakebasTest, RoundTripWithRomNumbers) {
+  auto rom = platform::ReadWholeFile(fs::path(TALVOC_ROM_DIR) / "48.rom");
+  if (!rom || rom->size() != 0x4000) GTEST_SKIP() << "no 48K ROM image (48.rom)";
+  RomLiteralConverter conv(*rom);
+  BasReadOptions read;
+  read.numbers = &conv;
+  const BasLoad first = ParseBasFile(
+      "10 PRINT 0.1;0.5;1.1;3.14159;1E-20;1E38\r\nVar a: NumArray(4) = 0.1, 0.7, 1.1, 2.2\r\n"
+      "Var x: Num = -0.3\r\n",
+      read);
+  ASSERT_EQ(first.log.size(), 2u) << first.log[1];
+  EXPECT_NE(first.program.find(std::string("0.1\x0e") + conv.Convert("0.1")), std::string::npos);
+  const std::string image = first.program + first.variables;
+  BasWriteOptions write;
+  write.numbers = &conv;
+  const std::string text =
+      BuildBasText(std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()),
+                   first.program.size(), write);
+  EXPECT_NE(text.find("Var x: Num = -0.3\r\nVar a: NumArray(4) = 0.1, 0.7, 1.1, 2.2"), std::string::npos)
+      << text;
+  const BasLoad second = ParseBasFile(text, read);
+  EXPECT_EQ(second.program, first.program);
+  EXPECT_EQ(second.variables.size(), first.variables.size());
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+// Making the ROM act for the system: stopping the emulated program with a
+// report text of the system's own, opening a program file through the ROM's
+// LOAD, and continuing a stopped program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvoc {
+class Machine;
+}
+
+namespace talvoc::basic {
+
+// Report R's code byte (the byte after the ROM's RST 8).
+inline constexpr uint8_t kReportR = 26;
+
+// Makes the ROM stop the program with report code (the report number minus
+// one; the callers pass 26, report R) and text as its message: PC goes to
+// the ROM's RST 8 at 0806h, with code after it, and text is written over the
+// report's message in the live ROM copy. A text that runs past report R's
+// message carries the ROM's ", " after it, so the report line prints whole;
+// it never runs past the start-up message. Everything written is repaired by
+// RestoreReportTexts (core/reports.h).
+void RaiseCustomReport(Machine& m, uint8_t code, std::string_view text);
+
+// What opening and continuing need of the IDE and the file code; the
+// defaults do nothing.
+class ProgramRunHost {
+ public:
+  virtual ~ProgramRunHost() = default;
+  // The stored machine waiting inside LOAD (the "LOAD.sna" entry of the data
+  // archive) as a 48K SNA image; empty when it cannot be had.
+  virtual std::vector<uint8_t> LoadSnapshot() { return {}; }
+  // Shows kAutoBackupWarning in a warning box with an OK button.
+  virtual void WarnAutoBackup() {}
+  // The run buttons already show an active program.
+  virtual bool ShownProgramActive() { return false; }
+  virtual void MarkSyntaxHelperDirty() {}
+  // The ROM's next BREAK test sees BREAK pressed.
+  virtual void RequestBreak() {}
+  // ENTER to the listing editor's key handler.
+  virtual void EditorEnter() {}
+};
+
+inline constexpr std::string_view kAutoBackupWarning =
+    "This is a automatic backup file.\r\rYou should save this file as different filename to keep "
+    "it.\r\rAutosave feature will not work if your project is named as Autoback.";
+
+// A .bas file whose name starts with "autoback" (the program's backups).
+bool IsAutoBackupFile(std::string_view fileName);
+
+// Opens a program, tape, snapshot or session file through the ROM's LOAD:
+// the machine is saved in LoadState, the stored machine waiting inside LOAD
+// is restored with the load trap about to run again, OpenFilePending tells
+// that trap to take transferFileName (already set by the caller), and the
+// machine starts. False (machine untouched) when the stored machine is not
+// available.
+bool OpenProgramFile(Machine& m, std::string_view fileName, ProgramRunHost& host);
+
+// The Continue command: while a program runs, BREAK and ENTER; otherwise
+// CONTINUE is entered in the ROM's editor as if typed.
+void ContinueProgram(Machine& m, ProgramRunHost& host);
+
+}  // namespace talvoc::basic
