@@ -23,17 +23,18 @@ using namespace talvoc::basic;
 
 namespace {
 
+// Lines of a typical program, with escapes the .bas text shows.
 const char* const kStatements[] = {
-    "LET total=total+x(i)*1.5: IF total>=1000 THEN GO SUB 9000",
-    "PRINT AT 10,5; INK 2; PAPER 7;\"Score: \";score;TAB 20;\"Lives: \";lives",
-    "FOR n=1 TO 255 STEP 2: POKE 32768+n,PEEK (16384+n): NEXT n",
-    "IF INKEY$=\"q\" AND y>0 THEN LET y=y-1: BEEP 0.05,12",
-    "DATA 1,2,3,4,5,6,7,8,9,10,0.25,0.125,1E-3,65536",
-    "LET a$=STR$ INT (RND*100)+CHR$ 32+\"\\{i2}\\a\\::\"",
-    "REM this line is a comment: PRINT \"not tokenised\"",
-    "PLOT 128,88: DRAW 50*SIN (a*PI/180),50*COS (a*PI/180)",
-    "DIM m(10,10): RANDOMIZE USR 60000: GO TO 100",
-    "INPUT \"Name? \";n$: IF LEN n$>10 THEN LET n$=n$( TO 10)",
+    "BORDER 0: PAPER 0: INK 7: CLS: LET hi=0: LET lives=3",
+    "PRINT AT y,x;\"\\a\\b\";AT y+1,x;\"\\c\\d\": LET x=x+dx*0.5",
+    "IF ATTR (y,x)=66 THEN GO SUB 2000: LET score=score+10",
+    "FOR i=0 TO 21: PRINT AT i,0;\"\\::\\::\\''\\..\";TAB 30;\"\\{i2}*\": NEXT i",
+    "DATA 255,129,129,153,153,129,129,255,0.75,-1.5E-3",
+    "LET k$=INKEY$: IF k$=\"o\" AND x>0 THEN LET dx=-1",
+    "REM sprite data: see lines 9000 to 9100",
+    "RESTORE 9000: FOR n=USR \"a\" TO USR \"d\"+7: READ b: POKE n,b: NEXT n",
+    "BEEP 0.01,RND*24: PAUSE 2: IF lives<1 THEN GO TO 8000",
+    "DIM s$(5,10): DIM t(5): LET s$(1)=\"`100 \\*\": RANDOMIZE USR 32768",
 };
 
 // The line records of a program of about the given size in bytes.
