@@ -21,7 +21,8 @@ bool IsKeyLine(std::string_view line, std::string_view key) {
 
 }  // namespace
 
-std::optional<int32_t> TryParseIniInteger(std::string_view text) {
+namespace {
+std::optional<int64_t> TryParseIniInteger64(std::string_view text) {
   if (text.empty()) return std::nullopt;
   const char* first = text.data();
   const char* last = text.data() + text.size();
@@ -30,9 +31,16 @@ std::optional<int32_t> TryParseIniInteger(std::string_view text) {
   int64_t value = 0;
   auto [end, ec] = std::from_chars(first, last, value);
   if (ec != std::errc() || end != last) return std::nullopt;
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+  return value;
+}
+}  // namespace
+
+std::optional<int32_t> TryParseIniInteger(std::string_view text) {
+  const std::optional<int64_t> value = TryParseIniInteger64(text);
+  if (!value || *value < std::numeric_limits<int32_t>::min() ||
+      *value > std::numeric_limits<int32_t>::max())
     return std::nullopt;
-  return static_cast<int32_t>(value);
+  return static_cast<int32_t>(*value);
 }
 
 int32_t ParseIniInteger(std::string_view text) { return TryParseIniInteger(text).value_or(0); }
@@ -134,7 +142,13 @@ int32_t IniList::IniReadInteger(std::string_view section, std::string_view key, 
 }
 
 uint32_t IniList::IniReadCardinal(std::string_view section, std::string_view key, uint32_t def) {
-  return static_cast<uint32_t>(ParseIniInteger(ReadValue(section, key, std::to_string(def))));
+  // Written unsigned; a negative value (as older files may hold) wraps.
+  const std::optional<int64_t> value =
+      TryParseIniInteger64(ReadValue(section, key, std::to_string(def)));
+  if (!value || *value < std::numeric_limits<int32_t>::min() ||
+      *value > std::numeric_limits<uint32_t>::max())
+    return 0;
+  return static_cast<uint32_t>(*value);
 }
 
 uint16_t IniList::IniReadWord(std::string_view section, std::string_view key, uint16_t def) {

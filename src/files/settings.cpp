@@ -291,7 +291,6 @@ Settings& AppSettings() {
 }
 
 void ClampSettings(Settings& s) {
-  s.SavedChecksum &= 0xFFFF;
   Clamp(s.Opt_GraphicsMethod, 0, 2);
   Clamp(s.Opt_AutoBracket, 0, 2);
   s.Opt_Language = KnownLanguage(s.Opt_Language);

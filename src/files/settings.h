@@ -65,7 +65,7 @@ struct Settings {
   // [LastSession]
   std::string LastProjectName;         // read; written from the project name
   bool Opt_AutoLoadSession = false;
-  uint32_t SavedChecksum = 0;          // key "Checksum": program checksum at last load/save (16 bits)
+  uint32_t SavedChecksum = 0;          // key "Checksum": program checksum (CRC-32) at last load/save
   std::string SessionProjectName;      // read; written from the project name
   std::string SessionProjectFileName;  // read; written from the project's file; start folder of LOAD
   std::string LastFileOpened;          // written from the IDE's LastFileOpened; not read back

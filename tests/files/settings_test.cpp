@@ -28,7 +28,7 @@ Settings FromText(const std::string& text) {
 Settings NonDefaultSettings() {
   Settings s;
   s.Opt_AutoLoadSession = true;
-  s.SavedChecksum = 0xBEEF;
+  s.SavedChecksum = 0xCADBBE3D;  // all 32 bits are kept
   s.SessionProjectName = "demo";
   s.SessionProjectFileName = "/home/u/demo.bas";
   s.LastProjectName = "demo";
@@ -215,7 +215,7 @@ TEST(Settings, ValuesOutOfRangeAreClampedWhenRead) {
        [](auto& s) { return s.Opt_SoundLatency == 3; }},
       {"[Snapshots]\nOpt_z80Version=3", [](auto& s) { return s.Opt_z80Version == 2; }},
       {"[Paintbox]\nOpt_MouseImage=99", [](auto& s) { return s.Opt_MouseImage == 2; }},
-      {"[LastSession]\nChecksum=-1", [](auto& s) { return s.SavedChecksum == 0xFFFF; }},
+      {"[LastSession]\nChecksum=-1", [](auto& s) { return s.SavedChecksum == 0xFFFFFFFF; }},
   };
   for (const Case& c : cases) EXPECT_TRUE(c.check(FromText(c.line))) << c.line;
 }
