@@ -1,5 +1,6 @@
 // Our tokenised lines against those of zmakebas, an independent tool that
-// turns BASIC text into a Spectrum program image.
+// turns BASIC text into a Spectrum program image, and our spelled-out lines
+// against listbasic, an independent lister of programs on tape.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +17,24 @@ using namespace talvoc::basic;
 namespace fs = std::filesystem;
 
 namespace {
+
+bool HaveTool(const char* name) {
+  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+fs::path Fixture() { return fs::path(TALVOC_TEST_SOURCE_DIR) / "data" / "zmakebas_lines.bas"; }
+
+// Runs a shell command in a fresh folder and gives the bytes it wrote to the
+// file out there; nullopt when the command fails.
+std::optional<std::vector<uint8_t>> RunTool(const std::string& command, const std::string& out) {
+  fs::path dir = fs::temp_directory_path() / ("talvoc_tool_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::string full = "cd '" + dir.string() + "' && " + command;
+  std::optional<std::vector<uint8_t>> bytes;
+  if (std::system(full.c_str()) == 0) bytes = talvoc::platform::ReadWholeFile(dir / out);
+  fs::remove_all(dir);
+  return bytes;
+}
 
 struct Record {
   int number;
@@ -55,20 +74,12 @@ std::string WithoutKnownQuirks(std::string body) {
 }  // namespace
 
 TEST(Zmakebas, SameTokenisedLines) {
-  if (std::system("command -v zmakebas >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "zmakebas is not installed";
-  fs::path source = fs::path(TALVOC_TEST_SOURCE_DIR) / "data" / "zmakebas_lines.bas";
-  fs::path dir = fs::temp_directory_path() / ("talvoc_zmakebas_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  fs::path raw = dir / "out.raw";
-  std::string command = "zmakebas -r -o '" + raw.string() + "' '" + source.string() + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  auto image = talvoc::platform::ReadWholeFile(raw);
-  fs::remove_all(dir);
+  if (!HaveTool("zmakebas")) GTEST_SKIP() << "zmakebas is not installed";
+  auto image = RunTool("zmakebas -r -o out.raw '" + Fixture().string() + "'", "out.raw");
   ASSERT_TRUE(image);
   std::vector<Record> theirs = SplitProgram(*image);
 
-  std::ifstream in(source);
+  std::ifstream in(Fixture());
   std::string text;
   ExactLiteralConverter conv;
   size_t index = 0;
@@ -87,4 +98,45 @@ TEST(Zmakebas, SameTokenisedLines) {
     ++index;
   }
   EXPECT_EQ(index, theirs.size());
+}
+
+namespace {
+// Blanks outside strings removed, "\@" written plainly as listbasic does.
+std::string NormalisedListing(const std::string& text) {
+  std::string out;
+  bool inQuote = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') inQuote = !inQuote;
+    if (text[i] == ' ' && !inQuote) continue;
+    if (text.compare(i, 2, "\\@") == 0) ++i;
+    out += text[i];
+  }
+  return out;
+}
+}  // namespace
+
+TEST(Listbasic, SameSpelledOutLines) {
+  if (!HaveTool("zmakebas") || !HaveTool("listbasic"))
+    GTEST_SKIP() << "zmakebas or listbasic (fuse-emulator-utils) is not installed";
+  auto raw = RunTool("zmakebas -r -o out.raw '" + Fixture().string() + "'", "out.raw");
+  auto listing = RunTool("zmakebas -o out.tap '" + Fixture().string() + "' && listbasic out.tap > out.txt",
+                         "out.txt");
+  ASSERT_TRUE(raw && listing);
+  std::istringstream lines(std::string(listing->begin(), listing->end()));
+  std::vector<Record> records = SplitProgram(*raw);
+  std::string line;
+  size_t index = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    int number = 0;
+    fields >> number;
+    std::string rest;
+    std::getline(fields, rest);
+    ASSERT_LT(index, records.size());
+    EXPECT_EQ(records[index].number, number);
+    std::string ours = EscapeSpectrumText(DeTokeniseLine(records[index].body));
+    EXPECT_EQ(NormalisedListing(ours), NormalisedListing(rest)) << line;
+    ++index;
+  }
+  EXPECT_EQ(index, records.size());
 }
