@@ -1,7 +1,7 @@
 // Tokenising and spelling out a large BASIC program, per line.
 #include <benchmark/benchmark.h>
 
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,39 +98,37 @@ void BM_EscapeUnescape(benchmark::State& state) {
   PerLine(state, program.size());
 }
 
-std::optional<std::vector<uint8_t>> Rom48() {
+// A converter running the 48K ROM; null (and the benchmark skipped) when
+// the ROM image is not found.
+std::unique_ptr<RomLiteralConverter> RomConverter(benchmark::State& state) {
   auto rom = talvoc::platform::ReadWholeFile(std::string(TALVOC_ROM_DIR) + "/48.rom");
   if (!rom) rom = talvoc::platform::ReadWholeFile("/usr/share/spectrum-roms/48.rom");
-  return rom;
+  if (!rom) {
+    state.SkipWithError("48.rom not found");
+    return nullptr;
+  }
+  return std::make_unique<RomLiteralConverter>(*rom);
 }
 
 // Hidden numbers from the ROM's own conversion (its cache warm, as in an
 // editing session).
 void BM_InsertHiddenNumbersRom(benchmark::State& state) {
-  auto rom = Rom48();
-  if (!rom) {
-    state.SkipWithError("48.rom not found");
-    return;
-  }
-  RomLiteralConverter conv(*rom);
+  auto conv = RomConverter(state);
+  if (!conv) return;
   auto typed = TypedProgram(static_cast<int>(state.range(0)));
   std::vector<std::string> tokens;
   for (const std::string& line : typed) tokens.push_back(TokeniseLine(line));
   for (auto _ : state)
-    for (const std::string& line : tokens) benchmark::DoNotOptimize(InsertHiddenNumbers(line, conv));
+    for (const std::string& line : tokens) benchmark::DoNotOptimize(InsertHiddenNumbers(line, *conv));
   PerLine(state, tokens.size());
 }
 
 // One fraction through the ROM, no cache.
 void BM_RomConvertFraction(benchmark::State& state) {
-  auto rom = Rom48();
-  if (!rom) {
-    state.SkipWithError("48.rom not found");
-    return;
-  }
-  RomLiteralConverter conv(*rom);
+  auto conv = RomConverter(state);
+  if (!conv) return;
   long n = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(conv.Convert("0." + std::to_string(++n) + "7"));
+  for (auto _ : state) benchmark::DoNotOptimize(conv->Convert("0." + std::to_string(++n) + "7"));
 }
 
 }  // namespace

@@ -48,6 +48,16 @@ class RomLoaders : public ::testing::Test {
 
   void Run(int maxFrames) { EXPECT_TRUE(spectrum_->EnterLine("\xF7", maxFrames)); }  // RUN
 
+  // A REM code line with its stub is put straight into the program (its
+  // bytes are not for the ROM's editor) and called with GO SUB.
+  void CallRemLine(const std::string& data, uint16_t address, bool jump) {
+    RemCodeLine rem = MakeRemCodeLine(data, true, 9000, address, jump);
+    ASSERT_FALSE(rem.holdsCarriageReturn);
+    auto [number, body] = Stored(rem.line);
+    spectrum_->InsertProgram(LineRecord(number, body));
+    ASSERT_TRUE(spectrum_->EnterLine("\xED" "9000"));  // GO SUB 9000
+  }
+
   std::string Data(size_t n) {
     std::string data;
     for (size_t i = 0; i < n; ++i) data += static_cast<char>((i * 37 + 11) & 0xFF);
@@ -92,25 +102,15 @@ TEST_F(RomLoaders, HexDataLoaderWithLinesClosedAtTheirLength) {
 }
 
 TEST_F(RomLoaders, RemCodeLineWithStub) {
-  // A REM line is put straight into the program (its bytes are not for the
-  // ROM's editor); GO SUB to it copies the bytes to the address.
   std::string data = Data(30);
-  RemCodeLine rem = MakeRemCodeLine(data, true, 9000, 0x9000, false);
-  ASSERT_FALSE(rem.holdsCarriageReturn);
-  auto [number, body] = Stored(rem.line);
-  spectrum_->InsertProgram(LineRecord(number, body));
-  ASSERT_TRUE(spectrum_->EnterLine("\xED" "9000"));  // GO SUB 9000
+  CallRemLine(data, 0x9000, false);
   EXPECT_EQ(spectrum_->Bytes(0x9000, data.size()), data);
 }
 
 TEST_F(RomLoaders, RemCodeLineWithStubAndJump) {
   // The copied code runs: LD A,42: LD (9C00h),A: RET.
   std::string code("\x3E\x2A\x32\x00\x9C\xC9", 6);
-  RemCodeLine rem = MakeRemCodeLine(code, true, 9000, 0x9C40, true);
-  ASSERT_FALSE(rem.holdsCarriageReturn);
-  auto [number, body] = Stored(rem.line);
-  spectrum_->InsertProgram(LineRecord(number, body));
-  ASSERT_TRUE(spectrum_->EnterLine("\xED" "9000"));  // GO SUB 9000
+  CallRemLine(code, 0x9C40, true);
   EXPECT_EQ(spectrum_->Bytes(0x9C40, code.size()), code);
   EXPECT_EQ(spectrum_->m.GetByte(0x9C00), 42);
 }
