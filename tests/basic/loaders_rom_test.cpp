@@ -6,10 +6,11 @@
 #include "basic/rom_number.h"
 #include "basic/spectrum_text.h"
 #include "basic/tokeniser.h"
+#include "program_fixture.h"
 #include "spectrum48.h"
 
 using namespace talvoc::basic;
-using talvoc::testing::LineRecord;
+using talvoc::testing::LineRecordBytes;
 using talvoc::testing::LoadRom48;
 using talvoc::testing::Spectrum48;
 
@@ -41,7 +42,7 @@ class RomLoaders : public ::testing::Test {
     for (const std::string& line : lines) {
       auto [number, body] = Stored(line);
       ASSERT_TRUE(spectrum_->EnterLine(std::to_string(number) + StripHiddenNumbers(body))) << line;
-      ours += LineRecord(number, body);
+      ours += LineRecordBytes(number, body);
     }
     EXPECT_EQ(spectrum_->Program(), ours);
   }
@@ -54,7 +55,7 @@ class RomLoaders : public ::testing::Test {
     RemCodeLine rem = MakeRemCodeLine(data, true, 9000, address, jump);
     ASSERT_FALSE(rem.holdsCarriageReturn);
     auto [number, body] = Stored(rem.line);
-    spectrum_->InsertProgram(LineRecord(number, body));
+    spectrum_->InsertProgram(LineRecordBytes(number, body));
     ASSERT_TRUE(spectrum_->EnterLine("\xED" "9000"));  // GO SUB 9000
   }
 
@@ -94,7 +95,7 @@ TEST_F(RomLoaders, HexDataLoaderWithLinesClosedAtTheirLength) {
   std::string program;
   for (const std::string& line : lines) {
     auto [number, body] = Stored(line);
-    program += LineRecord(number, body);
+    program += LineRecordBytes(number, body);
   }
   spectrum_->InsertProgram(program);
   Run(30000);

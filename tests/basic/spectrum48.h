@@ -135,12 +135,4 @@ class Spectrum48 {
   }
 };
 
-// A program line record: number (high byte first), length, body, 13.
-inline std::string LineRecord(int number, const std::string& body) {
-  size_t length = body.size() + 1;
-  std::string r{static_cast<char>(number >> 8), static_cast<char>(number & 0xFF),
-                static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
-  return r + body + '\r';
-}
-
 }  // namespace talvoc::testing
