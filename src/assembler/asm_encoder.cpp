@@ -317,7 +317,13 @@ void TZ80Assembler::Encode(const LineParts& p) {
     }
   }
 
-  const int32_t t = LookupTemplate(key);
+  int32_t t;
+  if (auto cached = templateCache_.find(std::string_view(key)); cached != templateCache_.end()) {
+    t = cached->second;
+  } else {
+    t = LookupTemplate(key);
+    if (t >= 0) templateCache_.emplace(key, t);
+  }
   if (t < 0) {
     bool bare = LookupTemplate(std::string_view(key).substr(0, mnemonicLength)) >= 0;
     AddError(bare ? asmerr::TakesNoOperands : asmerr::InvalidCombination);

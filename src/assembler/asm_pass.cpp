@@ -114,18 +114,7 @@ bool TZ80Assembler::AssemblePass(const AsmText& source, int32_t org, const std::
     RunLines();
   }
 
-  // End of pass.
-  for (size_t b = 0; b < buckets_.size(); ++b) {
-    if (!bucketDirty_[b]) continue;
-    std::sort(buckets_[b].begin(), buckets_[b].end(), [this](int32_t x, int32_t y) {
-      const std::string& a = symbols_[static_cast<size_t>(x)].Name;
-      const std::string& c = symbols_[static_cast<size_t>(y)].Name;
-      return std::lexicographical_compare(a.begin(), a.end(), c.begin(), c.end(), [](char p, char q) {
-        return static_cast<uint8_t>(AsmUpper(p)) < static_cast<uint8_t>(AsmUpper(q));
-      });
-    });
-    bucketDirty_[b] = false;
-  }
+  // End of pass: the buckets are sorted by name when next read.
   const int32_t u = countedUndefined_;
   const bool another = u > 0 && u != prevUndefinedCount_ && ErrorCount() == u;
   prevUndefinedCount_ = u;

@@ -48,11 +48,6 @@ const KeywordRow kKeywordRows[] = {
     {0xB7, "AT OFFSET"},
 };
 
-int CompareBytes(std::string_view a, std::string_view b) {
-  int c = a.compare(b);
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
 // Compares a key with a template text (marker skipped); "$NN" in the key
 // stands for any placeholder of the template at the same place.
 int CompareKeyWithTemplate(std::string_view key, std::string_view tpl) {
@@ -126,6 +121,30 @@ const std::vector<TAsmWord>& AsmKeywords() {
   return words;
 }
 
+namespace {
+
+// Keywords in an open-addressing hash table over their upper-case text.
+struct KeywordHash {
+  static constexpr size_t kSize = 1024;
+  std::array<int16_t, kSize> slots;
+  static uint32_t Hash(std::string_view s) {
+    uint32_t h = 2166136261u;
+    for (char c : s) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h;
+  }
+  KeywordHash() {
+    slots.fill(-1);
+    const std::vector<TAsmWord>& words = AsmKeywords();
+    for (size_t i = 0; i < words.size(); ++i) {
+      size_t at = Hash(words[i].Text) & (kSize - 1);
+      while (slots[at] >= 0) at = (at + 1) & (kSize - 1);
+      slots[at] = static_cast<int16_t>(i);
+    }
+  }
+};
+
+}  // namespace
+
 int32_t LookupKeyword(std::string_view text) {
   // No keyword is longer than 9 characters.
   char upper[16];
@@ -134,34 +153,46 @@ int32_t LookupKeyword(std::string_view text) {
     char c = text[i];
     upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
   }
-  std::string_view word(upper, text.size());
-  const std::vector<TAsmWord>& table = AsmKeywords();
-  size_t lo = 0, hi = table.size();
-  while (lo < hi) {
-    size_t mid = (lo + hi) / 2;
-    int c = CompareBytes(table[mid].Text, word);
-    if (c == 0) return table[mid].Token;
-    if (c < 0) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
+  const std::string_view word(upper, text.size());
+  static const KeywordHash table;
+  const std::vector<TAsmWord>& words = AsmKeywords();
+  for (size_t at = KeywordHash::Hash(word) & (KeywordHash::kSize - 1);;
+       at = (at + 1) & (KeywordHash::kSize - 1)) {
+    int16_t i = table.slots[at];
+    if (i < 0) return -1;
+    if (words[static_cast<size_t>(i)].Text == word) return words[static_cast<size_t>(i)].Token;
   }
-  return -1;
 }
 
 const std::array<std::string, kZ80TemplateCount>& OpcodeTemplates() { return Z80TemplateStrings(); }
 
-char TemplateMarker(int32_t number) {
-  const std::string& s = OpcodeTemplates()[number];
-  if (s.empty()) return 0;
-  return std::strchr("@=%&!<>#.?/", s[0]) ? s[0] : 0;
+namespace {
+
+// Marker and text of every template, split once.
+struct SplitTemplates {
+  std::array<std::string_view, kZ80TemplateCount> text;
+  std::array<char, kZ80TemplateCount> marker;
+  SplitTemplates() {
+    const auto& all = OpcodeTemplates();
+    for (int n = 0; n < kZ80TemplateCount; ++n) {
+      std::string_view s = all[static_cast<size_t>(n)];
+      char m = (!s.empty() && std::strchr("@=%&!<>#.?/", s[0])) ? s[0] : 0;
+      marker[static_cast<size_t>(n)] = m;
+      text[static_cast<size_t>(n)] = m ? s.substr(1) : s;
+    }
+  }
+};
+
+const SplitTemplates& Split() {
+  static const SplitTemplates split;
+  return split;
 }
 
-std::string_view TemplateText(int32_t number) {
-  std::string_view s = OpcodeTemplates()[number];
-  return TemplateMarker(number) ? s.substr(1) : s;
-}
+}  // namespace
+
+char TemplateMarker(int32_t number) { return Split().marker[static_cast<size_t>(number)]; }
+
+std::string_view TemplateText(int32_t number) { return Split().text[static_cast<size_t>(number)]; }
 
 const std::vector<int32_t>& TemplateIndex() {
   static const std::vector<int32_t> index = [] {
@@ -188,11 +219,12 @@ const std::vector<int32_t>& TemplateIndex() {
 }
 
 int32_t LookupTemplate(std::string_view key) {
-  const std::vector<int32_t>& index = TemplateIndex();
+  static const std::vector<int32_t>& index = TemplateIndex();
+  static const SplitTemplates& split = Split();
   size_t lo = 0, hi = index.size();
   while (lo < hi) {
     size_t mid = (lo + hi) / 2;
-    int c = CompareKeyWithTemplate(key, TemplateText(index[mid]));
+    int c = CompareKeyWithTemplate(key, split.text[static_cast<size_t>(index[mid])]);
     if (c == 0) return index[mid];
     if (c < 0) {
       hi = mid;

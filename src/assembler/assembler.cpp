@@ -212,6 +212,17 @@ const TAsmSymbol* TZ80Assembler::FindSymbol(std::string_view name) const {
   return n < 0 ? nullptr : &symbols_[static_cast<size_t>(n)];
 }
 
+const std::array<std::vector<int32_t>, 32>& TZ80Assembler::SymbolBuckets() const {
+  for (size_t b = 0; b < buckets_.size(); ++b) {
+    if (!bucketDirty_[b]) continue;
+    std::sort(buckets_[b].begin(), buckets_[b].end(), [this](int32_t x, int32_t y) {
+      return symbolKeys_[static_cast<size_t>(x)] < symbolKeys_[static_cast<size_t>(y)];
+    });
+    bucketDirty_[b] = false;
+  }
+  return buckets_;
+}
+
 void TZ80Assembler::Rehash(size_t slots) {
   slots_.assign(slots, -1);
   size_t mask = slots - 1;
@@ -230,6 +241,7 @@ int32_t TZ80Assembler::AddSymbol(const std::string& name) {
   symbols_.push_back(std::move(s));
   uint32_t h = HashName(name);
   symbolHashes_.push_back(h);
+  symbolKeys_.push_back(UpperCopy(name));
   size_t mask = slots_.size() - 1;
   size_t i = h & mask;
   while (slots_[i] >= 0) i = (i + 1) & mask;
@@ -243,6 +255,7 @@ int32_t TZ80Assembler::AddSymbol(const std::string& name) {
 void TZ80Assembler::ClearSymbols() {
   symbols_.clear();
   symbolHashes_.clear();
+  symbolKeys_.clear();
   for (auto& b : buckets_) b.clear();
   bucketDirty_.fill(false);
   Rehash(256);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace talvoc {
@@ -140,7 +141,7 @@ class TZ80Assembler {
   // by name at the end of every pass: the order in which to hand them on.
   int32_t SymbolCount() const { return static_cast<int32_t>(symbols_.size()); }
   const std::vector<TAsmSymbol>& Symbols() const { return symbols_; }
-  const std::array<std::vector<int32_t>, 32>& SymbolBuckets() const { return buckets_; }
+  const std::array<std::vector<int32_t>, 32>& SymbolBuckets() const;
   const TAsmSymbol* FindSymbol(std::string_view name) const;  // letter case ignored
   static int BucketOf(std::string_view name);
 
@@ -259,9 +260,12 @@ class TZ80Assembler {
   std::vector<TAsmError> errors_;
   std::vector<TAsmSymbol> symbols_;
   std::vector<uint32_t> symbolHashes_;
+  std::vector<std::string> symbolKeys_;  // upper-cased names, for sorting
   std::vector<int32_t> slots_;  // open-addressing table of symbol numbers, -1 empty
-  std::array<std::vector<int32_t>, 32> buckets_;
-  std::array<bool, 32> bucketDirty_{};
+  // Buckets are sorted when read (the order is the same as sorting at the
+  // end of every pass).
+  mutable std::array<std::vector<int32_t>, 32> buckets_;
+  mutable std::array<bool, 32> bucketDirty_{};
   int32_t pass_ = 0;
   int32_t prevUndefinedCount_ = 0;
   std::string globalLabelText_;  // for .name references; kept across passes
@@ -299,6 +303,12 @@ class TZ80Assembler {
   bool redirected_ = false;    // the line moved reading elsewhere
   LineParts parts_;
   std::string key_;  // the encoder's canonical text, reused
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  // Keys already found among the templates (at most one per template).
+  std::unordered_map<std::string, int32_t, KeyHash, std::equal_to<>> templateCache_;
 };
 
 }  // namespace talvoc

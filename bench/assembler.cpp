@@ -1,0 +1,77 @@
+// Assembling a generated 10,000-line source (mixed instructions, 5,000
+// labels, forward references, two passes) into a buffer. Target: < 10 ms.
+// GCC 12 reports a false -Wrestrict inside std::string concatenation.
+#pragma GCC diagnostic ignored "-Wrestrict"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "assembler/assembler.h"
+
+namespace {
+
+using talvoc::AsmText;
+using talvoc::TZ80Assembler;
+
+AsmText MakeSource() {
+  AsmText lines;
+  lines.reserve(10000);
+  lines.push_back(" ORG 6000H");
+  const int labels = 5000;
+  for (int i = 0; i < labels; ++i) {
+    // A label line with an instruction, then one more instruction that often
+    // refers to a label further on (resolved in the second pass).
+    const std::string next = "L" + std::to_string(i + 1 < labels ? i + 1 : i);
+    const std::string far = "L" + std::to_string(i + 40 < labels ? i + 40 : i);
+    std::string label = "L" + std::to_string(i) + ":";
+    switch (i % 10) {
+      case 0: lines.push_back(label + " LD A,(IX+5)"); lines.push_back(" JR NZ," + next); break;
+      case 1: lines.push_back(label + " LD HL," + far); lines.push_back(" ADD A,0FH ; comment"); break;
+      case 2: lines.push_back(label + " CALL " + far); lines.push_back(" DJNZ " + label.substr(0, label.size() - 1)); break;
+      case 3: lines.push_back(label + " LD (IY-3),$7F"); lines.push_back(" BIT 3,(HL)"); break;
+      case 4: lines.push_back(label + " PUSH BC"); lines.push_back(" LD DE,(" + far + "+2)"); break;
+      case 5: lines.push_back(label + " DEFB 1,2,\"AB\",%1010"); lines.push_back(" EX DE,HL"); break;
+      case 6: lines.push_back(label + " SUB (HL)"); lines.push_back(" JP NC," + far); break;
+      case 7: lines.push_back(label + " LD A,'X'+1"); lines.push_back(" OUT (0FEH),A"); break;
+      case 8: lines.push_back(label + " DEFW " + far + "," + next); lines.push_back(" RES 7,(IX-2)"); break;
+      default: lines.push_back(label + " POP AF"); lines.push_back(" LD (4000H+32),A"); break;
+    }
+  }
+  lines.resize(10000, " NOP");
+  return lines;
+}
+
+void BM_Assemble10000Lines(benchmark::State& state) {
+  const AsmText source = MakeSource();
+  std::vector<uint8_t> memory(0xC000, 0);
+  int passes = 0;
+  for (auto _ : state) {
+    TZ80Assembler a;
+    a.SetOutputMemory(memory.data());
+    passes = 0;
+    a.OnPassStart = [&](TZ80Assembler&) { ++passes; };
+    int errors = a.Assemble(source, -1, "");
+    if (errors != 0 || passes != 2) {
+      int32_t line = 0, code = 0;
+      std::string message, file;
+      a.GetError(0, line, message, code, file);
+      std::fprintf(stderr, "unexpected result: %d errors (%s at line %d), %d passes\n", errors,
+                   message.c_str(), line, passes);
+      std::abort();
+    }
+    benchmark::DoNotOptimize(memory.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(source.size()));
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(source.size()),
+                                                 benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["passes"] = passes;
+}
+BENCHMARK(BM_Assemble10000Lines)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
