@@ -25,11 +25,13 @@ bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
 
-# The file readers' fuzz tests under AddressSanitizer, ten times longer.
+# The file readers' fuzz tests and the assembler's robustness tests under
+# AddressSanitizer, ten times longer.
 fuzz-asan: setup
 	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVOC_SANITIZE=ON >/dev/null
-	@cmake --build $(BUILD)-asan -j $(JOBS) --target test_files -- --no-print-directory
+	@cmake --build $(BUILD)-asan -j $(JOBS) --target test_files test_assembler -- --no-print-directory
 	TALVOC_FUZZ_SCALE=10 ./$(BUILD)-asan/tests/test_files --gtest_filter='*Fuzz*'
+	TALVOC_FUZZ_SCALE=10 ./$(BUILD)-asan/tests/test_assembler --gtest_filter='Robustness*'
 
 clean:
 	rm -rf $(BUILD)

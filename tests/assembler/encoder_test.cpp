@@ -76,6 +76,8 @@ TEST(Encoder, Examples) {
       {"JP (IY)", {0xFD, 0xE9}, 0},
       {"EX (SP),IX", {0xDD, 0xE3}, 0},
       {"LD SP,IY", {0xFD, 0xF9}, 0},
+      {"LD A,17Q", {0x3E, 0x0F}, 0},
+      {"LD A,17o", {0x3E, 0x0F}, 0},
   };
   for (const EncodeCase& c : cases) Check(c);
 }

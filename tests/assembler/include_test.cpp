@@ -72,6 +72,17 @@ TEST(Include, RegisteredText) {
   EXPECT_EQ(e.file, "/HOME/USER/LIB.ASM");
 }
 
+TEST(Include, EmitCallsGiveDepthAndLine) {
+  AsmRun run;
+  AsmText lib = Lines(" DB 1\n DB 2");
+  run.assembler.AddSourceFile(lib, "lib");
+  std::vector<std::pair<int, int>> seen;  // (depth, line)
+  run.assembler.EmitProc = [&](TZ80Assembler&, uint16_t, uint16_t&, TZ80MemBlock*, int32_t depth,
+                               int32_t line) { seen.emplace_back(depth, line); };
+  ASSERT_EQ(run.Assemble(" ORG 8000H\n INCLUDE \"lib\"\n DB 3"), 0);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 2}}));
+}
+
 TEST(Include, ErrorsAreReportedAgainstTheirFile) {
   AsmRun run;
   AsmText inner = Lines(" NOP\n IF 1\n NOP");  // leaves an IF open

@@ -154,6 +154,7 @@ TEST(Symbols, DefinitionRules) {
       {"EQU string", "X EQU \"AB\"", {}, asmerr::MustEvaluate, 1},
       {"SET without label", " SET 5", {}, asmerr::SymbolDeclarationRequired, 1},
       {"SET instruction needs ORG", "X SET 1,A", {}, asmerr::NoOrg, 1},
+      {"SET directive with any value", "X SET 1000\n ORG 8000H\n DW X", {0xE8, 0x03}},
       {"label in REPEAT block", " ORG 8000H\n REPEAT 2\nLB DB 1\n ENDR\n DW LB", {1, 1, 0x00, 0x80}},
       {"SET in every pass", " ORG 8000H\nX SET 1\n DB X\n DW LATER\nX SET 2\n DB X\nLATER",
        {0x01, 0x04, 0x80, 0x02}},
@@ -303,6 +304,7 @@ TEST(Struct, FieldsAndErrors) {
       {"instruction inside", " ORG 8000H\nS STRUCT\n NOP\n ENDSTRUCT", {}, asmerr::NotInStruct, 3},
       {"DEFB inside", " ORG 8000H\nS STRUCT\n DB 1\n ENDSTRUCT", {}, asmerr::NotInStruct, 3},
       {"ORG inside", " ORG 8000H\nS STRUCT\n ORG 9000H\n ENDSTRUCT", {}, asmerr::NotInStruct, 3},
+      {"label fields before ORG", "S STRUCT\nF1\n OFFSET 4\nF2\n ENDSTRUCT\n ORG 8000H\n DB S.F2", {0x04}},
       {"no bytes written", " ORG 8000H\nS STRUCT\nFLD DEFS 4\n ENDSTRUCT\n DB S.FLD", {0x00}},
   };
   for (const SourceCase& c : cases) Check(c);
