@@ -29,6 +29,16 @@ bool HasBlueMarker(std::string_view t) {
   return false;
 }
 
+// The hint for a statement that does not begin with a keyword it may begin
+// with; colour marks the statement being typed (1) or in error (2).
+std::string StatementTemplate(bool numbered, bool first, char colour) {
+  std::string t(numbered ? (first ? "LineNumber\x10? Statement" : "LineNumber Statement : \x10?Statement")
+                         : (first ? "\x10?Statement" : "Statement : \x10?Statement"));
+  t[t.find('\x10') + 1] = colour;
+  if (first) t += std::string(T(TV_N " [ : Statement]"));
+  return t;
+}
+
 // The checker's work is bounded by the size of the statement.
 constexpr long kStepsPerItem = 64;
 constexpr long kBaseSteps = 1024;
@@ -168,12 +178,7 @@ TParseError SyntaxChecker::CheckStatements(std::string_view text, bool hasLineNu
         v.Statement = number;
         v.ErrorStart = base + PositionAt(stack, 1) - 1;
         v.ErrorEnd = v.ErrorStart + static_cast<int32_t>(name.size());
-        if (hasLineNumber)
-          v.Template = first ? std::string(T("LineNumber" TV_R " Statement" TV_N " [ : Statement]"))
-                             : std::string(T("LineNumber Statement : " TV_R "Statement"));
-        else
-          v.Template = first ? std::string(T(TV_R "Statement" TV_N " [ : Statement]"))
-                             : std::string(T("Statement : " TV_R "Statement"));
+        v.Template = StatementTemplate(hasLineNumber, first, 2);
         return v;
       }
       result = CheckKeyword(head, index, stack);
@@ -203,12 +208,7 @@ TParseError SyntaxChecker::CheckStatements(std::string_view text, bool hasLineNu
       return v;
     }
     // The statement does not begin with a keyword.
-    if (hasLineNumber)
-      v.Template = first ? std::string(T("LineNumber" TV_B " Statement" TV_N " [ : Statement]"))
-                         : std::string(T("LineNumber Statement : " TV_B "Statement"));
-    else
-      v.Template = first ? std::string(T(TV_B "Statement" TV_N " [ : Statement]"))
-                         : std::string(T("Statement : " TV_B "Statement"));
+    v.Template = StatementTemplate(hasLineNumber, first, 1);
     v.Message = "Expecting Keyword.";
     const bool empty = head == SIEol;
     v.Code = empty ? kCodeAccepted : kCodeError;

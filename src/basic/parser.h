@@ -183,6 +183,11 @@ class SyntaxChecker {
   int ScanOperand(int& index, const TParseStack& stack, bool isTopLevel, int expectedKind,
                   bool afterOperator, bool afterSign);
   int ScanPostfix(int& index, const TParseStack& stack, int kind);
+  // An expression whose kind must be in accepted: a result of 0 or below is
+  // passed on (with incompleteMessage, when given); any other kind outside
+  // accepted gives message, marks the expression and puts the index back.
+  int ScanRequired(int& index, const TParseStack& stack, int priority, int expectedKind, const ItemSet& accepted,
+                   std::string_view message, std::string_view incompleteMessage = {});
   int CheckSubscripts(int& index, const TParseStack& stack);
   int CheckSlice(int& index, const TParseStack& stack, int kind);
   int CheckKeyword(int code, int& index, const TParseStack& stack);

@@ -145,19 +145,14 @@ class CheckerRules {
     return AtEnd() ? 0 : kCodeError;
   }
   int Scan(int expected) { return c_.ScanExpression(index_, stack_, 0, false, expected); }
-  // An expression of the given kind must follow.
+  // An expression whose kind is in accepted must follow.
+  int Require(int expected, const ItemSet& accepted, std::string_view message,
+              std::string_view incompleteMessage = {}) {
+    return c_.ScanRequired(index_, stack_, 0, expected, accepted, message, incompleteMessage);
+  }
+  // A numeric or string expression must follow.
   int Require(int expected, std::string_view message) {
-    const int start = index_;
-    const int r = Scan(expected);
-    if (r <= 0) return r;
-    const bool ok = expected == SIStrExpr ? IsString(r) : IsNumeric(r);
-    if (!ok) {
-      c_.currentMessage_ = std::string(message);
-      c_.errorItemIndex_ = index_;
-      index_ = start;
-      return kCodeError;
-    }
-    return r;
+    return Require(expected, expected == SIStrExpr ? kStringItems : kNumericItems, message);
   }
   // Nothing may follow: the statement is complete at the end of the line.
   int NothingMore(std::string_view notExpecting) {
@@ -250,15 +245,8 @@ int CheckerRules::Fn() {
     if (!c_.Step()) return c_.Abort();
     Expect({SIAnyExpr});
     Template(first ? T("FN Var ( [" TV_B "Params" TV_N "] " TV_B ")") : T("FN Var ( Param, " TV_B "Param" TV_N " )"));
-    const int start = index_;
-    const int r = Scan(0);
+    const int r = Require(0, kNumericItems | kStringItems, "Expecting an expression.");
     if (r <= 0) return r;
-    if (!IsNumeric(r) && !IsString(r)) {
-      c_.currentMessage_ = "Expecting an expression.";
-      c_.errorItemIndex_ = index_;
-      index_ = start;
-      return kCodeError;
-    }
     Expect({')', ','});
     Template(T("FN Var ( Param [" TV_B "," TV_N " Param]" TV_B " )"));
     if (At() == ',') {
@@ -331,18 +319,8 @@ int CheckerRules::EraseMerge(std::string_view word) {
     bang = true;
   }
   const std::string_view message = bang ? "Expecting a String Expression." : "Expecting a \"!\" or String Expression.";
-  const int start = index_;
-  const int r = Scan(SIStrExpr);
-  if (r <= 0) {
-    c_.currentMessage_ = std::string(message);
-    return r;
-  }
-  if (!IsString(r)) {
-    c_.currentMessage_ = std::string(message);
-    c_.errorItemIndex_ = index_;
-    index_ = start;
-    return kCodeError;
-  }
+  const int r = Require(SIStrExpr, kStringItems, message, message);
+  if (r <= 0) return r;
   return NothingMore("Not Expecting a ");
 }
 
@@ -403,15 +381,8 @@ int CheckerRules::ReadData(bool read) {
     } else {
       Template(T("DATA " TV_B " Expression" TV_N " [, Expression]"));
       Expect({SIAnyExpr});
-      const int start = index_;
-      const int r = Scan(0);
+      const int r = Require(0, kValueItems, "Expecting any expression.");
       if (r <= 0) return r;
-      if (!InSet(kValueItems, r)) {
-        c_.currentMessage_ = "Expecting any expression.";
-        c_.errorItemIndex_ = index_;
-        index_ = start;
-        return kCodeError;
-      }
       Template(T("DATA Expression [" TV_B "," TV_N " Expression]"));
     }
     if (AtEnd()) return SIStatement;
@@ -441,18 +412,10 @@ int CheckerRules::Dim() {
   for (;;) {
     if (!c_.Step()) return c_.Abort();
     Template(T("DIM Var ( " TV_B "Dimension" TV_N " [, Dimension] )"));
-    const int start = index_;
-    const int r = Scan(SINumVar);
+    const int r = Require(SINumVar, kNumericItems, "Expecting a Numeric Expression.");
     if (r <= 0) {
       Expect({SINumExpr});
       return r;
-    }
-    if (!IsNumeric(r)) {
-      Expect({SINumExpr});
-      c_.currentMessage_ = "Expecting a Numeric Expression.";
-      c_.errorItemIndex_ = index_;
-      index_ = start;
-      return kCodeError;
     }
     Template(T("DIM Var ( Dimension [" TV_B "," TV_N " Dimension] " TV_B ")"));
     Expect({')', ','});
@@ -505,17 +468,10 @@ int CheckerRules::Copy() {
     ++index_;
     return NothingMore("Not expecting a ");
   }
-  const int start = index_;
-  const int s = Scan(SIStrExpr);
-  if (s > 0 && IsString(s)) {
-    Template(T("COPY Filename TO " TV_B "Filename"));
-    return SIStatement;
-  }
+  const int s = Require(SIStrExpr, "Expecting SCREEN$, LPRINT or String.");
   if (s <= 0) return s;
-  c_.currentMessage_ = "Expecting SCREEN$, LPRINT or String.";
-  c_.errorItemIndex_ = index_;
-  index_ = start;
-  return kCodeError;
+  Template(T("COPY Filename TO " TV_B "Filename"));
+  return SIStatement;
 }
 
 int CheckerRules::List() {
@@ -580,16 +536,8 @@ int CheckerRules::Let() {
   if (At() != '=') return Fail("Expecting an = symbol.");
   ++index_;
   Template(numeric ? T("LET Var = " TV_B "Numeric") : T("LET Var$ = " TV_B "String"));
-  const int start = index_;
-  const int r = Scan(numeric ? SINumExpr : SIStrExpr);
-  if (r <= 0) return r;
-  if (numeric ? !IsNumeric(r) : !IsString(r)) {
-    c_.currentMessage_ = numeric ? "Expecting a Numeric Type." : "Expecting a string Type";
-    c_.errorItemIndex_ = index_;
-    index_ = start;
-    return kCodeError;
-  }
-  return SIStatement;
+  const int r = Require(numeric ? SINumExpr : SIStrExpr, numeric ? "Expecting a Numeric Type." : "Expecting a string Type");
+  return r <= 0 ? r : SIStatement;
 }
 
 int CheckerRules::PrintInput(bool input) {
@@ -671,15 +619,9 @@ int CheckerRules::PrintInput(bool input) {
     } else if (t == SIEol) {
       return endOfLine(0);
     } else {
-      const int start = index_;
-      const int r = Scan(0);
+      static const ItemSet kPrintItems = kValueItems | MakeSet({SIPrintItem, SIColourItem});
+      const int r = Require(0, kPrintItems, "Expecting an Expression, Colour Item or Print Item.");
       if (r <= 0) return r;
-      if (!InSet(kValueItems, r) && r != SIPrintItem && r != SIColourItem) {
-        c_.currentMessage_ = "Expecting an Expression, Colour Item or Print Item.";
-        c_.errorItemIndex_ = index_;
-        index_ = start;
-        return kCodeError;
-      }
       anyItem = true;
     }
     if (!separatorStep) continue;
@@ -762,16 +704,8 @@ int CheckerRules::DefFn() {
   if (At() != '=') return Fail("Expecting an '=' symbol.");
   ++index_;
   tpl(noParameters ? T("DEF FN Var () = " TV_B "Numeric") : T("DEF FN Var ( Params ) = " TV_B "Numeric"));
-  const int start = index_;
-  const int r = Scan(str ? SIStrExpr : SINumExpr);
-  if (r <= 0) return r;
-  if (str ? !IsString(r) : !IsNumeric(r)) {
-    c_.currentMessage_ = str ? "Expecting a String Expression." : "Expecting a Numeric Expression.";
-    c_.errorItemIndex_ = index_;
-    index_ = start;
-    return kCodeError;
-  }
-  return SIStatement;
+  const int r = Require(str ? SIStrExpr : SINumExpr, str ? "Expecting a String Expression." : "Expecting a Numeric Expression.");
+  return r <= 0 ? r : SIStatement;
 }
 
 int CheckerRules::LoadSave(int code) {
@@ -789,18 +723,10 @@ int CheckerRules::LoadSave(int code) {
     ++index_;
     bang = true;
   }
-  const int start = index_;
-  const int r = Scan(SIStrExpr);
-  if (r <= 0) {
-    c_.currentMessage_ = bang ? "Expecting a String Expression." : "Expecting a \"!\" or AnsiString Expression.";
-    return r;
-  }
-  if (!IsString(r)) {
-    c_.currentMessage_ = bang ? "Expecting a AnsiString Expression." : "Expecting a \"!\" or AnsiString Expression.";
-    c_.errorItemIndex_ = index_;
-    index_ = start;
-    return kCodeError;
-  }
+  const int r = Require(SIStrExpr, kStringItems,
+                        bang ? "Expecting a AnsiString Expression." : "Expecting a \"!\" or AnsiString Expression.",
+                        bang ? "Expecting a String Expression." : "Expecting a \"!\" or AnsiString Expression.");
+  if (r <= 0) return r;
   Template(with(bang ? "! Filename [" TV_B : "Filename [" TV_B) +
            std::string(save ? T("LINE" TV_N "/" TV_B "DATA" TV_N "/" TV_B "CODE" TV_N "/" TV_B "SCREEN$" TV_N "]")
                             : T("DATA" TV_N "/" TV_B "CODE" TV_N "/" TV_B "SCREEN$" TV_N "]")));

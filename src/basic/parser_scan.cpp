@@ -322,21 +322,32 @@ int SyntaxChecker::ScanPostfix(int& index, const TParseStack& stack, int kind) {
   return kind;
 }
 
+int SyntaxChecker::ScanRequired(int& index, const TParseStack& stack, int priority, int expectedKind,
+                                const ItemSet& accepted, std::string_view message,
+                                std::string_view incompleteMessage) {
+  const int start = index;
+  const int r = ScanExpression(index, stack, priority, false, expectedKind);
+  if (r <= 0) {
+    if (!incompleteMessage.empty()) currentMessage_ = std::string(incompleteMessage);
+    return r;
+  }
+  if (!InSet(accepted, r)) {
+    currentMessage_ = std::string(message);
+    errorItemIndex_ = index;
+    index = start;
+    return kCodeError;
+  }
+  return r;
+}
+
 int SyntaxChecker::CheckSubscripts(int& index, const TParseStack& stack) {
   const std::string saved = currentTemplate_;
   ++index;  // past "("
   for (;;) {
     if (!Step()) return Abort();
     currentTemplate_ = T("NumVar(" TV_B "Subscript " TV_N "[, Subscript] )");
-    const int start = index;
-    const int r = ScanExpression(index, stack, 0, false, SINumExpr);
+    const int r = ScanRequired(index, stack, 0, SINumExpr, kNumericItems, "Subscript Parameters must be Numeric.");
     if (r <= 0) return r;
-    if (!IsNumeric(r)) {
-      currentMessage_ = "Subscript Parameters must be Numeric.";
-      errorItemIndex_ = index;
-      index = start;
-      return kCodeError;
-    }
     currentTemplate_ = T("NumVar(Subscript [" TV_B "," TV_N " Subscript] " TV_B ")");
     const int t = stack.ItemTypeAt(index);
     if (t == ',') {
@@ -373,16 +384,7 @@ int SyntaxChecker::CheckSlice(int& index, const TParseStack& stack, int kind) {
     return stack.ItemTypeAt(index) == SIEol ? 0 : static_cast<int>(kCodeError);
   };
   auto numericEnd = [&]() {
-    const int start = index;
-    const int r = ScanExpression(index, stack, 0, false, SINumExpr);
-    if (r <= 0) return r;
-    if (!IsNumeric(r)) {
-      currentMessage_ = "Expecting a Numeric type.";
-      errorItemIndex_ = index;
-      index = start;
-      return static_cast<int>(kCodeError);
-    }
-    return r;
+    return ScanRequired(index, stack, 0, SINumExpr, kNumericItems, "Expecting a Numeric type.");
   };
   // After TO without a start.
   auto toWithoutStart = [&]() {
@@ -433,15 +435,9 @@ int SyntaxChecker::CheckSlice(int& index, const TParseStack& stack, int kind) {
     }
     if (t == ')' && first) return finish();  // "()": the whole string
     first = false;
-    const int start = index;
-    const int r = ScanExpression(index, stack, 0, false, SINumExpr);
+    const int r =
+        ScanRequired(index, stack, 0, SINumExpr, kNumericItems, "Expecting a Numeric expression, TO or \")\"");
     if (r <= 0) return r;
-    if (!IsNumeric(r)) {
-      currentMessage_ = "Expecting a Numeric expression, TO or \")\"";
-      errorItemIndex_ = index;
-      index = start;
-      return kCodeError;
-    }
     currentTemplate_ = literal ? T("StrLiteral (Start [" TV_B " TO " TV_N "End]" TV_B " )")
                        : sliced ? T("String (Start [" TV_B " TO " TV_N "End]" TV_B " )")
                                 : T("StrVar (Subscript/Start [" TV_B ", TO " TV_N "End]" TV_B " )");
@@ -569,18 +565,12 @@ int SyntaxChecker::MatchTemplate(int& index, std::string_view prefix, const TPar
       case SINumExpr:
       case SIStrExpr:
       case SIAnyExpr: {
-        const int start = index;
-        const int r = ScanExpression(index, stack, priority, false, item == SIAnyExpr ? 0 : item);
+        const int r = item == SINumExpr ? ScanRequired(index, stack, priority, item, kNumericItems,
+                                                       "Expecting a Numeric expression.")
+                      : item == SIStrExpr
+                          ? ScanRequired(index, stack, priority, item, kStringItems, "Expecting a String expression.")
+                          : ScanRequired(index, stack, priority, 0, kValueItems, "Expecting an expression.");
         if (r <= 0) return r;
-        const bool ok = item == SINumExpr ? IsNumeric(r) : item == SIStrExpr ? IsString(r) : InSet(kValueItems, r);
-        if (!ok) {
-          currentMessage_ = item == SINumExpr   ? "Expecting a Numeric expression."
-                            : item == SIStrExpr ? "Expecting a String expression."
-                                                : "Expecting an expression.";
-          errorItemIndex_ = index;
-          index = start;
-          return kCodeError;
-        }
         expectedItems_ = MakeSet({item});
         continue;
       }
