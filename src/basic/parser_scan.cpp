@@ -386,27 +386,25 @@ int SyntaxChecker::CheckSlice(int& index, const TParseStack& stack, int kind) {
   auto numericEnd = [&]() {
     return ScanRequired(index, stack, 0, SINumExpr, kNumericItems, "Expecting a Numeric type.");
   };
+  // The value's name at the head of the slice templates, before the part
+  // after the bracket ("StrVar (Subscripts, " once a subscript was given).
+  auto head = [&](bool blank) {
+    std::string h = literal ? "StrLiteral (" : sliced ? "String (" : subscripted ? "StrVar (Subscripts," : "StrVar (";
+    if (blank || subscripted) h += ' ';
+    return h;
+  };
   // After TO without a start.
   auto toWithoutStart = [&]() {
-    currentTemplate_ = literal ? T("StrLiteral ( TO " TV_B " End " TV_N ")")
-                       : sliced ? T("String ( TO " TV_B " End " TV_N ")")
-                       : subscripted ? T("StrVar (Subscripts, TO " TV_B " End " TV_N ")")
-                                     : T("StrVar ( TO " TV_B " End " TV_N ")");
+    currentTemplate_ = head(true) + std::string(T("TO " TV_B " End " TV_N ")"));
     if (stack.ItemTypeAt(index) == ')') return finish();  // a$( TO ): the whole string
     const int r = numericEnd();
     if (r <= 0) return r;
-    currentTemplate_ = literal ? T("StrLiteral ( TO End " TV_B ")")
-                       : sliced ? T("String ( TO End " TV_B ")")
-                       : subscripted ? T("StrVar (Subscripts, TO End " TV_B ")")
-                                     : T("StrVar ( TO End " TV_B ")");
+    currentTemplate_ = head(true) + std::string(T("TO End " TV_B ")"));
     return needClose();
   };
   // After TO with a start.
   auto toWithStart = [&]() {
-    currentTemplate_ = literal ? T("StrLiteral (Start TO [" TV_B "End" TV_N "] " TV_B ")")
-                       : sliced ? T("String (Start TO [" TV_B "End" TV_N "] " TV_B ")")
-                       : subscripted ? T("StrVar (Subscripts, Start TO [" TV_B "End" TV_N "] " TV_B ")")
-                                     : T("StrVar (Start TO [" TV_B "End" TV_N "] " TV_B ")");
+    currentTemplate_ = head(false) + std::string(T("Start TO [" TV_B "End" TV_N "] " TV_B ")"));
     const int t = stack.ItemTypeAt(index);
     if (t == ')') return finish();
     if (t == SIEol) {
@@ -415,10 +413,7 @@ int SyntaxChecker::CheckSlice(int& index, const TParseStack& stack, int kind) {
     }
     const int r = numericEnd();
     if (r <= 0) return r;
-    currentTemplate_ = literal ? T("StrLiteral (Start TO End " TV_B ")")
-                       : sliced ? T("String (Start TO End " TV_B ")")
-                       : subscripted ? T("StrVar (Subscripts, Start TO End " TV_B ")")
-                                     : T("StrVar (Start TO End " TV_B ")");
+    currentTemplate_ = head(false) + std::string(T("Start TO End " TV_B ")"));
     return needClose();
   };
 

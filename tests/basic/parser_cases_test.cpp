@@ -109,7 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PRINT -INK 1", -2, "Colour Items are not allowed here.", nullptr, 9, 14, 1},
         Case{"PRINT 1+PRINT", -1, "Keyword PRINT must begin a line.", nullptr, 9, 14, 1},
         Case{"PRINT \"abc", -2, "Unterminated String.", nullptr, 7, 11, 1},
-        Case{"LET a$=-a$", -1, "Expecting a String Expression.", nullptr, 8, 9, 1}));
+        Case{"LET a$=-a$", -1, "Expecting a String Expression.", nullptr, 8, 9, 1},
+        Case{"PRINT a$(1 TO", -1, "Expecting a Numeric expression or <Close Bracket>.",
+             "StrVar (Start TO [§2End§0] §2)§4 [Statement]", 14, 14, 1},
+        Case{"PRINT a$(1, TO 2", -1, "Expecting a <Close Bracket>.", "StrVar (Subscripts, TO End §2)§4 [Statement]", 17,
+             17, 1},
+        Case{"PRINT a(1", -1, "Expecting <comma> or <Close Bracket>.",
+             "NumVar(Subscript [§2,§0 Subscript] §2)§4 [Statement]", 10, 10, 1}));
 
 // Statement rules and their templates.
 INSTANTIATE_TEST_SUITE_P(
