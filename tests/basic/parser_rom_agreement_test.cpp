@@ -1,0 +1,191 @@
+// The syntax checker against the real 48K ROM run by our own machine: each
+// line of the corpus is put into the ROM's edit line in token form and
+// ENTERed; the ROM either passes it through its syntax check or refuses it.
+// The checker may refuse nothing the ROM accepts, apart from the deliberate
+// differences listed in parser_corpus.h.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "basic/edit_line.h"
+#include "basic/loaders.h"
+#include "basic/spectrum_text.h"
+#include "basic/tokeniser.h"
+#include "core/machine.h"
+#include "parser_corpus.h"
+#include "platform/file_io.h"
+
+using namespace talvoc;
+using namespace talvoc::basic;
+using namespace talvoc::basic::test;
+
+namespace {
+
+// ROM addresses and system variables.
+constexpr uint16_t kWaitKey1 = 0x15DE;   // the editor waits for a key here
+constexpr uint16_t kLineScan = 0x1B17;   // the syntax check of the edit line
+constexpr uint16_t kMain2 = 0x12AC;      // back to the editor after a refusal
+constexpr uint16_t kMain3 = 0x12CF;      // the line passed the check
+constexpr uint16_t kLastK = 23560, kFlags = 23611, kELine = 23641;
+constexpr uint32_t kFrameTStates = 69888;
+
+std::optional<std::vector<uint8_t>> Read48kRom() {
+  std::vector<std::filesystem::path> places;
+  if (const char* dir = std::getenv("TALVOC_ROM_DIR"); dir && *dir) places.emplace_back(std::filesystem::path(dir) / "48.rom");
+  places.emplace_back(std::filesystem::path(TALVOC_ROM_DIR) / "48.rom");
+  places.emplace_back("/usr/share/spectrum-roms/48.rom");
+  for (const auto& place : places)
+    if (auto rom = platform::ReadWholeFile(place); rom && rom->size() == 0x4000) return rom;
+  return std::nullopt;
+}
+
+// The 48K ROM booted to its editor, ready to check one line after another.
+class RomEditor {
+ public:
+  explicit RomEditor(const std::vector<uint8_t>& rom) {
+    std::copy(rom.begin(), rom.end(), machine_.Rom48Image.begin());
+    machine_.BuildEmulationLUTs();
+    machine_.ResetMachine();
+    // Ready when the editor waits for a key over an empty edit line.
+    ready_ = RunUntil(
+        [&] {
+          if (machine_.CPU.PC != kWaitKey1) return false;
+          const uint16_t line = machine_.GetWord(kELine);
+          return line >= 0x5CCB && machine_.GetByte(line) == 13 && machine_.GetByte(line + 1) == 0x80;
+        },
+        400);
+    if (ready_) {
+      memory_ = machine_.Memory;
+      cpu_ = machine_.CPU;
+    }
+  }
+
+  bool Ready() const { return ready_; }
+
+  // Whether the ROM's syntax check passes the line (typed text); nullopt
+  // when the ROM did not come back to a verdict.
+  std::optional<bool> Accepts(std::string_view text) {
+    machine_.Memory = memory_;
+    machine_.CPU = cpu_;
+    const std::string tokens = StripHiddenNumbers(TokeniseLine(text));
+    if (tokens.empty() || !SetEditLineText(machine_, tokens)) return std::nullopt;
+    machine_.PutByte(kLastK, 13);
+    machine_.PutByte(kFlags, machine_.GetByte(kFlags) | 0x20);
+    bool scanned = false;
+    std::optional<bool> verdict;
+    RunUntil(
+        [&] {
+          const uint16_t pc = machine_.CPU.PC;
+          if (pc == kLineScan) scanned = true;
+          if (scanned && pc == kMain3) verdict = true;
+          if (scanned && pc == kMain2) verdict = false;
+          return verdict.has_value();
+        },
+        100);
+    return verdict;
+  }
+
+ private:
+  // Runs instruction by instruction, with the frame interrupt, until done()
+  // or the frame limit.
+  template <typename Done>
+  bool RunUntil(Done done, int frames) {
+    uint32_t t = 0;
+    for (int frame = 0; frame < frames; ++frame) {
+      while (t < kFrameTStates) {
+        t += machine_.ExecuteInstruction();
+        if (done()) return true;
+      }
+      t -= kFrameTStates;
+      if (machine_.CPU.IFF) t += machine_.DoInterrupt();
+    }
+    return false;
+  }
+
+  Machine machine_;
+  std::array<uint8_t, 0x10000> memory_{};
+  TCPUState cpu_;
+  bool ready_ = false;
+};
+
+RomEditor* Editor() {
+  static std::optional<std::vector<uint8_t>> rom = Read48kRom();
+  if (!rom) return nullptr;
+  static RomEditor editor(*rom);
+  return &editor;
+}
+
+#define NEED_ROM_EDITOR()                                                                                       \
+  RomEditor* rom = Editor();                                                                                    \
+  if (rom == nullptr) GTEST_SKIP() << "48.rom not found (TALVOC_ROM_DIR, /usr/share/spectrum-roms)";           \
+  if (!rom->Ready()) GTEST_SKIP() << "the machine does not run the ROM to its editor (no Z80 core yet?)"
+
+// Every line must be accepted by the ROM, and then by the checker in the form
+// line entry checks (tokenised and spelled out), unless it is a deliberate
+// difference.
+void ExpectAgreement(RomEditor& rom, const std::vector<CorpusLine>& lines) {
+  SyntaxChecker checker;
+  int checked = 0;
+  for (const CorpusLine& line : lines) {
+    if (line.only128k) continue;
+    const std::optional<bool> romAccepts = rom.Accepts(line.text);
+    ASSERT_TRUE(romAccepts.has_value()) << line.source << ": the ROM gave no verdict";
+    const TParseError v = checker.ParseLine(EntryForm(line.text));
+    if (Refused(v) && IsDeliberateDifference(v)) continue;
+    EXPECT_TRUE(*romAccepts) << line.source << ": the ROM refuses a corpus line: " << EscapeSpectrumText(line.text);
+    EXPECT_FALSE(*romAccepts && Refused(v))
+        << line.source << ": false rejection of " << EscapeSpectrumText(line.text) << "\n  " << v.Message
+        << " (statement " << v.Statement << ")";
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+}  // namespace
+
+TEST(SyntaxRomAgreement, OwnCorpus) {
+  NEED_ROM_EDITOR();
+  ExpectAgreement(*rom, ReadCorpus(TestDataDir() / "syntax_corpus.bas"));
+}
+
+TEST(SyntaxRomAgreement, ZmakebasExamples) {
+  NEED_ROM_EDITOR();
+  ExpectAgreement(*rom, ReadZmakebasProgram(TestDataDir() / "zmakebas_demo.bas"));
+}
+
+TEST(SyntaxRomAgreement, GeneratedLoaders) {
+  NEED_ROM_EDITOR();
+  std::string data;
+  for (int i = 0; i < 200; ++i) data += static_cast<char>(i * 53 % 256);
+  std::vector<CorpusLine> lines;
+  for (const auto& generated : {MakeDecimalDataLines(data, true, 0, 10, 10, 32768),
+                                MakeHexDataLines(data, true, 0, 500, 10, 40000)})
+    for (const std::string& text : generated) lines.push_back({"loader", UnescapeSpectrumText(text), false});
+  ExpectAgreement(*rom, lines);
+}
+
+TEST(SyntaxRomAgreement, DeliberateDifferencesAreAcceptedByTheRom) {
+  NEED_ROM_EDITOR();
+  for (const DeliberateDifference& d : kDeliberateDifferences) {
+    if (d.typedFormOnly) continue;  // the ROM only ever sees the entry form
+    EXPECT_EQ(rom->Accepts(d.line), std::optional<bool>(true)) << d.line << ": " << d.reason;
+  }
+}
+
+TEST(SyntaxRomAgreement, BothRefuseBrokenLines) {
+  NEED_ROM_EDITOR();
+  // The harness must see refusals too, and the checker refuses these as well.
+  const char* broken[] = {
+      "10 PRINT 1+\"a\"", "10 LET ab$=\"x\"", "10 NEXT ab",      "10 GO TO",       "10 IF a THEN 10",
+      "10 PRINT LINE a$", "10 PRINT .",     "10 INK 2\"x\"",    "10 CLS 1",       "10 PRINT \"abc\"(1,2)",
+      "10 LET a=NOT \"x\"", "10 PRINT (AT 1,2)", "10 SAVE \"x\" CODE 1", "10 MERGE \"x\" CODE", "10 DIM ab(3)",
+      "10 VERIFY \"x\" LINE 1", "10 PRINT a$(1)(2", "10 DEF FN f(x)=\"a\"",
+  };
+  SyntaxChecker checker;
+  for (const char* line : broken) {
+    EXPECT_EQ(rom->Accepts(line), std::optional<bool>(false)) << line;
+    EXPECT_TRUE(Refused(checker.ParseLine(EntryForm(line)))) << line;
+  }
+}
