@@ -180,6 +180,8 @@ class SyntaxChecker {
                      int expectedKind);
   int ScanLevel(int& index, const TParseStack& stack, int minPriority, bool isTopLevel,
                 int expectedKind, bool afterOperator);
+  int ScanOperators(int& index, const TParseStack& stack, int minPriority, bool isTopLevel, int expectedKind,
+                    int kind, int start);
   int ScanOperand(int& index, const TParseStack& stack, bool isTopLevel, int expectedKind,
                   bool afterOperator, bool afterSign);
   int ScanPostfix(int& index, const TParseStack& stack, int kind);

@@ -46,12 +46,15 @@ static_assert(KwTo == kFirstNonStatementCode && KwAbs == kFirstFunctionCode);
 
 inline bool IsKeywordItem(int type) { return type >= 1001 && type <= 1090; }
 
-// Membership of an item value in a set; keywords count as code - 1000.
+// Membership of an item type in one of the item sets below, which hold item
+// codes and characters only: a keyword is never a member (its code - 1000
+// would collide with a character: ABS with ";").
 inline bool InSet(const ItemSet& set, int type) {
-  if (type >= 1000) type -= 1000;
   return type >= 0 && type < 256 && set.test(static_cast<size_t>(type));
 }
 
+// A set of items; a keyword is entered as its code - 1000 (the expected-items
+// sets of the verdict).
 inline ItemSet MakeSet(std::initializer_list<int> values) {
   ItemSet s;
   for (int v : values) s.set(static_cast<size_t>(v >= 1000 ? v - 1000 : v));
@@ -68,8 +71,6 @@ inline const ItemSet kNumericVarItems = MakeSet({3, 4, 25});
 inline const ItemSet kStringVarItems = MakeSet({6, 26, 30});
 inline const ItemSet kPrintSeparators = MakeSet({'\'', ',', ';'});
 inline const ItemSet kOperators = MakeSet({10, 11, 12, 13, 14, '*', '+', '-', '/', '=', '^'});
-inline const ItemSet kColourKeywords =
-    MakeSet({KwInk, KwPaper, KwFlash, KwBright, KwInverse, KwOver, KwAt, KwTab});
 
 inline bool IsNumeric(int t) { return InSet(kNumericItems, t); }
 inline bool IsString(int t) { return InSet(kStringItems, t); }

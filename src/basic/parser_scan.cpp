@@ -151,6 +151,12 @@ int SyntaxChecker::ScanLevel(int& index, const TParseStack& stack, int minPriori
   int kind = ScanOperand(index, stack, isTopLevel, expectedKind, afterOperator, sign);
   if (kind <= 0) return kind;
   if (minus) {
+    // A minus sign ranks between "*" and "^": it takes in a following power,
+    // so -x^2 is -(x^2) and SIN -x^2 is SIN (-(x^2)).
+    if (kind != SIPrintItem && kind != SIColourItem) {
+      kind = ScanOperators(index, stack, 9, false, SINumExpr, kind, start);
+      if (kind <= 0) return kind;
+    }
     if (IsString(kind)) {
       currentMessage_ = "Cannot use a - with Strings.";
       if (errorItemIndex_ == 0) errorItemIndex_ = index;
@@ -161,7 +167,11 @@ int SyntaxChecker::ScanLevel(int& index, const TParseStack& stack, int minPriori
   }
   if (isTopLevel) expressionType_ = kind;
   if (kind == SIPrintItem || kind == SIColourItem) return kind;
+  return ScanOperators(index, stack, minPriority, isTopLevel, expectedKind, kind, start);
+}
 
+int SyntaxChecker::ScanOperators(int& index, const TParseStack& stack, int minPriority, bool isTopLevel,
+                                 int expectedKind, int kind, int start) {
   for (;;) {
     if (!Step()) return Abort();
     const int op = stack.ItemTypeAt(index);

@@ -182,6 +182,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"LET a1rem=5: PRINT a1rem", 22, "Ok", nullptr, 0, 0, 2},
         // A colour statement must end after its number.
         Case{"INK 2\"x\"", -1, "Expecting a End Of Line", nullptr, 6, 9, 1},
+        // A minus sign takes in a following power: CHR$ (COS (-(x^2))) is a string.
+        Case{"PRINT CHR$ COS -x^2<=a$", 22, "Ok", nullptr, 0, 0, 1},
+        Case{"PRINT -a$^2", -2, "Cannot use a ^ with Strings.", nullptr, 7, 12, 1},
+        // A keyword is never taken for the item whose number is its code - 1000
+        // (ABS is 1059, ";" is 59; CAT is 1003, a numeric variable 3).
+        Case{"PRINT ABS \"a\"", -1, "Expecting a Numeric expression.", nullptr, 11, 14, 1},
+        Case{"READ CAT", -1, "READ expects variable types.", nullptr, 6, 9, 1},
         // A bracket cannot hold a print item.
         Case{"PRINT (AT 1,2)", -1, "Expecting an Expression.", nullptr, 7, 16, 1}));
 

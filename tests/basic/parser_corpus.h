@@ -80,8 +80,8 @@ struct DeliberateDifference {
 };
 
 inline constexpr DeliberateDifference kDeliberateDifferences[] = {
-    {"10 INPUT", "INPUT must name at least one item (\"INPUT Requires at least one parameter.\")", false},
-    {"10 INPUT ()", "INPUT must name at least one item; an empty prompt is no item", false},
+    {"10 INPUT ()", "INPUT must name at least one item (\"INPUT Requires at least one parameter.\"); an empty prompt is none",
+     false},
     {"10 INPUT (#2;\"x\");a", "no channel may be opened inside an INPUT prompt", false},
     {"10 MOVE \"a\",\"b\"", "MOVE takes TO between the two names", false},
     {"10 LLIST #3", "LLIST takes only a line number, no stream", false},

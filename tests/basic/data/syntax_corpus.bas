@@ -291,6 +291,7 @@ CONTINUE
 GO SUB 9000
 CLS
 
+#!128k
 # ---- 128K BASIC ----
 4000 PLAY "cde"
 4010 PLAY "a","b","c"
