@@ -258,6 +258,7 @@ void BuildItemStack(std::string_view text, TParseStack& stack) {
   stack.Clear();
   stack.Push(SIUnknown, 0);
   auto top = [&]() -> TParseItem { return stack.Peek(stack.Count() - 1); };
+  bool exponent = false;  // the last number literal has an exponent
   size_t i = 0;
   while (i < n) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -282,7 +283,8 @@ void BuildItemStack(std::string_view text, TParseStack& stack) {
     if (IsDigit(c)) {
       size_t j = i;
       while (j < n && IsDigit(static_cast<unsigned char>(s[j]))) ++j;
-      if (IsExponentAt(s, j)) {
+      exponent = IsExponentAt(s, j);
+      if (exponent) {
         ++j;
         if (s[j] == '+' || s[j] == '-') ++j;
         while (j < n && IsDigit(static_cast<unsigned char>(s[j]))) ++j;
@@ -382,7 +384,7 @@ void BuildItemStack(std::string_view text, TParseStack& stack) {
       stack.Push(SILessThan, col);
     } else if (c == '>') {
       stack.Push(SIMoreThan, col);
-    } else if (c == '.' && prev.ItemType == SINumLiteral) {
+    } else if (c == '.' && prev.ItemType == SINumLiteral && !exponent) {
       // '5.': a number may end in its decimal point.
       size_t k = i + 1;
       while (k < n && s[k] == ' ') ++k;

@@ -190,7 +190,14 @@ int CheckerRules::Run(int code) {
   switch (code) {
     case KwRem: return SIStatement;
     case KwPi: case KwRnd: return SINumExpr;
-    case KwInkeyS: return SIStrExpr;
+    case KwInkeyS:
+      // INKEY$ #n reads from stream n.
+      if (At() == '#') {
+        ++index_;
+        const int r = c_.ScanRequired(index_, stack_, 11, SINumExpr, kNumericItems, "Expecting a Numeric expression.");
+        if (r <= 0) return r;
+      }
+      return SIStrExpr;
     case KwFn: return Fn();
     case KwCat: return Cat();
     case KwErase: return EraseMerge("ERASE");

@@ -289,6 +289,9 @@ int SyntaxChecker::ScanOperand(int& index, const TParseStack& stack, bool isTopL
       }
       return result;
     }
+    // A string function that takes an operand (STR$, CHR$, VAL$) ends with
+    // it: its result is not sliced, as in STR$ 5(1), which means nothing.
+    if (t == KwStrS || t == KwChrS || t == KwValS) return result;
     return ScanPostfix(index, stack, result);
   }
   if (IsNumeric(t) || IsString(t)) {

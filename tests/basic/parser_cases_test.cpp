@@ -165,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A number may end in its decimal point.
         Case{"PRINT 5.", 22, "Ok", nullptr, 0, 0, 1},
         Case{"PRINT .", -1, "Expecting an Expression.", nullptr, 7, 8, 1},
+        Case{"PRINT 1e5.", -1, "Expecting a Print Separator", nullptr, 10, 11, 1},
         // NOT takes a whole comparison: NOT (a$="").
         Case{"IF NOT a$=\"\" THEN STOP", 22, "Ok", nullptr, 0, 0, 1},
         Case{"LET a=NOT a AND b", 22, "Ok", nullptr, 0, 0, 1},
@@ -185,6 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A minus sign takes in a following power: CHR$ (COS (-(x^2))) is a string.
         Case{"PRINT CHR$ COS -x^2<=a$", 22, "Ok", nullptr, 0, 0, 1},
         Case{"PRINT -a$^2", -2, "Cannot use a ^ with Strings.", nullptr, 7, 12, 1},
+        // INKEY$ may read a stream; a string function's result is not sliced.
+        Case{"PRINT INKEY$#4;INKEY$ #(a+1)", 22, "Ok", nullptr, 0, 0, 1},
+        Case{"PRINT STR$ 5(1)", -1, "Expecting a Print Separator", nullptr, 13, 14, 1},
+        Case{"PRINT (STR$ 5)(1);INKEY$(1);SCREEN$ (1,2)(1);FN a$()(1)", 22, "Ok", nullptr, 0, 0, 1},
         // A keyword is never taken for the item whose number is its code - 1000
         // (ABS is 1059, ";" is 59; CAT is 1003, a numeric variable 3).
         Case{"PRINT ABS \"a\"", -1, "Expecting a Numeric expression.", nullptr, 11, 14, 1},
