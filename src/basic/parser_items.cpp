@@ -283,6 +283,7 @@ void BuildItemStack(std::string_view text, TParseStack& stack) {
     if (IsDigit(c)) {
       size_t j = i;
       while (j < n && IsDigit(static_cast<unsigned char>(s[j]))) ++j;
+      const bool earlierExponent = exponent;
       exponent = IsExponentAt(s, j);
       if (exponent) {
         ++j;
@@ -296,7 +297,7 @@ void BuildItemStack(std::string_view text, TParseStack& stack) {
       } else if (prev.ItemType == '.') {
         stack.Pop();
         const TParseItem before = top();
-        if (before.ItemType == SINumLiteral) {
+        if (before.ItemType == SINumLiteral && !earlierExponent) {
           stack.Pop();
           stack.Push(SIFloat, before.Position);
         } else {

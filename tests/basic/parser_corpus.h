@@ -86,7 +86,9 @@ inline constexpr DeliberateDifference kDeliberateDifferences[] = {
     {"10 MOVE \"a\",\"b\"", "MOVE takes TO between the two names", false},
     {"10 LLIST #3", "LLIST takes only a line number, no stream", false},
     {"10 PRINT 1 000",
-     "blanks inside a typed number are refused; line entry closes them up before the check", true},
+     "blanks that the tokeniser drops (inside a number, between a name and a digit) are refused in the typed "
+     "text; line entry tokenises the line before the check",
+     true},
 };
 
 // True when the statement a refusing verdict concerns is one of the
