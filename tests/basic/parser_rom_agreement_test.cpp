@@ -155,6 +155,19 @@ TEST(SyntaxRomAgreement, ZmakebasExamples) {
   ExpectAgreement(*rom, ReadZmakebasProgram(TestDataDir() / "zmakebas_demo.bas"));
 }
 
+TEST(SyntaxRomAgreement, TokeniserFixtureSameVerdicts) {
+  NEED_ROM_EDITOR();
+  // This fixture is not all valid BASIC: here both must give the same verdict.
+  SyntaxChecker checker;
+  for (const CorpusLine& line : ReadCorpus(TestDataDir() / "zmakebas_lines.bas")) {
+    const std::optional<bool> romAccepts = rom->Accepts(line.text);
+    ASSERT_TRUE(romAccepts.has_value()) << line.source;
+    const TParseError v = checker.ParseLine(EntryForm(line.text));
+    if (Refused(v) && IsDeliberateDifference(v)) continue;
+    EXPECT_EQ(*romAccepts, !Refused(v)) << line.source << ": " << EscapeSpectrumText(line.text) << "\n  " << v.Message;
+  }
+}
+
 TEST(SyntaxRomAgreement, GeneratedLoaders) {
   NEED_ROM_EDITOR();
   std::string data;
