@@ -5,8 +5,6 @@
 // differences listed in parser_corpus.h.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 
 #include "basic/edit_line.h"
@@ -15,7 +13,7 @@
 #include "basic/tokeniser.h"
 #include "core/machine.h"
 #include "parser_corpus.h"
-#include "platform/file_io.h"
+#include "spectrum48.h"
 
 using namespace talvoc;
 using namespace talvoc::basic;
@@ -24,94 +22,61 @@ using namespace talvoc::basic::test;
 namespace {
 
 // ROM addresses and system variables.
-constexpr uint16_t kWaitKey1 = 0x15DE;   // the editor waits for a key here
 constexpr uint16_t kLineScan = 0x1B17;   // the syntax check of the edit line
 constexpr uint16_t kMain2 = 0x12AC;      // back to the editor after a refusal
 constexpr uint16_t kMain3 = 0x12CF;      // the line passed the check
-constexpr uint16_t kLastK = 23560, kFlags = 23611, kELine = 23641;
+constexpr uint16_t kLastK = 23560, kFlags = 23611;
 constexpr uint32_t kFrameTStates = 69888;
-
-std::optional<std::vector<uint8_t>> Read48kRom() {
-  std::vector<std::filesystem::path> places;
-  if (const char* dir = std::getenv("TALVOC_ROM_DIR"); dir && *dir) places.emplace_back(std::filesystem::path(dir) / "48.rom");
-  places.emplace_back(std::filesystem::path(TALVOC_ROM_DIR) / "48.rom");
-  places.emplace_back("/usr/share/spectrum-roms/48.rom");
-  for (const auto& place : places)
-    if (auto rom = platform::ReadWholeFile(place); rom && rom->size() == 0x4000) return rom;
-  return std::nullopt;
-}
 
 // The 48K ROM booted to its editor, ready to check one line after another.
 class RomEditor {
  public:
-  explicit RomEditor(const std::vector<uint8_t>& rom) {
-    std::copy(rom.begin(), rom.end(), machine_.Rom48Image.begin());
-    machine_.BuildEmulationLUTs();
-    machine_.ResetMachine();
-    // Ready when the editor waits for a key over an empty edit line.
-    ready_ = RunUntil(
-        [&] {
-          if (machine_.CPU.PC != kWaitKey1) return false;
-          const uint16_t line = machine_.GetWord(kELine);
-          return line >= 0x5CCB && machine_.GetByte(line) == 13 && machine_.GetByte(line + 1) == 0x80;
-        },
-        400);
+  explicit RomEditor(const std::vector<uint8_t>& rom) : spectrum_(rom) {
+    ready_ = spectrum_.Boot();
     if (ready_) {
-      memory_ = machine_.Memory;
-      cpu_ = machine_.CPU;
+      memory_ = spectrum_.m.Memory;
+      cpu_ = spectrum_.m.CPU;
     }
   }
 
   bool Ready() const { return ready_; }
 
   // Whether the ROM's syntax check passes the line (typed text); nullopt
-  // when the ROM did not come back to a verdict.
+  // when the ROM did not come back to a verdict. Nothing is stored or run:
+  // the verdict is read where the ROM's main loop branches on it.
   std::optional<bool> Accepts(std::string_view text) {
-    machine_.Memory = memory_;
-    machine_.CPU = cpu_;
+    Machine& m = spectrum_.m;
+    m.Memory = memory_;
+    m.CPU = cpu_;
     const std::string tokens = StripHiddenNumbers(TokeniseLine(text));
-    if (tokens.empty() || !SetEditLineText(machine_, tokens)) return std::nullopt;
-    machine_.PutByte(kLastK, 13);
-    machine_.PutByte(kFlags, machine_.GetByte(kFlags) | 0x20);
+    if (tokens.empty() || !SetEditLineText(m, tokens)) return std::nullopt;
+    m.PutByte(kLastK, 13);
+    m.PutByte(kFlags, m.GetByte(kFlags) | 0x20);  // a new key is waiting
     bool scanned = false;
-    std::optional<bool> verdict;
-    RunUntil(
-        [&] {
-          const uint16_t pc = machine_.CPU.PC;
-          if (pc == kLineScan) scanned = true;
-          if (scanned && pc == kMain3) verdict = true;
-          if (scanned && pc == kMain2) verdict = false;
-          return verdict.has_value();
-        },
-        100);
-    return verdict;
+    uint32_t t = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+      while (t < kFrameTStates) {
+        t += m.ExecuteInstruction();
+        const uint16_t pc = m.CPU.PC;
+        if (pc == kLineScan) scanned = true;
+        if (scanned && pc == kMain3) return true;
+        if (scanned && pc == kMain2) return false;
+      }
+      t -= kFrameTStates;
+      if (m.CPU.IFF) t += m.DoInterrupt();
+    }
+    return std::nullopt;
   }
 
  private:
-  // Runs instruction by instruction, with the frame interrupt, until done()
-  // or the frame limit.
-  template <typename Done>
-  bool RunUntil(Done done, int frames) {
-    uint32_t t = 0;
-    for (int frame = 0; frame < frames; ++frame) {
-      while (t < kFrameTStates) {
-        t += machine_.ExecuteInstruction();
-        if (done()) return true;
-      }
-      t -= kFrameTStates;
-      if (machine_.CPU.IFF) t += machine_.DoInterrupt();
-    }
-    return false;
-  }
-
-  Machine machine_;
+  talvoc::testing::Spectrum48 spectrum_;
   std::array<uint8_t, 0x10000> memory_{};
   TCPUState cpu_;
   bool ready_ = false;
 };
 
 RomEditor* Editor() {
-  static std::optional<std::vector<uint8_t>> rom = Read48kRom();
+  static std::optional<std::vector<uint8_t>> rom = talvoc::testing::LoadRom48();
   if (!rom) return nullptr;
   static RomEditor editor(*rom);
   return &editor;
@@ -120,7 +85,7 @@ RomEditor* Editor() {
 #define NEED_ROM_EDITOR()                                                                                       \
   RomEditor* rom = Editor();                                                                                    \
   if (rom == nullptr) GTEST_SKIP() << "48.rom not found (TALVOC_ROM_DIR, /usr/share/spectrum-roms)";           \
-  if (!rom->Ready()) GTEST_SKIP() << "the machine does not run the ROM to its editor (no Z80 core yet?)"
+  if (!rom->Ready()) GTEST_SKIP() << "the machine does not run the ROM to its editor"
 
 // Every line must be accepted by the ROM, and then by the checker in the form
 // line entry checks (tokenised and spelled out), unless it is a deliberate
