@@ -4,17 +4,13 @@
 #include <cstring>
 
 #include "assembler/assembler.h"
+#include "assembler/asm_text.h"
 #include "platform/file_io.h"
 
 namespace talvoc {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-size_t SkipBlanks(std::string_view s, size_t pos) {
-  while (pos < s.size() && IsBlank(s[pos])) ++pos;
-  return pos;
-}
+using namespace asmtext;
 
 }  // namespace
 

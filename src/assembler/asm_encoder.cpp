@@ -4,15 +4,16 @@
 // parentheses); the key is looked up among the instruction templates, and the
 // template's number and marker give the bytes.
 #include "assembler/asm_tables.h"
+#include "assembler/asm_text.h"
 #include "assembler/assembler.h"
 
 namespace talvoc {
 namespace {
 
+using namespace asmtext;
+
 constexpr size_t npos = std::string::npos;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsWordChar(char c) {
   return AsmClassOf(c) == kClassLetter || IsDigit(c) || c == '$' || c == '%' || c == '&' ||

@@ -3,18 +3,17 @@
 #include <climits>
 
 #include "assembler/assembler.h"
+#include "assembler/asm_text.h"
 
 namespace talvoc {
 namespace {
+
+using namespace asmtext;
 
 constexpr int kMaxNesting = 256;
 
 enum class Op { None, Add, Sub, Mul, Div, Mod, And, Or, Xor, Shl, Shr, Lt, Gt, Le, Ge, Eq, Ne };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool IsNumberChar(char c) {
   c = Upper(c);

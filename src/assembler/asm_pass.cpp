@@ -4,33 +4,20 @@
 #include <algorithm>
 
 #include "assembler/asm_tables.h"
+#include "assembler/asm_text.h"
 #include "assembler/assembler.h"
 #include "platform/file_io.h"
 
 namespace talvoc {
 namespace {
 
+using namespace asmtext;
+
 constexpr size_t kMaxIfDepth = 62;
 constexpr size_t kMaxRepeatDepth = 63;
 constexpr size_t kMaxIncludeDepth = 192;
 constexpr size_t kMaxLabelLength = 126;
 constexpr size_t kMaxStatementSpan = 253;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string UpperCopy(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return out;
-}
 
 // Position of the first c outside quotes, or npos.
 size_t FindOutsideQuotes(std::string_view s, char c) {
@@ -209,7 +196,6 @@ void TZ80Assembler::Emit(int32_t line, int32_t depth) {
 int32_t TZ80Assembler::SplitLine(std::string_view line, LineParts& p) {
   p.hasLabel = p.globalLabel = false;
   p.label.clear();
-  p.labelText = {};
   size_t i = 0;
   const size_t n = line.size();
   if (n > 0 && !IsBlank(line[0]) && line[0] != ';') {
@@ -228,7 +214,6 @@ int32_t TZ80Assembler::SplitLine(std::string_view line, LineParts& p) {
       i = 0;  // a keyword in column 1 is the mnemonic
     } else {
       p.hasLabel = true;
-      p.labelText = line.substr(0, j);
       if (inStruct_ || local) {
         if (globalLabel_.empty()) return asmerr::LocalBeforeGlobal;
         p.label.assign(globalLabel_).append(".").append(name);
@@ -567,19 +552,7 @@ void TZ80Assembler::DoStruct(const LineParts& p) {
     return;
   }
   int32_t offset = 0;
-  if (!p.operands.empty()) {
-    size_t pos = 0;
-    Operand op = GetOperandValue(p.operands, pos, false);
-    if (op.kind != Operand::Value) {
-      RecordOperandError(op, false);
-      return;
-    }
-    if (!TrimBlanks(p.operands.substr(pos)).empty()) {
-      AddError(asmerr::Garbage);
-      return;
-    }
-    offset = op.value;
-  }
+  if (!p.operands.empty() && !GetSingleValue(p.operands, offset)) return;
   if (!p.globalLabel) {  // a local label names the structure as well
     prevGlobalLabel_ = globalLabel_;
     globalLabel_ = p.label;
@@ -598,17 +571,25 @@ void TZ80Assembler::DoOffset(const LineParts& p) {
     AddError(asmerr::ExpressionExpected);
     return;
   }
+  int32_t offset = 0;
+  if (GetSingleValue(p.operands, offset)) structOffset_ = static_cast<uint16_t>(offset);
+}
+
+// An operand that must be one value with nothing after it; errors are
+// recorded (an undefined symbol does not count for another pass).
+bool TZ80Assembler::GetSingleValue(std::string_view operands, int32_t& value) {
   size_t pos = 0;
-  Operand op = GetOperandValue(p.operands, pos, false);
+  Operand op = GetOperandValue(operands, pos, false);
   if (op.kind != Operand::Value) {
     RecordOperandError(op, false);
-    return;
+    return false;
   }
-  if (!TrimBlanks(p.operands.substr(pos)).empty()) {
+  if (!TrimBlanks(operands.substr(pos)).empty()) {
     AddError(asmerr::Garbage);
-    return;
+    return false;
   }
-  structOffset_ = static_cast<uint16_t>(op.value);
+  value = op.value;
+  return true;
 }
 
 void TZ80Assembler::DoEndStruct(const LineParts&) {

@@ -1,4 +1,5 @@
 #include "assembler/assembler.h"
+#include "assembler/asm_text.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -7,6 +8,8 @@
 
 namespace talvoc {
 namespace {
+
+using namespace asmtext;
 
 struct MessageRow {
   int32_t code;
@@ -83,14 +86,6 @@ const MessageRow kMessages[] = {
     {-68, "Spurious ENDR"},
     {0x40000000, "Undefined Symbol"},
 };
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-std::string UpperCopy(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Upper(c);
-  return out;
-}
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -183,7 +183,6 @@ class TZ80Assembler {
     bool hasLabel = false;
     bool globalLabel = false;
     std::string label;  // full name (local labels completed)
-    std::string_view labelText;
     std::string_view statement;
     std::string_view mnemonic;
     std::string_view operands;
@@ -232,6 +231,7 @@ class TZ80Assembler {
   int32_t EvaluateNumber(std::string_view token, int32_t& value) const;
   Operand GetOperandValue(std::string_view operands, size_t& pos, bool stringsAllowed);
   void RecordOperandError(const Operand& op, bool counted);
+  bool GetSingleValue(std::string_view operands, int32_t& value);
 
   // Instructions (asm_encoder.cpp).
   void Encode(const LineParts& parts);

@@ -134,21 +134,12 @@ TEST(DataDirectives, WrittenRange) {
 
 class Incbin : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "asm_incbin_XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   std::string File(const std::string& name, size_t size) {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7);
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    return (dir_ / name).string();
+    return dir_.Write(name, bytes);
   }
-  fs::path dir_;
+  TempFolder dir_;
 };
 
 TEST_F(Incbin, ReadsBytesAndSetsTheRange) {
@@ -183,7 +174,7 @@ TEST_F(Incbin, Errors) {
       {"\"" + big + "\"", asmerr::InvalidFileSize},
       {"\"" + (dir_ / "missing.bin").string() + "\"", asmerr::FileNotFound},
       {"\"" + fifo + "\"", asmerr::FileNotFound},
-      {"\"" + dir_.string() + "\"", asmerr::FileNotFound},
+      {"\"" + dir_.path().string() + "\"", asmerr::FileNotFound},
       {"\"" + empty + "\"", 0},
       {"", asmerr::FilenameExpected},
       {"big.bin", asmerr::InvalidFilename},

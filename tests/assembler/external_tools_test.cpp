@@ -38,22 +38,6 @@ std::string FindTool(const std::string& name) {
   return {};
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "asm_tools_XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
-
 std::string ReadText(const fs::path& file) {
   auto bytes = platform::ReadWholeFile(file);
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
