@@ -31,6 +31,15 @@ ErrorInfo FirstError(const AsmRun& run) {
   return e;
 }
 
+// Assembles main with one registered text and returns the first error.
+ErrorInfo FirstErrorWithTab(const std::string& tab, const std::string& name, const std::string& main) {
+  AsmRun run;
+  AsmText text = Lines(tab);
+  run.assembler.AddSourceFile(text, name);
+  run.Assemble(main);
+  return FirstError(run);
+}
+
 TEST(Include, RegisteredText) {
   AsmRun run;
   AsmText lib = Lines("LIBSTART LD A,1\n RET");
@@ -64,21 +73,14 @@ TEST(Include, EmitCallsGiveDepthAndLine) {
 }
 
 TEST(Include, ErrorsAreReportedAgainstTheirFile) {
-  AsmRun run;
-  AsmText inner = Lines(" NOP\n IF 1\n NOP");  // leaves an IF open
-  run.assembler.AddSourceFile(inner, "inner.asm");
-  run.Assemble(" ORG 8000H\n INCLUDE \"inner.asm\"\n NOP");
-  ErrorInfo e = FirstError(run);
+  // The included text leaves an IF open.
+  ErrorInfo e = FirstErrorWithTab(" NOP\n IF 1\n NOP", "inner.asm", " ORG 8000H\n INCLUDE \"inner.asm\"\n NOP");
   EXPECT_EQ(e.code, asmerr::EndifExpected);
   EXPECT_EQ(e.line, 3);
   EXPECT_EQ(e.file, "inner.asm");
 
   // After the included file ends, errors belong to the including file.
-  AsmRun after;
-  AsmText ok = Lines(" NOP");
-  after.assembler.AddSourceFile(ok, "ok.asm");
-  after.Assemble(" ORG 8000H\n INCLUDE \"ok.asm\"\n FOO");
-  e = FirstError(after);
+  e = FirstErrorWithTab(" NOP", "ok.asm", " ORG 8000H\n INCLUDE \"ok.asm\"\n FOO");
   EXPECT_EQ(e.code, asmerr::UnrecognisedInstruction);
   EXPECT_EQ(e.line, 3);
   EXPECT_EQ(e.file, "");
@@ -94,11 +96,7 @@ TEST(Include, InsideAnIfBlock) {
   EXPECT_EQ(run.Written(), (std::vector<uint8_t>{1, 4}));
 
   // The included file cannot close the includer's level.
-  AsmRun closing;
-  AsmText closer = Lines(" ENDIF");
-  closing.assembler.AddSourceFile(closer, "closer.asm");
-  closing.Assemble(" ORG 8000H\n IF 1\n INCLUDE \"closer.asm\"\n ENDIF");
-  ErrorInfo e = FirstError(closing);
+  ErrorInfo e = FirstErrorWithTab(" ENDIF", "closer.asm", " ORG 8000H\n IF 1\n INCLUDE \"closer.asm\"\n ENDIF");
   EXPECT_EQ(e.code, asmerr::SpuriousEndif);
   EXPECT_EQ(e.file, "closer.asm");
 }
@@ -110,21 +108,13 @@ TEST(Include, RepeatAroundInclude) {
   EXPECT_EQ(run.Assemble(" ORG 8000H\n REPEAT 3\n INCLUDE \"body.asm\"\n ENDR"), 0);
   EXPECT_EQ(run.Written(), (std::vector<uint8_t>{7, 7, 7}));
 
-  AsmRun stray;
-  AsmText endr = Lines(" ENDR");
-  stray.assembler.AddSourceFile(endr, "endr.asm");
-  stray.Assemble(" ORG 8000H\n REPEAT 3\n INCLUDE \"endr.asm\"\n ENDR");
-  ErrorInfo e = FirstError(stray);
+  ErrorInfo e = FirstErrorWithTab(" ENDR", "endr.asm", " ORG 8000H\n REPEAT 3\n INCLUDE \"endr.asm\"\n ENDR");
   EXPECT_EQ(e.code, asmerr::SpuriousEndr);
   EXPECT_EQ(e.file, "endr.asm");
 }
 
 TEST(Include, Recursion) {
-  AsmRun run;
-  AsmText self = Lines(" NOP\n INCLUDE \"self.asm\"");
-  run.assembler.AddSourceFile(self, "self.asm");
-  run.Assemble(" ORG 8000H\n INCLUDE \"SELF.ASM\"");
-  ErrorInfo e = FirstError(run);
+  ErrorInfo e = FirstErrorWithTab(" NOP\n INCLUDE \"self.asm\"", "self.asm", " ORG 8000H\n INCLUDE \"SELF.ASM\"");
   EXPECT_EQ(e.code, asmerr::RecursiveInclude);
   EXPECT_EQ(e.line, 2);
   EXPECT_EQ(e.file, "self.asm");
