@@ -124,21 +124,28 @@ const std::vector<TAsmWord>& AsmKeywords() {
 namespace {
 
 // Keywords in an open-addressing hash table over their upper-case text.
+constexpr size_t kLongestKeyword = 9;
+
+uint32_t HashStep(uint32_t h, char c) { return (h ^ static_cast<uint8_t>(c)) * 16777619u; }
+constexpr uint32_t kHashSeed = 2166136261u;
+
 struct KeywordHash {
   static constexpr size_t kSize = 1024;
-  std::array<int16_t, kSize> slots;
-  static uint32_t Hash(std::string_view s) {
-    uint32_t h = 2166136261u;
-    for (char c : s) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
-    return h;
-  }
+  struct Slot {
+    char text[kLongestKeyword];
+    uint8_t length = 0;  // 0: empty
+    int32_t token = -1;
+  };
+  std::array<Slot, kSize> slots{};
   KeywordHash() {
-    slots.fill(-1);
-    const std::vector<TAsmWord>& words = AsmKeywords();
-    for (size_t i = 0; i < words.size(); ++i) {
-      size_t at = Hash(words[i].Text) & (kSize - 1);
-      while (slots[at] >= 0) at = (at + 1) & (kSize - 1);
-      slots[at] = static_cast<int16_t>(i);
+    for (const TAsmWord& w : AsmKeywords()) {
+      uint32_t h = kHashSeed;
+      for (char c : w.Text) h = HashStep(h, c);
+      size_t at = h & (kSize - 1);
+      while (slots[at].length != 0) at = (at + 1) & (kSize - 1);
+      std::memcpy(slots[at].text, w.Text.data(), w.Text.size());
+      slots[at].length = static_cast<uint8_t>(w.Text.size());
+      slots[at].token = w.Token;
     }
   }
 };
@@ -146,21 +153,19 @@ struct KeywordHash {
 }  // namespace
 
 int32_t LookupKeyword(std::string_view text) {
-  // No keyword is longer than 9 characters.
-  char upper[16];
-  if (text.empty() || text.size() > sizeof upper) return -1;
+  if (text.empty() || text.size() > kLongestKeyword) return -1;
+  char upper[kLongestKeyword];
+  uint32_t h = kHashSeed;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    h = HashStep(h, upper[i]);
   }
-  const std::string_view word(upper, text.size());
   static const KeywordHash table;
-  const std::vector<TAsmWord>& words = AsmKeywords();
-  for (size_t at = KeywordHash::Hash(word) & (KeywordHash::kSize - 1);;
-       at = (at + 1) & (KeywordHash::kSize - 1)) {
-    int16_t i = table.slots[at];
-    if (i < 0) return -1;
-    if (words[static_cast<size_t>(i)].Text == word) return words[static_cast<size_t>(i)].Token;
+  for (size_t at = h & (KeywordHash::kSize - 1);; at = (at + 1) & (KeywordHash::kSize - 1)) {
+    const KeywordHash::Slot& slot = table.slots[at];
+    if (slot.length == 0) return -1;
+    if (slot.length == text.size() && std::memcmp(slot.text, upper, text.size()) == 0) return slot.token;
   }
 }
 
