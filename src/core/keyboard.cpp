@@ -181,9 +181,7 @@ void Keyboard::NextKeyEvent() {
 // --- Typed characters -------------------------------------------------------------------
 
 void Keyboard::AddTypedChar(uint8_t ch) {
-  if (m_.CPU.IFF == 0) m_.TypedChars.clear();
-  m_.TypedChars.push_back(static_cast<char>(ch));
-  if (m_.TypedChars.size() > kMaxTypedChars) m_.TypedChars.resize(kMaxTypedChars);
+  basic::QueueTypedChar(m_, ch);
   if (ch == 0x0F) return;  // GRAPHICS is no key for INKEY$
   if (GraphicsMethod() == 0 && host_->RightAltDown()) {
     // Right Alt with a letter: the user-defined graphic of that letter (A-S
