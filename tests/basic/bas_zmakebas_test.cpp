@@ -12,6 +12,7 @@
 #include "basic/spectrum_number.h"
 #include "platform/file_io.h"
 #include "program_fixture.h"
+#include "spectrum48.h"
 
 namespace talvoc::basic {
 namespace {
@@ -126,8 +127,8 @@ TEST(BasZmakebasTest, RoundTripWithVariables) {
 // With the ROM's own conversion, fractions read back to the bytes the ROM
 // gave them: lines and variables alike.
 TEST(BasZmakebasTest, RoundTripWithRomNumbers) {
-  auto rom = platform::ReadWholeFile(fs::path(TALVOC_ROM_DIR) / "48.rom");
-  if (!rom || rom->size() != 0x4000) GTEST_SKIP() << "no 48K ROM image (48.rom)";
+  auto rom = testing::LoadRom48();
+  if (!rom) GTEST_SKIP() << "no 48K ROM image (48.rom)";
   RomLiteralConverter conv(*rom);
   BasReadOptions read;
   read.numbers = &conv;

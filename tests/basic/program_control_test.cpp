@@ -2,30 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "basic/edit_line.h"
 #include "core/reports.h"
 #include "files/snapshot.h"
 #include "files/transfer.h"
-#include "platform/file_io.h"
 #include "program_fixture.h"
+#include "spectrum48.h"
 
 namespace talvoc::basic {
 namespace {
 
 using testing::BasicAreas;
 
-std::optional<std::vector<uint8_t>> Rom48() {
-  std::vector<std::filesystem::path> dirs;
-  if (const char* env = std::getenv("TALVOC_ROM_DIR")) dirs.emplace_back(env);
-  dirs.emplace_back(TALVOC_ROM_DIR);
-  dirs.emplace_back("/usr/share/spectrum-roms");
-  for (const auto& dir : dirs)
-    if (auto rom = platform::ReadWholeFile(dir / "48.rom"); rom && rom->size() == 0x4000) return rom;
-  return std::nullopt;
-}
 
 // The ROM's message at address as text (bit 7 of the last character cleared).
 std::string MessageAt(const Machine& m, uint16_t address) {
@@ -40,7 +28,7 @@ std::string MessageAt(const Machine& m, uint16_t address) {
 class CustomReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto rom = Rom48();
+    auto rom = testing::LoadRom48();
     if (!rom) GTEST_SKIP() << "no 48K ROM image (48.rom)";
     std::copy(rom->begin(), rom->end(), b.m.Rom48Image.begin());
     std::copy(rom->begin(), rom->end(), b.m.Memory.begin());
