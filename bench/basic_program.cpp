@@ -61,12 +61,13 @@ std::span<const uint8_t> Bytes(const std::string& s) {
 }
 
 void PerLine(benchmark::State& state, int lines) {
+  state.counters["lines"] = lines;
   state.counters["per_line"] = benchmark::Counter(
       static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// About 1,300 lines.
-constexpr size_t kLargeProgram = 48 * 1000;
+// Over 1,000 lines, as much as a program image can hold.
+constexpr size_t kLargeProgram = 65000;
 constexpr size_t k40KB = 40 * 1024;
 
 void BM_WriteBas(benchmark::State& state) {
@@ -85,7 +86,11 @@ void BM_ReadBas(benchmark::State& state) {
   const std::string text = WithBasCheckLine(BuildBasText(Bytes(image), image.size(), {}));
   BasReadOptions options;
   options.numbers = &conv;
-  for (auto _ : state) benchmark::DoNotOptimize(ParseBasFile(text, options));
+  for (auto _ : state) {
+    BasLoad load = ParseBasFile(text, options);
+    if (load.program.size() != image.size()) state.SkipWithError("lines were lost");
+    benchmark::DoNotOptimize(load);
+  }
   PerLine(state, lines);
 }
 BENCHMARK(BM_ReadBas)->Unit(benchmark::kMillisecond);
