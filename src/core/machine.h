@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/luts.h"
@@ -83,6 +84,8 @@ struct TCPUState {
   // The value LD A,R reads.
   uint8_t RValue() const { return static_cast<uint8_t>((R & 0x7F) | RBit7); }
 };
+
+static_assert(std::is_trivially_copyable_v<TCPUState>, "a register record is copied by assignment");
 
 // The stored 64-byte register record (offsets are the stored format).
 inline constexpr size_t RegsRecordSize = 64;
