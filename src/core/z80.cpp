@@ -324,6 +324,9 @@ class Z80 {
   op_##hi : z.Reg(r) = z.Inc(z.Reg(r)); pc += 1; NEXT(4);                     \
   op_##hd : z.Reg(r) = z.Dec(z.Reg(r)); pc += 1; NEXT(4);                     \
   op_##hl : z.Reg(r) = z.Op(pc + 1); pc += 2; NEXT(7);
+// JR cc (NZ Z NC C): not taken 7 T.
+#define JR_IF(h, cc) \
+  op_##h : if (z.Cond(cc)) goto jr_taken; pc += 2; NEXT(7);
 // RET cc, JP cc, CALL cc, RST; cc = 0..7 (NZ Z NC C PO PE P M).
 #define COND_FAMILY(cc, hr, hj, hc, hs)                                       \
   op_##hr :                                                                   \
@@ -458,22 +461,7 @@ template <bool Single>
   op_18:
     pc = c.MEMPTR = static_cast<uint16_t>(pc + 2 + static_cast<int8_t>(z.Op(pc + 1)));
     NEXT(12);
-  op_20:
-    if (!(c.F & FlagZ)) goto jr_taken;
-    pc += 2;
-    NEXT(7);
-  op_28:
-    if (c.F & FlagZ) goto jr_taken;
-    pc += 2;
-    NEXT(7);
-  op_30:
-    if (!(c.F & FlagC)) goto jr_taken;
-    pc += 2;
-    NEXT(7);
-  op_38:
-    if (c.F & FlagC) goto jr_taken;
-    pc += 2;
-    NEXT(7);
+  JR_IF(20, 0) JR_IF(28, 1) JR_IF(30, 2) JR_IF(38, 3)
   jr_taken:
     pc = c.MEMPTR = static_cast<uint16_t>(pc + 2 + static_cast<int8_t>(z.Op(pc + 1)));
     NEXT(12);
@@ -652,6 +640,7 @@ done:
 #undef ALU_R
 #undef ALU_ROW
 #undef INC_DEC_LD
+#undef JR_IF
 #undef COND_FAMILY
 #undef RETURN_COUNTED
 
