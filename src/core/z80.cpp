@@ -1027,6 +1027,15 @@ uint32_t Machine::ExecuteInstruction() {
 
 template <bool Fast>
 void Machine::RunLoop() {
+  // A trap handler may open a modal window whose event loop asks for frames:
+  // the loop never runs inside itself or inside a trap.
+  if (inRunLoop_ || TrapActive) return;
+  inRunLoop_ = true;
+  struct Leave {
+    bool& flag;
+    ~Leave() { flag = false; }
+  } leave{inRunLoop_};
+  breakpointsChanged_ = false;
   TCPUState& c = CPU;
   uint64_t start = 0;
   uint32_t sinceClock = 0;
@@ -1088,7 +1097,15 @@ void Machine::RunLoop() {
     }
     if (trapRan_) {
       trapRan_ = false;
-      careful = ProfilingEnabled || AnyBreakpoint(CPUBreakpoints);
+      // Breakpoints are looked at again only when they were changed while
+      // the trap ran (a whole scan after every trap would cost more than
+      // the ROM's own work).
+      if (breakpointsChanged_) {
+        breakpointsChanged_ = false;
+        careful = ProfilingEnabled || AnyBreakpoint(CPUBreakpoints);
+      } else {
+        careful = careful || ProfilingEnabled;
+      }
     }
     if (careful && CPUBreakpoints[c.PC] && !(c.PC == pc0 && RepeatsInPlace(*this, pc0))) {
       CPUBreakHit = 1;
@@ -1120,6 +1137,7 @@ void Machine::EndFrame() {
     c.FlashCounter = 0;
   }
   c.FrameReady = 1;
+  devices_->FrameEnded(*this);
   if (c.IFF) {
     // Right after EI the chip takes the interrupt only after one more
     // instruction; the next frame starts with it.
