@@ -1,0 +1,138 @@
+#include "core/headless.h"
+
+#include "basic/edit_line.h"
+#include "basic/program_area.h"
+#include "basic/system_variables.h"
+#include "core/rom.h"
+#include "files/file_ui.h"
+
+namespace talvoc {
+
+namespace {
+// Collects the message boxes so that Create can say what went wrong.
+struct CollectingUi : FileUi {
+  std::string text;
+  void ShowMessage(std::string_view t, std::string_view caption, MessageIcon) override {
+    text += std::string(caption) + ": " + std::string(t) + "\n";
+  }
+};
+}  // namespace
+
+HeadlessSpectrum::HeadlessSpectrum() = default;
+HeadlessSpectrum::~HeadlessSpectrum() = default;
+
+std::unique_ptr<HeadlessSpectrum> HeadlessSpectrum::Create(bool with128k, std::string* why) {
+  auto zx = std::make_unique<HeadlessSpectrum>();
+  if (!zx->Init(with128k, why)) return nullptr;
+  return zx;
+}
+
+bool HeadlessSpectrum::Init(bool with128k, std::string* why) {
+  zx_ = std::make_unique<Spectrum>(Options);
+  Machine& m = zx_->M();
+  m.SetHost(this);
+  zx_->Traps.SetHost(this);
+  CollectingUi ui;
+  if (!zx_->InitEmulation(ui) || (with128k && !m.Rom128Loaded)) {
+    if (why) *why = ui.text.empty() ? "the 128K ROM pair was not loaded" : ui.text;
+    zx_.reset();
+    return false;
+  }
+  return true;
+}
+
+void HeadlessSpectrum::Frame() {
+  Machine& m = M();
+  if (!m.CPU.Running) return;
+  if (m.FastMode)
+    m.RunFast();
+  else
+    m.RunFrame();
+  if (!m.CPUBreakHit) m.EndFrame();
+}
+
+bool HeadlessSpectrum::RunUntilStopped(int maxFrames) {
+  for (int i = 0; i < maxFrames && M().CPU.Running && !M().CPUBreakHit; ++i) Frame();
+  return !M().CPU.Running || M().CPUBreakHit;
+}
+
+bool HeadlessSpectrum::BootToEditor(int maxFrames) {
+  Machine& m = M();
+  m.ResetMachine();
+  SetRunning(m, true);
+  EditorReturns = 0;
+  for (int i = 0; i < maxFrames && EditorReturns == 0 && m.CPU.Running; ++i) Frame();
+  return EditorReturns > 0;
+}
+
+bool HeadlessSpectrum::RunDirectCommand(std::string_view text, int maxFrames) {
+  Machine& m = M();
+  m.SaveMachineState(m.CommandState);
+  m.SaveMachineState(m.PreRunState);
+  basic::SetEditLineText(m, text);
+  m.PopPC();
+  m.CPU.A = 13;
+  m.CPU.PC = 0x0F48;
+  const int before = EditorReturns;
+  SetRunning(m, true);
+  for (int i = 0; i < maxFrames && EditorReturns == before && m.CPU.Running; ++i) Frame();
+  return EditorReturns > before;
+}
+
+void HeadlessSpectrum::Continue() {
+  M().CPUBreakHit = 0;
+  SetRunning(M(), true);
+}
+
+std::string HeadlessSpectrum::ScreenRow(int row) {
+  Machine& m = M();
+  const uint8_t* screen = m.DisplayedScreen();
+  // The character set: CHARS points 256 bytes below the glyph of the space.
+  const uint16_t font = static_cast<uint16_t>(m.GetWord(sysvar::CHARS) + 256);
+  std::string text;
+  for (int col = 0; col < 32; ++col) {
+    uint8_t cell[8];
+    for (int line = 0; line < 8; ++line) {
+      const int y = row * 8 + line;
+      // 010 y7 y6 y2 y1 y0 y5 y4 y3 x4..x0
+      cell[line] = screen[((y & 0xC0) << 5) | ((y & 7) << 8) | ((y & 0x38) << 2) | col];
+    }
+    char found = '?';
+    for (int code = 32; code < 128 && found == '?'; ++code) {
+      bool plain = true, inverse = true;
+      for (int line = 0; line < 8; ++line) {
+        const uint8_t glyph = m.Memory[static_cast<uint16_t>(font + (code - 32) * 8 + line)];
+        plain = plain && cell[line] == glyph;
+        inverse = inverse && cell[line] == static_cast<uint8_t>(~glyph);
+      }
+      if (plain || inverse) found = static_cast<char>(code);
+    }
+    text.push_back(found);
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string HeadlessSpectrum::ScreenText() {
+  std::vector<std::string> rows;
+  for (int r = 0; r < 24; ++r) rows.push_back(ScreenRow(r));
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  std::string text;
+  for (const auto& r : rows) text += r + "\n";
+  return text;
+}
+
+void HeadlessSpectrum::PostMainMessage(MainMessage msg, uintptr_t, intptr_t) { Posted.push_back(msg); }
+
+void HeadlessSpectrum::RenderScreen(Machine& m) { zx_->Screen.RenderScreen(m); }
+
+uint8_t HeadlessSpectrum::IsEditMode(Machine& m) { return basic::IsEditMode(m) ? 1 : 0; }
+
+void HeadlessSpectrum::ReturnToEditor(Machine& m) {
+  ++EditorReturns;
+  SetRunning(m, false);
+}
+
+void HeadlessSpectrum::ShowErrorWindow(Machine& m) { ++ErrorWindows; }
+
+}  // namespace talvoc

@@ -1,0 +1,88 @@
+// A Spectrum without windows, for tests and tools: the real ROM patched and
+// booted, driven frame by frame, with direct commands entered the way the
+// IDE enters them and the screen read back as text.
+//
+//   auto zx = HeadlessSpectrum::Create();        // nullptr without ROM images
+//   zx->BootToEditor();                          // the ROM waits in its editor
+//   zx->RunDirectCommand("PRINT 1+1");
+//   zx->ScreenRow(0);                            // "2"
+//
+// It is its own MachineHost (renders through the Spectrum's Display, records
+// posted messages) and TrapHost (records what the traps ask of the IDE).
+// Tests may override the TrapHost methods in a subclass.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/spectrum.h"
+#include "core/trap_host.h"
+#include "files/settings.h"
+
+namespace talvoc {
+
+class HeadlessSpectrum : public MachineHost, public TrapHost {
+ public:
+  // The ROMs are looked up as the program does (platform::FindDataFile: the
+  // program folder, TALVOC_ROM_DIR, the user's data folder, the system's
+  // ROM folder). Without the 48K ROM (or without the 128K pair when
+  // with128k), returns null and says why in *why.
+  static std::unique_ptr<HeadlessSpectrum> Create(bool with128k = false, std::string* why = nullptr);
+  // The same into an object of a subclass (so it can override hooks).
+  bool Init(bool with128k, std::string* why);
+
+  HeadlessSpectrum();
+  ~HeadlessSpectrum() override;
+
+  Spectrum& Zx() { return *zx_; }
+  Machine& M() { return zx_->M(); }
+  Settings Options;  // the options this machine follows; change freely
+
+  // One frame as the idle pump runs it: a frame (or a fast-mode slice), its
+  // end and, unless the machine stopped inside it, the interrupt.
+  void Frame();
+  // Runs frames while the machine runs, at most maxFrames; true when it
+  // stopped (the editor took over, a breakpoint, a step).
+  bool RunUntilStopped(int maxFrames = 3000);
+  // Resets the machine and runs until the ROM waits in its editor (the
+  // editor-loop trap handed control to the editor).
+  bool BootToEditor(int maxFrames = 3000);
+  // Enters a direct command as the IDE does: the text into the edit line,
+  // the key wait's return address popped, A = 13, PC = 0F48h (the editor
+  // loop just after a key was read), and the machine started. Runs until the
+  // editor takes over again (true) or maxFrames pass.
+  bool RunDirectCommand(std::string_view text, int maxFrames = 3000);
+  // Resumes a stopped machine.
+  void Continue();
+
+  // Screen text: each character cell of the displayed screen compared with
+  // the character set the ROM prints with (at CHARS + 256, normally the
+  // ROM's own at 3D00h), also in inverse. Spectrum codes (7Fh is the
+  // copyright sign); a cell matching no character reads "?" and a blank
+  // cell " ". Trailing blanks are dropped.
+  std::string ScreenRow(int row);
+  // All 24 rows, each ended by "\n", trailing empty rows dropped.
+  std::string ScreenText();
+
+  // What happened, as the IDE would have heard it.
+  std::vector<MainMessage> Posted;
+  int EditorReturns = 0;
+  int ErrorWindows = 0;
+
+  // MachineHost
+  void PostMainMessage(MainMessage msg, uintptr_t wParam, intptr_t lParam) override;
+  void RenderScreen(Machine& m) override;
+  uint8_t IsEditMode(Machine& m) override;
+
+  // TrapHost (defaults: the editor stops the machine; the error window is
+  // counted).
+  void ReturnToEditor(Machine& m) override;
+  void ShowErrorWindow(Machine& m) override;
+
+ private:
+  std::unique_ptr<Spectrum> zx_;
+};
+
+}  // namespace talvoc

@@ -1,0 +1,37 @@
+#include "core/spectrum.h"
+
+#include "core/rom.h"
+#include "files/file_ui.h"
+#include "files/settings.h"
+
+namespace talvoc {
+
+Spectrum::Spectrum(const Settings& settings)
+    : machine_(std::make_unique<Machine>()),
+      Keys(*machine_, nullptr, &settings.Opt_GraphicsMethod),
+      Devices(std::make_unique<SpectrumHooks>(Keys)),
+      Screen(settings),
+      Bus(Devices.get(), &Keys, &Screen, &settings),
+      Traps(Keys, settings) {
+  Machine& m = *machine_;
+  Devices->Attach(m);
+  m.SetIoBus(&Bus);
+  m.SetTrapHandler(&Traps);
+}
+
+bool Spectrum::InitEmulation(FileUi& ui) {
+  Machine& m = *machine_;
+  m.Host().WriteLog("Init Emulation");
+  if (!LoadAndPatchRoms(m, ui)) return false;
+  m.BuildEmulationLUTs();
+  m.Host().WriteLog("Set up Emulation Graphics");
+  m.CPU.FrameReady = 1;
+  m.ResetMachine();
+  m.Host().SetRunning(m, true);
+  m.PasteLines.clear();
+  m.ProgramActive = 0;
+  m.SaveMachineState(m.CommandState);
+  return true;
+}
+
+}  // namespace talvoc

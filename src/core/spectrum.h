@@ -1,0 +1,62 @@
+// One whole emulated Spectrum: the machine with its devices, keyboard,
+// screen, ports and ROM traps, joined together. The window layer owns one
+// for the live machine; tests and tools use it through HeadlessSpectrum
+// (headless.h).
+//
+// The machine's MachineHost is not set here: its owner installs one whose
+// RenderScreen draws through Screen (HeadlessSpectrum does so).
+#pragma once
+
+#include <memory>
+
+#include "core/devices.h"
+#include "core/keyboard.h"
+#include "core/machine.h"
+#include "core/ports.h"
+#include "core/render.h"
+#include "core/traps.h"
+
+namespace talvoc {
+
+class FileUi;
+struct Settings;
+
+// The device hooks with the keyboard's part of a reset.
+class SpectrumHooks : public SpectrumDevices {
+ public:
+  explicit SpectrumHooks(Keyboard& keys) : keys_(keys) {}
+  void ClearKeyboard(Machine& m) override { keys_.ClearKeyboard(); }
+  void FrameEnded(Machine& m) override { keys_.FrameTick(); }
+
+ private:
+  Keyboard& keys_;
+};
+
+class Spectrum {
+ public:
+  // settings: the options the machine follows (read at every use; must
+  // outlive the Spectrum).
+  explicit Spectrum(const Settings& settings);
+  Spectrum(const Spectrum&) = delete;
+  Spectrum& operator=(const Spectrum&) = delete;
+
+  Machine& M() { return *machine_; }
+
+  // Brings the emulation up: finds, loads, checks and patches the ROMs,
+  // resets the machine, starts it (the ROM boots as frames run) and keeps
+  // the clean state in CommandState. False when the 48K ROM is missing or
+  // not the standard image (the user has been told through ui).
+  bool InitEmulation(FileUi& ui);
+
+ private:
+  std::unique_ptr<Machine> machine_;
+
+ public:
+  Keyboard Keys;
+  std::unique_ptr<SpectrumHooks> Devices;  // large (sound buffers): on the heap
+  Display Screen;
+  SpectrumBus Bus;
+  RomTraps Traps;
+};
+
+}  // namespace talvoc

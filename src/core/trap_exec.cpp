@@ -1,0 +1,596 @@
+// Traps of program execution: reset and NEW, the main loop, every statement
+// (breakpoints, stepping, run-to, GO TO from the editor, watches, REM
+// commands), reports, the 128K statements run in ROM 0, GO SUB, POKE,
+// BREAK and INKEY$.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "basic/edit_line.h"
+#include "basic/system_variables.h"
+#include "core/keyboard.h"
+#include "core/reports.h"
+#include "core/rom.h"
+#include "core/traps.h"
+#include "files/settings.h"
+
+namespace talvoc {
+
+namespace {
+
+constexpr uint8_t kCarry = 0x01, kZero = 0x40;
+constexpr uint8_t kEnter = 0x0D, kHiddenNumber = 0x0E, kThen = 0xCB, kRem = 0xEA;
+constexpr uint16_t kDirectCommand = 0xFFFE;  // PPC while a direct command runs
+constexpr uint32_t kNoRunTo = 0x10000;
+// Passes of the RAM test between halts when fast resets are off.
+constexpr uint32_t kRamFillPassesPerHalt = 2388, kRamReadPassesPerHalt = 1000;
+// The frame length set by "REM speed n" is n times this, within the range
+// the Options dialog offers.
+constexpr uint32_t kSpeedUnit = 200025, kMinFrameTStates = 4, kMaxFrameTStates = 1118208;
+
+// The statement tokens that ROM 0 runs (SPECTRUM and PLAY always; CAT,
+// ERASE, MERGE, VERIFY, LOAD and SAVE in their RAM-disk form with "!").
+constexpr uint8_t kSpectrum = 0xA3, kPlay = 0xA4, kCat = 0xCF, kErase = 0xD2, kMerge = 0xD5,
+                  kVerify = 0xD6, kLoad = 0xEF, kSave = 0xF8;
+bool Is128kToken(uint8_t t) { return t == kSpectrum || t == kPlay; }
+bool IsRamDiskToken(uint8_t t) {
+  return t == kCat || t == kErase || t == kMerge || t == kVerify || t == kLoad || t == kSave;
+}
+
+// The first byte of code 21h or above from address on (hidden numbers
+// skipped), or 0 at the end of the line.
+uint8_t NextSignificant(const Machine& m, uint16_t address) {
+  for (uint32_t a = address; a < 0x10000;) {
+    const uint8_t ch = m.Memory[a];
+    if (ch == kEnter) return 0;
+    if (ch == kHiddenNumber) {
+      a += 6;
+      continue;
+    }
+    if (ch >= 0x21) return ch;
+    ++a;
+  }
+  return 0;
+}
+
+// The end of the statement at address: the first ":" or THEN outside
+// quotes, or the line's 13.
+uint16_t StatementEnd(const Machine& m, uint16_t address) {
+  bool inQuotes = false;
+  uint32_t a = address;
+  while (a < 0xFFFF) {
+    const uint8_t ch = m.Memory[a];
+    if (ch == '"') inQuotes = !inQuotes;
+    if (ch == kEnter || (!inQuotes && (ch == ':' || ch == kThen))) break;
+    a += (!inQuotes && ch == kHiddenNumber) ? 6 : 1;
+  }
+  return static_cast<uint16_t>(std::min<uint32_t>(a, 0xFFFF));
+}
+
+// SBC HL,DE as the processor does it.
+void SbcHlDe(TCPUState& c) {
+  const uint32_t hl = c.HL, de = c.DE;
+  const uint32_t res = hl - de - (c.F & FlagC);
+  const uint16_t r = static_cast<uint16_t>(res);
+  uint8_t f = FlagN | static_cast<uint8_t>((r >> 8) & (FlagS | Flag5 | Flag3));
+  if (res & 0x10000) f |= FlagC;
+  if ((hl ^ de ^ r) & 0x1000) f |= FlagH;
+  if ((hl ^ de) & (hl ^ r) & 0x8000) f |= FlagPV;
+  if (r == 0) f |= FlagZ;
+  c.MEMPTR = static_cast<uint16_t>(hl + 1);
+  c.HL = r;
+  c.F = f;
+  c.Q = f;
+}
+
+}  // namespace
+
+// --- Reset and NEW ----------------------------------------------------------------------
+
+void RomTraps::New(Machine& m) {
+  if (!host_->AskSaveChanges()) {
+    // Cancelled: back to the clean editor state; the NEW does not happen.
+    m.RestoreMachineState(m.CommandState, true);
+    m.Host().SetRunning(m, false);
+    m.ProgramActive = 0;
+    return;
+  }
+  m.CPU.A = 0xFF;  // the 00 runs as NOP
+}
+
+void RomTraps::RamFill(Machine& m) {
+  TCPUState& c = m.CPU;
+  host_->UpdateCursorPos(1);
+  const bool first = m.RamFillCount == 0;
+  if (first) {
+    if (settings_.Opt_FastResets) {
+      m.FastMode = 1;
+      host_->ResetSound();
+    }
+    std::memcpy(m.Bank(c.RamBank), m.Memory.data() + 0xC000, 0x4000);
+    m.PageROM(false);
+    if (c.B == 0) {
+      // Power-on (START): the memory above the screen starts blank.
+      std::memset(m.Memory.data() + 0x5B00, 0, 0x10000 - 0x5B00);
+      m.RamDiskEmpty = 1;
+    } else if (!m.RamDiskEmpty) {
+      // NEW keeps the RAM disk: its system page survives.
+      std::memcpy(SysPageSave.data(), m.Memory.data() + 0x5B00, SysPageSave.size());
+    }
+    ModifyROMs(m);
+    m.Host().RaiseDisplayWindow(m);
+    m.EmuState = esStarting;
+    host_->MarkSyntaxHelperDirty();
+    LastReportCode = 0;
+    LastReportLine = kDirectCommand;
+    LastReportStatement = 0;
+    m.CursorMode = 'K';
+    m.Host().PostMainMessage(MainMessage::StatusBar);
+  }
+  m.Memory[c.HL] = 2;
+  c.PC = 0x11DE;
+  ++m.RamFillCount;
+  if (first) {
+    c.Halted = 0;
+  } else if (m.RamFillCount >= kRamFillPassesPerHalt) {
+    m.RamFillCount = 1;
+    if (!settings_.Opt_FastResets) c.Halted = 1;
+  }
+  LowerScreenPending = true;
+}
+
+void RomTraps::RamRead(Machine& m) {
+  SbcHlDe(m.CPU);
+  m.CPU.PC = 0x11E5;
+  if (++m.RamFillCount >= kRamReadPassesPerHalt) {
+    m.RamFillCount = 1;
+    if (!settings_.Opt_FastResets) m.CPU.Halted = 1;
+  }
+  LowerScreenPending = true;
+}
+
+void RomTraps::RamDone(Machine& m) {
+  TCPUState& c = m.CPU;
+  // DEC HL; EXX
+  --c.HL;
+  std::swap(c.BC, c.AltBC);
+  std::swap(c.DE, c.AltDE);
+  std::swap(c.HL, c.AltHL);
+  c.Q = 0;
+  c.PC = 0x11F1;
+  m.RamFillCount = 0;
+  c.Halted = 0;
+  host_->ResetDebugState();
+  m.ProgramActive = 0;
+  Run.StepStatement = 0;
+  Run.RunToLine = kNoRunTo;
+  Run.GoToStatementTarget = 1;
+  NotifyProgramActive(m);
+  m.Host().PostMainMessage(MainMessage::ProgramChanged, 0, 0);
+  m.Host().PostMainMessage(MainMessage::VariablesChanged, 0, 0);
+  host_->SetProjectUntitled();
+  m.FastMode = 0;
+  c.BorderChanged = 1;
+  LowerScreenPending = true;
+}
+
+void RomTraps::SetRamtop(Machine& m) {
+  // RAM-SET and CLEAR: LD (RAMTOP),HL. The GO SUB stack starts over.
+  const uint16_t trap = static_cast<uint16_t>(m.CPU.PC - 1);
+  m.PutWord(sysvar::RAMTOP, m.CPU.HL);
+  m.CPU.PC = static_cast<uint16_t>(trap + 3);
+  GosubStackTop = m.CPU.HL;
+  GosubDepth = 0;
+  host_->GosubClear();
+}
+
+void RomTraps::MainExecStart(Machine& m) {
+  // The end of the start-up: NEW with the RAM disk in use gets its system
+  // page back.
+  if (!m.RamDiskEmpty) std::memcpy(m.Memory.data() + 0x5B00, SysPageSave.data(), SysPageSave.size());
+  m.CPU.PC = 0x12A9;
+}
+
+// --- The main loop -----------------------------------------------------------------------
+
+void RomTraps::LineScan(Machine& m) {
+  m.EmuState = esNormal;
+  RestoreReportTexts(m);
+  m.CPU.PC = 0x12B4;
+  m.EmulateCall(0x1B17);  // LINE-SCAN
+}
+
+void RomTraps::SyntaxError(Machine& m) {
+  // A pasted line goes on to MAIN-3 whether it is correct or not.
+  if (!m.PasteLines.empty()) {
+    m.CPU.PC = 0x12CF;
+    return;
+  }
+  m.CPU.HL = m.GetWord(sysvar::E_LINE);
+  m.CPU.PC = 0x12C6;
+}
+
+void RomTraps::ClearLower(Machine& m) {
+  // The lower screen is cleared only after a reset or a printed report.
+  if (LowerScreenPending) {
+    m.CPU.PC = 0x12E9;
+    m.EmulateCall(0x0D6E);  // CLS-LOWER, returning to 12EC
+    LowerScreenPending = false;
+  } else {
+    m.CPU.PC = 0x12EC;
+  }
+}
+
+void RomTraps::CommandStarts(Machine& m) {
+  m.PageROM(false);
+  m.CPU.A = 0x19;
+  m.CPU.PC = 0x12EE;
+  host_->MarkSyntaxHelperDirty();
+  m.ProgramActive = 1;
+  RestoreReportTexts(m);
+  if (Run.ShownProgramActive != m.ProgramActive) {
+    m.Host().PostMainMessage(MainMessage::UpdateRunButtons);
+    m.Host().PostMainMessage(MainMessage::VariablesChanged);
+    m.Host().PostMainMessage(MainMessage::StatusBar);
+  }
+  host_->AddCommandToHistory(m);
+  if (m.ProfilingEnabled) host_->StartProfile(m);
+  host_->CommandStarted(m);
+}
+
+void RomTraps::MainAdd(Machine& m, uint16_t trap) {
+  TCPUState& c = m.CPU;
+  switch (trap) {
+    case 0x155D:  // MAIN-ADD: LD (E_PPC),BC; a program line is stored
+      m.PutWord(sysvar::E_PPC, c.BC);
+      c.PC = 0x1561;
+      m.RomEditorBusy = 1;
+      break;
+    case 0x159F:  // LD HL,(E_PPC)
+      c.HL = m.GetWord(sysvar::E_PPC);
+      c.PC = 0x15A2;
+      host_->UpdateMenu();
+      host_->AddCommandToHistory(m);
+      break;
+    case 0x15AC:  // JP MAIN-EXEC: the listing is rebuilt from memory
+      m.Host().PostMainMessage(MainMessage::ProgramChanged, c.DE, 0);
+      c.PC = 0x12A2;
+      break;
+  }
+}
+
+void RomTraps::SetStk(Machine& m) {
+  TCPUState& c = m.CPU;
+  m.EditAnchor = m.GetWord(sysvar::K_CUR);
+  m.PutWord(sysvar::MEM, c.HL);
+  c.PC = 0x16D2;
+  // SET-MIN returning to MAIN-2: the editor is entered again. A pasted line
+  // waiting goes into the edit line first.
+  if (m.GetWord(static_cast<uint16_t>(c.SP + 2)) == 0x12AC && !m.PasteLines.empty()) {
+    basic::SetEditLineText(m, basic::GetPastedLine(m, 0));
+    m.PasteLines.erase(m.PasteLines.begin());
+    c.HL = m.PopWord();
+    m.PopPC();
+  }
+}
+
+// --- Statements ----------------------------------------------------------------------------
+
+void RomTraps::Statement(Machine& m) {
+  TCPUState& c = m.CPU;
+  c.PC = 0x1B35;
+  m.RomEditorBusy = 0;
+  c.B = 0;
+  if (!(m.Memory[sysvar::FLAGS] & 0x80)) return;  // the syntax pass
+  if (VarsChanged) {
+    m.Host().PostMainMessage(MainMessage::VariablesChanged, 0, 0);
+    VarsChanged = false;
+  }
+  TrapLine = m.GetWord(sysvar::PPC);
+  if (TrapLine == kDirectCommand) return;
+  TrapStatement = m.Memory[sysvar::SUBPPC];
+  // The breakpoint map has rows for lines 0-9999 only; a POKEd line number
+  // can be higher.
+  if (TrapLine < 10000) {
+    if (uint8_t slot = host_->BreakpointAt(TrapLine, TrapStatement))
+      if (host_->CheckBreakpoint(m, slot)) m.Host().SetRunning(m, false);
+  }
+  if (Run.StepStatement) {
+    m.Host().SetRunning(m, false);
+    Run.StepStatement = 0;
+  } else if (Run.RunToLine != kNoRunTo) {
+    if (Run.RunToLine == TrapLine && Run.RunToStatement == TrapStatement) {
+      m.Host().SetRunning(m, false);
+      Run.RunToLine = kNoRunTo;
+    }
+  } else if (Run.GoToLineTarget != 0) {
+    if (!(Run.GoToStatementTarget == 1 && Run.GoToLineTarget == TrapLine))
+      host_->GoToStatement(m, Run.GoToLineTarget, Run.GoToStatementTarget);
+    Run.GoToStatementTarget = 1;
+    Run.GoToLineTarget = 0;
+    keys_.InkeyChar = 0;
+  }
+  if (host_->UpdateWatches(m)) m.Host().SetRunning(m, false);
+  const bool stopped = !c.Running;
+  if (stopped) {
+    host_->UpdateRunButtons();
+    host_->UpdateSysVars(m);
+    host_->BringMainWindowToFront();
+  }
+  if (c.A == kRem) RemCommand(m);
+  if (Run.TraceExecution || stopped)
+    m.Host().PostMainMessage(MainMessage::GoToLine, TrapLine, TrapStatement);
+}
+
+void RomTraps::RemCommand(Machine& m) {
+  // REM fast, REM slow (each the whole rest of the line), REM speed n and
+  // REM log expression. Blanks after REM are allowed.
+  uint16_t a = static_cast<uint16_t>(m.GetWord(sysvar::CH_ADD) + 1);
+  while (m.Memory[a] == ' ') ++a;
+  std::string t;
+  for (uint16_t p = a; t.size() < 64; ++p) {
+    const uint8_t ch = m.Memory[p];
+    t.push_back(static_cast<char>(std::tolower(ch)));
+    if (ch == kEnter) break;
+  }
+  if (t.rfind("fast\r", 0) == 0) {
+    m.FastMode = 1;
+    host_->ResetSound();
+    m.CPU.BorderChanged = 1;
+  } else if (t.rfind("slow\r", 0) == 0) {
+    m.FastMode = 0;
+    m.CPU.BorderChanged = 1;
+  } else if (t.rfind("speed", 0) == 0) {
+    size_t i = 5;
+    while (i < t.size() && t[i] == ' ') ++i;
+    uint32_t n = 0;
+    size_t digits = 0;
+    for (; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])) && digits < 7; ++i, ++digits)
+      n = n * 10 + static_cast<uint32_t>(t[i] - '0');
+    if (digits)
+      m.FrameTStates = std::clamp<uint64_t>(uint64_t{n} * kSpeedUnit, kMinFrameTStates, kMaxFrameTStates);
+  } else if (t.rfind("log", 0) == 0) {
+    std::string text;
+    for (uint16_t p = static_cast<uint16_t>(a + 3); m.Memory[p] != kEnter && text.size() < 0x10000; ++p)
+      text.push_back(static_cast<char>(m.Memory[p]));
+    host_->LogExpression(m, TrapLine, TrapStatement, text);
+  }
+}
+
+void RomTraps::SkipStatement(Machine& m) {
+  m.Memory[sysvar::ERR_NR] = 0xFF;
+  m.PutWord(sysvar::CH_ADD, StatementEnd(m, m.GetWord(sysvar::CH_ADD)));
+}
+
+void RomTraps::StatementDispatch(Machine& m) {
+  // SUB $CE; C and A hold the command token, CH_ADD is past it.
+  TCPUState& c = m.CPU;
+  const uint8_t token = c.A;
+  const bool ramDiskForm =
+      IsRamDiskToken(token) && NextSignificant(m, m.GetWord(sysvar::CH_ADD)) == '!';
+  if (Is128kToken(token) || ramDiskForm) {
+    if (!(m.Memory[sysvar::FLAGS] & 0x80)) {
+      // The ROM does not check these statements.
+      SkipStatement(m);
+      c.PC = 0x1B2C;
+      return;
+    }
+    m.Memory[sysvar::ERR_NR] = 0xFF;
+    StatementToken = c.C;
+    c.C = c.A;
+    m.PushWord(0x1B52);
+    c.PC = 0x1B6C;
+    if (m.ProfilingEnabled) {
+      c.PC = 0x1B56;
+      m.Debug().ProfileStatementHook(m);
+      c.PC = 0x1B6C;
+    }
+    return;
+  }
+  c.F = token < 0xCE ? kCarry : 0;
+  StatementToken = token;
+  c.A = static_cast<uint8_t>(token - 0xCE);
+}
+
+void RomTraps::GetParam(Machine& m) {
+  TCPUState& c = m.CPU;
+  if (m.ProfilingEnabled) m.Debug().ProfileStatementHook(m);
+  c.A = m.Memory[c.HL];
+  ++c.HL;  // the 00 runs as NOP
+}
+
+void RomTraps::ClassDispatch(Machine& m) {
+  TCPUState& c = m.CPU;
+  const uint8_t token = StatementToken;
+  auto decB = [&] {
+    --c.B;
+    c.F = static_cast<uint8_t>(c.B == 0 ? (c.F | kZero) : (c.F & ~kZero));
+    m.PopPC();
+  };
+  if (!(Is128kToken(token) || IsRamDiskToken(token)) || !(m.Memory[sysvar::FLAGS] & 0x80)) {
+    decB();
+    return;
+  }
+  if (IsRamDiskToken(token) && NextSignificant(m, m.GetWord(sysvar::CH_ADD)) != '!') {
+    decB();  // the tape form: an ordinary statement
+    return;
+  }
+  if (m.Rom128Loaded && token != kSpectrum) {
+    // ROM 0 runs the statement; it returns through the trap at 1B52.
+    m.Rom1Selected = 0;
+    m.PageROM(true);
+    if (token != kPlay) m.InitRamDisk();
+    RamDiskSave.W5B83 = m.GetWord(0x5B83);
+    RamDiskSave.W5B85 = m.GetWord(0x5B85);
+    RamDiskSave.B5B87 = m.Memory[0x5B87];
+    switch (token) {
+      case kPlay: c.PC = 0x2336; break;
+      case kCat: c.PC = 0x1C04; break;
+      case kErase: c.PC = 0x1C2B; break;
+      case kMerge: c.PC = 0x121F; m.Memory[sysvar::T_ADDR] = 3; break;
+      case kVerify: c.PC = 0x1218; m.Memory[sysvar::T_ADDR] = 2; break;
+      case kLoad: c.PC = 0x1211; m.Memory[sysvar::T_ADDR] = 1; break;
+      case kSave: c.PC = 0x120A; m.Memory[sysvar::T_ADDR] = 0; break;
+    }
+    if (token == kMerge || token == kVerify || token == kLoad || token == kSave) m.Memory[0x5B66] = 1;
+    return;
+  }
+  // Without the 128K ROM (and SPECTRUM always) the statement is not run:
+  // the statement loop goes on after it.
+  SkipStatement(m);
+  m.PopWord();  // the return to 1B52 pushed at the dispatch
+  m.PopPC();    // STMT-RET
+}
+
+void RomTraps::Rom0StatementReturn(Machine& m) {
+  TCPUState& c = m.CPU;
+  if (m.Rom128Paged) {
+    m.PageROM(false);
+    m.DecWord(sysvar::CH_ADD);
+    c.PC = 0x1B28;  // STMT-LOOP
+    m.PopWord();
+  } else {
+    c.HL = m.GetWord(sysvar::T_ADDR);
+    c.PC = 0x1B55;
+  }
+}
+
+void RomTraps::Rom0Error(Machine& m) {
+  TCPUState& c = m.CPU;
+  const uint16_t at = m.PopWord();
+  m.Memory[sysvar::ERR_NR] = m.Memory[at];
+  m.PageROM(false);
+  c.PC = 0x132D;  // the report trap runs next
+  if (IsRamDiskToken(StatementToken)) {
+    c.SP = static_cast<uint16_t>(m.GetWord(0x5B81) + 4);
+    m.PutWord(0x5B83, RamDiskSave.W5B83);
+    m.PutWord(0x5B85, RamDiskSave.W5B85);
+    m.Memory[0x5B87] = RamDiskSave.B5B87;
+  }
+}
+
+// --- Reports -----------------------------------------------------------------------------------
+
+void RomTraps::Report(Machine& m) {
+  TCPUState& c = m.CPU;
+  LastReportCode = static_cast<uint8_t>(ReportIndexFromErrNr(m.Memory[sysvar::ERR_NR]));
+  LastReportLine = m.GetWord(sysvar::PPC);
+  LastReportStatement = m.Memory[sysvar::SUBPPC];
+  host_->MarkSyntaxHelperDirty();
+  m.EmuState = esReport;
+  host_->UpdateWatches(m);
+  host_->UpdateMenu();
+  m.ProgramActive = 0;
+  Run.StepStatement = 0;
+  Run.RunToLine = kNoRunTo;
+  Run.GoToStatementTarget = 1;
+  NotifyProgramActive(m);
+  if (settings_.Opt_CursorToError && LastReportLine > 0 && LastReportLine < 10000)
+    host_->GoToLine(LastReportLine, LastReportStatement);
+  Run.PendingEnter = true;
+  host_->ResetSound();
+  if (settings_.ErrorNotify[LastReportCode]) {
+    // The error window shows the report; the ROM skips printing it and goes
+    // on with its CONTINUE bookkeeping.
+    LowerScreenPending = false;
+    c.PC = 0x1362;
+    c.AF = m.PopWord();
+    host_->ApplyDisplaySize();
+    if (!host_->AddProgramLinesPending()) host_->ShowErrorWindow(m);
+    RaiseRequest = false;
+  } else {
+    LowerScreenPending = true;
+    RaiseRequest = true;
+    c.PC = 0x132D;
+    m.EmulateCall(0x0D6E);  // CLS-LOWER
+  }
+  m.Host().SetRunning(m, true);
+  ErrorResumed = true;
+}
+
+void RomTraps::ReportMessage(Machine& m) {
+  // POP AF; LD B,A: the report code, printed by the ROM as a digit or letter
+  // and its message from the table at 1391h.
+  TCPUState& c = m.CPU;
+  c.AF = m.PopWord();
+  c.B = c.A;
+  if (LastReportCode < kFirst128kReport) return;
+  // A 128K report has no message in the 48K ROM: its text is written into a
+  // message slot long enough for every such text (restored from the ROM
+  // image before the next command) and the ROM prints that slot.
+  const std::string_view title = SpectrumErrors[LastReportCode].Title;
+  c.B = kLongestMessageReport;
+  c.A = static_cast<uint8_t>(title[0] - 0x37);  // OUT-CODE prints A + 37h
+  WriteRomMessage(m, SpectrumErrors[kLongestMessageReport].RomAddress, title.substr(2),
+                  kLongestMessageLength);
+}
+
+// --- Variables, memory and the GO SUB stack -------------------------------------------------
+
+void RomTraps::Poke(Machine& m) {
+  TCPUState& c = m.CPU;
+  // LD (BC),A: the ROM area is left as it is. A POKE of FLAGS2 (CAPS LOCK)
+  // changes the emulated caps state only.
+  if (c.BC >= 0x4000) m.Memory[c.BC] = c.A;
+  const uint16_t udg = m.GetWord(sysvar::UDG);
+  const uint16_t chars = m.GetWord(sysvar::CHARS);
+  if (c.BC != sysvar::FLAGS2) {
+    if (c.BC > udg) host_->RedrawTokenTable();
+    if (c.BC > chars + 0xFFu && c.BC < chars + 0x3FFu) {
+      host_->RedrawTokenTable();
+      host_->DrawListing();
+    }
+  }
+  m.PopPC();
+}
+
+void RomTraps::GoSub(Machine& m) {
+  m.CPU.BC = 0x0014;
+  m.CPU.PC = 0x1F05;
+  if (GosubDepth < 0xFFFF) {
+    ++GosubDepth;
+    GosubStackTop = static_cast<uint16_t>(GosubStackTop - 3);
+    host_->GosubPush(m.GetWord(sysvar::PPC), m.Memory[sysvar::SUBPPC]);
+  }
+}
+
+void RomTraps::Return(Machine& m) {
+  m.PutWord(sysvar::ERR_SP, m.CPU.SP);
+  m.CPU.PC = 0x1F32;
+  if (GosubDepth > 0) {
+    --GosubDepth;
+    GosubStackTop = static_cast<uint16_t>(GosubStackTop + 3);
+    host_->GosubPop();
+  }
+}
+
+// --- BREAK and INKEY$ --------------------------------------------------------------------------
+
+void RomTraps::BreakKey(Machine& m) {
+  // The whole routine: carry clear means BREAK.
+  m.CPU.F |= kCarry;
+  if (host_->BreakKeyDown() || Run.BreakRequested) {
+    host_->SetCaption();
+    m.CPU.F &= static_cast<uint8_t>(~kCarry);
+    Run.BreakRequested = false;
+  }
+  m.PopPC();
+}
+
+void RomTraps::Inkey(Machine& m) {
+  TCPUState& c = m.CPU;
+  uint8_t ch = keys_.InkeyChar;
+  if (!ch) {
+    c.F &= static_cast<uint8_t>(~kZero);  // no key: the empty string
+    c.PC = 0x2649;
+    return;
+  }
+  const bool upper = keys_.Host().ShiftDown() || keys_.Host().CapsLockOn() ||
+                     (m.Memory[sysvar::FLAGS2] & 0x08);
+  if (std::isalpha(ch)) ch = static_cast<uint8_t>(upper ? std::toupper(ch) : std::tolower(ch));
+  c.A = ch;
+  m.Memory[sysvar::FLAGS] |= 0x08;
+  c.PC = 0x2657;  // as if K-DECODE had given the character
+}
+
+}  // namespace talvoc

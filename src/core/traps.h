@@ -1,0 +1,171 @@
+// The trap dispatcher: the ROM routines that the patcher replaced with the
+// trap opcode ED 00 come here, with PC at the trap address + 1. Each case
+// finishes the ROM instructions the two patch bytes covered (or takes their
+// jump, performs their CALL or RET) and does the work the IDE needs: it
+// feeds typed keys, spells the edit line out and tokenises it, draws the
+// cursor and selection, hands control to the listing editor, follows every
+// statement for breakpoints, stepping and watches, catches reports, serves
+// reset and NEW, GO SUB, POKE, BREAK and INKEY$, and runs the 128K
+// statements in ROM 0 of the 128K pair.
+//
+// The IDE is reached through TrapHost (trap_host.h) and the machine's own
+// MachineHost (refresh messages, running state, display).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/machine.h"
+#include "core/trap_host.h"
+
+namespace talvoc {
+
+class Keyboard;
+struct Settings;
+namespace basic {
+class LiteralConverter;
+}
+
+// The tokenised edit line with the hidden 5-byte numbers added to the
+// RAM-disk forms of VERIFY, LOAD and SAVE ("!" after the keyword), which the
+// ROM's syntax pass skips and so does not number itself.
+std::string AddRamDiskHiddenNumbers(std::string_view text, basic::LiteralConverter& literals);
+
+// The run-control fields of the main window that the statement trap follows
+// and updates.
+struct RunControl {
+  // What the run buttons show; the window sets it when it handles
+  // MainMessage::UpdateRunButtons. The traps post that message when it
+  // differs from Machine::ProgramActive.
+  uint8_t ShownProgramActive = 0;
+  uint8_t StepStatement = 0;           // stop at the next statement
+  uint32_t RunToLine = 0x10000;        // 0x10000: none
+  uint8_t RunToStatement = 0;
+  uint16_t GoToLineTarget = 0;         // 0: none
+  uint8_t GoToStatementTarget = 1;
+  bool PendingEnter = false;           // a report was printed; ENTER continues
+  bool TraceExecution = false;         // the editor follows every statement
+  bool BreakRequested = false;         // BREAK at the next check
+};
+
+class RomTraps : public TrapHandler {
+ public:
+  // Trap addresses (the patched address; PC is one more on entry).
+  static constexpr uint16_t EditorLoop = 0x0F38;     // ED-LOOP: the ROM waits for a key
+  static constexpr uint16_t EditorLoopKey = 0x0F3B;  // where ED-LOOP handles the key read
+  static constexpr uint16_t WaitKey = 0x15D4;
+
+  // keys: the machine's keyboard (typed characters, INKEY$, forward delete).
+  // settings: Opt_FastResets, Opt_CursorToError and the report notify flags,
+  // read at every use.
+  RomTraps(Keyboard& keys, const Settings& settings, TrapHost* host = nullptr);
+
+  void SetHost(TrapHost* host) { host_ = host ? host : &nullHost_; }
+  TrapHost& Host() { return *host_; }
+  // How numbers typed in RAM-disk statements become 5-byte forms (default:
+  // exact conversion, which agrees with the ROM for whole numbers).
+  void SetLiteralConverter(basic::LiteralConverter* literals) { literals_ = literals; }
+
+  void DoRomTrap(Machine& m) override;
+
+  RunControl Run;
+
+  // The last report: its SpectrumErrors index, line and statement.
+  uint8_t LastReportCode = 0;
+  uint16_t LastReportLine = 0xFFFE;
+  uint8_t LastReportStatement = 0;
+  // The error window continued the program after a report.
+  bool ErrorResumed = false;
+  // The display window comes to the front when the current trap ends.
+  bool RaiseRequest = false;
+
+  // Statement dispatch.
+  uint8_t StatementToken = 0;     // command token of the statement being dispatched
+  bool VarsChanged = false;       // LET, DIM, NEXT, INPUT ran since the last statement
+  bool LowerScreenPending = false;  // the next direct command clears the lower screen
+  uint16_t TrapLine = 0;
+  uint8_t TrapStatement = 0;
+
+  // The GO SUB stack as the GO SUB window sees it (3-byte entries).
+  uint16_t GosubDepth = 0;
+  uint16_t GosubStackTop = 0;
+
+  // The 128K RAM disk's variables (5B83h, 5B85h, 5B87h) kept while a RAM-disk
+  // statement runs in ROM 0, and the 128K system page kept across NEW.
+  struct {
+    uint16_t W5B83 = 0, W5B85 = 0;
+    uint8_t B5B87 = 0;
+  } RamDiskSave;
+  std::array<uint8_t, 256> SysPageSave{};
+
+  // One selected character of the edit line is being printed inverted.
+  uint8_t SavedAttrT = 0;
+  bool SelectionShown = false;
+
+ private:
+  // Keyboard and editor.
+  void KeyLine(Machine& m);
+  void TokenPrinting(Machine& m, uint16_t trap);
+  void Editor(Machine& m);
+  void EditorLoopTrap(Machine& m);
+  void EditControl(Machine& m);
+  void AddChar(Machine& m);
+  void EditKeys(Machine& m);
+  void SetCursor(Machine& m, uint16_t trap);
+  void EditEdit(Machine& m);
+  void EditDelete(Machine& m);
+  void EditEnd(Machine& m);
+  void EditCopy(Machine& m);
+  void ListingTraps(Machine& m, uint16_t trap);
+  void ErrorMarker(Machine& m);
+  void OutChar(Machine& m);
+  void OutFlash(Machine& m);
+  void CursorModeTrap(Machine& m);
+  void CursorChar(Machine& m);
+  // Program execution.
+  void New(Machine& m);
+  void RamFill(Machine& m);
+  void RamRead(Machine& m);
+  void RamDone(Machine& m);
+  void SetRamtop(Machine& m);
+  void MainExecStart(Machine& m);
+  void LineScan(Machine& m);
+  void SyntaxError(Machine& m);
+  void ClearLower(Machine& m);
+  void CommandStarts(Machine& m);
+  void MainAdd(Machine& m, uint16_t trap);
+  void SetStk(Machine& m);
+  void Statement(Machine& m);
+  void StatementDispatch(Machine& m);
+  void ClassDispatch(Machine& m);
+  void GetParam(Machine& m);
+  void Rom0StatementReturn(Machine& m);
+  void Rom0Error(Machine& m);
+  void Report(Machine& m);
+  void ReportMessage(Machine& m);
+  void Poke(Machine& m);
+  void GoSub(Machine& m);
+  void Return(Machine& m);
+  void BreakKey(Machine& m);
+  void Inkey(Machine& m);
+  void RemCommand(Machine& m);
+  // Tape (served elsewhere): the covered instructions only.
+  void TapeStub(Machine& m, uint16_t trap);
+
+  void NotifyProgramActive(Machine& m);
+  void SkipStatement(Machine& m);
+
+  basic::LiteralConverter& Literals();
+
+  Keyboard& keys_;
+  const Settings& settings_;
+  basic::LiteralConverter* literals_ = nullptr;
+  // The last table search of the token printer was in the 128K keyword table.
+  bool token128_ = false;
+  TrapHost nullHost_;
+  TrapHost* host_;
+};
+
+}  // namespace talvoc

@@ -1,0 +1,219 @@
+// Program execution through the ROM's traps: statements in order,
+// breakpoints, reports and the notify path, REM commands, GO SUB, POKE,
+// INKEY$, BREAK, NEW and reset.
+#include <gtest/gtest.h>
+
+#include "booted_spectrum.h"
+
+namespace talvoc {
+namespace {
+
+using testing_rom::Boot;
+using testing_rom::PutProgram;
+
+// Records every statement the trap sees and offers one breakpoint.
+struct Debugging : HeadlessSpectrum {
+  std::vector<std::pair<uint16_t, uint8_t>> statements;
+  std::vector<uint16_t> breakpointLines;
+  std::pair<uint16_t, uint8_t> breakAt{0, 0};
+  std::vector<std::string> logged;
+  int errorWindows = 0;
+  uint8_t BreakpointAt(uint16_t line, uint8_t statement) override {
+    breakpointLines.push_back(line);
+    return std::pair{line, statement} == breakAt ? 1 : 0;
+  }
+  bool UpdateWatches(Machine& m) override {
+    const auto& t = Zx().Traps;
+    if (t.TrapLine != 0xFFFE && m.CPU.PC == 0x1B35) statements.emplace_back(t.TrapLine, t.TrapStatement);
+    return false;
+  }
+  void LogExpression(Machine&, uint16_t line, uint8_t st, std::string_view text) override {
+    logged.push_back(std::to_string(line) + ":" + std::to_string(st) + " " + std::string(text));
+  }
+};
+
+TEST(ExecTraps, StatementsInOrderBreakpointAndReport) {
+  auto zx = Boot<Debugging>();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  PutProgram(m, {"10 LET a=1: LET b=2", "20 PRINT a;b: PRINT x", "30 PRINT 3"});
+  zx->breakAt = {20, 1};
+  ASSERT_FALSE(zx->RunDirectCommand("RUN")) << "the breakpoint stops the machine first";
+  EXPECT_FALSE(m.CPU.Running);
+  EXPECT_EQ(m.GetWord(sysvar::PPC), 20);
+  EXPECT_EQ(m.Memory[sysvar::SUBPPC], 1);
+  EXPECT_EQ(zx->ScreenRow(0), "") << "stopped before the statement ran";
+  EXPECT_TRUE(std::count(zx->Posted.begin(), zx->Posted.end(), MainMessage::GoToLine));
+  zx->Continue();
+  ASSERT_TRUE(zx->RunUntilStopped());
+  EXPECT_EQ(zx->ScreenRow(0), "12");
+  EXPECT_EQ(zx->statements, (std::vector<std::pair<uint16_t, uint8_t>>{{10, 1}, {10, 2}, {20, 1}, {20, 2}}));
+  const RomTraps& t = zx->Zx().Traps;
+  EXPECT_EQ(t.LastReportCode, 2);
+  EXPECT_EQ(t.LastReportLine, 20);
+  EXPECT_EQ(t.LastReportStatement, 2);
+  EXPECT_EQ(zx->ScreenRow(23), "2 Variable not found, 20:2");
+  EXPECT_EQ(m.ProgramActive, 0);
+  EXPECT_EQ(m.EmuState, esReport);
+}
+
+TEST(ExecTraps, NotifiedReportGoesToTheErrorWindow) {
+  auto zx = Boot<Debugging>(false, true);
+  REQUIRE_BOOTED(zx);
+  PutProgram(zx->M(), {"10 PRINT x"});
+  ASSERT_TRUE(zx->RunDirectCommand("RUN"));
+  EXPECT_EQ(zx->ErrorWindows, 1);
+  EXPECT_EQ(zx->Zx().Traps.LastReportCode, 2);
+  EXPECT_EQ(zx->Zx().Traps.LastReportLine, 10);
+  EXPECT_EQ(zx->ScreenRow(23), "") << "the ROM printed nothing";
+  // The ROM's CONTINUE bookkeeping went on as after a printed report.
+  EXPECT_EQ(zx->M().GetWord(sysvar::OLDPPC), 10);
+}
+
+TEST(ExecTraps, BreakpointMapIsNeverAskedAboutLinesPast9999) {
+  auto zx = Boot<Debugging>();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  PutProgram(m, {"10 PRINT 1", "20 PRINT 2"});
+  // A line number POKEd to 12000 still runs.
+  const uint16_t line20 = static_cast<uint16_t>(basic::FindLineAddress(m, 20));
+  m.Memory[line20] = 12000 >> 8;
+  m.Memory[line20 + 1] = 12000 & 0xFF;
+  ASSERT_TRUE(zx->RunDirectCommand("RUN"));
+  EXPECT_EQ(zx->ScreenRow(1), "2");
+  EXPECT_EQ(zx->breakpointLines, std::vector<uint16_t>{10});
+  // A direct command never asks.
+  zx->breakpointLines.clear();
+  ASSERT_TRUE(zx->RunDirectCommand("PRINT 5"));
+  EXPECT_TRUE(zx->breakpointLines.empty());
+}
+
+TEST(ExecTraps, RemCommands) {
+  auto zx = Boot<Debugging>();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  PutProgram(m, {"10 REM fast", "20 STOP", "30 REM log f+1", "40 REM speed 2", "50 REM slow", "60 STOP",
+                 "70 REM fast x", "80 REM speed", "90 STOP"});
+  ASSERT_TRUE(zx->RunDirectCommand("RUN"));
+  EXPECT_EQ(m.FastMode, 1);
+  ASSERT_TRUE(zx->RunDirectCommand("CONTINUE"));
+  EXPECT_EQ(zx->logged, std::vector<std::string>{"30:1  f+1"});
+  EXPECT_EQ(m.FrameTStates, 2u * 200025u);
+  EXPECT_EQ(m.FastMode, 0);
+  // "fast" must end the line; "speed" without a number does nothing.
+  ASSERT_TRUE(zx->RunDirectCommand("CONTINUE"));
+  EXPECT_EQ(zx->ScreenRow(23), "9 STOP statement, 90:1");
+  EXPECT_EQ(m.FastMode, 0);
+  EXPECT_EQ(m.FrameTStates, 2u * 200025u);
+}
+
+TEST(ExecTraps, GoSubStackFollowsGoSubAndReturn) {
+  struct Gosubs : HeadlessSpectrum {
+    std::vector<std::string> events;
+    void GosubPush(uint16_t line, uint8_t st) override {
+      events.push_back("push " + std::to_string(line) + ":" + std::to_string(st));
+    }
+    void GosubPop() override { events.push_back("pop"); }
+    void GosubClear() override { events.push_back("clear"); }
+  };
+  auto zx = Boot<Gosubs>();
+  REQUIRE_BOOTED(zx);
+  PutProgram(zx->M(), {"10 GO SUB 100: GO SUB 100", "20 STOP", "100 RETURN"});
+  zx->events.clear();
+  ASSERT_TRUE(zx->RunDirectCommand("RUN"));
+  EXPECT_EQ(zx->events, (std::vector<std::string>{"clear", "push 10:1", "pop", "push 10:2", "pop"}));
+  EXPECT_EQ(zx->Zx().Traps.GosubDepth, 0);
+  EXPECT_EQ(zx->ScreenRow(23), "9 STOP statement, 20:1");
+}
+
+TEST(ExecTraps, PokeLeavesTheRomAndCapsLockIsTheMachinesOwn) {
+  auto zx = Boot();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  const uint8_t rom5 = m.Memory[5];
+  ASSERT_TRUE(zx->RunDirectCommand("POKE 5,0: POKE 23658,8"));
+  EXPECT_EQ(m.Memory[5], rom5);
+  EXPECT_EQ(m.Memory[sysvar::FLAGS2] & 8, 8);
+  zx->Zx().Keys.SyncLockKeys();  // the PC's Caps Lock has not changed
+  EXPECT_EQ(m.Memory[sysvar::FLAGS2] & 8, 8);
+}
+
+TEST(ExecTraps, InkeyReturnsTheTypedKey) {
+  struct Shifted : HeadlessSpectrum {};
+  auto zx = Boot();
+  REQUIRE_BOOTED(zx);
+  zx->Zx().Keys.AddTypedChar('q');
+  ASSERT_TRUE(zx->RunDirectCommand("PRINT INKEY$;\"!\""));
+  EXPECT_EQ(zx->ScreenRow(0), "q!");
+  zx->Zx().Keys.InkeyChar = 0;
+  ASSERT_TRUE(zx->RunDirectCommand("PRINT INKEY$;\"!\""));
+  EXPECT_EQ(zx->ScreenRow(1), "!");
+  zx->Zx().Keys.InkeyChar = 'q';
+  zx->M().Memory[sysvar::FLAGS2] |= 8;  // CAPS LOCK
+  ASSERT_TRUE(zx->RunDirectCommand("PRINT INKEY$"));
+  EXPECT_EQ(zx->ScreenRow(2), "Q");
+}
+
+TEST(ExecTraps, BreakRequestStopsAProgram) {
+  auto zx = Boot();
+  REQUIRE_BOOTED(zx);
+  PutProgram(zx->M(), {"10 GO TO 10"});
+  ASSERT_FALSE(zx->RunDirectCommand("RUN", 5)) << "the program runs on";
+  zx->Zx().Traps.Run.BreakRequested = true;
+  ASSERT_TRUE(zx->RunUntilStopped());
+  EXPECT_EQ(zx->ScreenRow(23), "L BREAK into program, 10:1");
+}
+
+TEST(ExecTraps, NewCancelledKeepsTheProgram) {
+  struct Cautious : HeadlessSpectrum {
+    bool keep = true;
+    bool AskSaveChanges() override { return !keep; }
+  };
+  auto zx = Boot<Cautious>();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  PutProgram(m, {"10 PRINT 1"});
+  ASSERT_FALSE(zx->RunDirectCommand("NEW"));
+  EXPECT_FALSE(m.CPU.Running);
+  EXPECT_EQ(basic::CountProgramLines(m), 1);
+  EXPECT_EQ(m.ProgramActive, 0);
+  // Accepted, NEW clears the program and the machine comes back to the editor.
+  zx->keep = false;
+  ASSERT_TRUE(zx->RunDirectCommand("NEW"));
+  EXPECT_EQ(basic::CountProgramLines(m), 0);
+  EXPECT_EQ(zx->ScreenRow(23), "\x7F 1982 Sinclair Research Ltd");
+}
+
+TEST(ExecTraps, ModalWindowInATrapCannotRunFrames) {
+  // The save-changes question runs a nested event loop, whose idle time
+  // asks for frames: none runs while the trap is being served.
+  struct Nested : HeadlessSpectrum {
+    uint16_t pcBefore = 0, pcAfter = 0;
+    bool AskSaveChanges() override {
+      pcBefore = M().CPU.PC;
+      M().RunFrame();
+      M().RunFast();
+      pcAfter = M().CPU.PC;
+      return true;
+    }
+  };
+  auto zx = Boot<Nested>();
+  REQUIRE_BOOTED(zx);
+  ASSERT_TRUE(zx->RunDirectCommand("NEW"));
+  EXPECT_EQ(zx->pcBefore, 0x11B9);
+  EXPECT_EQ(zx->pcAfter, 0x11B9);
+}
+
+TEST(ExecTraps, UsrZeroResetsThroughTheRom) {
+  auto zx = Boot();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  PutProgram(m, {"10 PRINT 1"});
+  ASSERT_TRUE(zx->RunDirectCommand("RANDOMIZE USR 0"));
+  EXPECT_EQ(basic::CountProgramLines(m), 0);
+  EXPECT_EQ(zx->ScreenRow(23), "\x7F 1982 Sinclair Research Ltd");
+  EXPECT_EQ(m.Memory[0], 0xF3);
+}
+
+}  // namespace
+}  // namespace talvoc
