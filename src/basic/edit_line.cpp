@@ -31,7 +31,9 @@ uint16_t ScanForEnd(const Machine& m, uint32_t start, uint32_t limit, bool skipN
 bool WriteEditLine(Machine& m, std::string_view text) {
   const bool edit = IsEditMode(m);
   std::string t(text);
-  if (edit && !t.empty() && t[0] == '.' && AppSettings().Opt_AutoList) t = AutoLineNumber(m, t);
+  // The evaluator's expressions (".5*2") are never lines to be numbered.
+  if (edit && !m.EvaluatorRunning && !t.empty() && t[0] == '.' && AppSettings().Opt_AutoList)
+    t = AutoLineNumber(m, t);
   const size_t textLength = t.size();
   t.push_back(static_cast<char>(kEndOfLine));
   if (edit) t.push_back(static_cast<char>(kEndMarker));

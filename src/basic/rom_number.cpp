@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "basic/rom_machine.h"
 #include "core/machine.h"
 
 namespace talvoc::basic {
@@ -33,12 +34,7 @@ bool AllDigits(std::string_view s) {
 }  // namespace
 
 RomLiteralConverter::RomLiteralConverter(std::span<const uint8_t> rom)
-    : machine_(std::make_unique<Machine>()) {
-  Machine& m = *machine_;
-  std::copy_n(rom.begin(), std::min<size_t>(rom.size(), m.Rom48Image.size()), m.Rom48Image.begin());
-  m.PageROM(false);
-  m.BuildEmulationLUTs();
-}
+    : machine_(MakeRomMachine(rom)) {}
 
 RomLiteralConverter::~RomLiteralConverter() = default;
 
