@@ -87,7 +87,7 @@ class ZXPrinter {
   std::filesystem::path PaperFile() const;
   void SetPaperFile(const std::filesystem::path& file) { paperFile_ = file; }
 
-  // State, as the spec of the device names it.
+  // The printer's state.
   std::vector<uint8_t> Paper;  // 0 no dot, 1 black, 16 + c colour c
   int RowStart = 0;            // offset of the row being printed
   int StylusPos = 0;           // encoder steps into the sweep
