@@ -134,7 +134,19 @@ void RomTraps::TokenPrinting(Machine& m, uint16_t trap) {
 void RomTraps::Editor(Machine& m) {
   m.RomEditorBusy = 1;
   m.CPU.HL = m.GetWord(sysvar::ERR_SP);
-  SpellOutEditLine(m);
+  // After a syntax error X_PTR points into the tokenised line; it is moved to
+  // the same character of the spelled-out line.
+  const basic::EditLineSpan span = basic::GetEditLineSpan(m);
+  const uint16_t xptr = m.GetWord(sysvar::X_PTR);
+  const bool marked = (xptr >> 8) != 0 && xptr >= span.start && xptr <= span.end;
+  const std::string tokens = basic::GetEditLineText(m);
+  const std::string spelled = basic::DeTokeniseLine(tokens, false);
+  basic::SetEditLineText(m, spelled);
+  if (marked) {
+    const size_t at = basic::DeTokeniseLine(tokens.substr(0, xptr - span.start), false).size();
+    m.PutWord(sysvar::X_PTR,
+              static_cast<uint16_t>(m.GetWord(sysvar::E_LINE) + std::min(at, spelled.size())));
+  }
   m.CPU.PC = 0x0F2F;
   m.EditAnchor = m.GetWord(sysvar::K_CUR);
   host_->UpdateCommandSendButton();

@@ -445,10 +445,11 @@ void RomTraps::ClassDispatch(Machine& m) {
 void RomTraps::Rom0StatementReturn(Machine& m) {
   TCPUState& c = m.CPU;
   if (m.Rom128Paged) {
+    // ROM 0 leaves CH_ADD on the statement's end: the statement returns to
+    // STMT-RET like any other, which checks BREAK and goes on with the next
+    // statement (counting it once).
     m.PageROM(false);
-    m.DecWord(sysvar::CH_ADD);
-    c.PC = 0x1B28;  // STMT-LOOP
-    m.PopWord();
+    m.PopPC();
   } else {
     c.HL = m.GetWord(sysvar::T_ADDR);
     c.PC = 0x1B55;
@@ -456,17 +457,31 @@ void RomTraps::Rom0StatementReturn(Machine& m) {
 }
 
 void RomTraps::Rom0Error(Machine& m) {
+  // A report raised in ROM 0 ("CALL 05CBh; DEFB code") is carried back to the
+  // 48K ROM's own error path (ERROR-3): ERR_NR, the machine stack taken from
+  // ERR_SP, and on through MAIN-4 to the report trap, so the stack is the
+  // same after a 128K report as after any other.
   TCPUState& c = m.CPU;
-  const uint16_t at = m.PopWord();
-  m.Memory[sysvar::ERR_NR] = m.Memory[at];
+  const uint8_t code = m.Memory[m.PopWord()];  // in ROM 0: read before paging
+  // As ROM 0's own handler does: RAM bank 0 back at C000h, interrupts on.
+  if (c.RamBank != 0) {
+    std::memcpy(m.Bank(c.RamBank), m.Memory.data() + 0xC000, 0x4000);
+    std::memcpy(m.Memory.data() + 0xC000, m.Bank(0), 0x4000);
+    c.RamBank = 0;
+  }
+  c.ShadowScreen = 0;
+  m.Last7FFD = 0;
+  m.Memory[0x5B5C] = 0;  // BANK_M, ROM 0's copy of the paging latch
   m.PageROM(false);
-  c.PC = 0x132D;  // the report trap runs next
   if (IsRamDiskToken(StatementToken)) {
-    c.SP = static_cast<uint16_t>(m.GetWord(0x5B81) + 4);
     m.PutWord(0x5B83, RamDiskSave.W5B83);
     m.PutWord(0x5B85, RamDiskSave.W5B85);
     m.Memory[0x5B87] = RamDiskSave.B5B87;
   }
+  m.PutWord(sysvar::X_PTR, m.GetWord(sysvar::CH_ADD));
+  c.L = code;
+  c.IFF = c.IFF2 = 1;
+  c.PC = 0x0055;
 }
 
 // --- Reports -----------------------------------------------------------------------------------
@@ -519,10 +534,17 @@ void RomTraps::ReportMessage(Machine& m) {
   // message slot long enough for every such text (restored from the ROM
   // image before the next command) and the ROM prints that slot.
   const std::string_view title = SpectrumErrors[LastReportCode].Title;
+  const uint16_t slot = SpectrumErrors[kLongestMessageReport].RomAddress;
   c.B = kLongestMessageReport;
-  c.A = static_cast<uint8_t>(title[0] - 0x37);  // OUT-CODE prints A + 37h
-  WriteRomMessage(m, SpectrumErrors[kLongestMessageReport].RomAddress, title.substr(2),
-                  kLongestMessageLength);
+  if (title[0] >= 'a') {
+    c.A = static_cast<uint8_t>(title[0] - 0x37);  // OUT-CODE prints A + 37h for letters
+    WriteRomMessage(m, slot, title.substr(2), kLongestMessageLength);
+  } else {
+    // "?" is no code OUT-CODE can print: the slot holds the whole title and
+    // the ROM goes on at the message (LD A,B at 1342h).
+    WriteRomMessage(m, slot, title, kLongestMessageLength);
+    c.PC = 0x1342;
+  }
 }
 
 // --- Variables, memory and the GO SUB stack -------------------------------------------------

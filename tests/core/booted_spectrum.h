@@ -55,6 +55,10 @@ inline void PutProgram(Machine& m, const std::vector<std::string>& lines) {
     m.PutWord(sysvar::PROG, prog);  // an empty program starts where it was
     std::copy(record.begin(), record.end(), m.Memory.begin() + at);
   }
+  // As the IDE does after entering lines.
+  const basic::ProgramModes modes = basic::ScanProgramFor128K(m);
+  m.Is128KMode = modes.Is128KMode;
+  m.Program48KOnly = modes.Program48KOnly;
 }
 
 // Types characters into the ROM editor through the typed-character queue,
@@ -66,6 +70,13 @@ inline void TypeKeys(HeadlessSpectrum& zx, const std::string& keys) {
     zx.Continue();
     zx.RunUntilStopped(500);
   }
+}
+
+// The ROM shows the edit line when its key wait starts again: lets the
+// machine run a few frames there (it then runs on, waiting for a key).
+inline void ShowEditLine(HeadlessSpectrum& zx) {
+  zx.Continue();
+  for (int i = 0; i < 3; ++i) zx.Frame();
 }
 
 }  // namespace talvoc::testing_rom

@@ -1,0 +1,123 @@
+// The emulated Spectrum running its patched ROM:
+//  - a BASIC loop (FOR i=1 TO 20000: NEXT i, entered as a direct command) in
+//    fast mode, reported as emulated time over host time ("x_real_time");
+//  - one normal frame of a running BASIC program with every device hook at
+//    work (AY chip, sound sampler, ZX Printer), reported as host time per
+//    frame and as a share of the frame's 20 ms ("frame_share").
+// Both need the ROM images (TALVOC_ROM_DIR); without them they skip.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "basic/edit_line.h"
+#include "basic/system_variables.h"
+#include "core/headless.h"
+
+using namespace talvoc;
+
+namespace {
+
+constexpr double kFrameSeconds = 69888.0 / 3500000.0;
+constexpr const char* kLoop = "FOR i=1 TO 20000: NEXT i";
+
+// A player that is always ready: the sound writer never waits.
+class NullOutput : public SoundOutput {
+ public:
+  bool Create(std::string*) override { return true; }
+  bool Exists() const override { return true; }
+  bool OpenStream(const WaveFormat&, SoundRing&, std::string*) override { return open = true; }
+  bool HasStream() const override { return open; }
+  void SetPlaying(bool) override {}
+  void CloseStream() override { open = false; }
+  void Destroy() override { open = false; }
+  bool open = false;
+};
+
+std::unique_ptr<HeadlessSpectrum> Booted() {
+  auto zx = HeadlessSpectrum::Create();
+  if (zx && !zx->BootToEditor()) zx.reset();
+  return zx;
+}
+
+void BM_BasicLoopFastMode(benchmark::State& state) {
+  auto zx = Booted();
+  if (!zx) {
+    state.SkipWithError("ROM images not found (TALVOC_ROM_DIR)");
+    return;
+  }
+  Machine& m = zx->M();
+  TMachineSnapshot editor;
+  m.SaveMachineState(editor);
+  // The loop's length in emulated time, at normal speed: frames of 20 ms.
+  int frames = 0;
+  {
+    basic::SetEditLineText(m, kLoop);
+    m.PopPC();
+    m.CPU.A = 13;
+    m.CPU.PC = 0x0F48;
+    zx->SetRunning(m, true);
+    const int before = zx->EditorReturns;
+    while (zx->EditorReturns == before && frames < 100000) {
+      zx->Frame();
+      ++frames;
+    }
+  }
+  const double emulated = frames * kFrameSeconds;
+  for (auto _ : state) {
+    state.PauseTiming();
+    m.RestoreMachineState(editor, false);
+    m.FastMode = 1;
+    state.ResumeTiming();
+    if (!zx->RunDirectCommand(kLoop, 100000)) state.SkipWithError("the loop did not end");
+  }
+  state.counters["emulated_s"] = emulated;
+  state.counters["x_real_time"] =
+      benchmark::Counter(emulated * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BasicLoopFastMode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_NormalFrameAllDevices(benchmark::State& state) {
+  auto zx = Booted();
+  if (!zx) {
+    state.SkipWithError("ROM images not found (TALVOC_ROM_DIR)");
+    return;
+  }
+  Machine& m = zx->M();
+  SpectrumHooks& dev = *zx->Zx().Devices;
+  // Sound plays into a ready player; the AY plays tones with noise and an
+  // envelope; the printer's motor runs.
+  NullOutput out;
+  SoundSettings sound;
+  sound.SoundLatency = 0;
+  dev.Snd.SetOutput(&out);
+  dev.Snd.SetSettings(sound);
+  dev.Snd.InitSound();
+  const uint8_t regs[14] = {0x40, 0, 0x55, 0, 0x90, 1, 7, 0x30, 15, 12, 0x10, 0x20, 0, 0x0E};
+  for (int r = 0; r < 14; ++r) {
+    m.PortOut(0xFFFD, static_cast<uint8_t>(r));
+    m.PortOut(0xBFFD, regs[r]);
+  }
+  dev.Printer.Attached = true;
+  m.PortOut(0x00FB, 0x00);  // motor on
+  // A program that keeps printing and calculating.
+  basic::SetEditLineText(m, "FOR i=1 TO 1E9: PRINT AT 0,0;i*1.5;\" \";SIN i: NEXT i");
+  m.PopPC();
+  m.CPU.A = 13;
+  m.CPU.PC = 0x0F48;
+  zx->SetRunning(m, true);
+  for (int i = 0; i < 50; ++i) zx->Frame();  // well into the loop
+  for (auto _ : state) {
+    m.RunFrame();
+    m.EndFrame();
+  }
+  if (!m.CPU.Running) state.SkipWithError("the program stopped");
+  state.counters["frame_share"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kFrameSeconds,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  dev.Snd.CloseSound();
+}
+BENCHMARK(BM_NormalFrameAllDevices)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,134 @@
+// 128K BASIC through ROM 0 of the +2 pair: PLAY, the RAM disk, its
+// reports, paging from BASIC and the way back to the 48K ROM.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "booted_spectrum.h"
+
+namespace talvoc {
+namespace {
+
+using testing_rom::Boot;
+using testing_rom::PutProgram;
+
+TEST(Rom128k, BootsWithTheRomPairPatched) {
+  auto zx = Boot(true);
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  EXPECT_EQ(m.Rom128Loaded, 1);
+  EXPECT_EQ(m.Rom128Paged, 0);
+  EXPECT_EQ(m.Plus2Rom[0x05CB], 0xED);
+  EXPECT_EQ(m.Plus2Rom[0x1B52], 0xED);
+  EXPECT_EQ(zx->ScreenRow(23), "\x7F 1982 Sinclair Research Ltd");
+}
+
+TEST(Rom128k, PlayWritesTheSoundChip) {
+  auto zx = Boot(true);
+  REQUIRE_BOOTED(zx);
+  AYChip& ay = zx->Zx().Devices->AY;
+  ay.AYRegisters.fill(0);
+  ASSERT_TRUE(zx->RunDirectCommand("PLAY \"c\": PRINT 1"));
+  EXPECT_EQ(zx->ScreenRow(0), "1") << "the statements after PLAY run in the 48K ROM";
+  EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:2");
+  EXPECT_NE(ay.AYRegisters[0] | ay.AYRegisters[1], 0) << "tone period of channel A";
+  EXPECT_EQ(zx->M().Rom128Paged, 0);
+}
+
+TEST(Rom128k, RamDiskSaveCatalogueLoadAndErase) {
+  auto zx = Boot(true);
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  PutProgram(m, {"10 PRINT \"hello\""});
+  ASSERT_TRUE(zx->RunDirectCommand("SAVE !\"prog\""));
+  EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:1");
+  ASSERT_TRUE(zx->RunDirectCommand("CAT !"));
+  EXPECT_NE(zx->ScreenText().find("prog"), std::string::npos) << zx->ScreenText();
+  // NEW keeps the RAM disk; the program comes back from it.
+  ASSERT_TRUE(zx->RunDirectCommand("NEW"));
+  EXPECT_EQ(basic::CountProgramLines(m), 0);
+  ASSERT_TRUE(zx->RunDirectCommand("LOAD !\"prog\""));
+  EXPECT_EQ(basic::CountProgramLines(m), 1);
+  ASSERT_TRUE(zx->RunDirectCommand("RUN"));
+  EXPECT_EQ(zx->ScreenRow(0), "hello");
+  ASSERT_TRUE(zx->RunDirectCommand("ERASE !\"prog\""));
+  EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:1");
+}
+
+TEST(Rom128k, RamDiskReportsPrintTheirOwnTextAndTheRomIsRepaired) {
+  auto zx = Boot(true);
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  ASSERT_TRUE(zx->RunDirectCommand("LOAD !\"none\""));
+  EXPECT_EQ(zx->ScreenRow(23), "h File does not exist, 0:1");
+  EXPECT_EQ(zx->Zx().Traps.LastReportCode, 35);
+  // The message written for it is gone again: the ROM is its own.
+  EXPECT_EQ(0, std::memcmp(m.Memory.data(), m.Rom48Image.data(), 0x4000));
+  ASSERT_TRUE(zx->RunDirectCommand("PRINT 1"));
+  EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:1");
+  // After the failed LOAD the RAM disk still works.
+  PutProgram(m, {"10 PRINT 2"});
+  ASSERT_TRUE(zx->RunDirectCommand("SAVE !\"two\": CAT !"));
+  EXPECT_NE(zx->ScreenText().find("two"), std::string::npos) << zx->ScreenText();
+}
+
+TEST(Rom128k, ReportsFromRom0LeaveTheStackAsTheyFoundIt) {
+  auto zx = Boot(true);
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  ASSERT_TRUE(zx->RunDirectCommand("PRINT 1"));
+  const uint16_t sp = m.CPU.SP, errSp = m.GetWord(sysvar::ERR_SP);
+  struct Case {
+    const char* command;
+    const char* report;
+  };
+  for (Case c : {Case{"ERASE !\"q\"", "h File does not exist, 0:1"},
+                 {"PLAY \"O9c\"", "n Out of range, 0:1"},
+                 {"PLAY \"((((((((c))))))))\"", "d Too many brackets, 0:1"},
+                 {"PLAY \"c\",\"c\",\"c\",\"c\",\"c\",\"c\",\"c\",\"c\",\"c\"", "? Unknown error, 0:1"},
+                 {"SAVE !\"c\" CODE 0,10: LOAD !\"c\" CODE 0,5", "c CODE error, 0:2"}}) {
+    ASSERT_TRUE(zx->RunDirectCommand(c.command)) << c.command;
+    EXPECT_EQ(zx->ScreenRow(23), c.report);
+    EXPECT_EQ(m.CPU.SP, sp) << c.command;
+    EXPECT_EQ(m.GetWord(sysvar::ERR_SP), errSp);
+    EXPECT_EQ(m.CPU.RamBank, 0);
+  }
+}
+
+TEST(Rom128k, BankPatternsSurviveSwitchingAndOutZeroReturnsTo48kRom) {
+  auto zx = Boot(true);
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  // Below C000h for the stack and variables; ROM 1 (48 BASIC) goes on
+  // running the statements while banks are switched.
+  ASSERT_TRUE(zx->RunDirectCommand("CLEAR 49151"));
+  ASSERT_TRUE(zx->RunDirectCommand(
+      "FOR b=0 TO 7: OUT 32765,16+b: POKE 49152,b+100: POKE 65535,b+200: NEXT b: "
+      "FOR b=7 TO 0 STEP -1: OUT 32765,16+b: PRINT PEEK 49152;\" \";PEEK 65535: NEXT b: OUT 32765,0"));
+  for (int b = 7; b >= 0; --b)
+    EXPECT_EQ(zx->ScreenRow(7 - b), std::to_string(b + 100) + " " + std::to_string(b + 200));
+  EXPECT_EQ(m.Rom128Paged, 0);
+  EXPECT_EQ(0, std::memcmp(m.Memory.data(), m.Rom48Image.data(), 0x4000));
+  EXPECT_EQ(m.CPU.RamBank, 0);
+  EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:10");
+}
+
+TEST(Rom128k, SpectrumIsNeverRunAndWithout128kRomNeitherIsPlay) {
+  auto zx = Boot(true);
+  REQUIRE_BOOTED(zx);
+  ASSERT_TRUE(zx->RunDirectCommand("PRINT 1: SPECTRUM: PRINT 2"));
+  EXPECT_EQ(zx->ScreenRow(0), "1");
+  EXPECT_EQ(zx->ScreenRow(1), "2");
+  EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:3");
+
+  auto plain = Boot(false);
+  REQUIRE_BOOTED(plain);
+  plain->M().Rom128Loaded = 0;
+  ASSERT_TRUE(plain->RunDirectCommand("PLAY \"c\": PRINT 3"));
+  EXPECT_EQ(plain->ScreenRow(0), "3");
+  ASSERT_TRUE(plain->RunDirectCommand("SAVE !\"x\": PRINT 4"));
+  EXPECT_EQ(plain->ScreenRow(1), "4");
+}
+
+}  // namespace
+}  // namespace talvoc

@@ -1,0 +1,196 @@
+// The ROM's editor under the traps: typed keys, the edit line spelled out
+// and tokenised, the cursor, selection and error marker, forward delete,
+// token printing in 48K and 128K BASIC.
+#include <gtest/gtest.h>
+
+#include "booted_spectrum.h"
+#include "core/keyboard.h"
+
+namespace talvoc {
+namespace {
+
+using testing_rom::Boot;
+using testing_rom::PutProgram;
+using testing_rom::ShowEditLine;
+using testing_rom::TypeKeys;
+
+std::string EditLine(Machine& m) {
+  const basic::EditLineSpan s = basic::GetEditLineSpan(m);
+  return std::string(m.Memory.begin() + s.start, m.Memory.begin() + s.end);
+}
+
+// The screen row holding text, or -1.
+int RowOf(HeadlessSpectrum& zx, std::string_view text) {
+  for (int r = 0; r < 24; ++r)
+    if (zx.ScreenRow(r).find(text) != std::string::npos) return r;
+  return -1;
+}
+
+TEST(EditorTraps, TypedKeysReachTheEditLineAndEnterRunsIt) {
+  auto zx = Boot();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  TypeKeys(*zx, "\xEF\"\"");  // the LOAD token, two quotes
+  EXPECT_EQ(EditLine(m), "\xEF\"\"");
+  EXPECT_EQ(m.CursorMode, 'L');
+  ShowEditLine(*zx);
+  EXPECT_NE(RowOf(*zx, "LOAD \"\""), -1) << zx->ScreenText();
+  // ENTER: the line is tokenised and LOAD runs up to the tape reader.
+  m.CPUBreakpoints[0x0556] = 1;
+  zx->Zx().Keys.AddTypedChar(0x0D);
+  zx->Continue();
+  ASSERT_TRUE(zx->RunUntilStopped());
+  EXPECT_EQ(m.CPU.PC, 0x0556);
+  EXPECT_EQ(EditLine(m), "\xEF\"\"");
+}
+
+TEST(EditorTraps, LettersAreTokenisedAtEnter) {
+  auto zx = Boot();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  TypeKeys(*zx, "print 7");
+  EXPECT_EQ(EditLine(m), "print 7");
+  EXPECT_EQ(m.CursorMode, 'L');
+  TypeKeys(*zx, "\r");
+  EXPECT_EQ(zx->ScreenRow(0), "7");
+}
+
+TEST(EditorTraps, ForwardDelete) {
+  auto zx = Boot();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  auto forwardDelete = [&] {
+    EXPECT_EQ(zx->Zx().Keys.EditorKeyCode(vk::Delete, false), 0x0E);
+    TypeKeys(*zx, "\x0E");
+  };
+  TypeKeys(*zx, "ab\x08");  // cursor left: before "b"
+  forwardDelete();
+  EXPECT_EQ(EditLine(m), "a");
+  // At the end of a one-character line nothing changes.
+  forwardDelete();
+  EXPECT_EQ(EditLine(m), "a");
+  // Before the only character, the line empties.
+  TypeKeys(*zx, "\x08");
+  forwardDelete();
+  EXPECT_EQ(EditLine(m), "");
+  EXPECT_FALSE(zx->Zx().Keys.ForwardDeletePending);
+}
+
+TEST(EditorTraps, SelectionIsShownInverseAndTypingReplacesIt) {
+  auto zx = Boot();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  TypeKeys(*zx, "abcd");
+  const uint16_t start = m.GetWord(sysvar::E_LINE);
+  m.EditAnchor = static_cast<uint16_t>(start + 1);  // "bcd" selected, cursor at the end
+  ShowEditLine(*zx);
+  const int row = RowOf(*zx, "abcd");
+  ASSERT_NE(row, -1) << zx->ScreenText();
+  const uint8_t* attrs = m.DisplayedScreen() + 6144 + row * 32;
+  EXPECT_EQ(attrs[0], 0x38);  // not selected: black on white
+  EXPECT_EQ(attrs[1], 0x07);  // selected: white on black
+  EXPECT_EQ(attrs[3], 0x07);
+  EXPECT_EQ(attrs[4], 0xF9);  // the cursor: flashing blue on white
+  TypeKeys(*zx, "x");
+  EXPECT_EQ(EditLine(m), "ax");
+}
+
+TEST(EditorTraps, SyntaxErrorMarkerAndCursor) {
+  auto zx = Boot();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  TypeKeys(*zx, "print 1: print 1)+2\r");
+  ShowEditLine(*zx);
+  EXPECT_EQ(m.CursorMode, '?');
+  const uint16_t start = m.GetWord(sysvar::E_LINE);
+  const std::string line = EditLine(m);
+  ASSERT_EQ(line.substr(0, 6), "PRINT ");
+  const uint16_t cursor = m.GetWord(sysvar::K_CUR);
+  EXPECT_EQ(m.Memory[cursor], ')') << "the cursor is on the offending character of the spelled-out line";
+  const int row = RowOf(*zx, "PRINT 1: PRINT 1");
+  EXPECT_EQ(zx->ScreenRow(row), "PRINT 1: PRINT 1)+2");
+  ASSERT_NE(row, -1);
+  EXPECT_EQ(m.DisplayedScreen()[6144 + row * 32 + (cursor - start)], 0xFA);  // flashing red on white
+}
+
+TEST(EditorTraps, TokensPrintWith48kOr128kNumbering) {
+  auto zx = Boot();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  PutProgram(m, {"10 PRINT \"\xA3\xA4\": PRINT RND"});
+  ASSERT_TRUE(zx->RunDirectCommand("LIST"));
+  EXPECT_EQ(zx->ScreenRow(0), "  10 PRINT \"TU\": PRINT RND") << "UDGs T and U in 48K BASIC";
+  // A program with PLAY is 128K BASIC: A3 and A4 are keywords.
+  PutProgram(m, {"20 \xA4\"c\": \xA3"});
+  ASSERT_TRUE(zx->RunDirectCommand("CLS: LIST"));
+  EXPECT_EQ(m.Is128KMode, 1);
+  const std::string listing = "  10 PRINT \" SPECTRUM PLAY \": PR\nINT RND\n  20 PLAY \"c\": SPECTRUM\n";
+  EXPECT_EQ(zx->ScreenText().substr(0, listing.size()), listing);
+  // Messages keep their spacing.
+  EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:2");
+}
+
+TEST(EditorTraps, LongEditLineShowsItsLast672Characters) {
+  auto zx = Boot();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  std::string text = "REM " + std::string(700, 'a') + "z";
+  TypeKeys(*zx, " ");  // the lower screen is the editor's
+  basic::SetEditLineText(m, text);
+  zx->Continue();
+  for (int i = 0; i < 50; ++i) zx->Frame();  // printing 21 lines takes a while
+  EXPECT_EQ(EditLine(m), text);
+  EXPECT_EQ(zx->ScreenRow(23), std::string(29, 'a') + "z");
+  EXPECT_EQ(zx->ScreenRow(3), std::string(32, 'a'));
+  EXPECT_EQ(zx->ScreenRow(2), "") << "21 lines of 32 shown, \"REM\" not among them";
+}
+
+TEST(EditorTraps, InputLineIsNotTokenised) {
+  auto zx = Boot();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  PutProgram(m, {"10 INPUT LINE a$: PRINT a$"});
+  ASSERT_FALSE(zx->RunDirectCommand("RUN", 20)) << "waits for the input";
+  for (char c : std::string("print\r")) {
+    zx->Zx().Keys.AddTypedChar(static_cast<uint8_t>(c));
+    for (int i = 0; i < 10 && m.CPU.Running; ++i) zx->Frame();
+  }
+  zx->RunUntilStopped();
+  EXPECT_EQ(zx->ScreenRow(0), "print");
+}
+
+TEST(EditorTraps, MatrixKeysAsBasicReadsThem) {
+  auto zx = Boot();
+  REQUIRE_BOOTED(zx);
+  Keyboard& keys = zx->Zx().Keys;
+  keys.MapPCKey(vk::Shift, 0);  // CAPS SHIFT
+  keys.MapPCKey('M', 0);
+  ASSERT_TRUE(zx->RunDirectCommand("PRINT IN 65278;\" \";IN 32766;\" \";IN 254"));
+  EXPECT_EQ(zx->ScreenRow(0), "190 187 186");
+}
+
+TEST(EditorTraps, TapeStubsLetTheRomSaveToNoTape) {
+  auto zx = Boot();
+  REQUIRE_BOOTED(zx);
+  PutProgram(zx->M(), {"10 PRINT 1"});
+  ASSERT_TRUE(zx->RunDirectCommand("SAVE \"x\"", 2000));
+  EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:1");
+}
+
+TEST(EditorTraps, RamDiskStatementsGetHiddenNumbers) {
+  basic::ExactLiteralConverter literals;
+  const std::string load = basic::TokeniseLine("LOAD !\"x\" CODE 32768,10: PRINT 5");
+  const std::string out = AddRamDiskHiddenNumbers(load, literals);
+  const std::string want = *basic::InsertHiddenNumbers(basic::TokeniseLine("LOAD !\"x\" CODE 32768,10:"), literals) +
+                           basic::TokeniseLine(" PRINT 5");
+  EXPECT_EQ(out, want);
+  EXPECT_NE(out.find('\x0E'), std::string::npos);
+  // The tape form, and keywords inside strings, are left alone.
+  for (const char* text : {"LOAD \"x\" CODE 32768", "PRINT \"LOAD !1\"", "SAVE \"a\""}) {
+    const std::string t = basic::TokeniseLine(text);
+    EXPECT_EQ(AddRamDiskHiddenNumbers(t, literals), t) << text;
+  }
+}
+
+}  // namespace
+}  // namespace talvoc
