@@ -105,13 +105,14 @@ std::vector<FileFilter> BuildFileFilters(uint32_t mask) {
 }
 
 std::string FileDialog(FileUi& ui, std::string_view title, uint32_t mask, std::string_view path,
-                       bool save, bool multi) {
+                       bool save, bool multi, std::string_view initialName) {
   namespace fs = std::filesystem;
   FileDialogRequest request;
   request.Title = title;
   request.Filters = BuildFileFilters(mask);
   std::string folder = fs::path(path).parent_path().string();
   request.StartFolder = folder.empty() ? "." : folder;
+  request.FileName = initialName;
   request.Save = save;
   request.Multi = multi && !save;
   FileDialogAnswer answer = ui.ShowFileDialog(request);

@@ -91,8 +91,9 @@ void SetFileUi(FileUi* ui);
 // user cancelled or refused to overwrite an existing file. A save dialog adds
 // the chosen type's extension to a name without one and asks before an
 // existing file is replaced. With multi and several files, the result is the
-// folder and the names, each ended by a NUL character.
+// folder and the names, each ended by a NUL character. initialName, when
+// given, is offered in the dialog's name box.
 std::string FileDialog(FileUi& ui, std::string_view title, uint32_t mask, std::string_view path,
-                       bool save, bool multi);
+                       bool save, bool multi, std::string_view initialName = {});
 
 }  // namespace talvoc

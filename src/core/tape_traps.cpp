@@ -1,0 +1,320 @@
+#include "core/tape_traps.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "basic/program_area.h"
+#include "basic/system_variables.h"
+#include "core/machine.h"
+#include "files/file_ui.h"
+#include "files/load_files.h"
+#include "files/save_files.h"
+#include "files/settings.h"
+#include "files/tape.h"
+#include "files/transfer.h"
+
+namespace talvoc {
+namespace {
+
+constexpr uint8_t kCarry = 0x01;
+enum Command : uint8_t { kSave = 0, kLoad = 1, kVerify = 2, kMerge = 3 };
+
+uint8_t CommandOf(const Machine& m) { return m.Memory[sysvar::T_ADDR]; }
+
+void SetCarry(TCPUState& c, bool on) {
+  c.F = on ? static_cast<uint8_t>(c.F | kCarry) : static_cast<uint8_t>(c.F & ~kCarry);
+}
+
+// INC D; EX AF,AF': the first instructions of LD-BYTES, which the trap covers.
+void IncDExAf(TCPUState& c) {
+  const uint8_t d = static_cast<uint8_t>(c.D + 1);
+  c.F = static_cast<uint8_t>((c.F & kCarry) | (d & 0xA8) | (d == 0 ? 0x40 : 0) |
+                             ((c.D & 0x0F) == 0x0F ? 0x10 : 0) | (c.D == 0x7F ? 0x04 : 0));
+  c.D = d;
+  std::swap(c.AF, c.AltAF);
+}
+
+std::vector<uint8_t> ReadMemory(const Machine& m, uint16_t start, size_t count) {
+  std::vector<uint8_t> out(count);
+  for (size_t i = 0; i < count; ++i) out[i] = m.Memory[static_cast<uint16_t>(start + i)];
+  return out;
+}
+
+bool IsHostFile(const std::string& name) {
+  std::error_code ec;
+  return !name.empty() && std::filesystem::is_regular_file(name, ec);
+}
+
+std::string TrimmedName(const std::vector<uint8_t>& header) {
+  std::string name(header.begin() + 1, header.begin() + 11);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+}  // namespace
+
+TapeTraps::TapeTraps(Settings& settings) : TapeTraps(settings, Transfer(), Tapes()) {}
+
+TapeTraps::TapeTraps(Settings& settings, TransferState& transfer, TapeList& tape)
+    : settings_(settings), transfer_(transfer), tape_(tape), host_(&NullFileHost()) {}
+
+FileUi& TapeTraps::Ui() { return ui_ ? *ui_ : CurrentFileUi(); }
+
+FileContext TapeTraps::Context(Machine& m) {
+  FileContext c{m, transfer_, tape_, settings_, Ui(), *host_};
+  c.numbers = numbers_;
+  c.nameFromProgram = nameFromProgram_;
+  return c;
+}
+
+bool TapeTraps::DoTapeTrap(Machine& m, uint16_t trap) {
+  switch (trap) {
+    case FileNameTrap: FileName(m); return true;
+    case SaveBytesTrap: SaveBytes(m); return true;
+    case LoadBytesTrap: LoadBytes(m); return true;
+    default: return false;
+  }
+}
+
+// --- The file name ---------------------------------------------------------------
+// Covers JR NC,SA-NAME after the name was fetched: DE its address, BC its
+// length, carry set when the length is 0 or above 10.
+
+void TapeTraps::FileName(Machine& m) {
+  TCPUState& c = m.CPU;
+  headerCaptured_ = headerTaken_ = false;  // a new command starts
+  if (m.OpenFilePending) {
+    nameFromProgram_ = false;  // the IDE chose the file
+  } else {
+    transfer_.TransferFileName = basic::MemoryToString(m, c.DE, c.BC);
+    nameFromProgram_ = true;
+  }
+  const bool badLength = c.F & kCarry;
+  if (CommandOf(m) == kSave && !tape_.RedirectSave) {
+    // Any name does for a file; only its first ten characters go into the
+    // header. Without a name the back-end asks.
+    if (transfer_.TransferFileName.empty()) {
+      c.PC = SaNull;
+    } else {
+      c.BC = std::min<uint16_t>(c.BC, 10);
+      c.PC = SaName;
+    }
+    return;
+  }
+  // A name of 1 to 10 characters is copied as it is; the ROM's own checks
+  // handle the others (a long name is cut to ten, except for a SAVE).
+  c.PC = badLength ? SaNameCheck : SaName;
+}
+
+// --- SA-BYTES: A = flag, IX = start, DE = length ------------------------------------
+
+void TapeTraps::SaveBytes(Machine& m) {
+  TCPUState& c = m.CPU;
+  if (c.A == 0) {
+    transfer_.TransferHeader = ReadMemory(m, c.IX, TTapeHeader::Size);
+    headerCaptured_ = true;
+    c.PC = SaLdReturn;
+    return;
+  }
+  const bool withHeader = headerCaptured_ && transfer_.TransferHeader.size() == TTapeHeader::Size;
+  headerCaptured_ = false;
+  FileContext ctx = Context(m);
+  if (!withHeader || tape_.RedirectSave) {
+    // To the tape: a header and its data as one entry; a block saved without
+    // a header of its own (machine code calling SA-BYTES) as a lone block.
+    const std::vector<uint8_t> data = ReadMemory(m, c.IX, c.DE);
+    std::optional<TTapeEntry> entry =
+        withHeader ? MakeTapeEntry(std::span<const uint8_t, TTapeHeader::Size>(
+                                       transfer_.TransferHeader.data(), TTapeHeader::Size),
+                                   data, c.A)
+                   : MakeTapBlock(c.A, data);
+    if (!entry) {
+      ctx.Raise("File too large");
+      return;
+    }
+    host_->ClearTapeSelection();
+    tape_.AddTapeEntry(std::move(*entry));
+    host_->UpdateTapeList();
+  } else {
+    switch (transfer_.TransferHeader[0]) {
+      case 0:
+        host_->RebuildListing(m);
+        host_->DrawListing();
+        SaveProgramFile(ctx);
+        break;
+      case 1: SaveNumberArrayFile(ctx); break;
+      case 2: SaveArrayFile(ctx); break;
+      case 3: SaveCodeFile(ctx); break;
+      default: break;
+    }
+  }
+  nameFromProgram_ = false;
+  if (!ctx.reportRaised) c.PC = SaLdReturn;
+}
+
+// --- LD-BYTES: A = flag, IX = destination, DE = length; carry clear for VERIFY -----
+
+void TapeTraps::LoadBytes(Machine& m) {
+  if (m.CPU.A == 0)
+    LoadHeader(m);
+  else
+    LoadData(m);
+}
+
+void TapeTraps::AdvanceTape() {
+  ++tape_.TapePosition;
+  if (settings_.Opt_TapeRewind && tape_.TapePosition >= tape_.TapeEntries.size())
+    tape_.TapePosition = 0;
+}
+
+bool TapeTraps::TakeTapeHeader() {
+  namespace te = tape_entry;
+  const size_t count = tape_.TapeEntries.size();
+  for (size_t tries = 0; tries < count && tape_.TapePosition < count; ++tries) {
+    const TTapeEntry& e = tape_.TapeEntries[tape_.TapePosition];
+    const bool isHeader = e.size() >= te::Data && e[te::FirstFlag] == 0;
+    if (isHeader) {
+      transfer_.TransferHeader.assign(e.begin() + te::Header, e.begin() + te::Header + TTapeHeader::Size);
+      // The data block's bytes without flag and checksum, as far as stored.
+      const size_t blockData = std::max<size_t>(GetWord(&e[te::DataBlockLength]), 2) - 2;
+      const size_t stored = e.size() > te::Data ? e.size() - te::Data - 1 : 0;
+      transfer_.TransferData.assign(e.begin() + te::Data,
+                                    e.begin() + static_cast<ptrdiff_t>(te::Data + std::min(blockData, stored)));
+    }
+    AdvanceTape();
+    if (isHeader) {
+      host_->UpdateTapeList();
+      host_->ShowTapeWindow();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TapeTraps::TakeLoneBlock(uint8_t flag) {
+  if (tape_.TapePosition >= tape_.TapeEntries.size()) return false;
+  const TTapeEntry& e = tape_.TapeEntries[tape_.TapePosition];
+  if (e.size() < 4 || e[2] != flag) return false;
+  const size_t blockData = std::max<size_t>(GetWord(e.data()), 2) - 2;
+  transfer_.TransferData.assign(e.begin() + 3, e.begin() + 3 + static_cast<ptrdiff_t>(std::min(blockData, e.size() - 4)));
+  AdvanceTape();
+  host_->UpdateTapeList();
+  return true;
+}
+
+void TapeTraps::LoadHeader(Machine& m) {
+  TCPUState& c = m.CPU;
+  const uint8_t wanted = m.Memory[static_cast<uint16_t>(c.IX - 17)];
+  const bool opening = m.OpenFilePending;
+  headerTaken_ = false;
+  FileContext ctx = Context(m);
+  // A file chosen in the IDE is loaded even while a tape is attached.
+  const bool chosenFile = opening && !transfer_.TransferFileName.empty();
+  bool ready = !chosenFile && tape_.RedirectLoad && TakeTapeHeader();
+  if (!ready) {
+    switch (LoadFileForType(ctx, wanted)) {
+      case LoadResult::Ready: ready = true; break;
+      case LoadResult::TapeAttached:
+        ready = TakeTapeHeader();
+        if (!ready) ctx.Raise("File not recognised");
+        break;
+      case LoadResult::MachineReplaced:
+        // A session replaced the whole machine: the LOAD does not go on.
+        m.OpenFilePending = 0;
+        return;
+      case LoadResult::Reported: break;
+    }
+  }
+  if (!ready || transfer_.TransferHeader.size() != TTapeHeader::Size) {
+    if (!ctx.reportRaised) ctx.Raise("Tape loading error");
+    if (opening) {
+      // Opening failed: back to the machine as it was before.
+      m.RestoreMachineState(m.LoadState, true);
+      host_->UpdateRunButtons();
+      m.OpenFilePending = 0;
+    }
+    return;
+  }
+  const size_t n = std::min<size_t>(c.DE, TTapeHeader::Size);
+  for (size_t i = 0; i < n; ++i) {
+    const uint16_t at = static_cast<uint16_t>(c.IX + i);
+    if (at >= 0x4000) m.Memory[at] = transfer_.TransferHeader[i];
+  }
+  headerTaken_ = true;
+  if (c.DE != TTapeHeader::Size) SetCarry(c, false);
+  m.PopPC();
+  if (wanted == 0) {
+    host_->UpdateCursorPos(1);
+    const std::string& name = transfer_.TransferFileName;
+    if (IsHostFile(name) && !IsBackupFileName(name)) {
+      AddToRecentList(settings_.MRUList, name, kMaxMRUEntries);
+      host_->RecentFilesChanged();
+    }
+    m.FastMode = 0;
+  }
+  if (opening) {
+    m.CommandState = m.LoadState;
+    m.OpenFilePending = 0;
+  }
+}
+
+void TapeTraps::LoadData(Machine& m) {
+  TCPUState& c = m.CPU;
+  const bool verify = !(c.F & kCarry);
+  const bool withHeader = headerTaken_;
+  headerTaken_ = false;
+  if (!withHeader) {
+    // A data block asked for without a header before it (machine code
+    // calling LD-BYTES): only a lone block on the tape can answer it.
+    if (!tape_.RedirectLoad) {
+      IncDExAf(c);  // nothing to give: the ROM's own tape reader runs
+      return;
+    }
+    if (!TakeLoneBlock(c.A)) {
+      SetCarry(c, false);
+      m.PopPC();
+      return;
+    }
+  }
+  const std::vector<uint8_t>& data = transfer_.TransferData;
+  const size_t headerLength =
+      withHeader ? GetWord(&transfer_.TransferHeader[11]) : data.size();
+  const size_t count = std::min<size_t>({c.DE, headerLength, data.size()});
+  bool ok = c.DE == data.size();
+  for (size_t i = 0; i < count; ++i) {
+    const uint16_t at = static_cast<uint16_t>(c.IX + i);
+    if (verify)
+      ok = ok && m.Memory[at] == data[i];
+    else if (at >= 0x4000)
+      m.Memory[at] = data[i];
+  }
+  c.IX = static_cast<uint16_t>(c.IX + count);
+  c.DE = static_cast<uint16_t>(c.DE - count);
+  SetCarry(c, ok);
+  m.PopPC();
+  if (withHeader && ok && transfer_.TransferHeader[0] == 0 && CommandOf(m) != kVerify)
+    ProgramLoaded(m);
+}
+
+void TapeTraps::ProgramLoaded(Machine& m) {
+  host_->ResetDebugState();
+  host_->RebuildListing(m);
+  host_->FormResize();
+  if (CommandOf(m) == kLoad) {
+    basic::ScanProgramFor128K(m);
+    const std::string& name = transfer_.TransferFileName;
+    host_->SetProjectName(name.empty() ? TrimmedName(transfer_.TransferHeader) : name);
+    if (DumpTextAfterLoad && !name.empty() &&
+        DumpListingToText(m, name, GetWord(&transfer_.TransferHeader[13]), Ui(), numbers_)) {
+      DumpTextAfterLoad = false;
+      CloseAfterDump = true;
+    }
+  }
+  m.Host().PostMainMessage(MainMessage::ProgramChanged, 1, 0);
+  m.Host().PostMainMessage(MainMessage::VariablesChanged, 0, 0);
+  if (m.ProfilingEnabled) host_->StartProfile(m);
+  m.SaveMachineState(m.PreRunState);
+}
+
+}  // namespace talvoc

@@ -1,0 +1,89 @@
+// The tape traps: the ROM's LOAD, SAVE, VERIFY and MERGE run unchanged up to
+// the point where they would read or write the tape signal. Three traps take
+// over there:
+//   063Ah (SA-BLANK+11)  the file name of the command;
+//   04C2h (SA-BYTES)     the block writer;
+//   0556h (LD-BYTES)     the block reader.
+// Blocks go to and from the tape list when LOAD or SAVE is redirected to it,
+// and otherwise to and from files through the LOAD and SAVE back-ends, which
+// ask with the file dialog when the command named no file. A file opened from
+// the IDE (OpenProgramFile) arrives as a LOAD "" whose name is already chosen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "files/file_host.h"
+
+namespace talvoc {
+
+class Machine;
+class FileUi;
+class TapeList;
+struct Settings;
+struct TransferState;
+
+class TapeTraps {
+ public:
+  static constexpr uint16_t FileNameTrap = 0x063A;
+  static constexpr uint16_t SaveBytesTrap = 0x04C2;
+  static constexpr uint16_t LoadBytesTrap = 0x0556;
+  // Where the ROM goes on from the file-name trap.
+  static constexpr uint16_t SaNameCheck = 0x063C;  // long or empty name: the ROM's checks
+  static constexpr uint16_t SaNull = 0x0644;       // empty name: blank header name
+  static constexpr uint16_t SaName = 0x064B;       // copy BC name bytes to the header
+  static constexpr uint16_t SaLdReturn = 0x053F;   // end of the tape routines
+
+  // settings: Opt_TapeRewind, the recent files, the saved checksum, the .bas
+  // and snapshot options. transfer and tape: the program's buffers and tape.
+  explicit TapeTraps(Settings& settings);
+  TapeTraps(Settings& settings, TransferState& transfer, TapeList& tape);
+
+  void SetHost(FileHost* host) { host_ = host ? host : &NullFileHost(); }
+  FileHost& Host() { return *host_; }
+  // The dialogs and messages (default: the program's current FileUi).
+  void SetUi(FileUi* ui) { ui_ = ui; }
+  void SetLiteralConverter(basic::LiteralConverter* numbers) { numbers_ = numbers; }
+
+  // Serves a trap at one of the three addresses (PC = trap + 1 on entry);
+  // false for any other address.
+  bool DoTapeTrap(Machine& m, uint16_t trap);
+
+  void FileName(Machine& m);
+  void SaveBytes(Machine& m);
+  void LoadBytes(Machine& m);
+
+  // "-dumptxt": the next program loaded is also written out as text, then
+  // CloseAfterDump tells the window layer to close the program.
+  bool DumpTextAfterLoad = false;
+  bool CloseAfterDump = false;
+
+ private:
+  FileContext Context(Machine& m);
+  FileUi& Ui();
+  void LoadHeader(Machine& m);
+  void LoadData(Machine& m);
+  // Takes the next header-and-data entry of the tape (a lone data block in
+  // the way is skipped, as the ROM skips a block with the wrong flag).
+  bool TakeTapeHeader();
+  // Takes the lone data block at the tape's position when its flag is flag.
+  bool TakeLoneBlock(uint8_t flag);
+  void AdvanceTape();
+  void ProgramLoaded(Machine& m);
+
+  Settings& settings_;
+  TransferState& transfer_;
+  TapeList& tape_;
+  FileHost* host_;
+  FileUi* ui_ = nullptr;
+  basic::LiteralConverter* numbers_ = nullptr;
+  // The current name came from the ROM's command, not from the IDE.
+  bool nameFromProgram_ = false;
+  // SAVE: the header block of this SAVE was seen.
+  bool headerCaptured_ = false;
+  // LOAD: the header request just served a header; its data waits in
+  // TransferData for the data request.
+  bool headerTaken_ = false;
+};
+
+}  // namespace talvoc

@@ -1,0 +1,291 @@
+#include "files/load_files.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+#include "basic/bas_format.h"
+#include "basic/spectrum_number.h"
+#include "basic/system_variables.h"
+#include "core/machine.h"
+#include "files/file_ui.h"
+#include "files/settings.h"
+#include "files/snapshot.h"
+#include "files/tape.h"
+#include "files/tape_image.h"
+#include "platform/file_io.h"
+
+namespace talvoc {
+namespace {
+
+namespace fs = std::filesystem;
+using Header = std::array<uint8_t, TTapeHeader::Size>;
+
+constexpr uint8_t kCarry = 0x01;
+constexpr uint16_t kNoAutostart = 32768;
+
+// The request the LOAD built, just below IX.
+uint16_t RequestAddress(const Machine& m) { return static_cast<uint16_t>(m.CPU.IX - 17); }
+uint8_t RequestByte(const Machine& m, int offset) {
+  return m.Memory[static_cast<uint16_t>(RequestAddress(m) + offset)];
+}
+uint16_t RequestWord(const Machine& m, int offset) {
+  return m.GetWord(static_cast<uint16_t>(RequestAddress(m) + offset));
+}
+
+// Puts name bytes over the requested name, so that the ROM takes the block.
+void WriteRequestName(Machine& m, const uint8_t* name) {
+  for (int i = 0; i < 10; ++i) {
+    const uint16_t at = static_cast<uint16_t>(RequestAddress(m) + 1 + i);
+    if (at >= 0x4000) m.Memory[at] = name[i];
+  }
+}
+
+bool IsTapeImage(const std::string& ext) { return ext == ".tap" || ext == ".tzx"; }
+
+// Names the header after the file: name, then blanks in the length and
+// parameter fields. The name goes over the request when the LOAD named a
+// file, or when the path is short enough to be a name typed in the LOAD.
+Header NameHeaderFromFile(FileContext& c) {
+  c.transfer.TransferData.clear();
+  Header h;
+  h.fill(' ');
+  const std::string name = HeaderNameFromFile(c.transfer.TransferFileName);
+  std::copy(name.begin(), name.end(), h.begin() + 1);
+  if (RequestByte(c.m, 1) != 0xFF || c.transfer.TransferFileName.size() < 10)
+    WriteRequestName(c.m, h.data() + 1);
+  return h;
+}
+
+void Finish(FileContext& c, Header& h, uint8_t type) {
+  h[0] = type;
+  c.transfer.TransferHeader.assign(h.begin(), h.end());
+  c.transfer.FileBuffer.clear();
+}
+
+// The folder of a loaded program becomes the current folder.
+void EnterFileFolder(const std::string& fileName) {
+  const fs::path folder = fs::path(fileName).parent_path();
+  std::error_code ec;
+  if (!folder.empty()) fs::current_path(folder, ec);
+}
+
+bool IsLoadCommand(const Machine& m) { return m.Memory[sysvar::T_ADDR] == 1; }
+
+// A program of image bytes with programLength bytes of lines: the header's
+// fields and the data.
+LoadResult ProgramReady(FileContext& c, Header& h, std::string_view image, uint16_t autostart,
+                        size_t programLength) {
+  if (image.size() > kMaxTapeBlockData) {
+    c.Raise("File too large");
+    return LoadResult::Reported;
+  }
+  PutWord(&h[11], static_cast<uint16_t>(image.size()));
+  PutWord(&h[13], autostart);
+  PutWord(&h[15], static_cast<uint16_t>(programLength));
+  c.transfer.TransferData.assign(image.begin(), image.end());
+  Finish(c, h, 0);
+  if (IsLoadCommand(c.m)) c.host.SetProjectName(c.transfer.TransferFileName);
+  return LoadResult::Ready;
+}
+
+LoadResult LoadSnapshotProgram(FileContext& c, Header& h, const std::string& ext) {
+  std::vector<uint8_t> sna;
+  if (ext == ".z80") {
+    std::string error;
+    if (auto converted = ReadZ80File(c.transfer.FileBuffer, &error)) {
+      sna = std::move(*converted);
+    } else if (error == kZ80DecompressionError) {
+      c.ui.ShowMessage(error, kZ80DecompressionCaption, MessageIcon::Warning);
+    }
+  } else {
+    sna = std::move(c.transfer.FileBuffer);
+  }
+  c.transfer.FileBuffer.clear();
+  const auto view = Sna48View(sna);
+  const auto program = view ? SnaToProgram(*view) : std::nullopt;
+  if (!program) {
+    c.Raise("Snapshot Error");
+    return LoadResult::Reported;
+  }
+  // The UDGs come along with a LOAD; MERGE and VERIFY leave memory alone.
+  if (IsLoadCommand(c.m)) CopySnapshotUdgs(c.m, *view);
+  const std::string_view image(reinterpret_cast<const char*>(program->Data.data()), program->Length);
+  return ProgramReady(c, h, image, kNoAutostart, program->ProgramLength);
+}
+
+LoadResult LoadBasProgram(FileContext& c, Header& h) {
+  basic::ExactLiteralConverter exact;
+  basic::BasReadOptions options;
+  options.fileName = c.transfer.TransferFileName;
+  options.acceptAutostart = c.settings.Opt_LoadAutoStart && !c.host.ShiftHeld();
+  options.numbers = c.numbers ? c.numbers : &exact;
+  basic::BasLoad bas = basic::ParseBasFile(c.transfer.FileBuffer, options);
+  c.transfer.FileBuffer.clear();
+  c.host.AddLogLines(bas.log);
+  if (!bas.report.empty()) {
+    c.Raise(bas.report);
+    return LoadResult::Reported;
+  }
+  if (bas.autostart < kNoAutostart) c.host.BringDisplayToFront();
+  const size_t programLength = bas.program.size();
+  return ProgramReady(c, h, bas.program + bas.variables, bas.autostart, programLength);
+}
+
+LoadResult LoadArrayFile(FileContext& c, uint8_t type) {
+  const bool numbers = type == 1;
+  if (c.ChooseFile(numbers ? "Load Numeric Variable" : "Load String Variable",
+                   numbers ? ftData | ftTape : ftData, c.settings.SessionProjectFileName, false)
+          .empty()) {
+    c.Raise("DATA Load cancelled");
+    return LoadResult::Reported;
+  }
+  if (IsTapeImage(LowerExtension(c.transfer.TransferFileName)))
+    return AttachTapeImage(c, c.transfer.TransferFileName) ? LoadResult::TapeAttached
+                                                           : LoadResult::Reported;
+  if (ReadTransferFile(c.transfer, ".tvd", c.Raiser()) != "Ok") return LoadResult::Reported;
+  const std::vector<uint8_t>& file = c.transfer.FileBuffer;
+  if (!file.empty() && file[0] != type) {
+    c.transfer.FileBuffer.clear();
+    c.Raise("Wrong Var Type");
+    return LoadResult::Reported;
+  }
+  const size_t length = file.size() >= TTapeHeader::Size ? GetWord(&file[11]) : 0;
+  if (file.size() < TTapeHeader::Size || file.size() - TTapeHeader::Size < length) {
+    c.transfer.FileBuffer.clear();
+    c.Raise("File too small");
+    return LoadResult::Reported;
+  }
+  Header h;
+  std::copy_n(file.begin(), TTapeHeader::Size, h.begin());
+  c.transfer.TransferData.assign(file.begin() + TTapeHeader::Size,
+                                 file.begin() + TTapeHeader::Size + static_cast<ptrdiff_t>(length));
+  // The file's own name answers the request, whatever name was typed.
+  if (RequestByte(c.m, 1) != 0xFF) WriteRequestName(c.m, h.data() + 1);
+  Finish(c, h, type);
+  return LoadResult::Ready;
+}
+
+}  // namespace
+
+std::string HeaderNameFromFile(std::string_view fileName) {
+  std::string name = FileNamePart(fileName);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.resize(dot);
+  name.resize(10, ' ');
+  return name;
+}
+
+bool AttachTapeImage(FileContext& c, const std::string& fileName) {
+  auto bytes = platform::ReadWholeFile(fileName, kMaxTransferFileBytes);
+  if (!bytes) {
+    c.Raise("File not found");
+    return false;
+  }
+  auto entries = ReadTapeImageFile(c.ui, fileName, *bytes);
+  if (!entries || entries->empty()) {
+    c.Raise("File not recognised");
+    return false;
+  }
+  c.tape.ReplaceEntries(std::move(*entries));
+  c.tape.RedirectLoad = true;
+  c.host.UpdateTapeList();
+  return true;
+}
+
+LoadResult LoadProgramFile(FileContext& c) {
+  if (c.ChooseFile("Load BASIC Program", ftSession | ftBasic | ftSnapshot | ftTape,
+                   c.settings.SessionProjectFileName, false)
+          .empty()) {
+    c.Raise("PROG Load cancelled");
+    return LoadResult::Reported;
+  }
+  if (IsTapeImage(LowerExtension(c.transfer.TransferFileName)))
+    return AttachTapeImage(c, c.transfer.TransferFileName) ? LoadResult::TapeAttached
+                                                           : LoadResult::Reported;
+  if (ReadTransferFile(c.transfer, ".bas", c.Raiser()) != "Ok") return LoadResult::Reported;
+  const std::string ext = LowerExtension(c.transfer.TransferFileName);
+  EnterFileFolder(c.transfer.TransferFileName);
+  Header h = NameHeaderFromFile(c);
+  if (ext == ".tvs") {
+    c.transfer.FileBuffer.clear();
+    if (!c.host.LoadSession(c.m, c.transfer.TransferFileName)) {
+      c.Raise("Snapshot Error");
+      return LoadResult::Reported;
+    }
+    c.m.Memory[sysvar::FLAGX] &= static_cast<uint8_t>(~0x20);
+    c.m.ProgramActive = 0;
+    c.m.Host().SetRunning(c.m, false);
+    return LoadResult::MachineReplaced;
+  }
+  if (ext == ".sna" || ext == ".z80") return LoadSnapshotProgram(c, h, ext);
+  if (ext == ".bas" || ext.empty()) return LoadBasProgram(c, h);
+  c.m.CPU.F &= static_cast<uint8_t>(~kCarry);
+  c.Raise("File not recognised");
+  Finish(c, h, 0);
+  return LoadResult::Reported;
+}
+
+LoadResult LoadNumberArrayFile(FileContext& c) { return LoadArrayFile(c, 1); }
+LoadResult LoadCharArrayFile(FileContext& c) { return LoadArrayFile(c, 2); }
+
+LoadResult LoadCodeFile(FileContext& c) {
+  uint32_t start = RequestWord(c.m, 13);
+  uint32_t length = RequestWord(c.m, 11);
+  const uint32_t mask = start == 0 ? ftCode | ftTape : ftCode | ftScreen | ftTape | ftAll;
+  if (c.ChooseFile("Load Code Block", mask, c.settings.SessionProjectFileName, false).empty()) {
+    c.Raise("CODE Load cancelled");
+    return LoadResult::Reported;
+  }
+  if (IsTapeImage(LowerExtension(c.transfer.TransferFileName)))
+    return AttachTapeImage(c, c.transfer.TransferFileName) ? LoadResult::TapeAttached
+                                                           : LoadResult::Reported;
+  if (ReadTransferFile(c.transfer, ".tvc", c.Raiser()) != "Ok") return LoadResult::Reported;
+  Header h = NameHeaderFromFile(c);
+  const std::vector<uint8_t>& file = c.transfer.FileBuffer;
+  const std::string ext = LowerExtension(c.transfer.TransferFileName);
+  auto tooSmall = [&](const char* text) {
+    c.transfer.FileBuffer.clear();
+    c.Raise(text);
+    return LoadResult::Reported;
+  };
+  size_t dataStart = 0, available = file.size();
+  if (ext == ".tvc") {
+    if (file.size() < TTapeHeader::Size) return tooSmall("File too small");
+    dataStart = TTapeHeader::Size;
+    const uint32_t own = GetWord(&file[11]);
+    if (file.size() - TTapeHeader::Size < own) return tooSmall("File too small");
+    available = own;
+    if (start == 0) start = GetWord(&file[13]);
+    if (length == 0) length = own;
+    else if (own < length) return tooSmall("File too small");
+  } else {
+    if (start == 0) {
+      if (ext != ".scr") return tooSmall("Address not specified");
+      start = 16384;
+      length = 6912;
+    }
+    if (file.size() < length) return tooSmall("File too small");
+    if (length == 0) length = static_cast<uint32_t>(std::min<size_t>(file.size(), 0xFFFF));
+  }
+  // The block ends at 65535 at the latest.
+  length = std::min<uint32_t>({length, 0x10000 - start, static_cast<uint32_t>(available)});
+  PutWord(&h[11], static_cast<uint16_t>(length));
+  PutWord(&h[13], static_cast<uint16_t>(start));
+  c.transfer.TransferData.assign(file.begin() + static_cast<ptrdiff_t>(dataStart),
+                                 file.begin() + static_cast<ptrdiff_t>(dataStart + length));
+  Finish(c, h, 3);
+  return LoadResult::Ready;
+}
+
+LoadResult LoadFileForType(FileContext& c, uint8_t type) {
+  switch (type) {
+    case 1: return LoadNumberArrayFile(c);
+    case 2: return LoadCharArrayFile(c);
+    case 3: return LoadCodeFile(c);
+    default: return LoadProgramFile(c);
+  }
+}
+
+}  // namespace talvoc

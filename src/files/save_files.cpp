@@ -1,0 +1,195 @@
+#include "files/save_files.h"
+
+#include <algorithm>
+
+#include "basic/bas_format.h"
+#include "basic/program_area.h"
+#include "core/machine.h"
+#include "files/file_ui.h"
+#include "files/load_files.h"
+#include "files/settings.h"
+#include "files/snapshot.h"
+
+namespace talvoc {
+namespace {
+
+constexpr uint16_t kNoAutostart = basic::kNoAutostart;
+
+std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+uint16_t HeaderWord(const std::vector<uint8_t>& header, size_t offset, uint16_t fallback) {
+  return header.size() >= offset + 2 ? GetWord(&header[offset]) : fallback;
+}
+
+// count bytes of memory from start on, wrapping at 64 KB.
+void AppendMemory(std::vector<uint8_t>& out, const Machine& m, uint16_t start, size_t count) {
+  for (size_t i = 0; i < count; ++i) out.push_back(m.Memory[static_cast<uint16_t>(start + i)]);
+}
+
+bool WriteBasFile(FileContext& c) {
+  basic::BasWriteOptions options;
+  options.autostart = HeaderWord(c.transfer.TransferHeader, 13, kNoAutostart);
+  options.pretty = c.settings.Opt_SavePretty;
+  options.numbers = c.numbers;
+  c.transfer.TransferData = Bytes(basic::WithBasCheckLine(basic::BuildBasText(c.m, options)));
+  if (!WriteTransferFile(c.transfer, c.ui, c.Raiser())) return false;
+  if (!IsBackupFileName(c.transfer.TransferFileName))
+    c.host.SetProjectName(c.transfer.TransferFileName);
+  return true;
+}
+
+bool WriteSnapshot(FileContext& c, bool z80) {
+  const basic::ProgramModes modes = basic::ScanProgramFor128K(c.m);
+  const Z80Version version = static_cast<Z80Version>(std::min<uint32_t>(c.settings.Opt_z80Version, 2));
+  SnapshotSizeQuery query;
+  query.Is128KMode = modes.Is128KMode;
+  query.Program48KOnly = modes.Program48KOnly;
+  query.RamDiskInUse = c.m.RamDiskEmpty == 0;
+  query.SaveMode = c.settings.SnapshotSaveMode;
+  query.FormatHolds128K = !z80 || version != Z80Version::V145;
+  const bool as128k = ChooseSnapshotSize(c.ui, query);
+  if (as128k) c.m.InitRamDisk();
+  const std::string& name = c.transfer.TransferFileName;
+  return z80 ? WriteZ80File(c.ui, c.m, name, version, as128k) : WriteSnaFile(c.ui, c.m, name, as128k);
+}
+
+// A block's name in its header: the file's name part, cut to ten.
+void NameHeader(std::vector<uint8_t>& header, std::string_view fileName) {
+  const std::string name = HeaderNameFromFile(fileName);
+  std::copy(name.begin(), name.end(), header.begin() + 1);
+}
+
+}  // namespace
+
+bool IsBackupFileName(std::string_view fileName) {
+  std::string first8 = FileNamePart(fileName).substr(0, 8);
+  const size_t b = first8.find_first_not_of(' ');
+  const size_t e = first8.find_last_not_of(' ');
+  return b != std::string::npos && first8.substr(b, e - b + 1) == "autoback";
+}
+
+bool SaveProgramFile(FileContext& c) {
+  if (c.ChooseFile("Save BASIC Program", ftSession | ftBasic | ftSnapshot,
+                   c.settings.SessionProjectFileName, true)
+          .empty())
+    return false;
+  std::string& name = c.transfer.TransferFileName;
+  const std::string ext = LowerExtension(name);
+  bool written;
+  if (ext == ".tvs") {
+    written = c.host.SaveSession(c.m, name);
+  } else {
+    c.host.TokeniseEditText(c.m);
+    if (ext == ".sna" || ext == ".z80") {
+      written = WriteSnapshot(c, ext == ".z80");
+    } else {
+      if (ext != ".bas") name += ".bas";
+      written = WriteBasFile(c);
+    }
+  }
+  if (!written) {
+    if (!c.reportRaised) c.Raise("Save Failed");
+    return false;
+  }
+  if (!IsBackupFileName(name)) {
+    AddToRecentList(c.settings.MRUList, name, kMaxMRUEntries);
+    c.host.RecentFilesChanged();
+  }
+  c.settings.SavedChecksum = basic::ProgramChecksum(c.m);
+  return true;
+}
+
+bool SaveCodeFile(FileContext& c) {
+  if (c.transfer.TransferHeader.size() < TTapeHeader::Size) return false;
+  if (c.ChooseFile("Save CODE Block", ftCode | ftAll, c.settings.SessionProjectFileName, true).empty())
+    return false;
+  std::string& name = c.transfer.TransferFileName;
+  if (LowerExtension(name).empty()) name += ".tvc";
+  std::vector<uint8_t>& header = c.transfer.TransferHeader;
+  NameHeader(header, name);
+  const uint16_t length = GetWord(&header[11]), start = GetWord(&header[13]);
+  std::vector<uint8_t> data;
+  if (LowerExtension(name) == ".tvc") data.assign(header.begin(), header.begin() + TTapeHeader::Size);
+  AppendMemory(data, c.m, start, length);
+  c.transfer.TransferData = std::move(data);
+  return WriteTransferFile(c.transfer, c.ui, c.Raiser());
+}
+
+bool SaveArrayFile(FileContext& c) {
+  if (c.transfer.TransferHeader.size() < TTapeHeader::Size) return false;
+  if (c.ChooseFile("Save Variable Array", ftData, c.settings.SessionProjectFileName, true).empty())
+    return false;
+  std::string& name = c.transfer.TransferFileName;
+  if (LowerExtension(name) != ".tvd") name += ".tvd";
+  std::vector<uint8_t>& header = c.transfer.TransferHeader;
+  NameHeader(header, name);
+  std::vector<uint8_t> data(header.begin(), header.begin() + TTapeHeader::Size);
+  AppendMemory(data, c.m, c.m.CPU.IX, GetWord(&header[11]));
+  c.transfer.TransferData = std::move(data);
+  return WriteTransferFile(c.transfer, c.ui, c.Raiser());
+}
+
+bool SaveProgramAs(FileContext& c, std::string_view name) {
+  c.romTransfer = false;
+  c.nameFromProgram = false;
+  c.transfer.TransferFileName = name == kDefaultProjectName ? std::string() : std::string(name);
+  TTapeHeader header;
+  header.Name = TapeName("");
+  header.Length = header.Param2 = 0x2020;
+  header.Param1 = c.settings.Opt_Autostart ? c.settings.AutostartLine : kNoAutostart;
+  const auto bytes = header.ToBytes();
+  c.transfer.TransferHeader.assign(bytes.begin(), bytes.end());
+  return SaveProgramFile(c);
+}
+
+bool AskSaveChanges(FileContext& c) {
+  const uint32_t old = c.settings.SavedChecksum;
+  const uint32_t now = basic::ProgramChecksum(c.m);
+  if (!c.host.HasProgramText(c.m) || (old == now && !c.host.LineEdited())) {
+    c.settings.SavedChecksum = now;
+    return true;
+  }
+  const std::string text = "Save changes to project \r'" + c.host.ProjectName() + "'?";
+  switch (c.ui.Ask(text, "Save changes?", MessageButtons::YesNoCancel, MessageIcon::Question)) {
+    case MessageResult::Yes: return SaveProgramAs(c, c.host.ProjectFileName());
+    case MessageResult::No: return true;
+    default: return false;
+  }
+}
+
+std::string ProgramEntryToBasText(const TTapeEntry& entry, basic::LiteralConverter* numbers) {
+  namespace te = tape_entry;
+  if (entry.size() < te::Data || entry[te::FirstFlag] != 0) return {};
+  const size_t stored = entry.size() > te::Data ? entry.size() - te::Data - 1 : 0;
+  const size_t n = std::min<size_t>(GetWord(&entry[te::Length]), stored);
+  std::vector<uint8_t> image(entry.begin() + te::Data, entry.begin() + static_cast<ptrdiff_t>(te::Data + n));
+  image.push_back(0x80);  // the variables' end marker
+  basic::BasWriteOptions options;
+  options.autostart = GetWord(&entry[te::Param1]);
+  options.numbers = numbers;
+  return basic::BuildBasText(image, std::min<size_t>(GetWord(&entry[te::Param2]), n), options);
+}
+
+bool SaveProgramBlock(FileContext& c, const TTapeEntry& entry) {
+  const std::string text = ProgramEntryToBasText(entry, c.numbers);
+  std::string name = FileDialog(c.ui, "Save as .bas file...", ftBasic, c.settings.SessionProjectFileName,
+                                true, false);
+  if (name.empty()) return false;
+  c.transfer.TransferFileName = basic::BasFileName(name);
+  return WriteFileChecked(c.ui, c.transfer.TransferFileName, Bytes(basic::WithBasCheckLine(text)));
+}
+
+std::string DumpTextFileName(std::string_view loadedFile) {
+  if (LowerExtension(loadedFile) == ".txt") return std::string(loadedFile);
+  return std::string(loadedFile) + "_BASIC.txt";
+}
+
+bool DumpListingToText(const Machine& m, const std::string& loadedFile, uint16_t autostart,
+                       FileUi& ui, basic::LiteralConverter* numbers) {
+  basic::BasWriteOptions options;
+  options.autostart = autostart;
+  options.numbers = numbers;
+  return WriteFileChecked(ui, DumpTextFileName(loadedFile), Bytes(basic::BuildBasText(m, options)));
+}
+
+}  // namespace talvoc
