@@ -54,6 +54,7 @@ bool OpenProgramFile(Machine& m, std::string_view fileName, ProgramRunHost& host
   TMachineSnapshot saved;
   m.SaveMachineState(saved);
   if (!RestoreSnaSnapshot(m, sna)) return false;
+  m.PageROM(false);  // the stored machine runs the 48K ROM's LOAD
   m.LoadState = std::move(saved);
   --m.CPU.PC;  // run the load trap again
   m.ProgramActive = 1;

@@ -6,17 +6,19 @@
 
 namespace talvoc {
 
-Spectrum::Spectrum(const Settings& settings)
+Spectrum::Spectrum(Settings& settings)
     : machine_(std::make_unique<Machine>()),
       Keys(*machine_, nullptr, &settings.Opt_GraphicsMethod),
       Devices(std::make_unique<SpectrumHooks>(Keys)),
       Screen(settings),
       Bus(Devices.get(), &Keys, &Screen, &settings),
-      Traps(Keys, settings) {
+      Traps(Keys, settings),
+      Tape(settings) {
   Machine& m = *machine_;
   Devices->Attach(m);
   m.SetIoBus(&Bus);
   m.SetTrapHandler(&Traps);
+  Traps.SetTapeTraps(&Tape);
 }
 
 bool Spectrum::InitEmulation(FileUi& ui) {

@@ -14,6 +14,7 @@
 #include "core/machine.h"
 #include "core/ports.h"
 #include "core/render.h"
+#include "core/tape_traps.h"
 #include "core/traps.h"
 
 namespace talvoc {
@@ -35,8 +36,9 @@ class SpectrumHooks : public SpectrumDevices {
 class Spectrum {
  public:
   // settings: the options the machine follows (read at every use; must
-  // outlive the Spectrum).
-  explicit Spectrum(const Settings& settings);
+  // outlive the Spectrum). LOAD and SAVE also keep the recent files and the
+  // saved checksum there.
+  explicit Spectrum(Settings& settings);
   Spectrum(const Spectrum&) = delete;
   Spectrum& operator=(const Spectrum&) = delete;
 
@@ -57,6 +59,9 @@ class Spectrum {
   Display Screen;
   SpectrumBus Bus;
   RomTraps Traps;
+  // LOAD, SAVE, VERIFY and MERGE with files and the tape list (Traps hands
+  // them over).
+  TapeTraps Tape;
 };
 
 }  // namespace talvoc

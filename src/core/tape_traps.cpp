@@ -26,15 +26,6 @@ void SetCarry(TCPUState& c, bool on) {
   c.F = on ? static_cast<uint8_t>(c.F | kCarry) : static_cast<uint8_t>(c.F & ~kCarry);
 }
 
-// INC D; EX AF,AF': the first instructions of LD-BYTES, which the trap covers.
-void IncDExAf(TCPUState& c) {
-  const uint8_t d = static_cast<uint8_t>(c.D + 1);
-  c.F = static_cast<uint8_t>((c.F & kCarry) | (d & 0xA8) | (d == 0 ? 0x40 : 0) |
-                             ((c.D & 0x0F) == 0x0F ? 0x10 : 0) | (c.D == 0x7F ? 0x04 : 0));
-  c.D = d;
-  std::swap(c.AF, c.AltAF);
-}
-
 std::vector<uint8_t> ReadMemory(const Machine& m, uint16_t start, size_t count) {
   std::vector<uint8_t> out(count);
   for (size_t i = 0; i < count; ++i) out[i] = m.Memory[static_cast<uint16_t>(start + i)];
@@ -53,6 +44,14 @@ std::string TrimmedName(const std::vector<uint8_t>& header) {
 }
 
 }  // namespace
+
+void LdBytesEntry(TCPUState& c) {
+  const uint8_t d = static_cast<uint8_t>(c.D + 1);
+  c.F = static_cast<uint8_t>((c.F & kCarry) | (d & 0xA8) | (d == 0 ? 0x40 : 0) |
+                             ((c.D & 0x0F) == 0x0F ? 0x10 : 0) | (c.D == 0x7F ? 0x04 : 0));
+  c.D = d;
+  std::swap(c.AF, c.AltAF);
+}
 
 TapeTraps::TapeTraps(Settings& settings) : TapeTraps(settings, Transfer(), Tapes()) {}
 
@@ -268,7 +267,7 @@ void TapeTraps::LoadData(Machine& m) {
     // A data block asked for without a header before it (machine code
     // calling LD-BYTES): only a lone block on the tape can answer it.
     if (!tape_.RedirectLoad) {
-      IncDExAf(c);  // nothing to give: the ROM's own tape reader runs
+      LdBytesEntry(c);  // nothing to give: the ROM's own tape reader runs
       return;
     }
     if (!TakeLoneBlock(c.A)) {
@@ -306,7 +305,7 @@ void TapeTraps::ProgramLoaded(Machine& m) {
     const std::string& name = transfer_.TransferFileName;
     host_->SetProjectName(name.empty() ? TrimmedName(transfer_.TransferHeader) : name);
     if (DumpTextAfterLoad && !name.empty() &&
-        DumpListingToText(m, name, GetWord(&transfer_.TransferHeader[13]), Ui(), numbers_)) {
+        WriteListingText(m, name, GetWord(&transfer_.TransferHeader[13]), Ui(), numbers_)) {
       DumpTextAfterLoad = false;
       CloseAfterDump = true;
     }

@@ -18,10 +18,15 @@
 namespace talvoc {
 
 class Machine;
+struct TCPUState;
 class FileUi;
 class TapeList;
 struct Settings;
 struct TransferState;
+
+// INC D; EX AF,AF': the first instructions of LD-BYTES, which its trap
+// covers, for when the ROM's own tape reader is to run.
+void LdBytesEntry(TCPUState& c);
 
 class TapeTraps {
  public:

@@ -3,6 +3,7 @@
 
 #include "basic/system_variables.h"
 #include "core/keyboard.h"
+#include "core/tape_traps.h"
 #include "files/settings.h"
 
 namespace talvoc {
@@ -61,7 +62,10 @@ void RomTraps::DoRomTrap(Machine& m) {
       // Tape: served by the tape traps.
       case 0x04C2:
       case 0x0556:
-      case 0x063A: TapeStub(m, trap); break;
+      case 0x063A:
+        if (trap == 0x0556 && m.CPU.A == 0) VarsChanged = true;  // a header is loaded
+        if (!tape_ || !tape_->DoTapeTrap(m, trap)) TapeStub(m, trap);
+        break;
       // Reset and NEW, the main loop, statements and reports.
       case 0x11B8: New(m); break;
       case 0x11DC: RamFill(m); break;
@@ -122,9 +126,9 @@ void RomTraps::DoRomTrap(Machine& m) {
 }
 
 void RomTraps::TapeStub(Machine& m, uint16_t trap) {
-  // The file and tape transfers come with the tape traps. Until then the
-  // covered instructions are performed and the ROM's own tape routines run
-  // (SAVE plays to no tape; LOAD waits for a signal until BREAK).
+  // A machine without the tape traps: the covered instructions are
+  // performed and the ROM's own tape routines run (SAVE plays to no tape;
+  // LOAD waits for a signal until BREAK).
   TCPUState& c = m.CPU;
   switch (trap) {
     case 0x04C2:  // SA-BYTES: LD HL,SA/LD-RET
@@ -132,11 +136,7 @@ void RomTraps::TapeStub(Machine& m, uint16_t trap) {
       c.PC = 0x04C5;
       break;
     case 0x0556:  // LD-BYTES: INC D; EX AF,AF'
-      c.F = static_cast<uint8_t>((c.F & 0x01) | (c.D == 0x7F ? 0x04 : 0) |
-                                 ((c.D + 1) & 0xA8) | (((c.D + 1) & 0xFF) == 0 ? 0x40 : 0) |
-                                 ((c.D & 0x0F) == 0x0F ? 0x10 : 0));
-      ++c.D;
-      std::swap(c.AF, c.AltAF);
+      LdBytesEntry(c);
       break;  // the 00 runs as NOP
     case 0x063A:  // SA-BLANK+11: JR NC,+0F
       c.PC = (c.F & 0x01) ? 0x063C : 0x064B;

@@ -23,6 +23,7 @@
 namespace talvoc {
 
 class Keyboard;
+class TapeTraps;
 struct Settings;
 namespace basic {
 class LiteralConverter;
@@ -63,6 +64,9 @@ class RomTraps : public TrapHandler {
   RomTraps(Keyboard& keys, const Settings& settings, TrapHost* host = nullptr);
 
   void SetHost(TrapHost* host) { host_ = host ? host : &nullHost_; }
+  // The LOAD and SAVE traps (063Ah, 04C2h, 0556h); without them the ROM's
+  // own tape routines run.
+  void SetTapeTraps(TapeTraps* tape) { tape_ = tape; }
   TrapHost& Host() { return *host_; }
   // How numbers typed in RAM-disk statements become 5-byte forms (default:
   // exact conversion, which agrees with the ROM for whole numbers).
@@ -151,7 +155,7 @@ class RomTraps : public TrapHandler {
   void BreakKey(Machine& m);
   void Inkey(Machine& m);
   void RemCommand(Machine& m);
-  // Tape (served elsewhere): the covered instructions only.
+  // Tape without the tape traps: the covered instructions only.
   void TapeStub(Machine& m, uint16_t trap);
 
   void NotifyProgramActive(Machine& m);
@@ -166,6 +170,7 @@ class RomTraps : public TrapHandler {
   bool token128_ = false;
   TrapHost nullHost_;
   TrapHost* host_;
+  TapeTraps* tape_ = nullptr;
 };
 
 }  // namespace talvoc

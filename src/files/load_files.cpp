@@ -64,11 +64,14 @@ void Finish(FileContext& c, Header& h, uint8_t type) {
   c.transfer.FileBuffer.clear();
 }
 
-// The folder of a loaded program becomes the current folder.
-void EnterFileFolder(const std::string& fileName) {
-  const fs::path folder = fs::path(fileName).parent_path();
+// The folder of a loaded program becomes the current folder (the name is
+// made absolute first, so that it still names the file).
+void EnterFileFolder(std::string& fileName) {
   std::error_code ec;
-  if (!folder.empty()) fs::current_path(folder, ec);
+  const fs::path absolute = fs::absolute(fileName, ec);
+  if (ec) return;
+  fileName = absolute.string();
+  fs::current_path(absolute.parent_path(), ec);
 }
 
 bool IsLoadCommand(const Machine& m) { return m.Memory[sysvar::T_ADDR] == 1; }

@@ -184,8 +184,8 @@ std::string DumpTextFileName(std::string_view loadedFile) {
   return std::string(loadedFile) + "_BASIC.txt";
 }
 
-bool DumpListingToText(const Machine& m, const std::string& loadedFile, uint16_t autostart,
-                       FileUi& ui, basic::LiteralConverter* numbers) {
+bool WriteListingText(const Machine& m, const std::string& loadedFile, uint16_t autostart,
+                      FileUi& ui, basic::LiteralConverter* numbers) {
   basic::BasWriteOptions options;
   options.autostart = autostart;
   options.numbers = numbers;

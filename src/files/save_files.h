@@ -56,7 +56,7 @@ bool SaveProgramBlock(FileContext& c, const TTapeEntry& entry);
 std::string DumpTextFileName(std::string_view loadedFile);
 // Writes the program in memory as .bas text (no Check line; an Auto line when
 // autostart is below 32768) to DumpTextFileName(loadedFile).
-bool DumpListingToText(const Machine& m, const std::string& loadedFile, uint16_t autostart,
-                       FileUi& ui, basic::LiteralConverter* numbers = nullptr);
+bool WriteListingText(const Machine& m, const std::string& loadedFile, uint16_t autostart,
+                      FileUi& ui, basic::LiteralConverter* numbers = nullptr);
 
 }  // namespace talvoc

@@ -1,0 +1,18 @@
+// "-dumptxt": a program, tape or snapshot file loaded through the ROM's LOAD
+// on a Spectrum of its own, without windows, and its listing written as .bas
+// text beside it ("_BASIC.txt" added to the name unless it ends in ".txt").
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace talvoc {
+
+// Loads file and writes its listing. The data archive is looked up as the
+// program does unless archive is given. False, with the reason in *error,
+// when the ROM or the archive is missing or the file does not load as a
+// program.
+bool DumpListingToText(const std::string& file, std::string* error = nullptr,
+                       const std::filesystem::path& archive = {});
+
+}  // namespace talvoc

@@ -1,0 +1,295 @@
+// The stored LOAD machine of the data archive, and opening files through the
+// ROM's own LOAD from it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "basic/program_area.h"
+#include "basic/system_variables.h"
+#include "basic/tokeniser.h"
+#include "files/dump_text.h"
+#include "basic/variables_area.h"
+#include "files/snapshot.h"
+#include "files/tape_image.h"
+#include "platform/file_io.h"
+#include "basic/program_fixture.h"
+#include "rom_files.h"
+
+using namespace talvoc;
+using talvoc::test::RomFiles;
+
+namespace {
+
+uint16_t SnaWord(const std::vector<uint8_t>& sna, uint16_t address) {
+  return GetWord(&sna[kSnaHeaderSize + address - 0x4000]);
+}
+uint8_t SnaByte(const std::vector<uint8_t>& sna, uint16_t address) {
+  return sna[kSnaHeaderSize + address - 0x4000];
+}
+
+void Write(const std::string& file, std::string_view text) {
+  ASSERT_TRUE(platform::WriteFileAtomic(file, text));
+}
+
+// The variables as a set: the .bas text groups them by kind.
+std::vector<std::string> Variables(const Machine& m) {
+  const std::span<const uint8_t> area = basic::VariablesArea(m);
+  std::vector<std::string> records;
+  for (const basic::VariableRecord& v : basic::VariableRecords(area))
+    records.emplace_back(area.begin() + v.offset, area.begin() + v.offset + v.length);
+  std::sort(records.begin(), records.end());
+  return records;
+}
+
+// A program with variables whose autostart line leaves a mark in memory.
+void EnterProgram(RomFiles& b) {
+  ASSERT_TRUE(b.Command("10 REM loaded"));
+  ASSERT_TRUE(b.Command("20 POKE 40000,123"));
+  ASSERT_TRUE(b.Command("30 STOP"));
+  ASSERT_TRUE(b.Command("LET a=5: LET b$=\"hi\": DIM c(3): LET c(2)=-1.5: DIM d$(2,3): LET d$(2)=\"xyz\""));
+}
+
+}  // namespace
+
+// The build's archive holds a machine stopped in LOAD "" as its file-name
+// trap fires: resumed, the trap runs again.
+TEST(DataArchive, LoadMachineInvariants) {
+  const auto archive = test::BuiltDataArchive();
+  if (!std::filesystem::exists(archive)) GTEST_SKIP() << "no data archive built (no ROM)";
+  const std::vector<uint8_t> sna = ReadLoadSnapshot(archive);
+  ASSERT_EQ(sna.size(), kSna48Size);
+  const uint16_t sp = GetWord(&sna[23]);
+  EXPECT_EQ(SnaWord(sna, sp), 0x063A + 1) << "stored PC";
+  EXPECT_EQ(SnaWord(sna, sysvar::PROG), 23755);
+  EXPECT_EQ(SnaWord(sna, sysvar::VARS), 23755) << "empty program";
+  EXPECT_EQ(SnaByte(sna, sysvar::T_ADDR), 1) << "the command is LOAD";
+  const uint16_t eline = SnaWord(sna, sysvar::E_LINE);
+  EXPECT_EQ(std::string(sna.begin() + kSnaHeaderSize + eline - 0x4000,
+                        sna.begin() + kSnaHeaderSize + eline - 0x4000 + 4),
+            "\xEF\"\"\r")
+      << "the edit line is LOAD \"\"";
+
+  // The build is current: the tool makes the same machine again.
+  auto zx = talvoc::testing_rom::Boot();
+  if (!zx) GTEST_SKIP() << "ROM images not found";
+  EXPECT_EQ(CaptureLoadSnapshot(*zx), sna);
+}
+
+// Saved from BASIC as text, tape images and snapshots, then opened after NEW:
+// the same program and variables, and the program auto-runs when its file
+// keeps the autostart line.
+TEST(OpenFile, ProgramRoundTripThroughEveryFormat) {
+  struct Case {
+    const char* file;
+    bool tape;       // SAVE to the tape list, then written as an image
+    bool autostart;  // the format keeps the autostart line
+  } cases[] = {{"p.bas", false, true}, {"p.tap", true, true}, {"p.tzx", true, true},
+               {"p.sna", false, false}, {"p.z80", false, false}};
+  for (const Case& k : cases) {
+    RomFiles b;
+    REQUIRE_ROM_FILES(b);
+    b.zx->Options.Opt_LoadAutoStart = true;
+    b.zx->Options.SnapshotSaveMode = ssAlways48k;
+    EnterProgram(b);
+    const std::string program = b.Program();
+    const std::vector<std::string> vars = Variables(b.m());
+    ASSERT_EQ(vars.size(), 4u);
+    if (k.tape) {
+      Tapes().RedirectSave = true;
+      ASSERT_TRUE(b.Command("SAVE \"p\" LINE 20"));
+      ASSERT_TRUE(SaveTapeImage(b.ui, k.file, Tapes().TapeEntries));
+      Tapes() = TapeList();
+    } else {
+      ASSERT_TRUE(b.Command(std::string("SAVE \"") + k.file + "\" LINE 20"));
+    }
+    ASSERT_TRUE(std::filesystem::exists(k.file)) << k.file;
+    ASSERT_TRUE(b.Command("NEW"));
+    ASSERT_EQ(b.Program(), "");
+    b.m().Memory[40000] = 0;
+
+    ASSERT_TRUE(b.Open((b.dir / k.file).string())) << k.file;
+    EXPECT_EQ(b.Program(), program) << k.file;
+    EXPECT_EQ(Variables(b.m()), vars) << k.file;
+    EXPECT_EQ(b.m().Memory[40000], k.autostart ? 123 : 0) << k.file;
+    EXPECT_EQ(b.Report(), k.autostart ? "9 STOP statement, 30:1" : "0 OK, 0:1") << k.file;
+    EXPECT_EQ(b.host.projectNames.back(), (b.dir / k.file).string()) << k.file;
+  }
+}
+
+// A file chosen in File > Open is loaded even while a tape is attached.
+TEST(OpenFile, ChosenFileWinsOverAnAttachedTape) {
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  Write("chosen.bas", "10 REM chosen\r\n");
+  const std::string other = talvoc::testing::TypedLine(10, "REM from tape");
+  Tapes().AddTapeEntry(*MakeProgramTapeEntry("tape", 32768, std::span(reinterpret_cast<const uint8_t*>(other.data()), other.size()),
+                                             static_cast<uint16_t>(other.size())));
+  Tapes().RedirectLoad = true;
+  ASSERT_TRUE(b.Open((b.dir / "chosen.bas").string()));
+  EXPECT_EQ(b.Program(), talvoc::testing::TypedLine(10, "REM chosen"));
+  EXPECT_EQ(Tapes().TapePosition, 0u);
+  // With no file named, LOAD "" takes the tape.
+  ASSERT_TRUE(b.Open(""));
+  EXPECT_EQ(b.Program(), other);
+}
+
+// MERGE and VERIFY leave the project's name; only files that exist enter
+// the recent files.
+TEST(OpenFile, ProjectNameAndRecentFiles) {
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  Write("a.bas", "10 REM a\r\n");
+  Write("b.bas", "20 REM b\r\n");
+  ASSERT_TRUE(b.Command("LOAD \"a.bas\""));
+  EXPECT_EQ(b.host.projectNames.back(), (b.dir / "a.bas").string());
+  const size_t named = b.host.projectNames.size();
+  ASSERT_TRUE(b.Command("MERGE \"b.bas\""));
+  ASSERT_TRUE(b.Command("VERIFY \"b.bas\""));
+  EXPECT_EQ(b.host.projectNames.size(), named);
+  EXPECT_EQ(talvoc::basic::CountProgramLines(b.m()), 2);
+  EXPECT_EQ(b.zx->Options.MRUList.front(), (b.dir / "b.bas").string());
+
+  const std::string line = talvoc::testing::TypedLine(10, "REM game");
+  Tapes().AddTapeEntry(*MakeProgramTapeEntry("game", 32768, std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()),
+                                             static_cast<uint16_t>(line.size())));
+  Tapes().RedirectLoad = true;
+  const auto recent = b.zx->Options.MRUList;
+  ASSERT_TRUE(b.Command("LOAD \"game\""));
+  EXPECT_EQ(b.Program(), line);
+  EXPECT_EQ(b.zx->Options.MRUList, recent) << "\"game\" names no file";
+}
+
+// Opening a file that cannot be loaded leaves the machine as it was.
+TEST(OpenFile, FailedOpeningRestoresTheMachine) {
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  ASSERT_TRUE(b.Command("10 REM kept"));
+  const std::string before = b.ProgramAndVariables();
+  const uint16_t pc = b.m().CPU.PC;
+  ASSERT_TRUE(b.Open((b.dir / "missing.bas").string()));
+  EXPECT_EQ(b.ProgramAndVariables(), before);
+  EXPECT_EQ(b.m().CPU.PC, pc);
+  EXPECT_FALSE(b.m().CPU.Running);
+  EXPECT_FALSE(b.m().OpenFilePending);
+}
+
+namespace {
+
+bool HaveZmakebas() { return test::HaveTool("zmakebas"); }
+
+std::string FileText(const std::string& file) {
+  auto bytes = platform::ReadWholeFile(file);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+// The program image zmakebas makes of a text.
+std::string Zmakebas(const std::string& source) {
+  const auto r = test::RunTool("zmakebas -r -o zmb.raw '" + source + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  return FileText("zmb.raw");
+}
+
+const char* kZmakebasSource =
+    "10 POKE 40000,99\n"
+    "20 LET a$=\"hi\": FOR i=1 TO 2: PRINT a$;i*1.5: NEXT i\n"
+    "30 STOP\n";
+
+}  // namespace
+
+// A tape made by zmakebas opens through the ROM's LOAD and runs.
+TEST(OpenFile, ZmakebasTapeAutoRuns) {
+  if (!HaveZmakebas()) GTEST_SKIP() << "zmakebas is not installed";
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  Write("src.txt", kZmakebasSource);
+  ASSERT_EQ(test::RunTool("zmakebas -a 10 -n zprog -o z.tap src.txt").status, 0);
+  ASSERT_TRUE(b.Open((b.dir / "z.tap").string()));
+  EXPECT_EQ(b.m().Memory[40000], 99);
+  EXPECT_EQ(b.Report(), "9 STOP statement, 30:1");
+  EXPECT_EQ(b.Program(), Zmakebas("src.txt"));
+}
+
+// "-dumptxt": the listing of a loaded file, which zmakebas turns back into
+// the same program bytes.
+TEST(OpenFile, DumpTextListingRoundTripsThroughZmakebas) {
+  if (!HaveZmakebas()) GTEST_SKIP() << "zmakebas is not installed";
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  Write("src.txt", kZmakebasSource);
+  ASSERT_EQ(test::RunTool("zmakebas -a 10 -n zprog -o z.tap src.txt").status, 0);
+  const std::string program = Zmakebas("src.txt");
+
+  // In a running machine: the flag the command line sets.
+  b.zx->Zx().Tape.DumpTextAfterLoad = true;
+  ASSERT_TRUE(b.Open((b.dir / "z.tap").string()));
+  EXPECT_TRUE(b.zx->Zx().Tape.CloseAfterDump);
+  const std::string dump = FileText("z.tap_BASIC.txt");
+  EXPECT_EQ(dump.rfind("Auto 10\r\n", 0), 0u) << dump;
+
+  // Headless, as the command line runs it.
+  std::filesystem::remove("z.tap_BASIC.txt");
+  std::string error;
+  ASSERT_TRUE(DumpListingToText((b.dir / "z.tap").string(), &error, test::BuiltDataArchive())) << error;
+  EXPECT_EQ(FileText("z.tap_BASIC.txt"), dump);
+  EXPECT_FALSE(DumpListingToText((b.dir / "none.txt").string(), &error, test::BuiltDataArchive()));
+
+  // zmakebas takes the listing without the Auto line (its -a option), with
+  // its own line ends (LF where ours are CR LF).
+  std::string lines;
+  for (char c : dump.substr(dump.find('\n') + 1))
+    if (c != '\r') lines.push_back(c);
+  Write("dump.txt", lines);
+  EXPECT_EQ(Zmakebas("dump.txt"), program);
+}
+
+// listbasic lists the program in our tape images and snapshots as our
+// detokeniser does.
+TEST(OpenFile, ListbasicReadsOurFiles) {
+  if (!test::HaveTool("listbasic")) GTEST_SKIP() << "listbasic is not installed";
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  b.zx->Options.SnapshotSaveMode = ssAlways48k;
+  EnterProgram(b);
+  ASSERT_TRUE(b.Command("40 PRINT AT 1,2;\"x\";TAB 4;a*2: IF a<>5 THEN GO SUB 100"));
+  ASSERT_TRUE(b.Command("SAVE \"p.sna\""));
+  b.zx->Options.Opt_z80Version = 1;
+  ASSERT_TRUE(b.Command("SAVE \"p1.z80\""));
+  b.zx->Options.Opt_z80Version = 2;
+  ASSERT_TRUE(b.Command("SAVE \"p2.z80\""));
+  Tapes().RedirectSave = true;
+  ASSERT_TRUE(b.Command("SAVE \"p\""));
+  ASSERT_TRUE(SaveTapeImage(b.ui, "p.tap", Tapes().TapeEntries));
+  ASSERT_TRUE(SaveTapeImage(b.ui, "p.tzx", Tapes().TapeEntries));
+
+  // Ours: each line's number and spelled-out text, blanks squeezed.
+  auto squeeze = [](std::string s) {
+    std::string out;
+    for (char c : s)
+      if (c != ' ' && c != '\r') out.push_back(c);
+    return out;
+  };
+  std::string ours;
+  for (const auto& r : talvoc::basic::ProgramLines(b.m())) {
+    const std::string body(b.m().Memory.begin() + r.body(), b.m().Memory.begin() + r.end() - 1);
+    std::string plain;
+    for (size_t i = 0; i < body.size(); ++i) {
+      if (body[i] == 0x0E) { i += 5; continue; }  // hidden number
+      plain.push_back(body[i]);
+    }
+    ours += std::to_string(r.number) + squeeze(talvoc::basic::DeTokeniseLine(plain)) + "\n";
+  }
+  for (const char* file : {"p.sna", "p1.z80", "p2.z80", "p.tap", "p.tzx"}) {
+    const auto r = test::RunTool(std::string("listbasic ") + file);
+    EXPECT_EQ(r.status, 0) << file << r.err;
+    std::string theirs;
+    size_t start = 0;
+    while (start < r.out.size()) {
+      size_t end = r.out.find('\n', start);
+      if (end == std::string::npos) end = r.out.size();
+      const std::string line = squeeze(r.out.substr(start, end - start));
+      if (!line.empty()) theirs += line + "\n";
+      start = end + 1;
+    }
+    EXPECT_EQ(theirs, ours) << file;
+  }
+}

@@ -1,0 +1,420 @@
+// The tape traps on a bare machine (register-level behaviour) and on the
+// real ROM (the commands around them).
+#include "core/tape_traps.h"
+
+#include <gtest/gtest.h>
+
+#include "basic/system_variables.h"
+#include "files/tape_image.h"
+#include "platform/file_io.h"
+#include "rom_files.h"
+
+using namespace talvoc;
+using talvoc::test::RecordingHost;
+using talvoc::test::RecordingUi;
+using talvoc::test::RomFiles;
+
+namespace {
+
+constexpr uint8_t kCarry = 1;
+
+// A bare machine with the traps over a transfer state and tape of its own.
+struct TrapBench {
+  std::unique_ptr<Machine> owner = std::make_unique<Machine>();
+  Machine& m = *owner;
+  Settings settings;
+  TransferState transfer;
+  TapeList tape;
+  RecordingUi ui;
+  RecordingHost host;
+  TapeTraps traps{settings, transfer, tape};
+  static constexpr uint16_t kReturn = 0x1234;
+
+  TrapBench() {
+    traps.SetUi(&ui);
+    traps.SetHost(&host);
+    m.CPU.SP = 0xFF00;
+  }
+  // Enters a trap as the CPU does (PC past the ED 00), called from kReturn.
+  void Trap(uint16_t address) {
+    m.PushWord(kReturn);
+    m.CPU.PC = static_cast<uint16_t>(address + 1);
+    ASSERT_TRUE(traps.DoTapeTrap(m, address));
+  }
+  void Command(uint8_t tAddr) { m.Memory[sysvar::T_ADDR] = tAddr; }
+  // LD-BYTES: flag, destination, length; carry set for LOAD.
+  void LdBytes(uint8_t flag, uint16_t ix, uint16_t de, bool carry = true) {
+    m.CPU.A = flag;
+    m.CPU.IX = ix;
+    m.CPU.DE = de;
+    m.CPU.F = carry ? kCarry : 0;
+    Trap(TapeTraps::LoadBytesTrap);
+  }
+  void SaBytes(uint8_t flag, uint16_t ix, uint16_t de) {
+    m.CPU.A = flag;
+    m.CPU.IX = ix;
+    m.CPU.DE = de;
+    Trap(TapeTraps::SaveBytesTrap);
+  }
+  // A header request of the ROM's LOAD (the request at IX - 17).
+  void HeaderRequest(uint8_t type) {
+    m.Memory[0x6000] = type;
+    m.Memory[0x6001] = 0xFF;
+    LdBytes(0, 0x6011, 17);
+  }
+  bool Carry() const { return m.CPU.F & kCarry; }
+};
+
+std::vector<uint8_t> Counting(size_t n, uint8_t from = 1) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(from + i);
+  return v;
+}
+
+TTapeEntry CodeEntry(std::string_view name, uint16_t start, const std::vector<uint8_t>& data) {
+  return *MakeCodeTapeEntry(name, start, data);
+}
+
+}  // namespace
+
+// --- The file name ------------------------------------------------------------------
+
+TEST(FileNameTrap, WhereTheRomGoesOn) {
+  struct Case {
+    uint8_t command;
+    bool redirected;
+    const char* name;
+    uint16_t pc, bc;
+  } cases[] = {
+      // LOAD, VERIFY, MERGE: a name of 1-10 characters is copied as typed,
+      // others go through the ROM's checks (cut to ten, or blank).
+      {1, false, "ab", 0x064B, 2},
+      {1, false, "", 0x063C, 0},
+      {1, false, "a_long_file_name", 0x063C, 16},
+      {2, true, "ab", 0x064B, 2},
+      {3, false, "ab", 0x064B, 2},
+      // SAVE to a file: any name, only ten characters to the header.
+      {0, false, "abc", 0x064B, 3},
+      {0, false, "a_long_file_name.bas", 0x064B, 10},
+      {0, false, "", 0x0644, 0},
+      // SAVE to the tape: the ROM's own rules.
+      {0, true, "a_long_file_name", 0x063C, 16},
+      {0, true, "ab", 0x064B, 2},
+  };
+  for (const Case& k : cases) {
+    TrapBench b;
+    b.Command(k.command);
+    b.tape.RedirectLoad = b.tape.RedirectSave = k.redirected;
+    const std::string name = k.name;
+    std::copy(name.begin(), name.end(), b.m.Memory.begin() + 0x7000);
+    b.m.Memory[0x7000 + name.size()] = 'J';  // junk after the name
+    b.m.CPU.DE = 0x7000;
+    b.m.CPU.BC = static_cast<uint16_t>(name.size());
+    b.m.CPU.F = (name.empty() || name.size() > 10) ? kCarry : 0;
+    b.Trap(TapeTraps::FileNameTrap);
+    EXPECT_EQ(b.m.CPU.PC, k.pc) << k.name << " " << int(k.command);
+    EXPECT_EQ(b.m.CPU.BC, k.bc) << k.name << " " << int(k.command);
+    EXPECT_EQ(b.transfer.TransferFileName, name) << "the whole name is kept";
+  }
+}
+
+TEST(FileNameTrap, OpeningKeepsTheChosenFile) {
+  TrapBench b;
+  b.Command(1);
+  b.transfer.TransferFileName = "/home/u/game.tap";
+  b.m.OpenFilePending = 1;
+  b.m.CPU.BC = 0;
+  b.m.CPU.F = kCarry;
+  b.Trap(TapeTraps::FileNameTrap);
+  EXPECT_EQ(b.transfer.TransferFileName, "/home/u/game.tap");
+  EXPECT_EQ(b.m.CPU.PC, 0x063C);
+}
+
+// --- SA-BYTES ----------------------------------------------------------------------
+
+TEST(SaveBytesTrap, RedirectedSaveAddsOneEntry) {
+  TrapBench b;
+  b.tape.RedirectSave = true;
+  TTapeHeader h;
+  h.Type = 3;
+  h.Name = TapeName("blk");
+  h.Length = 5;
+  h.Param1 = 0x8000;
+  const auto hb = h.ToBytes();
+  std::copy(hb.begin(), hb.end(), b.m.Memory.begin() + 0x7000);
+  const std::vector<uint8_t> data = {9, 8, 7, 6, 5};
+  std::copy(data.begin(), data.end(), b.m.Memory.begin() + 0x8000);
+  b.SaBytes(0, 0x7000, 17);
+  EXPECT_EQ(b.m.CPU.PC, 0x053F);
+  EXPECT_TRUE(b.tape.TapeEntries.empty()) << "nothing is written for the header";
+  b.SaBytes(0xFF, 0x8000, 5);
+  EXPECT_EQ(b.m.CPU.PC, 0x053F);
+  ASSERT_EQ(b.tape.TapeEntries.size(), 1u);
+  const TTapeEntry& e = b.tape.TapeEntries[0];
+  ASSERT_EQ(e.size(), 21u + 5 + 4);
+  EXPECT_EQ(e[20], XorChecksum(std::span(hb)));
+  EXPECT_EQ(e.back(), XorChecksum(data, 0xFF));
+  EXPECT_EQ(e, CodeEntry("blk", 0x8000, data));
+}
+
+// Machine code calling SA-BYTES with no header of its own stores a lone data
+// block, never the header of an earlier SAVE.
+TEST(SaveBytesTrap, HeaderlessSaveStoresALoneBlock) {
+  for (bool redirected : {true, false}) {
+    TrapBench b;
+    b.tape.RedirectSave = redirected;
+    b.transfer.TransferHeader = std::vector<uint8_t>(17, 3);  // an earlier SAVE's header
+    std::fill_n(b.m.Memory.begin() + 0x9000, 4, 0x55);
+    b.SaBytes(0x42, 0x9000, 4);
+    ASSERT_EQ(b.tape.TapeEntries.size(), 1u);
+    EXPECT_EQ(b.tape.TapeEntries[0], *MakeTapBlock(0x42, std::vector<uint8_t>(4, 0x55)));
+    EXPECT_EQ(b.m.CPU.PC, 0x053F);
+  }
+}
+
+TEST(SaveBytesTrap, BlockTooLargeForTheTapeIsRefused) {
+  TrapBench b;
+  b.tape.RedirectSave = true;
+  b.SaBytes(0xFF, 0, 65535);
+  EXPECT_TRUE(b.tape.TapeEntries.empty());
+  EXPECT_EQ(b.m.CPU.PC, 0x0806);
+}
+
+// A SAVE whose file could not be written stops with its report instead of
+// ending as if it had worked.
+TEST(SaveBytesTrap, FailedBackEndStopsTheSave) {
+  TrapBench b;
+  TTapeHeader h;
+  h.Type = 3;
+  h.Length = 4;
+  h.Param1 = 0x8000;
+  const auto hb = h.ToBytes();
+  std::copy(hb.begin(), hb.end(), b.m.Memory.begin() + 0x7000);
+  b.transfer.TransferFileName = "/nonexistent-folder/x.tvc";
+  b.SaBytes(0, 0x7000, 17);
+  b.SaBytes(0xFF, 0x8000, 4);
+  EXPECT_EQ(b.m.CPU.PC, 0x0806);
+  EXPECT_EQ(test::BackEndBench::ReportTextOf(b.m), "Save Failed");
+}
+
+// --- LD-BYTES -------------------------------------------------------------------------
+
+TEST(LoadBytesTrap, DataWithoutHeaderOrTapeRunsTheRomsReader) {
+  TrapBench b;
+  b.m.CPU.A = 0xFF;
+  b.m.CPU.D = 0x0F;
+  b.m.CPU.AltAF = 0xABCD;
+  b.m.CPU.F = kCarry;
+  b.m.CPU.PC = 0x0557;
+  ASSERT_TRUE(b.traps.DoTapeTrap(b.m, TapeTraps::LoadBytesTrap));
+  EXPECT_EQ(b.m.CPU.PC, 0x0557) << "the ROM's own reader goes on";
+  EXPECT_EQ(b.m.CPU.D, 0x10);
+  EXPECT_EQ(b.m.CPU.AF, 0xABCD) << "EX AF,AF' done";
+  EXPECT_EQ(b.m.CPU.AltA, 0xFF);
+  EXPECT_EQ(b.m.CPU.AltF & 0x50, 0x10) << "INC D flags: half carry, not zero";
+}
+
+// Copies never pass the data there is, never write the ROM, wrap at 64 KB,
+// and a length that does not match fails the load.
+TEST(LoadBytesTrap, CopiesAreBounded) {
+  struct Case {
+    uint16_t ix, de;
+    bool ok;
+  } cases[] = {{0x8000, 8, true}, {0x8000, 12, false}, {0x8000, 4, false}, {0x3FFC, 8, true}, {0xFFFC, 8, true}};
+  for (const Case& k : cases) {
+    TrapBench b;
+    b.tape.RedirectLoad = true;
+    b.tape.TapeEntries = {CodeEntry("c", 0x8000, Counting(8))};
+    b.m.Memory.fill(0);
+    b.HeaderRequest(3);
+    ASSERT_EQ(b.m.CPU.PC, TrapBench::kReturn);
+    b.LdBytes(0xFF, k.ix, k.de);
+    EXPECT_EQ(b.Carry(), k.ok) << k.ix << "," << k.de;
+    EXPECT_EQ(b.m.CPU.PC, TrapBench::kReturn);
+    const size_t n = std::min<size_t>(k.de, 8);
+    for (size_t i = 0; i < 8; ++i) {
+      const uint16_t at = static_cast<uint16_t>(k.ix + i);
+      const uint8_t want = (i < n && at >= 0x4000) ? static_cast<uint8_t>(1 + i) : 0;
+      EXPECT_EQ(b.m.Memory[at], want) << k.ix << "," << k.de << " +" << i;
+    }
+    EXPECT_EQ(b.m.Memory[static_cast<uint16_t>(k.ix + 8)], 0);
+  }
+}
+
+TEST(LoadBytesTrap, VerifyComparesAndWritesNothing) {
+  for (bool same : {true, false}) {
+    TrapBench b;
+    b.tape.RedirectLoad = true;
+    b.tape.TapeEntries = {CodeEntry("c", 0x8000, Counting(8))};
+    std::vector<uint8_t> memory = Counting(8);
+    if (!same) memory[5] = 0;
+    std::copy(memory.begin(), memory.end(), b.m.Memory.begin() + 0x8000);
+    b.HeaderRequest(3);
+    b.LdBytes(0xFF, 0x8000, 8, false);
+    EXPECT_EQ(b.Carry(), same);
+    EXPECT_EQ(std::vector<uint8_t>(b.m.Memory.begin() + 0x8000, b.m.Memory.begin() + 0x8008), memory);
+  }
+}
+
+// The tape, entry by entry: lone data blocks in the way of a header are
+// skipped; the last entry loads with rewind off; rewind on starts again.
+TEST(LoadBytesTrap, TapeEntriesInOrder) {
+  for (bool rewind : {false, true}) {
+    TrapBench b;
+    b.settings.Opt_TapeRewind = rewind;
+    b.tape.RedirectLoad = true;
+    b.tape.TapeEntries = {*MakeTapBlock(0xFF, Counting(3)), CodeEntry("one", 0x8000, Counting(4, 10)),
+                          CodeEntry("two", 0x8000, Counting(4, 20))};
+    for (uint8_t first : {10, 20}) {
+      b.HeaderRequest(3);
+      ASSERT_EQ(b.m.CPU.PC, TrapBench::kReturn);
+      b.LdBytes(0xFF, 0x8000, 4);
+      EXPECT_TRUE(b.Carry());
+      EXPECT_EQ(b.m.Memory[0x8000], first);
+    }
+    EXPECT_EQ(b.tape.TapePosition, rewind ? 0u : 3u);
+    EXPECT_GE(b.host.tapeShown, 2);
+  }
+}
+
+TEST(LoadBytesTrap, HeaderlessRequestTakesALoneBlock) {
+  TrapBench b;
+  b.tape.RedirectLoad = true;
+  b.tape.TapeEntries = {*MakeTapBlock(0x42, Counting(6))};
+  b.LdBytes(0x41, 0x8000, 6);  // another flag: not this block
+  EXPECT_FALSE(b.Carry());
+  EXPECT_EQ(b.tape.TapePosition, 0u);
+  b.LdBytes(0x42, 0x8000, 6);
+  EXPECT_TRUE(b.Carry());
+  EXPECT_EQ(b.m.Memory[0x8005], 6);
+  b.settings.Opt_TapeRewind = false;
+  b.tape.TapePosition = 1;
+  b.LdBytes(0x42, 0x9000, 6);  // nothing left
+  EXPECT_FALSE(b.Carry());
+  EXPECT_EQ(b.m.Memory[0x9000], 0);
+}
+
+// --- On the ROM ------------------------------------------------------------------------
+
+namespace {
+
+void Fill(Machine& m, uint16_t at, const std::vector<uint8_t>& bytes) {
+  std::copy(bytes.begin(), bytes.end(), m.Memory.begin() + at);
+}
+std::vector<uint8_t> Peek(Machine& m, uint16_t at, size_t n) {
+  return {m.Memory.begin() + at, m.Memory.begin() + at + static_cast<ptrdiff_t>(n)};
+}
+
+}  // namespace
+
+TEST(RomTape, CodeAndScreenRoundTrips) {
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  Fill(b.m(), 40000, Counting(200));
+  ASSERT_TRUE(b.Command("SAVE \"block\" CODE 40000,200"));
+  EXPECT_EQ(b.Report(), "0 OK, 0:1");
+  ASSERT_TRUE(std::filesystem::exists("block.tvc"));
+  Fill(b.m(), 40000, std::vector<uint8_t>(200, 0));
+  ASSERT_TRUE(b.Command("LOAD \"block\" CODE"));
+  EXPECT_EQ(b.Report(), "0 OK, 0:1");
+  EXPECT_EQ(Peek(b.m(), 40000, 200), Counting(200));
+  ASSERT_TRUE(b.Command("LOAD \"block\" CODE 50000,100"));
+  EXPECT_EQ(Peek(b.m(), 50000, 100), Counting(100));
+
+  // The screen: top third written, saved raw, cleared, loaded back.
+  ASSERT_TRUE(b.Command("CLS: PRINT \"top line\""));
+  const std::vector<uint8_t> top = Peek(b.m(), 16384, 2048);
+  ASSERT_TRUE(b.Command("SAVE \"shot.scr\" SCREEN$"));
+  auto file = platform::ReadWholeFile("shot.scr");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->size(), 6912u);
+  ASSERT_TRUE(b.Command("CLS"));
+  ASSERT_NE(Peek(b.m(), 16384, 2048), top);
+  ASSERT_TRUE(b.Command("LOAD \"shot.scr\" SCREEN$"));
+  EXPECT_EQ(Peek(b.m(), 16384, 2048), top);
+  EXPECT_EQ(b.Report(), "0 OK, 0:1");
+}
+
+TEST(RomTape, VerifyEqualAndDifferentData) {
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  Fill(b.m(), 40000, Counting(50));
+  ASSERT_TRUE(b.Command("SAVE \"v\" CODE 40000,50"));
+  ASSERT_TRUE(b.Command("VERIFY \"v\" CODE"));
+  EXPECT_EQ(b.Report(), "0 OK, 0:1");
+  b.m().Memory[40010] = 0;
+  ASSERT_TRUE(b.Command("VERIFY \"v\" CODE"));
+  EXPECT_EQ(b.Report(), "R Tape loading error, 0:1");
+  EXPECT_EQ(b.m().Memory[40010], 0) << "VERIFY writes nothing";
+}
+
+// LOAD and SAVE streamed through the tape list.
+TEST(RomTape, StreamingThroughTheTapeList) {
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  Tapes().RedirectSave = true;
+  Fill(b.m(), 40000, Counting(10, 1));
+  ASSERT_TRUE(b.Command("SAVE \"first\" CODE 40000,10"));
+  Fill(b.m(), 40000, Counting(10, 100));
+  ASSERT_TRUE(b.Command("SAVE \"second\" CODE 40000,10"));
+  ASSERT_EQ(Tapes().TapeEntries.size(), 2u);
+  EXPECT_TRUE(b.ui.dialogs.empty());
+  // The ROM's header (its last word is the ROM's own) and the data block.
+  const TTapeEntry want = CodeEntry("first", 40000, Counting(10, 1));
+  const TTapeEntry& got = Tapes().TapeEntries[0];
+  ASSERT_EQ(got.size(), want.size());
+  EXPECT_TRUE(std::equal(got.begin(), got.begin() + 18, want.begin()));
+  EXPECT_TRUE(std::equal(got.begin() + 21, got.end(), want.begin() + 21));
+
+  Tapes().RedirectLoad = true;
+  ASSERT_TRUE(b.Command("LOAD \"\" CODE 50000"));
+  EXPECT_EQ(Peek(b.m(), 50000, 10), Counting(10, 1));
+  ASSERT_TRUE(b.Command("LOAD \"\" CODE 50000"));
+  EXPECT_EQ(Peek(b.m(), 50000, 10), Counting(10, 100));
+  // Looking for a name: the ROM passes over the other block.
+  ASSERT_TRUE(b.Command("LOAD \"second\" CODE 60000"));
+  EXPECT_EQ(Peek(b.m(), 60000, 10), Counting(10, 100));
+  EXPECT_TRUE(b.ui.dialogs.empty());
+}
+
+// A DATA LOAD by the name the array was saved under finishes; a typed name
+// differing from the file's own is answered by the file's.
+TEST(RomTape, ArraysByNameAndByFile) {
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  ASSERT_TRUE(b.Command("DIM n(3): LET n(2)=7: DIM s$(2): LET s$=\"ok\""));
+  ASSERT_TRUE(b.Command("SAVE \"nums\" DATA n()"));
+  ASSERT_TRUE(b.Command("SAVE \"strs\" DATA s$()"));
+  ASSERT_TRUE(std::filesystem::exists("nums.tvd"));
+  std::filesystem::copy_file("nums.tvd", "other.tvd");
+  ASSERT_TRUE(b.Command("CLEAR"));
+  ASSERT_TRUE(b.Command("LOAD \"nums\" DATA n()", 200)) << "the LOAD ends";
+  ASSERT_TRUE(b.Command("LOAD \"other.tvd\" DATA m()", 200));
+  ASSERT_TRUE(b.Command("LOAD \"strs\" DATA t$()", 200));
+  ASSERT_TRUE(b.Command("CLS: PRINT n(2);m(2);t$"));
+  EXPECT_EQ(b.zx->ScreenRow(0), "77ok");
+  ASSERT_TRUE(b.Command("LOAD \"strs\" DATA n()", 200));
+  EXPECT_EQ(b.Report(), "R Wrong Var Type, 0:1");
+}
+
+// SAVE with a name longer than ten characters: the file takes the whole
+// name, the header ten characters, and the ROM's work area stays intact.
+TEST(RomTape, LongSaveName) {
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  ASSERT_TRUE(b.Command("10 PRINT 1"));
+  ASSERT_TRUE(b.Command("SAVE \"a_rather_long_name.bas\""));
+  EXPECT_EQ(b.Report(), "0 OK, 0:1");
+  EXPECT_TRUE(std::filesystem::exists("a_rather_long_name.bas"));
+  ASSERT_TRUE(b.Command("SAVE \"shot_of_the_screen\" CODE 16384,10"));
+  auto file = platform::ReadWholeFile("shot_of_the_screen.tvc");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(std::string(file->begin() + 1, file->begin() + 11), "shot_of_th");
+}
+
+TEST(RomTape, FailedSaveStopsWithItsReport) {
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  ASSERT_TRUE(b.Command("SAVE \"nodir/x\" CODE 16384,10"));
+  EXPECT_EQ(b.Report(), "R Save Failed, 0:1");
+}
