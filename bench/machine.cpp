@@ -12,6 +12,7 @@
 #include "basic/edit_line.h"
 #include "basic/system_variables.h"
 #include "core/headless.h"
+#include "null_sound_output.h"
 
 using namespace talvoc;
 
@@ -19,19 +20,6 @@ namespace {
 
 constexpr double kFrameSeconds = 69888.0 / 3500000.0;
 constexpr const char* kLoop = "FOR i=1 TO 20000: NEXT i";
-
-// A player that is always ready: the sound writer never waits.
-class NullOutput : public SoundOutput {
- public:
-  bool Create(std::string*) override { return true; }
-  bool Exists() const override { return true; }
-  bool OpenStream(const WaveFormat&, SoundRing&, std::string*) override { return open = true; }
-  bool HasStream() const override { return open; }
-  void SetPlaying(bool) override {}
-  void CloseStream() override { open = false; }
-  void Destroy() override { open = false; }
-  bool open = false;
-};
 
 std::unique_ptr<HeadlessSpectrum> Booted() {
   auto zx = HeadlessSpectrum::Create();
@@ -86,7 +74,7 @@ void BM_NormalFrameAllDevices(benchmark::State& state) {
   SpectrumHooks& dev = *zx->Zx().Devices;
   // Sound plays into a ready player; the AY plays tones with noise and an
   // envelope; the printer's motor runs.
-  NullOutput out;
+  NullSoundOutput out;
   SoundSettings sound;
   sound.SoundLatency = 0;
   dev.Snd.SetOutput(&out);

@@ -8,23 +8,11 @@
 #include "core/machine.h"
 #include "core/printer.h"
 #include "core/sound.h"
+#include "null_sound_output.h"
 
 using namespace talvoc;
 
 namespace {
-
-// A player that is always ready: the writer never waits.
-class NullOutput : public SoundOutput {
- public:
-  bool Create(std::string*) override { return true; }
-  bool Exists() const override { return true; }
-  bool OpenStream(const WaveFormat&, SoundRing&, std::string*) override { return open = true; }
-  bool HasStream() const override { return open; }
-  void SetPlaying(bool) override {}
-  void CloseStream() override { open = false; }
-  void Destroy() override { open = false; }
-  bool open = false;
-};
 
 // Instruction lengths cycled through to imitate a mix of Z80 instructions.
 constexpr uint32_t kInstructionT[] = {4, 7, 11, 4, 13, 8, 4, 10, 7, 4, 12, 19, 4, 6};
@@ -34,7 +22,7 @@ void BM_SoundFrame(benchmark::State& state) {
   ay.Init();
   ay.Reset();
   Sound snd(ay);
-  NullOutput out;
+  NullSoundOutput out;
   SoundSettings settings;
   settings.SoundLatency = 0;
   snd.SetOutput(&out);

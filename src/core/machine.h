@@ -380,6 +380,8 @@ class Machine {
   // Port 7FFDh, the 128K paging latch (ignored without the 128K ROM; BASIC's
   // OUT 32765,0 pages the 48K ROM back). Redraws the screen.
   void Write7FFD(uint8_t value);
+  // Puts RAM bank n (0-7) at C000h, keeping the one there in its bank store.
+  void SelectRamBank(uint8_t n);
   // Copies Memory C000h-FFFFh out to bank oldBank and bank newBank (mod 8)
   // in, without changing CPU.RamBank (the 128K snapshot writer walks the
   // banks with it). Nothing else in memory changes.

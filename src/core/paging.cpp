@@ -39,16 +39,19 @@ void Machine::Write7FFD(uint8_t value) {
     Last7FFD = value;
     Rom1Selected = (value >> 4) & 1;
     PageROM(true);
-    const uint8_t bank = value & 7;
-    if (bank != CPU.RamBank) {
-      std::memcpy(Bank(CPU.RamBank), Memory.data() + 0xC000, 0x4000);
-      std::memcpy(Memory.data() + 0xC000, Bank(bank), 0x4000);
-      CPU.RamBank = bank;
-    }
+    SelectRamBank(value & 7);
     CPU.ShadowScreen = (value >> 3) & 1;
     if (value & 0x20) CPU.PagingLocked = 1;
   }
   host_->RenderScreen(*this);
+}
+
+void Machine::SelectRamBank(uint8_t n) {
+  n &= 7;
+  if (n == CPU.RamBank) return;
+  std::memcpy(Bank(CPU.RamBank), Memory.data() + 0xC000, 0x4000);
+  std::memcpy(Memory.data() + 0xC000, Bank(n), 0x4000);
+  CPU.RamBank = n;
 }
 
 void Machine::SwapRamBank(uint8_t newBank, uint8_t oldBank) {

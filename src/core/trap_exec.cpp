@@ -161,17 +161,21 @@ void RomTraps::RamDone(Machine& m) {
   m.RamFillCount = 0;
   c.Halted = 0;
   host_->ResetDebugState();
-  m.ProgramActive = 0;
-  Run.StepStatement = 0;
-  Run.RunToLine = kNoRunTo;
-  Run.GoToStatementTarget = 1;
-  NotifyProgramActive(m);
+  EndRun(m);
   m.Host().PostMainMessage(MainMessage::ProgramChanged, 0, 0);
   m.Host().PostMainMessage(MainMessage::VariablesChanged, 0, 0);
   host_->SetProjectUntitled();
   m.FastMode = 0;
   c.BorderChanged = 1;
   LowerScreenPending = true;
+}
+
+void RomTraps::EndRun(Machine& m) {
+  m.ProgramActive = 0;
+  Run.StepStatement = 0;
+  Run.RunToLine = kNoRunTo;
+  Run.GoToStatementTarget = 1;
+  NotifyProgramActive(m);
 }
 
 void RomTraps::SetRamtop(Machine& m) {
@@ -464,11 +468,7 @@ void RomTraps::Rom0Error(Machine& m) {
   TCPUState& c = m.CPU;
   const uint8_t code = m.Memory[m.PopWord()];  // in ROM 0: read before paging
   // As ROM 0's own handler does: RAM bank 0 back at C000h, interrupts on.
-  if (c.RamBank != 0) {
-    std::memcpy(m.Bank(c.RamBank), m.Memory.data() + 0xC000, 0x4000);
-    std::memcpy(m.Memory.data() + 0xC000, m.Bank(0), 0x4000);
-    c.RamBank = 0;
-  }
+  m.SelectRamBank(0);
   c.ShadowScreen = 0;
   m.Last7FFD = 0;
   m.Memory[0x5B5C] = 0;  // BANK_M, ROM 0's copy of the paging latch
@@ -495,11 +495,7 @@ void RomTraps::Report(Machine& m) {
   m.EmuState = esReport;
   host_->UpdateWatches(m);
   host_->UpdateMenu();
-  m.ProgramActive = 0;
-  Run.StepStatement = 0;
-  Run.RunToLine = kNoRunTo;
-  Run.GoToStatementTarget = 1;
-  NotifyProgramActive(m);
+  EndRun(m);
   if (settings_.Opt_CursorToError && LastReportLine > 0 && LastReportLine < 10000)
     host_->GoToLine(LastReportLine, LastReportStatement);
   Run.PendingEnter = true;

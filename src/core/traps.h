@@ -159,6 +159,8 @@ class RomTraps : public TrapHandler {
   void TapeStub(Machine& m, uint16_t trap);
 
   void NotifyProgramActive(Machine& m);
+  // The run is over (reset, report): no program active, no step or run-to.
+  void EndRun(Machine& m);
   void SkipStatement(Machine& m);
 
   basic::LiteralConverter& Literals();
