@@ -84,33 +84,50 @@ void HeadlessSpectrum::Continue() {
   SetRunning(M(), true);
 }
 
-std::string HeadlessSpectrum::ScreenRow(int row) {
+std::string HeadlessSpectrum::MatchRow(int row, const std::function<int(int y, int x)>& pixel) {
   Machine& m = M();
-  const uint8_t* screen = m.DisplayedScreen();
   // The character set: CHARS points 256 bytes below the glyph of the space.
   const uint16_t font = static_cast<uint16_t>(m.GetWord(sysvar::CHARS) + 256);
   std::string text;
   for (int col = 0; col < 32; ++col) {
-    uint8_t cell[8];
-    for (int line = 0; line < 8; ++line) {
-      const int y = row * 8 + line;
-      // 010 y7 y6 y2 y1 y0 y5 y4 y3 x4..x0
-      cell[line] = screen[((y & 0xC0) << 5) | ((y & 7) << 8) | ((y & 0x38) << 2) | col];
-    }
     char found = '?';
     for (int code = 32; code < 128 && found == '?'; ++code) {
-      bool plain = true, inverse = true;
-      for (int line = 0; line < 8; ++line) {
+      // A match: every pixel where the glyph is set shows one value and every
+      // other pixel another (so ink and paper, either way round).
+      int on = -1, off = -1;
+      bool match = true;
+      for (int line = 0; line < 8 && match; ++line) {
         const uint8_t glyph = m.Memory[static_cast<uint16_t>(font + (code - 32) * 8 + line)];
-        plain = plain && cell[line] == glyph;
-        inverse = inverse && cell[line] == static_cast<uint8_t>(~glyph);
+        for (int bit = 0; bit < 8 && match; ++bit) {
+          const int v = pixel(row * 8 + line, col * 8 + bit);
+          int& seen = (glyph & (0x80 >> bit)) ? on : off;
+          if (seen < 0) seen = v;
+          match = seen == v;
+        }
       }
-      if (plain || inverse) found = static_cast<char>(code);
+      if (match && (on < 0 || off < 0 || on != off)) found = static_cast<char>(code);
     }
     text.push_back(found);
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
+}
+
+std::string HeadlessSpectrum::ScreenRow(int row) {
+  const uint8_t* screen = M().DisplayedScreen();
+  return MatchRow(row, [screen](int y, int x) {
+    // 010 y7 y6 y2 y1 y0 y5 y4 y3 x7..x3
+    const uint8_t byte = screen[((y & 0xC0) << 5) | ((y & 7) << 8) | ((y & 0x38) << 2) | (x >> 3)];
+    return (byte >> (7 - (x & 7))) & 1;
+  });
+}
+
+std::string HeadlessSpectrum::PictureRow(int row) {
+  RenderScreen(M());
+  const platform::TFastDIB& dib = zx_->Screen.DisplayDIB;
+  return MatchRow(row, [&dib](int y, int x) {
+    return static_cast<int>(dib.ScanLine(y + Display::PaperTop)[x + Display::PaperLeft]);
+  });
 }
 
 std::string HeadlessSpectrum::ScreenText() {

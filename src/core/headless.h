@@ -12,6 +12,7 @@
 // Tests may override the TrapHost methods in a subclass.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,6 +64,10 @@ class HeadlessSpectrum : public MachineHost, public TrapHost {
   // copyright sign); a cell matching no character reads "?" and a blank
   // cell " ". Trailing blanks are dropped.
   std::string ScreenRow(int row);
+  // The same read from the rendered picture (RenderScreen first): a cell
+  // matches a character when its pixels take one palette index where the
+  // glyph is set and another where it is not.
+  std::string PictureRow(int row);
   // All 24 rows, each ended by "\n", trailing empty rows dropped.
   std::string ScreenText();
 
@@ -82,6 +87,7 @@ class HeadlessSpectrum : public MachineHost, public TrapHost {
   void ShowErrorWindow(Machine& m) override;
 
  private:
+  std::string MatchRow(int row, const std::function<int(int y, int x)>& pixel);
   std::unique_ptr<Spectrum> zx_;
 };
 

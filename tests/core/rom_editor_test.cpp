@@ -55,6 +55,37 @@ TEST(EditorTraps, LettersAreTokenisedAtEnter) {
   EXPECT_EQ(zx->ScreenRow(0), "7");
 }
 
+TEST(EditorTraps, KeysTypedAheadAllArrive) {
+  auto zx = Boot();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  for (char c : std::string("abcd")) zx->Zx().Keys.AddTypedChar(static_cast<uint8_t>(c));
+  for (int i = 0; i < 10 && !m.TypedChars.empty(); ++i) {
+    zx->Continue();
+    zx->RunUntilStopped(100);
+  }
+  EXPECT_EQ(EditLine(m), "abcd") << "drawing the cursor between keys keeps the queue";
+}
+
+TEST(EditorTraps, ColourControlTypedOverASelectionIsInserted) {
+  auto zx = Boot();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  TypeKeys(*zx, "ab");
+  m.EditAnchor = m.GetWord(sysvar::E_LINE);  // "ab" selected
+  TypeKeys(*zx, "\x10\x02");  // a colour key and its parameter
+  // The selection stays; the control and its parameter are added after it
+  // and the line is whole.
+  const std::string line = EditLine(m);
+  ASSERT_EQ(line.size(), 6u);
+  EXPECT_EQ(line.substr(0, 2), "ab");
+  EXPECT_LT(static_cast<uint8_t>(line[2]), 0x20);
+  const uint16_t worksp = m.GetWord(sysvar::WORKSP);
+  EXPECT_EQ(m.Memory[worksp - 2], 0x0D);
+  EXPECT_EQ(m.Memory[worksp - 1], 0x80);
+  EXPECT_EQ(m.EditAnchor, m.GetWord(sysvar::K_CUR));
+}
+
 TEST(EditorTraps, ForwardDelete) {
   auto zx = Boot();
   REQUIRE_BOOTED(zx);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "booted_spectrum.h"
+#include "core/keyboard.h"
 
 namespace talvoc {
 namespace {
@@ -202,6 +203,23 @@ TEST(ExecTraps, ModalWindowInATrapCannotRunFrames) {
   ASSERT_TRUE(zx->RunDirectCommand("NEW"));
   EXPECT_EQ(zx->pcBefore, 0x11B9);
   EXPECT_EQ(zx->pcAfter, 0x11B9);
+}
+
+TEST(ExecTraps, QueuedKeyEventsPlayOutFrameByFrame) {
+  auto zx = Boot();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  Keyboard& keys = zx->Zx().Keys;
+  keys.QueueKeyEvents({0, 'A', 1, 'A', 0, 'B'});
+  zx->Continue();
+  std::vector<uint8_t> rowA;
+  for (int i = 0; i < 8; ++i) {
+    m.PortIn(0xFDFE);  // a program reading the keyboard
+    rowA.push_back(m.ReadKeyboard(0xFDFE) & 1);
+    zx->Frame();  // the frame's end lowers the delay
+  }
+  EXPECT_EQ(rowA, (std::vector<uint8_t>{0, 0, 1, 1, 1, 1, 1, 1}));
+  EXPECT_TRUE(keys.KeyEvents.empty());
 }
 
 TEST(ExecTraps, UsrZeroResetsThroughTheRom) {

@@ -27,6 +27,7 @@ TEST(PatchedRom, ReachesTheEditorLoopAndShowsTheCopyright) {
   EXPECT_EQ(m.CPU.PC, 0x15D4);
   EXPECT_EQ(m.GetWord(m.CPU.SP), 0x0F3B);
   EXPECT_EQ(zx->ScreenRow(23), "\x7F 1982 Sinclair Research Ltd");
+  EXPECT_EQ(zx->PictureRow(23), "\x7F 1982 Sinclair Research Ltd") << "the rendered picture";
   EXPECT_EQ(m.EmuState, esStarting);
   EXPECT_EQ(m.FastMode, 0);
 }
