@@ -1,0 +1,70 @@
+// The main window's commands: the command each Tag of a menu item or
+// toolbar button runs, the letters that Right Alt turns some of them into,
+// and the text work of the editing commands.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvoc::ide {
+
+enum class Command {
+  None,
+  New, Open, RecentFile, Assembler, CPUWindow, SaveAs, Print, Exit,
+  Undo, Cut, Copy, Paste, Delete, Find, FindNext, Replace, GoToLineNumber, GoToError,
+  SyntaxHelper, DisplayVisible, CommandHistory, Variables, SystemVariables, Breakpoints,
+  Watches, GosubStack, Run, SplitAt32, GoToCursor, SingleStep, StepOver, RunToCursor,
+  ProgramInformation, ExpressionEvaluator, ToggleBreakpoint, AddWatch, Options, TokenTable,
+  InsertSpaces, UDGEditor, MemoryGrabber, Renumber, HelpContents, CommandHelp, BasicManual,
+  About, StatusBar, LogWindow, MemoryViewer, ForceBreak, ReplaceNext, LastError,
+  PreviousSession, MemoryMap, TapeCreator, Save, Display100, Display200, ForceAspect,
+  CopyListing, ImportBinary, Compiler, Continue, Redo, TraceExecution, CharacterRuler,
+  AddBreakpoint, BeepComposer, ErrorHelp, TokenHelp, EditVariable, FindLine,
+  PopupToggleBreakpoint, PopupRunToLine, PopupGoToLine, WatchVariable, AttachTape, ZXPrinter,
+  ProfileResults, EnableProfiling, ClearMarkers, ToolBar, SetMarker, GetMarker, TokeniseAll,
+  DetokeniseAll, ImageEditor, MemoryEditor, TalvocLabs, PaletteEditor, ProjectNotes, AddNote,
+  ExportTap, ExternalUtility, ControlIcons,
+};
+
+// The command of a Tag and its number (a recent-file index 0-7, a marker
+// 0-9; 0 otherwise). Tags without a command give Command::None.
+struct CommandOfTag {
+  Command Which = Command::None;
+  int Index = 0;
+};
+// getMarker5Tag: the Tag of "Get Marker" > "Marker 5" (markers 5 to 9 take
+// it and the four after it).
+CommandOfTag CommandForTag(int tag, int getMarker5Tag);
+
+// The letter a command's Tag types instead of running while Right Alt is
+// held (graphics characters on Right Alt); 0 for none.
+char RightAltLetter(int tag);
+
+// Save: whether to ask for a name (an auto-backup file or an unnamed
+// program) or to save under the project's file name.
+bool SaveAsksForName(std::string_view projectFileName, bool projectNamed);
+
+// Copy Listing: the whole listing as clipboard text; a carriage return
+// outside quotes ends a line (a quote opens or closes a string across
+// lines), each line escaped and ended by CR LF; the text after the last
+// such carriage return is not copied.
+std::string CopyListingText(std::string_view editText);
+
+// Paste: the clipboard text cut into program lines when it holds a line
+// break (CR, LF or CR LF), each piece escaped again; empty when it holds
+// none (the text is then inserted at the cursor). codes: the clipboard
+// text unescaped into Spectrum codes.
+std::vector<std::string> PastedProgramLines(std::string_view codes);
+
+// Add Note: the notes text with the key line added (or the key found), and
+// the selection to show. The key is "line:statement caption" with every "&"
+// of the caption removed.
+struct NoteEdit {
+  std::string Text;
+  int SelectionStart = 0;  // 0-based
+  int SelectionLength = 0;
+};
+NoteEdit AddNoteKey(std::string_view notes, int line, int statement, std::string_view caption);
+
+}  // namespace talvoc::ide

@@ -1,0 +1,35 @@
+// Sending a snapshot of the machine to the user's external utility: the
+// program named in the settings receives the snapshot's path as its one
+// argument. It is started directly (never through a shell), and only when
+// the setting names an existing executable file.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvoc::ide {
+
+inline constexpr std::string_view kExternalUtilityWarning =
+    "You haven`t set any external utiliy in the options window or it doesn`t exist.\r\r"
+    "Please set one in Options > Files > External Utility section.";
+inline constexpr std::string_view kExternalUtilityCaption = "Warning";
+inline constexpr std::string_view kExternalSnapshotName = "TalvocEx.sna";
+
+struct ExternalLaunch {
+  std::string Program;
+  std::vector<std::string> Arguments;
+};
+
+// The utility to start for a snapshot file; nullopt when the setting does
+// not name an existing, executable regular file.
+std::optional<ExternalLaunch> ExternalUtilityLaunch(std::string_view setting,
+                                                    const std::filesystem::path& snapshot);
+
+// A path for the snapshot inside a folder only this user can read, made once
+// per run and removed at exit; nullopt when no such folder can be made.
+std::optional<std::filesystem::path> PrivateSnapshotPath();
+
+}  // namespace talvoc::ide

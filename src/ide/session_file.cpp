@@ -1,0 +1,127 @@
+#include "ide/session_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "files/archive.h"
+#include "files/ascii.h"
+#include "files/file_ui.h"
+#include "files/transfer.h"
+#include "platform/file_io.h"
+
+namespace talvoc::ide {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kRomSize = 0x4000;
+constexpr size_t kNameSize = 10;
+constexpr size_t kDirEntrySize = 14;
+// Far above any real session file (the RLE code at worst grows a payload
+// sixfold), yet small enough to read whole.
+constexpr std::uintmax_t kMaxSessionFileBytes = 8u << 20;
+
+void AppendState(std::vector<uint8_t>& out, const TMachineSnapshot& s) {
+  const std::vector<uint8_t> bytes = s.Serialise();
+  const size_t at = out.size();
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  std::fill_n(out.begin() + at, kRomSize, 0);
+}
+
+bool IsSessionName(const uint8_t* stored) {
+  for (size_t i = 0; i < kNameSize; ++i) {
+    const char want = i < kSessionEntryName.size() ? kSessionEntryName[i] : ' ';
+    if (LowerAscii(static_cast<char>(stored[i])) != LowerAscii(want)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildSessionFile(const TMachineSnapshot& live, const TMachineSnapshot& command,
+                                      const TMachineSnapshot& preRun, std::string_view folder) {
+  ArchiveEntry entry;
+  entry.Name = std::string(kSessionEntryName);
+  entry.Data.reserve(kSessionStatesSize + folder.size());
+  AppendState(entry.Data, live);
+  AppendState(entry.Data, command);
+  AppendState(entry.Data, preRun);
+  entry.Data.insert(entry.Data.end(), folder.begin(), folder.end());
+  std::vector<uint8_t> file = BuildArchive(std::span<const ArchiveEntry>(&entry, 1));
+  file.push_back('\r');
+  file.push_back('\n');
+  return file;
+}
+
+std::unique_ptr<SessionContents> ParseSessionFile(std::span<const uint8_t> file) {
+  if (file.empty() || file[0] == 0) return nullptr;
+  const size_t count = file[0];
+  const uint64_t directoryEnd = 1 + kDirEntrySize * count;
+  if (file.size() < directoryEnd) return nullptr;
+
+  // Every entry must lie inside the file; the session entry is the first of
+  // that name.
+  std::span<const uint8_t> packed;
+  uint64_t position = directoryEnd;
+  for (size_t k = 0; k < count; ++k) {
+    const uint8_t* dir = file.data() + 1 + kDirEntrySize * k;
+    const uint32_t size = GetDWord(dir + kNameSize);
+    if (position + size > file.size()) return nullptr;
+    if (packed.empty() && IsSessionName(dir)) packed = file.subspan(position, size);
+    position += size;
+  }
+  if (packed.size() < 5) return nullptr;
+
+  const uint32_t declared = GetDWord(packed.data());
+  if (declared < kSessionStatesSize || declared > kSessionStatesSize + kMaxSessionFolderBytes)
+    return nullptr;
+  auto payload = RleDecompress(packed, declared);
+  if (!payload || payload->size() != declared) return nullptr;
+
+  auto contents = std::make_unique<SessionContents>();
+  const std::span<const uint8_t> bytes(*payload);
+  TMachineSnapshot* states[] = {&contents->Live, &contents->Command, &contents->PreRun};
+  for (int i = 0; i < 3; ++i)
+    if (!states[i]->Deserialise(bytes.subspan(i * TMachineSnapshot::Size, TMachineSnapshot::Size)))
+      return nullptr;
+  contents->Folder.assign(payload->begin() + kSessionStatesSize, payload->end());
+  return contents;
+}
+
+bool SaveSession(const Machine& m, const TMachineSnapshot& live, const fs::path& file, FileUi& ui) {
+  std::error_code ec;
+  const fs::path folder = fs::current_path(ec);
+  std::string folderText = ec ? std::string() : folder.string();
+  if (folderText.size() > kMaxSessionFolderBytes) folderText.clear();
+  const std::vector<uint8_t> bytes =
+      BuildSessionFile(live, m.CommandState, m.PreRunState, folderText);
+  return WriteFileChecked(ui, file.string(), bytes);
+}
+
+std::optional<SessionRestore> LoadSession(Machine& m, const fs::path& file, FileUi& ui) {
+  std::unique_ptr<SessionContents> contents;
+  if (auto bytes = platform::ReadWholeFile(file, kMaxSessionFileBytes))
+    contents = ParseSessionFile(*bytes);
+  if (!contents) {
+    ui.ShowMessage(kSessionRestoreErrorText, kSessionRestoreErrorCaption, MessageIcon::Warning);
+    return std::nullopt;
+  }
+
+  // The ROM paged in now stands in for the zeroed ROM area of all three.
+  for (TMachineSnapshot* s : {&contents->Live, &contents->Command, &contents->PreRun})
+    std::memcpy(s->Mem.data(), m.Memory.data(), kRomSize);
+  m.CommandState = std::move(contents->Command);
+  m.PreRunState = std::move(contents->PreRun);
+
+  if (!contents->Folder.empty()) {
+    std::error_code ec;
+    const fs::path folder(contents->Folder);
+    if (fs::is_directory(folder, ec)) fs::current_path(folder, ec);
+  }
+
+  m.RestoreMachineState(contents->Live, false);
+  return SessionRestore{contents->Live.SnapProgramActive != 0};
+}
+
+}  // namespace talvoc::ide

@@ -1,0 +1,75 @@
+// Session files: the live machine, the two machine states the IDE returns
+// to (the state before the last command line and before the last run) and
+// the current folder, kept between runs of the program ("Session.bin") or
+// under a name of the user's choice (".tvs").
+//
+// The file is a one-entry archive (archive.h) named "Session" followed by
+// CR LF. The entry's payload is the three 65608-byte machine states, each
+// with its ROM area (0000h-3FFFh) zeroed, then the folder's bytes. The ROM
+// is never taken from the file: it comes from the machine on reading.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/machine.h"
+
+namespace talvoc {
+class FileUi;
+}
+
+namespace talvoc::ide {
+
+inline constexpr std::string_view kSessionEntryName = "Session";
+inline constexpr size_t kSessionStatesSize = 3 * TMachineSnapshot::Size;  // 196824
+// Longest folder text a session may hold.
+inline constexpr size_t kMaxSessionFolderBytes = 4096;
+inline constexpr std::string_view kSessionFileName = "Session.bin";
+
+inline constexpr std::string_view kSessionRestoreErrorText =
+    "The previous Talvo Session\rcould not be restored.";
+inline constexpr std::string_view kSessionRestoreErrorCaption = "Auto Session Restore Error";
+
+// The bytes of a session file.
+std::vector<uint8_t> BuildSessionFile(const TMachineSnapshot& live, const TMachineSnapshot& command,
+                                      const TMachineSnapshot& preRun, std::string_view folder);
+
+struct SessionContents {
+  TMachineSnapshot Live, Command, PreRun;  // ROM areas zero as stored
+  std::string Folder;
+};
+
+// Reads a session file, checked whole: one directory entry named "Session"
+// whose stored size lies inside the file, a packed block that decodes to
+// exactly the length it declares, three complete machine states and a
+// folder of sane length. nullopt for anything else.
+std::unique_ptr<SessionContents> ParseSessionFile(std::span<const uint8_t> file);
+
+// Writes the session file for the machine (live: its state taken by the
+// caller). Failures show the "File Error" box and return false.
+bool SaveSession(const Machine& m, const TMachineSnapshot& live, const std::filesystem::path& file,
+                 FileUi& ui);
+
+// What a restored session asks of its caller.
+struct SessionRestore {
+  // The session was saved while a program ran: the caller brings the
+  // machine back to its pre-run state (Force BREAK).
+  bool ProgramWasActive = false;
+};
+
+// Restores a session into the machine: the ROM area of the three states is
+// taken from the machine's memory as it is now, the command and pre-run
+// states are replaced, the current folder changes to the session's when it
+// exists, and the live state is restored without notifying the window. A
+// missing, unreadable or damaged file changes nothing: the "Auto Session
+// Restore Error" box is shown and nullopt returned.
+std::optional<SessionRestore> LoadSession(Machine& m, const std::filesystem::path& file,
+                                          FileUi& ui);
+
+}  // namespace talvoc::ide

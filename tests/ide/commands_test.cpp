@@ -1,0 +1,130 @@
+#include "ide/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "files/test_util.h"
+#include "ide/external_utility.h"
+#include "ide/help_pages.h"
+
+namespace talvoc::ide {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kGetMarker5 = 122;
+
+TEST(CommandTags, EveryTagOfTheDesignHasItsCommand) {
+  for (int tag = 1; tag <= 121; ++tag) {
+    const bool none = tag >= 113 && tag <= 118;
+    EXPECT_EQ(CommandForTag(tag, kGetMarker5).Which == Command::None, none) << tag;
+  }
+  EXPECT_EQ(CommandForTag(0, kGetMarker5).Which, Command::None);
+  EXPECT_EQ(CommandForTag(127, kGetMarker5).Which, Command::None);
+  EXPECT_EQ(CommandForTag(-1, kGetMarker5).Which, Command::None);
+  const auto is = [](int tag, Command c, int index) {
+    const CommandOfTag got = CommandForTag(tag, kGetMarker5);
+    return got.Which == c && got.Index == index;
+  };
+  EXPECT_TRUE(is(3, Command::RecentFile, 0));
+  EXPECT_TRUE(is(10, Command::RecentFile, 7));
+  EXPECT_TRUE(is(95, Command::SetMarker, 5));
+  EXPECT_TRUE(is(104, Command::GetMarker, 4));
+  EXPECT_TRUE(is(122, Command::GetMarker, 5));
+  EXPECT_TRUE(is(126, Command::GetMarker, 9));
+  EXPECT_TRUE(is(63, Command::Save, 0));
+  EXPECT_TRUE(is(120, Command::ExternalUtility, 0));
+  EXPECT_EQ(RightAltLetter(12), 'C');
+  EXPECT_EQ(RightAltLetter(86), 'R');
+  EXPECT_EQ(RightAltLetter(13), 0);
+}
+
+TEST(Commands, SaveAsksForANameForBackupsAndUnnamedPrograms) {
+  EXPECT_TRUE(SaveAsksForName("/home/u/autoback/autoback3.bas", true));
+  EXPECT_TRUE(SaveAsksForName("Untitled", false));
+  EXPECT_FALSE(SaveAsksForName("/home/u/game.bas", true));
+}
+
+TEST(Commands, CopyListingAndPasteRoundTrip) {
+  // A graphics character survives as its escape; an odd quote joins lines.
+  const std::string listing = std::string("10 PRINT \"") + char(144) + "\"\r20 PRINT \"a\r30 STOP\"\r";
+  EXPECT_EQ(CopyListingText(listing), "10 PRINT \"\\a\"\r\n20 PRINT \"a\\#01330 STOP\"\r\n");
+  EXPECT_EQ(CopyListingText("10 REM\rno end"), "10 REM\r\n");
+
+  EXPECT_TRUE(PastedProgramLines("PRINT 1").empty());
+  const std::vector<std::string> crlf = PastedProgramLines(std::string("10 PRINT \"") + char(145) + "\"\r\n20 STOP\r\n");
+  EXPECT_EQ(crlf, (std::vector<std::string>{"10 PRINT \"\\b\"", "20 STOP"}));
+  EXPECT_EQ(PastedProgramLines("10 CLS\n20 STOP"), (std::vector<std::string>{"10 CLS", "20 STOP"}));
+}
+
+TEST(Commands, AddNoteFindsOrAddsTheKey) {
+  NoteEdit e = AddNoteKey("", 10, 2, "P&RINT");
+  EXPECT_EQ(e.Text, "10:2 PRINT ");
+  EXPECT_EQ(e.SelectionStart, 11);
+  EXPECT_EQ(e.SelectionLength, 0);
+  e = AddNoteKey("first\n10:2 PRINT  about it", 10, 2, "PRINT");
+  EXPECT_EQ(e.Text, "first\n10:2 PRINT  about it");
+  EXPECT_EQ(e.SelectionStart, 6);
+  EXPECT_EQ(e.SelectionLength, 10);
+  e = AddNoteKey("first", 20, 1, "GO TO");
+  EXPECT_EQ(e.Text, "first\n20:1 GO TO ");
+}
+
+TEST(HelpPages, NamesStayInsideTheHelpFolder) {
+  EXPECT_EQ(KeywordHelpPage("GO TO"), "kwd_goto.html");
+  EXPECT_EQ(KeywordHelpPage("VAL$"), "kwd_val_.html");
+  EXPECT_EQ(KeywordHelpPage("INKEY$"), "kwd_inkey.html");
+  EXPECT_EQ(KeywordHelpPage("<="), "kwd_.html");
+  EXPECT_EQ(SafeHelpPageName("../../etc/passwd"), "etcpasswd.html");
+  EXPECT_EQ(SafeHelpPageName("Window_Find.HTML"), "window_find.html");
+  EXPECT_EQ(SafeHelpPageName("/.."), "");
+
+  test::TempDir dir;
+  const fs::path help = dir / "help";
+  EXPECT_FALSE(FindHelpPage(help, "index.html").Page);
+  EXPECT_NE(FindHelpPage(help, "index.html").Message.find("not installed"), std::string::npos);
+  fs::create_directories(help);
+  std::ofstream(help / "index.html") << "<html></html>";
+  std::ofstream(dir / "secret.html") << "x";
+  fs::create_symlink(dir / "secret.html", help / "link.html");
+  const HelpLookup found = FindHelpPage(help, "index.html");
+  ASSERT_TRUE(found.Page);
+  EXPECT_EQ(*found.Page, fs::canonical(help / "index.html"));
+  EXPECT_FALSE(FindHelpPage(help, "missing.html").Page);
+  EXPECT_FALSE(FindHelpPage(help, "link.html").Page);
+  EXPECT_FALSE(FindHelpPage(help, "../secret.html").Page);
+}
+
+TEST(ExternalUtility, OnlyAnExistingExecutableFileIsStarted) {
+  test::TempDir dir;
+  const fs::path tool = dir / "tool";
+  std::ofstream(tool) << "#!/bin/sh\n";
+  const fs::path snap = dir / "x.sna";
+  EXPECT_FALSE(ExternalUtilityLaunch("<not set>", snap));
+  EXPECT_FALSE(ExternalUtilityLaunch("", snap));
+  EXPECT_FALSE(ExternalUtilityLaunch(tool.string(), snap)) << "not executable";
+  fs::permissions(tool, fs::perms::owner_exec, fs::perm_options::add);
+  EXPECT_FALSE(ExternalUtilityLaunch("tool", snap)) << "relative";
+  EXPECT_FALSE(ExternalUtilityLaunch(dir.path().string(), snap)) << "a folder";
+  const auto launch = ExternalUtilityLaunch(tool.string(), snap);
+  ASSERT_TRUE(launch);
+  EXPECT_EQ(launch->Program, tool.string());
+  EXPECT_EQ(launch->Arguments, (std::vector<std::string>{snap.string()}));
+  // A name that a shell would take apart is passed whole.
+  const auto spaced = ExternalUtilityLaunch(tool.string(), dir / "a b;rm -rf x.sna");
+  ASSERT_TRUE(spaced);
+  EXPECT_EQ(spaced->Arguments.size(), 1u);
+
+  const auto path = PrivateSnapshotPath();
+  ASSERT_TRUE(path);
+  EXPECT_EQ(path->filename(), "TalvocEx.sna");
+  struct stat st {};
+  ASSERT_EQ(stat(path->parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(PrivateSnapshotPath(), path);
+}
+
+}  // namespace
+}  // namespace talvoc::ide

@@ -1,0 +1,131 @@
+#include "ide/find_replace.h"
+
+#include <gtest/gtest.h>
+
+#include "basic/evaluator.h"
+#include "basic/spectrum48.h"
+#include "core/booted_spectrum.h"
+
+namespace talvoc::ide {
+namespace {
+
+// Lines of text searched with plain matching (letter case ignored unless asked).
+class LinesTarget : public SearchTarget {
+ public:
+  explicit LinesTarget(std::vector<std::string> lines) : lines(std::move(lines)) {}
+  std::vector<std::string> lines;
+  int finds = 0;
+
+  static bool Equal(char a, char b, bool cs) {
+    return cs ? a == b : std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+  }
+  bool MatchAt(const std::string& s, size_t at, std::string_view t, bool cs) const {
+    if (at + t.size() > s.size()) return false;
+    for (size_t i = 0; i < t.size(); ++i)
+      if (!Equal(s[at + i], t[i], cs)) return false;
+    return true;
+  }
+  std::optional<TextPoint> Find(std::string_view term, TextPoint from, bool forward,
+                                bool cs) override {
+    ++finds;
+    if (forward) {
+      for (int l = from.Line; l <= static_cast<int>(lines.size()); ++l)
+        for (int c = l == from.Line ? from.Column : 1; c <= static_cast<int>(lines[l - 1].size()); ++c)
+          if (MatchAt(lines[l - 1], c - 1, term, cs)) return TextPoint{l, c};
+      return std::nullopt;
+    }
+    if (from.Column < 1) {
+      if (from.Line <= 1) return std::nullopt;
+      from = {from.Line - 1, static_cast<int>(lines[from.Line - 2].size())};
+    }
+    for (int l = from.Line; l >= 1; --l)
+      for (int c = l == from.Line ? from.Column : static_cast<int>(lines[l - 1].size()); c >= 1; --c)
+        if (MatchAt(lines[l - 1], c - 1, term, cs)) return TextPoint{l, c};
+    return std::nullopt;
+  }
+  void Replace(TextPoint at, size_t length, std::string_view replacement) override {
+    lines[at.Line - 1].replace(at.Column - 1, length, replacement);
+  }
+};
+
+TEST(Replace, AllEndsWhenTheReplacementHoldsTheTerm) {
+  struct Case {
+    const char* name;
+    bool forward;
+    const char* term;
+    const char* replacement;
+    std::vector<std::string> text, expected;
+    int count;
+  };
+  const Case cases[] = {
+      {"forward, term inside replacement", true, "a", "aa", {"axa", "ba"}, {"aaxaa", "baa"}, 3},
+      {"backward, term inside replacement", false, "a", "aa", {"axa", "ba"}, {"aaxaa", "baa"}, 3},
+      {"forward, longer term", true, "print", "LPRINT", {"printxPRINT", "ba"}, {"LPRINTxLPRINT", "ba"}, 2},
+      {"forward, none", true, "aa", "a", {"axa", "ba"}, {"axa", "ba"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinesTarget target(c.text);
+    ReplaceRequest r;
+    r.Term = c.term;
+    r.Replacement = c.replacement;
+    r.Forward = c.forward;
+    r.All = true;
+    r.From = c.forward ? TextPoint{1, 1} : TextPoint{2, 2};
+    EXPECT_EQ(RunReplace(target, r), c.count);
+    EXPECT_EQ(target.lines, c.expected);
+    EXPECT_LT(target.finds, 10);
+  }
+}
+
+TEST(Replace, OneReplacementFromAPoint) {
+  LinesTarget target({"PRINT a: PRINT b"});
+  ReplaceRequest r{"print", "LPRINT", true, false, false, {1, 2}};
+  EXPECT_EQ(RunReplace(target, r), 1);
+  EXPECT_EQ(target.lines[0], "PRINT a: LPRINT b");
+  r.CaseSensitive = true;
+  EXPECT_EQ(RunReplace(target, r), 0);
+  r.Term.clear();
+  EXPECT_EQ(RunReplace(target, r), 0);
+}
+
+TEST(Replace, Messages) {
+  EXPECT_EQ(NotFoundText("GO TO"), "'GO TO' Not found.");
+  EXPECT_EQ(ReplacedText(3, "a"), "Replaced 3 Instances of \r'a'");
+  std::vector<std::string> terms{"b", "a"};
+  RememberTerm(terms, "a");
+  RememberTerm(terms, "c");
+  EXPECT_EQ(terms, (std::vector<std::string>{"c", "a", "b"}));
+}
+
+TEST(SearchTerm, EvaluatedAsAnExpression) {
+  auto rom = testing::LoadRom48();
+  auto zx = testing_rom::Boot();
+  if (!rom || !zx) GTEST_SKIP() << "ROM images not found (set TALVOC_ROM_DIR)";
+  basic::ExpressionEvaluator evaluator(*rom);
+  ASSERT_TRUE(zx->RunDirectCommand("LET a$=\"hello\""));
+  struct Case {
+    const char* term;
+    bool ok;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"2*3", true, "6"},
+      {"1/4", true, "0.25"},
+      {"a$+\"!\"", true, "hello!"},
+      {"1/0", false, "6 Number too big"},
+      {"zz", false, "2 Variable not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    const EvaluatedTerm t = EvaluateSearchTerm(evaluator, zx->M(), c.term);
+    EXPECT_EQ(t.Ok, c.ok);
+    if (c.ok)
+      EXPECT_EQ(t.Term, c.result);
+    else
+      EXPECT_TRUE(t.Error.starts_with(c.result)) << t.Error;
+  }
+}
+
+}  // namespace
+}  // namespace talvoc::ide
