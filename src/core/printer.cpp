@@ -98,11 +98,12 @@ void ZXPrinter::PrinterWrite(Machine& m, uint8_t value) {
   StylusOn = (value & 0x80) != 0;
   if (starting && !dotsInSweep_ && StylusPos <= 256) {
     // Starting from a standstill before anything was printed in this sweep:
-    // the sweep starts over at the left edge, and the first encoder step
-    // brings the stylus onto the paper as the last step of a return does.
-    // The ROM's first dot then lands on dot 0, as in every following row.
-    StylusPos = -1;
-    EncoderPhase = 0;
+    // the sweep starts over at the left edge, as the last step of a return
+    // leaves it (position 0, encoder just up). The ROM sees the stylus on
+    // the paper, and its first dot waits for the next step, position 1, so
+    // it lands on dot 0 as in every following row and the row ends in time.
+    StylusPos = 0;
+    EncoderPhase = 1;
   }
   if (!MotorOn) {
     *tstates_ = 0;
@@ -112,10 +113,9 @@ void ZXPrinter::PrinterWrite(Machine& m, uint8_t value) {
 
 void ZXPrinter::MarkDot() {
   // The dot sent after encoder step n of the sweep is marked at step n + 1:
-  // sweep positions 1-256 print dots 0-255. A dot sent before the sweep's
-  // first step (positions 0 and -1) prints as dot 0.
-  const int dot = std::max(StylusPos - 1, 0);
-  SetDot(dot);
+  // sweep positions 1-256 print dots 0-255. A dot sent at position 0 is
+  // still left of the paper and is dropped.
+  if (StylusPos >= 1) SetDot(StylusPos - 1);
 }
 
 void ZXPrinter::PrinterTick() {

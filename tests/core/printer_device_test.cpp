@@ -66,7 +66,7 @@ TEST(PrinterDevice, MotorStartsTheEncoderAFullStepLater) {
     Advance(p, 4);
     if (t % 32 == 0) phases += static_cast<char>('0' + p.EncoderPhase);
   }
-  EXPECT_EQ(phases, "01100110");  // changes at 64, 128, 192, 256
+  EXPECT_EQ(phases, "10011001");  // changes at 64, 128, 192, 256
 
   p.PrinterWrite(m, 0x04);  // motor off: the encoder stands still
   EXPECT_EQ(p.MotorOn, 0);
@@ -79,9 +79,10 @@ TEST(PrinterDevice, ASweepPrintsDotsAndFeedsARow) {
   Machine m;
   ZXPrinter p;
   p.PrinterWrite(m, 0x80);  // motor on, stylus on: every position marks
-  // From a standstill the first step brings the stylus to the edge, then
-  // positions 0-256 follow; the row is fed when the stylus reaches 256.
-  Advance(p, 128 * 257);
+  // From a standstill the stylus waits at the left edge (position 0); each
+  // step moves it on and marks the dot before it; the row is fed when the
+  // stylus reaches 256.
+  Advance(p, 128 * 256);
   EXPECT_EQ(p.Rows(), 2u);
   EXPECT_EQ(p.RowStart, 0);  // still sweeping the first row
   EXPECT_EQ(p.PrinterStatus() & 0x80, 0x80);
@@ -94,7 +95,7 @@ TEST(PrinterDevice, ASweepPrintsDotsAndFeedsARow) {
   EXPECT_TRUE(p.TakePaperChanged());
 }
 
-TEST(PrinterDevice, ADotAtSweepPositionZeroPrintsAsDotZero) {
+TEST(PrinterDevice, ADotAtSweepPositionZeroIsDropped) {
   Machine m;
   ZXPrinter p;
   p.NewPaperRow();  // the row being printed is the last row of the paper
@@ -105,7 +106,8 @@ TEST(PrinterDevice, ADotAtSweepPositionZeroPrintsAsDotZero) {
   p.PrinterTStates() = 64;
   p.PrinterTick();
   EXPECT_EQ(p.Paper.size(), 512u);  // nothing written past the paper
-  EXPECT_EQ(p.Paper[256], 1);
+  EXPECT_TRUE(p.PaperEmpty());
+  EXPECT_EQ(p.StylusPos, 1);
 }
 
 TEST(PrinterDevice, StoppingTheMotorKeepsTheLastDot) {
