@@ -21,7 +21,8 @@ std::string_view SpacedKeyword(std::string_view w) {
 
 }  // namespace
 
-std::string TokeniseLine(std::string_view text, bool inStrings, bool editMode) {
+std::string TokeniseLine(std::string_view text, bool inStrings, bool editMode,
+                         bool defFnPlaceholders) {
   std::string r;
   r.reserve(text.size());
   const size_t n = text.size();
@@ -115,7 +116,7 @@ std::string TokeniseLine(std::string_view text, bool inStrings, bool editMode) {
         r += static_cast<char>(code);
         if (at(i) == ' ') ++i;
         r.append(text.substr(i));
-        if (defFnSeen) ConvertDefFnParams(r);
+        if (defFnSeen && defFnPlaceholders) ConvertDefFnParams(r);
         return r;
       }
       r += static_cast<char>(code);
@@ -152,7 +153,7 @@ std::string TokeniseLine(std::string_view text, bool inStrings, bool editMode) {
     ++i;
   }
 
-  if (defFnSeen) ConvertDefFnParams(r);
+  if (defFnSeen && defFnPlaceholders) ConvertDefFnParams(r);
   while (!r.empty() && r.back() == ' ') r.pop_back();
   return r;
 }

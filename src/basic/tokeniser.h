@@ -15,7 +15,11 @@ namespace talvoc::basic {
 // inStrings: also tokenise inside string literals. editMode: the ROM is
 // editing a line (false during INPUT); while it is set the first word of a
 // statement ends at the first non-letter, so "PRINT1" is PRINT and 1.
-std::string TokeniseLine(std::string_view text, bool inStrings = false, bool editMode = true);
+// defFnPlaceholders: put the argument placeholder after each DEF FN
+// parameter, as a stored line holds it; off for a line handed to the ROM's
+// own syntax check, which makes that room itself.
+std::string TokeniseLine(std::string_view text, bool inStrings = false, bool editMode = true,
+                         bool defFnPlaceholders = true);
 
 // Spells a token-form line body out with the listing's spacing; hidden
 // numbers vanish (except after REM, where nothing is touched). inStrings:

@@ -242,8 +242,9 @@ void RomTraps::EditEnd(Machine& m) {
   m.Memory[sysvar::ERR_NR] = 0xFF;
   const uint8_t flagx = m.Memory[sysvar::FLAGX];
   if ((flagx & 0xA0) != 0xA0) {  // INPUT LINE's text is a string: left as typed
-    const std::string tokens =
-        basic::TokeniseLine(basic::GetEditLineText(m), false, basic::IsEditMode(m));
+    // The ROM's syntax check makes room for DEF FN argument values itself.
+    const std::string tokens = basic::TokeniseLine(basic::GetEditLineText(m), false,
+                                                   basic::IsEditMode(m), false);
     basic::SetEditLineText(m, AddRamDiskHiddenNumbers(tokens, Literals()));
   }
   m.CPU.PC = 0x102A;

@@ -1,6 +1,8 @@
 // The ROM's editor under the traps: typed keys, the edit line spelled out
 // and tokenised, the cursor, selection and error marker, forward delete,
 // token printing in 48K and 128K BASIC.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "booted_spectrum.h"
@@ -53,6 +55,20 @@ TEST(EditorTraps, LettersAreTokenisedAtEnter) {
   EXPECT_EQ(m.CursorMode, 'L');
   TypeKeys(*zx, "\r");
   EXPECT_EQ(zx->ScreenRow(0), "7");
+}
+
+TEST(EditorTraps, DefFnLineStoredWithOnePlaceholderPerParameter) {
+  // The ROM makes room for each parameter's value itself when it checks the
+  // line; the tokenised line it is handed must not hold them already.
+  auto zx = Boot();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  TypeKeys(*zx, "10 def fn f(x,y)=x*y\r");
+  const uint16_t prog = m.GetWord(23635);
+  const uint16_t length = m.GetWord(static_cast<uint16_t>(prog + 2));
+  const std::string body(m.Memory.begin() + prog + 4, m.Memory.begin() + prog + 4 + length);
+  EXPECT_EQ(std::count(body.begin(), body.end(), '\x0E'), 2) << length;
+  EXPECT_EQ(body.find("x\x0E"), body.find('x'));
 }
 
 TEST(EditorTraps, KeysTypedAheadAllArrive) {
