@@ -5,6 +5,7 @@
 #include "basic/edit_line.h"
 #include "core/machine.h"
 #include "core/reports.h"
+#include "files/data_archive.h"
 #include "files/snapshot.h"
 #include "files/transfer.h"
 
@@ -38,6 +39,8 @@ void RaiseCustomReport(Machine& m, uint8_t code, std::string_view text) {
     WriteRomMessage(m, static_cast<uint16_t>(address + n), ", ", 2);
 }
 
+std::vector<uint8_t> ProgramRunHost::LoadSnapshot() { return ReadLoadSnapshot(); }
+
 bool IsAutoBackupFile(std::string_view fileName) {
   if (LowerExtension(fileName) != ".bas") return false;
   std::string first8 = FileNamePart(fileName).substr(0, 8);
@@ -54,7 +57,7 @@ bool OpenProgramFile(Machine& m, std::string_view fileName, ProgramRunHost& host
   TMachineSnapshot saved;
   m.SaveMachineState(saved);
   if (!RestoreSnaSnapshot(m, sna)) return false;
-  m.PageROM(false);  // the stored machine runs the 48K ROM's LOAD
+  if (m.Rom128Paged) m.PageROM(false);  // the stored machine runs the 48K ROM's LOAD
   m.LoadState = std::move(saved);
   --m.CPU.PC;  // run the load trap again
   m.ProgramActive = 1;

@@ -32,8 +32,9 @@ class ProgramRunHost {
  public:
   virtual ~ProgramRunHost() = default;
   // The stored machine waiting inside LOAD (the "LOAD.sna" entry of the data
-  // archive) as a 48K SNA image; empty when it cannot be had.
-  virtual std::vector<uint8_t> LoadSnapshot() { return {}; }
+  // archive) as a 48K SNA image; empty when it cannot be had. The default
+  // reads the data archive where the program keeps it (files/data_archive.h).
+  virtual std::vector<uint8_t> LoadSnapshot();
   // Shows kAutoBackupWarning in a warning box with an OK button.
   virtual void WarnAutoBackup() {}
   // The run buttons already show an active program.

@@ -35,6 +35,12 @@ class RecordingHost : public FileHost {
   void UpdateTapeList() override { ++tapeListUpdates; }
   void ShowTapeWindow() override { ++tapeShown; }
   void BringDisplayToFront() override { ++displayRaised; }
+  std::vector<std::string> sessions;
+  bool sessionLoads = true;
+  bool LoadSession(Machine&, const std::string& fileName) override {
+    sessions.push_back(fileName);
+    return sessionLoads;
+  }
 };
 
 // A machine with a LOAD request at 6000h (IX = 6011h) and the context of one

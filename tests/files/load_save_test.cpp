@@ -198,6 +198,28 @@ TEST(LoadProgram, TapeImageReplacesTheTapeAndRedirectsLoad) {
   EXPECT_EQ(e.ReportText(), "File not recognised");
 }
 
+// A session replaces the whole machine: the LOAD does not go on.
+TEST(LoadProgram, SessionFileReplacesTheMachine) {
+  TempDir dir;
+  Write(dir / "s.tvs", Bytes("session"));
+  BackEndBench b;
+  b.m.Memory[23665] = 0xFF;  // FLAGX
+  b.m.ProgramActive = 1;
+  b.m.CPU.Running = 1;
+  FileContext c = b.Context((dir / "s.tvs").string());
+  EXPECT_EQ(LoadProgramFile(c), LoadResult::MachineReplaced);
+  EXPECT_EQ(b.host.sessions, std::vector<std::string>{(dir / "s.tvs").string()});
+  EXPECT_EQ(b.m.Memory[23665], 0xDF);
+  EXPECT_EQ(b.m.ProgramActive, 0);
+  EXPECT_EQ(b.m.CPU.Running, 0);
+
+  BackEndBench bad;
+  bad.host.sessionLoads = false;
+  FileContext cb = bad.Context((dir / "s.tvs").string());
+  EXPECT_EQ(LoadProgramFile(cb), LoadResult::Reported);
+  EXPECT_EQ(bad.ReportText(), "Snapshot Error");
+}
+
 // A name from the running program that leaves the current folder goes
 // through the dialog; cancelling it loads nothing.
 TEST(LoadProgram, NamesLeavingTheFolderAreConfirmedInTheDialog) {
