@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "basic/bas_format.h"
@@ -76,6 +77,24 @@ void EnterFileFolder(std::string& fileName) {
 
 bool IsLoadCommand(const Machine& m) { return m.Memory[sysvar::T_ADDR] == 1; }
 
+// The steps every back-end starts with: the file (asked for when not named;
+// cancelText when the dialog is cancelled), a tape image handed to the tape
+// list, or the file read into FileBuffer (defaultExt tried when the name
+// alone does not exist). A result ends the back-end; nullopt: the file is in
+// FileBuffer.
+std::optional<LoadResult> ReadRequestedFile(FileContext& c, std::string_view title, uint32_t mask,
+                                            std::string_view cancelText, std::string_view defaultExt) {
+  if (c.ChooseFile(title, mask, c.settings.SessionProjectFileName, false).empty()) {
+    c.Raise(cancelText);
+    return LoadResult::Reported;
+  }
+  if (IsTapeImage(LowerExtension(c.transfer.TransferFileName)))
+    return AttachTapeImage(c, c.transfer.TransferFileName) ? LoadResult::TapeAttached
+                                                           : LoadResult::Reported;
+  if (ReadTransferFile(c.transfer, defaultExt, c.Raiser()) != "Ok") return LoadResult::Reported;
+  return std::nullopt;
+}
+
 // A program of image bytes with programLength bytes of lines: the header's
 // fields and the data.
 LoadResult ProgramReady(FileContext& c, Header& h, std::string_view image, uint16_t autostart,
@@ -138,16 +157,9 @@ LoadResult LoadBasProgram(FileContext& c, Header& h) {
 
 LoadResult LoadArrayFile(FileContext& c, uint8_t type) {
   const bool numbers = type == 1;
-  if (c.ChooseFile(numbers ? "Load Numeric Variable" : "Load String Variable",
-                   numbers ? ftData | ftTape : ftData, c.settings.SessionProjectFileName, false)
-          .empty()) {
-    c.Raise("DATA Load cancelled");
-    return LoadResult::Reported;
-  }
-  if (IsTapeImage(LowerExtension(c.transfer.TransferFileName)))
-    return AttachTapeImage(c, c.transfer.TransferFileName) ? LoadResult::TapeAttached
-                                                           : LoadResult::Reported;
-  if (ReadTransferFile(c.transfer, ".tvd", c.Raiser()) != "Ok") return LoadResult::Reported;
+  if (auto done = ReadRequestedFile(c, numbers ? "Load Numeric Variable" : "Load String Variable",
+                                    numbers ? ftData | ftTape : ftData, "DATA Load cancelled", ".tvd"))
+    return *done;
   const std::vector<uint8_t>& file = c.transfer.FileBuffer;
   if (!file.empty() && file[0] != type) {
     c.transfer.FileBuffer.clear();
@@ -198,16 +210,9 @@ bool AttachTapeImage(FileContext& c, const std::string& fileName) {
 }
 
 LoadResult LoadProgramFile(FileContext& c) {
-  if (c.ChooseFile("Load BASIC Program", ftSession | ftBasic | ftSnapshot | ftTape,
-                   c.settings.SessionProjectFileName, false)
-          .empty()) {
-    c.Raise("PROG Load cancelled");
-    return LoadResult::Reported;
-  }
-  if (IsTapeImage(LowerExtension(c.transfer.TransferFileName)))
-    return AttachTapeImage(c, c.transfer.TransferFileName) ? LoadResult::TapeAttached
-                                                           : LoadResult::Reported;
-  if (ReadTransferFile(c.transfer, ".bas", c.Raiser()) != "Ok") return LoadResult::Reported;
+  if (auto done = ReadRequestedFile(c, "Load BASIC Program", ftSession | ftBasic | ftSnapshot | ftTape,
+                                    "PROG Load cancelled", ".bas"))
+    return *done;
   const std::string ext = LowerExtension(c.transfer.TransferFileName);
   EnterFileFolder(c.transfer.TransferFileName);
   Header h = NameHeaderFromFile(c);
@@ -237,14 +242,7 @@ LoadResult LoadCodeFile(FileContext& c) {
   uint32_t start = RequestWord(c.m, 13);
   uint32_t length = RequestWord(c.m, 11);
   const uint32_t mask = start == 0 ? ftCode | ftTape : ftCode | ftScreen | ftTape | ftAll;
-  if (c.ChooseFile("Load Code Block", mask, c.settings.SessionProjectFileName, false).empty()) {
-    c.Raise("CODE Load cancelled");
-    return LoadResult::Reported;
-  }
-  if (IsTapeImage(LowerExtension(c.transfer.TransferFileName)))
-    return AttachTapeImage(c, c.transfer.TransferFileName) ? LoadResult::TapeAttached
-                                                           : LoadResult::Reported;
-  if (ReadTransferFile(c.transfer, ".tvc", c.Raiser()) != "Ok") return LoadResult::Reported;
+  if (auto done = ReadRequestedFile(c, "Load Code Block", mask, "CODE Load cancelled", ".tvc")) return *done;
   Header h = NameHeaderFromFile(c);
   const std::vector<uint8_t>& file = c.transfer.FileBuffer;
   const std::string ext = LowerExtension(c.transfer.TransferFileName);

@@ -2,6 +2,7 @@
 // and a context over a fresh transfer state and tape for the back-end tests.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,13 @@ struct BackEndBench {
   RecordingUi ui;
   RecordingHost host;
   static constexpr uint16_t kRequest = 0x6000;
+
+  // A program LOAD enters the file's folder: the test's folder comes back.
+  std::filesystem::path folder = std::filesystem::current_path();
+  ~BackEndBench() {
+    std::error_code ec;
+    std::filesystem::current_path(folder, ec);
+  }
 
   BackEndBench() {
     m.CPU.IX = kRequest + 17;

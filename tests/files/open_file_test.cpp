@@ -127,6 +127,8 @@ TEST(OpenFile, ChosenFileWinsOverAnAttachedTape) {
   Tapes().RedirectLoad = true;
   ASSERT_TRUE(b.Open((b.dir / "chosen.bas").string()));
   EXPECT_EQ(b.Program(), talvoc::testing::TypedLine(10, "REM chosen"));
+  // The machine from before the opening is the new clean editor state.
+  EXPECT_EQ(b.m().CommandState.Mem, b.m().LoadState.Mem);
   EXPECT_EQ(Tapes().TapePosition, 0u);
   // With no file named, LOAD "" takes the tape.
   ASSERT_TRUE(b.Open(""));
@@ -194,6 +196,12 @@ const char* kZmakebasSource =
     "20 LET a$=\"hi\": FOR i=1 TO 2: PRINT a$;i*1.5: NEXT i\n"
     "30 STOP\n";
 
+// z.tap made by zmakebas from the source, autostart line 10.
+void MakeZmakebasTape() {
+  Write("src.txt", kZmakebasSource);
+  ASSERT_EQ(test::RunTool("zmakebas -a 10 -n zprog -o z.tap src.txt").status, 0);
+}
+
 }  // namespace
 
 // A tape made by zmakebas opens through the ROM's LOAD and runs.
@@ -201,8 +209,7 @@ TEST(OpenFile, ZmakebasTapeAutoRuns) {
   if (!HaveZmakebas()) GTEST_SKIP() << "zmakebas is not installed";
   RomFiles b;
   REQUIRE_ROM_FILES(b);
-  Write("src.txt", kZmakebasSource);
-  ASSERT_EQ(test::RunTool("zmakebas -a 10 -n zprog -o z.tap src.txt").status, 0);
+  MakeZmakebasTape();
   ASSERT_TRUE(b.Open((b.dir / "z.tap").string()));
   EXPECT_EQ(b.m().Memory[40000], 99);
   EXPECT_EQ(b.Report(), "9 STOP statement, 30:1");
@@ -215,8 +222,7 @@ TEST(OpenFile, DumpTextListingRoundTripsThroughZmakebas) {
   if (!HaveZmakebas()) GTEST_SKIP() << "zmakebas is not installed";
   RomFiles b;
   REQUIRE_ROM_FILES(b);
-  Write("src.txt", kZmakebasSource);
-  ASSERT_EQ(test::RunTool("zmakebas -a 10 -n zprog -o z.tap src.txt").status, 0);
+  MakeZmakebasTape();
   const std::string program = Zmakebas("src.txt");
 
   // In a running machine: the flag the command line sets.

@@ -10,8 +10,6 @@
 #include "rom_files.h"
 
 using namespace talvoc;
-using talvoc::test::RecordingHost;
-using talvoc::test::RecordingUi;
 using talvoc::test::RomFiles;
 
 namespace {
@@ -19,14 +17,7 @@ namespace {
 constexpr uint8_t kCarry = 1;
 
 // A bare machine with the traps over a transfer state and tape of its own.
-struct TrapBench {
-  std::unique_ptr<Machine> owner = std::make_unique<Machine>();
-  Machine& m = *owner;
-  Settings settings;
-  TransferState transfer;
-  TapeList tape;
-  RecordingUi ui;
-  RecordingHost host;
+struct TrapBench : test::BackEndBench {
   TapeTraps traps{settings, transfer, tape};
   static constexpr uint16_t kReturn = 0x1234;
 
@@ -58,9 +49,8 @@ struct TrapBench {
   }
   // A header request of the ROM's LOAD (the request at IX - 17).
   void HeaderRequest(uint8_t type) {
-    m.Memory[0x6000] = type;
-    m.Memory[0x6001] = 0xFF;
-    LdBytes(0, 0x6011, 17);
+    Request(type, "", 0, 0);
+    LdBytes(0, kRequest + 17, 17);
   }
   bool Carry() const { return m.CPU.F & kCarry; }
 };
