@@ -104,12 +104,82 @@ void Display::ResetUlaPlus(Machine& m) {
 
 // --- Drawing ----------------------------------------------------------------------
 
-void Display::FillBorder(uint8_t index) {
-  DisplayDIB.FillRect(0, 0, Width, PaperTop, index);
-  DisplayDIB.FillRect(0, PaperTop, PaperLeft, Height - PaperTop, index);
-  DisplayDIB.FillRect(Width - PaperLeft, PaperTop, Width, Height - PaperTop, index);
-  DisplayDIB.FillRect(0, Height - PaperTop, Width, Height, index);
+namespace {
+
+void FillBorderOf(platform::TFastDIB& dib, uint8_t index) {
+  constexpr int W = Display::Width, H = Display::Height, L = Display::PaperLeft, T = Display::PaperTop;
+  dib.FillRect(0, 0, W, T, index);
+  dib.FillRect(0, T, L, H - T, index);
+  dib.FillRect(W - L, T, W, H - T, index);
+  dib.FillRect(0, H - T, W, H, index);
 }
+
+// The 256 x 192 paper of a screen image (bitmap then attributes).
+void DrawPaper(const uint8_t* screen, uint8_t flash, bool sixtyFour, platform::TFastDIB& dib) {
+  constexpr int L = Display::PaperLeft, T = Display::PaperTop;
+  if (!sixtyFour) {
+    const TPixelLUT& lut = PixelLUT();
+    for (int y = 0; y < 192; ++y) {
+      uint8_t* out = dib.ScanLine(y + T) + L;
+      const uint8_t* bits = screen + LineOffsets[y];
+      const uint8_t* attrs = screen + 6144 + (y >> 3) * 32;
+      for (int c = 0; c < 32; ++c) {
+        uint8_t attr = attrs[c];
+        if (attr & 0x80) {
+          attr &= 0x7F;
+          if (flash) attr = FlashSwap[attr];
+        }
+        std::memcpy(out + c * 8, lut[attr][bits[c]].data(), 8);
+      }
+    }
+    return;
+  }
+  // CLUT = FLASH x 2 + BRIGHT; 16 entries each, ink 0-7 then paper 8-15.
+  for (int y = 0; y < 192; ++y) {
+    uint8_t* out = dib.ScanLine(y + T) + L;
+    const uint8_t* bits = screen + LineOffsets[y];
+    const uint8_t* attrs = screen + 6144 + (y >> 3) * 32;
+    for (int c = 0; c < 32; ++c) {
+      const uint8_t attr = attrs[c];
+      const uint8_t clut = static_cast<uint8_t>((attr >> 6) * 16);
+      const uint8_t ink = static_cast<uint8_t>(clut + (attr & 7));
+      const uint8_t paper = static_cast<uint8_t>(clut + 8 + ((attr >> 3) & 7));
+      const uint8_t b = bits[c];
+      for (int n = 0; n < 8; ++n) out[c * 8 + n] = (b & (0x80 >> n)) ? ink : paper;
+    }
+  }
+}
+
+// A small mark in the bottom-right border: the machine runs at full speed.
+void DrawFastMark(platform::TFastDIB& dib) {
+  for (auto [x, y] : {std::pair{300, 220}, {300, 221}, {300, 222}, {301, 221}}) dib.ScanLine(y)[x] = 0;
+}
+
+}  // namespace
+
+void DrawScreenFrame(const ScreenFrame& frame, platform::TFastDIB& picture) {
+  if (picture.Width() != Display::Width || picture.Height() != Display::Height || picture.Bpp() != 8)
+    picture.SetSize(Display::Width, Display::Height, 8);
+  picture.Colors() = frame.Colours;
+  FillBorderOf(picture, static_cast<uint8_t>((frame.Border & 7) + (frame.SixtyFour ? 8 : 0)));
+  DrawPaper(frame.Screen.data(), frame.Flash, frame.SixtyFour, picture);
+  if (frame.FastMark) DrawFastMark(picture);
+}
+
+void Display::CaptureFrame(const Machine& m, ScreenFrame& frame) const {
+  std::memcpy(frame.Screen.data(), m.DisplayedScreen(), frame.Screen.size());
+  frame.Flash = m.CPU.FlashPhase;
+  frame.Border = static_cast<uint8_t>(m.CPU.BorderFill & 7);
+  frame.SixtyFour = SixtyFourColours();
+  frame.FastMark = m.FastMode != 0;
+  frame.Colours = DisplayDIB.Colors();
+  if (frame.SixtyFour)
+    std::copy(UlaPlusPalette.begin(), UlaPlusPalette.end(), frame.Colours.begin());
+  else
+    std::copy(Palette.begin(), Palette.end(), frame.Colours.begin());
+}
+
+void Display::FillBorder(uint8_t index) { FillBorderOf(DisplayDIB, index); }
 
 void Display::RenderScreen(Machine& m) {
   const uint8_t* screen = m.DisplayedScreen();
@@ -125,43 +195,12 @@ void Display::RenderScreen(Machine& m) {
       m.CPU.BorderChanged = 0;
       FillBorder(border);
     }
-    const TPixelLUT& lut = PixelLUT();
-    for (int y = 0; y < 192; ++y) {
-      uint8_t* out = DisplayDIB.ScanLine(y + PaperTop) + PaperLeft;
-      const uint8_t* bits = screen + LineOffsets[y];
-      const uint8_t* attrs = screen + 6144 + (y >> 3) * 32;
-      for (int c = 0; c < 32; ++c) {
-        uint8_t attr = attrs[c];
-        if (attr & 0x80) {
-          attr &= 0x7F;
-          if (flash) attr = FlashSwap[attr];
-        }
-        std::memcpy(out + c * 8, lut[attr][bits[c]].data(), 8);
-      }
-    }
   } else {
-    // CLUT = FLASH x 2 + BRIGHT; 16 entries each, ink 0-7 then paper 8-15.
     m.CPU.BorderChanged = 0;
     FillBorder(static_cast<uint8_t>(border + 8));
-    for (int y = 0; y < 192; ++y) {
-      uint8_t* out = DisplayDIB.ScanLine(y + PaperTop) + PaperLeft;
-      const uint8_t* bits = screen + LineOffsets[y];
-      const uint8_t* attrs = screen + 6144 + (y >> 3) * 32;
-      for (int c = 0; c < 32; ++c) {
-        const uint8_t attr = attrs[c];
-        const uint8_t clut = static_cast<uint8_t>((attr >> 6) * 16);
-        const uint8_t ink = static_cast<uint8_t>(clut + (attr & 7));
-        const uint8_t paper = static_cast<uint8_t>(clut + 8 + ((attr >> 3) & 7));
-        const uint8_t b = bits[c];
-        for (int n = 0; n < 8; ++n) out[c * 8 + n] = (b & (0x80 >> n)) ? ink : paper;
-      }
-    }
   }
-  if (m.FastMode) {
-    // A small mark in the bottom-right border: the machine runs at full speed.
-    for (auto [x, y] : {std::pair{300, 220}, {300, 221}, {300, 222}, {301, 221}})
-      DisplayDIB.ScanLine(y)[x] = 0;
-  }
+  DrawPaper(screen, flash, table64_, DisplayDIB);
+  if (m.FastMode) DrawFastMark(DisplayDIB);
 }
 
 }  // namespace talvoc

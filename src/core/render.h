@@ -20,6 +20,22 @@ namespace talvoc {
 class Machine;
 struct Settings;
 
+// One frame's picture as the screen memory and ULA state held it when the
+// frame ended: what the display thread draws from, so that it never reads
+// the machine while the emulation runs on.
+struct ScreenFrame {
+  std::array<uint8_t, 6912> Screen{};  // bitmap then attributes
+  uint8_t Flash = 0;                   // FLASH phase
+  uint8_t Border = 0;                  // border colour 0-7
+  bool SixtyFour = false;              // ULAplus 64-colour drawing
+  bool FastMark = false;               // the full-speed mark in the border
+  std::array<uint32_t, 256> Colours{};  // the picture's colour table
+};
+
+// Draws a frame into an 8-bit 320 x 240 picture (border included) and gives
+// the picture the frame's colour table.
+void DrawScreenFrame(const ScreenFrame& frame, platform::TFastDIB& picture);
+
 class Display {
  public:
   static constexpr int Width = 320, Height = 240;
@@ -33,6 +49,9 @@ class Display {
   // repainted only when m's BorderChanged is set (always in 64-colour mode);
   // while FastMode is set a small mark is drawn into the bottom-right border.
   void RenderScreen(Machine& m);
+
+  // Copies what RenderScreen would draw from m into frame.
+  void CaptureFrame(const Machine& m, ScreenFrame& frame) const;
 
   // The picture: 8 bits per pixel, top row first, palette indices.
   platform::TFastDIB DisplayDIB{Width, Height, 8};

@@ -193,6 +193,7 @@ void Sound::ResetSound() {
     *ayTStates_ = 0;
   }
   BuildClickSounds();
+  flushPending_ = false;
   LastFlushCount = clock_->Counter();
 }
 
@@ -243,6 +244,11 @@ void Sound::FlushSoundFrame() {
   WriteSlot = (WriteSlot + 1) % RingSlots;
   Ring.WriteSlot(WriteSlot, std::span(SampleBuffer.data(), std::min(SlotBytes, SampleBuffer.size())));
   SampleIndex = 0;
+  if (pacedByCaller_) {
+    flushPending_ = true;
+    flushCount_ = clock_->Counter();
+    return;
+  }
 
   // Wait for the player or the clock. The wait is bounded (about the time
   // of the whole ring), so a player that stalls cannot hang the emulation.
@@ -260,6 +266,26 @@ void Sound::FlushSoundFrame() {
     if (sleeps >= maxSleeps) break;
     clock_->Sleep1ms();
   }
+}
+
+bool Sound::WriterMayContinue() {
+  if (!SoundActive || !flushPending_ || RingSlots <= 0) return true;
+  const uint64_t now = clock_->Counter();
+  bool go;
+  if (settings_.DSoundSynch) {
+    go = PlayerAllowsWriter(Ring.ReadSlot(), WriteSlot, settings_.SoundLatency, RingSlots);
+  } else {
+    go = ClockAllowsWriter(now, LastFlushCount, SlotTicks);
+    if (go) LastFlushCount = now;
+  }
+  // The longest wait the blocking writer allows: (slots + 1) x 25 ms.
+  const uint64_t limit = PerfFrequency / 1000 * static_cast<uint64_t>((RingSlots + 1) * 25);
+  if (!go && PerfFrequency && now - flushCount_ >= limit) {
+    go = true;
+    LastFlushCount = now;
+  }
+  if (go) flushPending_ = false;
+  return go;
 }
 
 void Sound::BuildClickSounds() {

@@ -157,8 +157,18 @@ class Sound {
     *sampleTStates_ -= *tStatesPerSample_;
     AppendSample();
   }
-  // Hands the collected slot to the ring and waits as the pacing rule says.
+  // Hands the collected slot to the ring and waits as the pacing rule says
+  // (unless the caller paces, see below).
   void FlushSoundFrame();
+
+  // Pacing by the caller: a flush only hands the slot over, and the caller
+  // asks WriterMayContinue before producing more samples, instead of the
+  // writer sleeping. For callers that must not block (a window thread).
+  void SetPacedByCaller(bool on) { pacedByCaller_ = on; }
+  // True when the pacing rule lets the writer go on after the last flush
+  // (always, when nothing was flushed since the last true answer). A wait
+  // longer than the whole ring's time gives up, as the blocking wait does.
+  bool WriterMayContinue();
 
   // Editor sounds.
   void BuildClickSounds();
@@ -189,6 +199,10 @@ class Sound {
   void ComputeTiming();
   void SetActive(bool active);
   void Fail(const char* text);
+
+  bool pacedByCaller_ = false;
+  bool flushPending_ = false;  // a slot was flushed and the caller has not gone on yet
+  uint64_t flushCount_ = 0;    // clock counter at that flush
 
   uint32_t ownSampleTStates_ = 0;
   uint32_t ownTStatesPerSample_ = 79;

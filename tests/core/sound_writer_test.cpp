@@ -214,6 +214,44 @@ TEST_F(SoundWriter, AStalledPlayerDoesNotHangTheWriter) {
   EXPECT_EQ(clock.sleeps, (8 + 1) * 25);
 }
 
+// A caller that must not block: the flush only hands the slot over and the
+// caller asks before it goes on; the same rule decides, no sleeping.
+TEST_F(SoundWriter, CallerPacedFlushNeverSleeps) {
+  SoundSettings s = Unpaced();
+  s.SoundLatency = 2;
+  Start(s);
+  snd.SetPacedByCaller(true);
+  EXPECT_TRUE(snd.WriterMayContinue());  // nothing flushed yet
+  snd.FlushSoundFrame();                 // slot 3; the player is in slot 0
+  EXPECT_EQ(clock.sleeps, 0);
+  EXPECT_FALSE(snd.WriterMayContinue());
+  std::vector<uint8_t> sink(2 * 1770);
+  snd.Ring.Read(sink.data(), sink.size());  // the player reaches slot 2
+  EXPECT_TRUE(snd.WriterMayContinue());
+  EXPECT_TRUE(snd.WriterMayContinue());  // asked again: still free
+
+  // By the clock: one slot's time after the last flush.
+  s.DSoundSynch = false;
+  Start(s);
+  snd.SetPacedByCaller(true);
+  snd.FlushSoundFrame();
+  EXPECT_FALSE(snd.WriterMayContinue());
+  clock.now += 20068;
+  EXPECT_TRUE(snd.WriterMayContinue());
+  EXPECT_EQ(snd.LastFlushCount, clock.now);
+
+  // A stalled player is given up on after the whole ring's time.
+  s.DSoundSynch = true;
+  s.SoundLatency = 1;
+  Start(s);
+  snd.SetPacedByCaller(true);
+  snd.FlushSoundFrame();
+  EXPECT_FALSE(snd.WriterMayContinue());
+  clock.now += (8 + 1) * 25 * 1000;
+  EXPECT_TRUE(snd.WriterMayContinue());
+  EXPECT_EQ(clock.sleeps, 0);
+}
+
 TEST(SoundSettingsClamp, UnusableValuesBecomeUsable) {
   struct Case { int freq, bits, volume, buffers, latency; int wantFreq, wantBits, wantVolume, wantBuffers, wantLatency; };
   const Case cases[] = {

@@ -1,0 +1,61 @@
+#include "ide/status_bar.h"
+
+#include <cstdlib>
+
+#include "basic/system_variables.h"
+#include "core/machine.h"
+
+namespace talvoc {
+
+int ListingByteCount(const Machine& m) {
+  const uint32_t vars = m.GetWord(sysvar::VARS);
+  uint32_t pos = m.GetWord(sysvar::PROG);
+  int count = 0;
+  while (pos + 4 <= vars) {
+    count += 4;
+    pos += 4;
+    while (pos < vars) {
+      const uint8_t b = m.GetByte(static_cast<uint16_t>(pos));
+      if (b == 14) {
+        pos += 6;
+        continue;
+      }
+      ++count;
+      ++pos;
+      if (b == 13) break;
+    }
+  }
+  return count;
+}
+
+std::string MemoryFiguresText(const Machine& m) {
+  const int ramtop = m.GetWord(sysvar::RAMTOP), stkend = m.GetWord(sysvar::STKEND);
+  const int eline = m.GetWord(sysvar::E_LINE), prog = m.GetWord(sysvar::PROG);
+  const int free = ramtop - stkend;
+  std::string text = free >= 1024 ? " " + std::to_string(free / 1024) + " Kb available to BASIC ("
+                                  : " " + std::to_string(std::abs(free)) + " Bytes available to BASIC (";
+  text += std::to_string(std::abs(eline - prog - 1)) + " Total Bytes Used";
+  text += ", " + std::to_string(ListingByteCount(m)) + " Bytes in Listing)";
+  return text;
+}
+
+ModeGlyph StatusModeGlyph(uint8_t cursorMode, bool programActive, bool running, bool showingSyntax,
+                          bool predictive) {
+  ModeGlyph g;
+  if (!showingSyntax && !predictive) return g;
+  g.Shown = true;
+  if (cursorMode == '!') {
+    g = {true, '?', 7, 1, 0};
+  } else if (cursorMode == '?') {
+    g = {true, '?', 7, 2, 0};
+  } else if (!programActive) {
+    g = {true, cursorMode, 7, 0, 1};
+  } else if (!running) {
+    g = {true, 170, 2, 0, 0};
+  } else {
+    g = {true, 169, 4, 0, 0};
+  }
+  return g;
+}
+
+}  // namespace talvoc

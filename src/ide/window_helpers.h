@@ -1,0 +1,60 @@
+// What many windows share and that needs no window: keeping a window on the
+// screen, centring it, small text functions and the project's names.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/present.h"
+
+namespace talvoc {
+
+// --- Window placement (screen: the usable area of the window's screen) ---------------------
+
+// Moves a window of the given size so that it lies on the screen (a window
+// larger than the screen keeps its left or top edge at the screen's).
+TRect KeepFormOnScreen(const TRect& form, int left, int top, const TRect& screen);
+// Centres the window on (x, y), kept on the screen.
+TRect CentreFormAt(const TRect& form, int x, int y, const TRect& screen);
+// Centres the window over its owner, or over the screen without one.
+TRect CentreForm(const TRect& form, const TRect* owner, const TRect& screen);
+// Keeps a 16-pixel margin to the screen's edges.
+TRect KeepBoundsOnScreen(int left, int top, int width, int height, const TRect& screen);
+
+// --- Text -------------------------------------------------------------------------------------
+
+// The low 16 bits as four upper-case hexadecimal digits ("BEEF", "000A").
+std::string WordToHex4(uint32_t value);
+// A number as text with a point as decimal separator whatever the locale:
+// up to 15 significant digits, fixed notation between 1E-5 and 1E15, else
+// an exponent without "+" or leading zeros ("1E20", "1.5E-7").
+std::string FloatToStrDot(double x);
+// The text up to its last "." (the dot dropped); unchanged when the only dot
+// is the first character or there is none.
+std::string StripExtension(std::string_view name);
+// Fits a path into maxWidth (measured by measure) by replacing its leading
+// folders with "...": /home/user/a/game.bas may become /.../a/game.bas or
+// /.../game.bas. A path without any separator is returned unchanged.
+std::string ShortenPath(std::string_view path, int maxWidth, const std::function<int(std::string_view)>& measure);
+// The file-name part of a path.
+std::string FileNamePart(std::string_view path);
+
+// --- The project ------------------------------------------------------------------------------
+
+inline constexpr std::string_view DefaultProjectName = "Untitled";
+
+struct TProject {
+  std::string ProjectName{DefaultProjectName};      // name without extension
+  std::string ProjectFileName{DefaultProjectName};  // full path
+  std::string LastFileOpened;                       // file-name part
+  bool ProjectNamed = false;
+
+  // The program got a file: its names follow.
+  void SetProjectName(std::string_view fileName);
+  // Back to the unnamed "Untitled".
+  void SetUntitled();
+};
+
+}  // namespace talvoc
