@@ -1,0 +1,93 @@
+// Window placement, the small text functions and the project's names.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <locale>
+
+#include "ide/window_helpers.h"
+
+using namespace talvoc;
+
+namespace {
+const TRect kScreen{0, 0, 1024, 768};
+}
+
+TEST(WindowPlacement, BoundsKeepAMarginToTheScreenEdges) {
+  EXPECT_EQ(KeepBoundsOnScreen(1000, 100, 100, 50, kScreen), (TRect{908, 100, 100, 50}));
+  EXPECT_EQ(KeepBoundsOnScreen(5, 5, 100, 50, kScreen), (TRect{16, 16, 100, 50}));
+  EXPECT_EQ(KeepBoundsOnScreen(100, 740, 100, 50, kScreen), (TRect{100, 702, 100, 50}));
+}
+
+TEST(WindowPlacement, FormsStayOnTheScreenAndNeverGoNegative) {
+  const TRect form{0, 0, 300, 200};
+  EXPECT_EQ(KeepFormOnScreen(form, 900, 700, kScreen), (TRect{724, 568, 300, 200}));
+  EXPECT_EQ(KeepFormOnScreen(form, -50, -10, kScreen), (TRect{0, 0, 300, 200}));
+  // Wider and taller than the screen: the left and top edges stay on it.
+  EXPECT_EQ(KeepFormOnScreen({0, 0, 2000, 1000}, 100, 100, kScreen), (TRect{0, 0, 2000, 1000}));
+  // A second screen to the right: its own edges count.
+  EXPECT_EQ(KeepFormOnScreen(form, 900, 10, {1024, 0, 800, 600}), (TRect{1024, 10, 300, 200}));
+}
+
+TEST(WindowPlacement, CentringOverTheOwnerOrTheScreen) {
+  const TRect form{0, 0, 201, 101};
+  const TRect owner{100, 100, 400, 300};
+  EXPECT_EQ(CentreForm(form, &owner, kScreen), (TRect{200, 200, 201, 101}));
+  EXPECT_EQ(CentreForm(form, nullptr, kScreen), (TRect{412, 334, 201, 101}));
+  EXPECT_EQ(CentreFormAt(form, 10, 10, kScreen), (TRect{0, 0, 201, 101}));
+}
+
+TEST(TextFunctions, HexWords) {
+  EXPECT_EQ(WordToHex4(48879), "BEEF");
+  EXPECT_EQ(WordToHex4(10), "000A");
+  EXPECT_EQ(WordToHex4(0x12345), "2345");
+}
+
+TEST(TextFunctions, NumbersAlwaysUseAPoint) {
+  // A locale with a decimal comma must not change the text.
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = old ? old : "C";
+  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {1.5, "1.5"},          {1e20, "1E20"},     {-2.25, "-2.25"},   {0, "0"},
+      {1.5e-7, "1.5E-7"},    {0.00001, "0.00001"}, {123456789012345.0, "123456789012345"},
+      {1e15, "1E15"},        {0.1 + 0.2, "0.3"}, {1.0 / 3, "0.333333333333333"},
+      {65535, "65535"},      {-1e-10, "-1E-10"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FloatToStrDot(c.value), c.text) << c.value;
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(TextFunctions, StripExtension) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {{"game.bas", "game"}, {"archive.tar.gz", "archive.tar"}, {"name.", "name"},
+               {"readme", "readme"}, {".profile", ".profile"},          {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(StripExtension(c.in), c.out) << c.in;
+}
+
+TEST(TextFunctions, ShortenPathDropsLeadingFoldersUntilItFits) {
+  const auto measure = [](std::string_view s) { return static_cast<int>(s.size()) * 7; };
+  const std::string path = "/home/user/programs/games/game.bas";
+  EXPECT_EQ(ShortenPath(path, 1000, measure), path);
+  EXPECT_EQ(ShortenPath(path, 7 * 20, measure), "/.../games/game.bas");
+  EXPECT_EQ(ShortenPath(path, 7 * 5, measure), "/.../game.bas");  // the shortest form, even too wide
+  EXPECT_EQ(ShortenPath("averyveryverylongname.bas", 10, measure), "averyveryverylongname.bas");
+}
+
+TEST(Project, NamesFollowTheFile) {
+  TProject p;
+  EXPECT_EQ(p.ProjectName, "Untitled");
+  EXPECT_FALSE(p.ProjectNamed);
+  p.SetProjectName("/home/u/my.game.bas");
+  EXPECT_EQ(p.ProjectName, "my.game");
+  EXPECT_EQ(p.LastFileOpened, "my.game.bas");
+  EXPECT_EQ(p.ProjectFileName, "/home/u/my.game.bas");
+  EXPECT_TRUE(p.ProjectNamed);
+  p.SetUntitled();
+  EXPECT_EQ(p.ProjectFileName, "Untitled");
+  EXPECT_FALSE(p.ProjectNamed);
+}
