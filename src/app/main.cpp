@@ -1,9 +1,4 @@
 // The program's entry.
-#include <cstdio>
+#include "ide/ui/startup.h"
 
-int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  std::puts(TALVOC_VERSION_TEXT);
-  return 0;
-}
+int main(int argc, char** argv) { return talvoc::ui::RunTalvoC(argc, argv); }

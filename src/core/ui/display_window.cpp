@@ -1,0 +1,332 @@
+#include "core/ui/display_window.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPolygon>
+#include <QRegion>
+#include <QWheelEvent>
+
+#include "basic/edit_clipboard.h"
+#include "basic/edit_line.h"
+#include "basic/system_variables.h"
+#include "core/ui/qt_keys.h"
+#include "files/file_ui.h"
+#include "files/settings.h"
+#include "ide/emulation.h"
+#include "ide/ui/stand_in.h"
+#include "platform/file_io.h"
+
+namespace talvoc::ui {
+
+namespace {
+
+constexpr uint32_t S = mfSubmenu, C = mfCheckable, H = mfHidden, D = mfDisabled, SEP = mfSeparator;
+
+// The display window's menus: Display, Edit, Emulation, Help.
+constexpr MenuItemDef kDisplayMenu[] = {
+    {"WindowSize1", "", "Display", 0, "", S},
+    {"N100320x2401", "WindowSize1", "100% (320x240)", 1, "Ctrl+F1", C},
+    {"N200640x4801", "WindowSize1", "200% (640x480)", 2, "Ctrl+F2", C},
+    {"N3001", "WindowSize1", "300% (960x720)", 8, "", 0},
+    {"N4001", "WindowSize1", "400% (1280x960)", 9, "", 0},
+    {"N6001920x14401", "WindowSize1", "600% (1920x1440)", 10, "", 0},
+    {"Custom1", "WindowSize1", "Custom ()", 0, "", C | H | D},
+    {"N1", "WindowSize1", "-", 0, "", SEP},
+    {"Force11Aspect1", "WindowSize1", "Force 1:1 Aspect", 3, "", C},
+    {"N2", "WindowSize1", "-", 0, "", SEP},
+    {"SaveImage1", "WindowSize1", "Save Image...", 12, "", 0},
+    {"Print1", "WindowSize1", "Print...", 13, "", 0},
+    {"N3", "WindowSize1", "-", 0, "", SEP},
+    {"Close1", "WindowSize1", "Close", 14, "", 0},
+    {"Edit1", "", "Edit", 0, "", S},
+    {"Cut1", "Edit1", "Cut", 4, "Ctrl+X", 0},
+    {"Copy1", "Edit1", "Copy", 5, "Ctrl+C", 0},
+    {"Paste1", "Edit1", "Paste", 6, "Ctrl+V", 0},
+    {"Delete1", "Edit1", "Delete", 7, "Ctrl+Del", 0},
+    {"Emulation1", "", "Emulation", 0, "", S},
+    {"FullSpeed1", "Emulation1", "Toggle Full Speed", 0, "F1", mfOwnHandler},
+    {"Help1", "", "Help", 0, "", S},
+    {"DisplayHelp1", "Help1", "Display Help", 16, "", 0},
+};
+
+}  // namespace
+
+// --- The picture ----------------------------------------------------------------------
+
+TDisplayIMG::TDisplayIMG(TDisplayWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
+  setObjectName("DisplayIMG");
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void TDisplayIMG::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (window_.picture_.isNull())
+    p.fillRect(rect(), Qt::black);
+  else
+    p.drawImage(0, 0, window_.picture_);
+}
+
+void TDisplayIMG::mousePressEvent(QMouseEvent* e) {
+  const Qt::MouseButtons b = e->buttons();
+  window_.Emu().Zx().Keys.SetMouseButtons(b & Qt::LeftButton, b & Qt::RightButton);
+}
+
+void TDisplayIMG::mouseReleaseEvent(QMouseEvent* e) {
+  window_.Emu().Zx().Keys.SetMouseButtons(false, false);
+}
+
+// --- The window -------------------------------------------------------------------------
+
+TDisplayWindow::TDisplayWindow(Emulation& emulation, Settings& settings)
+    : TForm("DisplayWindow"), emu_(emulation), settings_(settings) {
+  setWindowTitle("TalvoC Display Output");
+  panel_ = new QWidget(this);
+  panel_->setObjectName("Panel1");
+  panel_->setAutoFillBackground(true);
+  setCentralWidget(panel_);
+  image_ = new TDisplayIMG(*this, panel_);
+  BuildMenu(kDisplayMenu, menuBar());
+  for (const char* top : {"WindowSize1", "Edit1"})
+    connect(Menu(top), &QMenu::aboutToShow, this, [this] { OnEnterMenuLoop(); });
+  connect(Item("Close1"), &QAction::triggered, this, &QWidget::close);
+  connect(Item("FullSpeed1"), &QAction::triggered, this, [this] { FullSpeed1Click(); });
+  setFocusPolicy(Qt::StrongFocus);
+  emu_.Zx().Keys.SetHost(this);
+  resize(320 + 8, 240 + 8 + menuBar()->sizeHint().height());
+}
+
+TDisplayWindow::~TDisplayWindow() { emu_.Zx().Keys.SetHost(nullptr); }
+
+void TDisplayWindow::MenuItemClick(int tag, QObject*) {
+  Machine& m = emu_.M();
+  switch (tag) {
+    case 1: show(); SetScale(100); break;
+    case 2: show(); SetScale(200); break;
+    case 8: show(); SetScale(300); break;
+    case 9: show(); SetScale(400); break;
+    case 10: show(); SetScale(600); break;
+    case 3:
+      settings_.Opt_MaintainAspect = !settings_.Opt_MaintainAspect;
+      FormResize();
+      break;
+    case 4: QApplication::clipboard()->setText(QString::fromStdString(basic::CutEditLine(m))); break;
+    case 5: QApplication::clipboard()->setText(QString::fromStdString(basic::CopyEditLine(m))); break;
+    case 6: basic::PasteIntoEditLine(m, QApplication::clipboard()->text().toStdString()); break;
+    case 7: basic::DeleteEditSelection(m); break;
+    case 12: SaveDisplayImage(); break;
+    case 13: CommandComesLater(this, "Print..."); break;
+    case 14: close(); break;
+    case 16: CommandComesLater(this, "Display Help"); break;
+    default: break;
+  }
+}
+
+void TDisplayWindow::OnEnterMenuLoop() {
+  Machine& m = emu_.M();
+  const bool running = m.CPU.Running != 0;
+  bool editText;
+  if (!m.ProgramActive)
+    editText = m.GetWord(sysvar::WORKSP) - m.GetWord(sysvar::E_LINE) > 2;
+  else
+    editText = m.GetByte(m.GetWord(sysvar::WORKSP)) != 13;
+  for (const char* item : {"Cut1", "Copy1", "Delete1"}) Item(item)->setEnabled(running && editText);
+  Item("Paste1")->setEnabled(running && !QApplication::clipboard()->text().isEmpty());
+  const DisplaySizeItems size = DisplaySizeMenu(imageRect_.width(), imageRect_.height());
+  Item("N100320x2401")->setChecked(size.Check100);
+  Item("N200640x4801")->setChecked(size.Check200);
+  QAction* custom = Item("Custom1");
+  custom->setVisible(size.CustomShown);
+  custom->setEnabled(size.CustomShown);
+  custom->setChecked(size.CustomShown);
+  custom->setText(QString::fromStdString(size.CustomCaption));
+  const int method = settings_.Opt_RenderMethod;
+  Item("Force11Aspect1")->setChecked(settings_.Opt_MaintainAspect || IsMagnifierMethod(method));
+  Item("Force11Aspect1")->setEnabled(!IsMagnifierMethod(method));
+}
+
+DisplayLayoutOptions TDisplayWindow::LayoutOptions() const {
+  return {settings_.Opt_RenderMethod, settings_.Opt_IntegerScaling, settings_.Opt_MaintainAspect,
+          settings_.Opt_ClipCorners};
+}
+
+void TDisplayWindow::FormResize() {
+  emu_.Snd().SilenceSound();
+  const TRect r = FitDisplayImage(panel_->width(), panel_->height(), LayoutOptions());
+  imageRect_ = QRect(r.Left, r.Top, r.Width, r.Height);
+  image_->setGeometry(imageRect_);
+  ApplyDisplaySize();
+}
+
+void TDisplayWindow::ApplyDisplaySize() {
+  DisplayLayout layout;
+  layout.Width = imageRect_.width();
+  layout.Height = imageRect_.height();
+  layout.Options = {settings_.Opt_RenderMethod, settings_.Opt_Scanlines, settings_.Opt_8BitStretch};
+  emu_.M().CPU.BorderChanged = 1;
+  displayScale_ = DisplayScaleOf(layout.Width);
+  SetWindowRegion();
+  // The display thread redraws the last frame with the new layout.
+  emu_.Worker().SetLayout(layout);
+}
+
+void TDisplayWindow::SetWindowRegion() {
+  if (!settings_.Opt_ClipCorners) {
+    panel_->clearMask();
+    return;
+  }
+  QPolygon polygon;
+  for (auto [x, y] : ClipCornerPolygon(panel_->width(), panel_->height())) polygon << QPoint(x, y);
+  panel_->setMask(QRegion(polygon, Qt::OddEvenFill));
+}
+
+void TDisplayWindow::SetScale(int percent) {
+  const auto [w, h] = ImageSizeForScale(percent, imageRect_.width());
+  // The panel is the image plus its 8-pixel margin; the window adds its menu bar.
+  resize(w + 8, h + 8 + menuBar()->height());
+  FormResize();
+}
+
+void TDisplayWindow::resizeEvent(QResizeEvent* e) {
+  TForm::resizeEvent(e);
+  FormResize();
+}
+
+void TDisplayWindow::showEvent(QShowEvent* e) {
+  TForm::showEvent(e);
+  if (!shown_) {
+    shown_ = true;
+    FormResize();
+  }
+}
+
+void TDisplayWindow::changeEvent(QEvent* e) {
+  TForm::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && !isActiveWindow()) {
+    emu_.Zx().Keys.InkeyChar = 0;
+    held_.clear();
+  }
+}
+
+void TDisplayWindow::TakeFrame() {
+  if (!emu_.Worker().TakeImage(frame_)) return;
+  picture_ = QImage(frame_.Bits(), frame_.Width(), frame_.Height(), static_cast<qsizetype>(frame_.BytesPerLine()),
+                    QImage::Format_RGB32);
+  ++presented_;
+  // The panel around the picture shows the border colour.
+  const uint32_t border = emu_.Zx().Screen.Palette[emu_.M().CPU.BorderFill & 7];
+  QPalette pal = panel_->palette();
+  pal.setColor(QPalette::Window, QColor::fromRgb(border));
+  panel_->setPalette(pal);
+  if (RaiseRequest && isActiveWindow()) RaiseRequest = false;
+  image_->update();
+}
+
+// --- Keys ------------------------------------------------------------------------------
+
+void TDisplayWindow::FormKeyDown(uint16_t vkCode, bool shift) {
+  Keyboard& keys = emu_.Zx().Keys;
+  Machine& m = emu_.M();
+  if (!held_.count(Qt::Key_Alt)) {
+    const uint8_t code = keys.EditorKeyCode(vkCode, shift);
+    if (code != 0xFF) keys.AddTypedChar(code);
+  }
+  keys.MapPCKey(vkCode, 0);
+  const bool plain = (vkCode >= 'A' && vkCode <= 'Z') || (vkCode >= '0' && vkCode <= '9') ||
+                     vkCode == vk::Space || vkCode == vk::Return;
+  m.Memory[sysvar::KSTATE + 4] = plain ? static_cast<uint8_t>(vkCode) : 0xFF;
+}
+
+void TDisplayWindow::FormKeyUp(uint16_t vkCode) {
+  Keyboard& keys = emu_.Zx().Keys;
+  Machine& m = emu_.M();
+  if (settings_.Opt_GraphicsMethod == 0 && vkCode == vk::Control && m.GetByte(sysvar::MODE) == 2)
+    keys.AddTypedChar(15);
+  if (vkCode != vk::Shift || keys.InkeyChar == 16) keys.InkeyChar = 0;
+  keys.MapPCKey(vkCode, 1);
+  m.Memory[sysvar::KSTATE + 4] = 0xFF;
+}
+
+void TDisplayWindow::keyPressEvent(QKeyEvent* e) {
+  held_.insert(e->key());
+  modifiers_ = e->modifiers();
+  keyText_ = e->text();
+  switch (e->key()) {
+    case Qt::Key_CapsLock: capsLock_ = !capsLock_; break;
+    case Qt::Key_NumLock: numLock_ = !numLock_; break;
+    case Qt::Key_ScrollLock: scrollLock_ = !scrollLock_; break;
+    default: break;
+  }
+  if (const uint16_t code = VirtualKeyOf(*e)) FormKeyDown(code, e->modifiers() & Qt::ShiftModifier);
+  keyText_.clear();
+  e->accept();
+}
+
+void TDisplayWindow::keyReleaseEvent(QKeyEvent* e) {
+  if (e->isAutoRepeat()) return;  // a held key repeats its press only
+  held_.erase(e->key());
+  modifiers_ = e->modifiers();
+  if (const uint16_t code = VirtualKeyOf(*e)) FormKeyUp(code);
+  e->accept();
+}
+
+void TDisplayWindow::wheelEvent(QWheelEvent* e) {
+  const int dy = e->angleDelta().y();
+  if (dy != 0) FormKeyDown(dy < 0 ? vk::Next : vk::Prior, false);
+  e->accept();
+}
+
+bool TDisplayWindow::ShiftDown() { return modifiers_ & Qt::ShiftModifier; }
+bool TDisplayWindow::ControlDown() { return modifiers_ & Qt::ControlModifier; }
+bool TDisplayWindow::RightAltDown() { return held_.count(Qt::Key_AltGr) > 0; }
+
+std::string TDisplayWindow::VKToChar(uint16_t vkCode) {
+  // The character the PC's layout gave for the key being handled.
+  if (!keyText_.isEmpty()) {
+    const QChar c = keyText_.at(0);
+    if (c.unicode() >= 32 && c.unicode() <= 255) return std::string(1, static_cast<char>(c.unicode()));
+    if (c.unicode() > 255) return {};
+  }
+  return KeyboardHost::VKToChar(vkCode);
+}
+
+bool TDisplayWindow::CursorPos(int& x, int& y) {
+  const QPoint p = QCursor::pos();
+  x = p.x();
+  y = p.y();
+  return true;
+}
+
+// --- Commands --------------------------------------------------------------------------
+
+void TDisplayWindow::SaveDisplayImage() {
+  const QImage copy = picture_.copy();
+  const std::string name = FileDialog(CurrentFileUi(), "Save Display as Bitmap Image", ftBmp, "", true, false);
+  if (name.empty()) return;
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  copy.save(&buffer, "BMP");
+  std::string error;
+  if (!platform::WriteFileAtomic(name, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &error))
+    CurrentFileUi().ShowMessage("Could not write the file:\r" + name + "\r" + error, "File Error", MessageIcon::Warning);
+}
+
+void TDisplayWindow::FullSpeed1Click() {
+  Machine& m = emu_.M();
+  if (!m.FastMode) {
+    m.FastMode = 1;
+    emu_.Snd().ResetSound();
+  } else {
+    m.FastMode = 0;
+    m.CPU.BorderChanged = 1;
+  }
+}
+
+}  // namespace talvoc::ui

@@ -1,0 +1,123 @@
+// The emulated Spectrum's monitor and keyboard: shows the presented screen
+// scaled into the window, turns the PC keys pressed while it has the focus
+// into Spectrum keys and editor keys, and the mouse into the Kempston mouse.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <set>
+
+#include "core/keyboard.h"
+#include "core/present.h"
+#include "ide/ui/form.h"
+#include "platform/fast_dib.h"
+
+class QMenu;
+
+namespace talvoc {
+class Emulation;
+struct Settings;
+}  // namespace talvoc
+
+namespace talvoc::ui {
+
+class TDisplayWindow;
+
+// The picture itself; mouse buttons over it are the Kempston mouse's.
+class TDisplayIMG : public QWidget {
+ public:
+  explicit TDisplayIMG(TDisplayWindow& window, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  TDisplayWindow& window_;
+};
+
+class TDisplayWindow : public TForm, public KeyboardHost {
+  Q_OBJECT
+
+ public:
+  TDisplayWindow(Emulation& emulation, Settings& settings);
+  ~TDisplayWindow() override;
+
+  // The main window should bring this window to the front.
+  bool RaiseRequest = false;
+  // Start-up: any size is allowed until the main window is up.
+  bool StartingUp = true;
+
+  void MenuItemClick(int tag, QObject* sender) override;
+
+  // Re-fits the image into the window (size, method, aspect changed).
+  void FormResize();
+  // Hands the layout to the display thread and sets the window's outline.
+  void ApplyDisplaySize();
+  // Sizes the image and the window for percent % (0: the current width's).
+  void SetScale(int percent);
+  // Keys: the main window forwards keys here too.
+  void FormKeyDown(uint16_t vkCode, bool shift);
+  void FormKeyUp(uint16_t vkCode);
+  void SaveDisplayImage();
+  void FullSpeed1Click();
+
+  QRect ImageRect() const { return imageRect_; }
+  const QImage& Picture() const { return picture_; }
+  // Images presented so far (tests).
+  int Presented() const { return presented_; }
+
+  // KeyboardHost
+  bool ShiftDown() override;
+  bool ControlDown() override;
+  bool RightAltDown() override;
+  bool CapsLockOn() override { return capsLock_; }
+  bool NumLockOn() override { return numLock_; }
+  bool ScrollLockOn() override { return scrollLock_; }
+  std::string VKToChar(uint16_t vkCode) override;
+  bool CursorPos(int& x, int& y) override;
+  // The whole scale factor of the image (1 at 100 %).
+  int DisplayScale() override { return displayScale_; }
+
+  Emulation& Emu() { return emu_; }
+
+ public slots:
+  // The display thread finished an image: show it.
+  void TakeFrame();
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  bool focusNextPrevChild(bool) override { return false; }
+
+ private:
+  friend class TDisplayIMG;
+  void OnEnterMenuLoop();
+  DisplayLayoutOptions LayoutOptions() const;
+  void SetWindowRegion();
+
+  Emulation& emu_;
+  Settings& settings_;
+  QWidget* panel_ = nullptr;
+  TDisplayIMG* image_ = nullptr;
+  QRect imageRect_{0, 0, 320, 240};
+  platform::TFastDIB frame_;
+  QImage picture_;
+  int presented_ = 0;
+  int displayScale_ = 1;
+  bool shown_ = false;
+
+  // The key being handled (its text and modifiers) and the keys held.
+  QString keyText_;
+  Qt::KeyboardModifiers modifiers_;
+  std::set<int> held_;
+  bool capsLock_ = false, numLock_ = false, scrollLock_ = false;
+};
+
+}  // namespace talvoc::ui

@@ -1,0 +1,88 @@
+#include "files/ui/qt_file_ui.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "ide/ui/form.h"
+
+namespace talvoc::ui {
+
+namespace {
+
+QMessageBox::Icon IconOf(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Error: return QMessageBox::Critical;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+QWidget* QtFileUi::Owner() const {
+  if (owner_) return owner_;
+  return QApplication::activeWindow();
+}
+
+void QtFileUi::ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) {
+  ModalScope hold;
+  QMessageBox box(IconOf(icon), FromEngineText(caption), FromEngineText(text), QMessageBox::Ok, Owner());
+  box.exec();
+}
+
+MessageResult QtFileUi::Ask(std::string_view text, std::string_view caption, MessageButtons buttons,
+                            MessageIcon icon) {
+  ModalScope hold;
+  QMessageBox::StandardButtons set = QMessageBox::Ok;
+  if (buttons == MessageButtons::YesNo) set = QMessageBox::Yes | QMessageBox::No;
+  if (buttons == MessageButtons::YesNoCancel) set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+  QMessageBox box(IconOf(icon), FromEngineText(caption), FromEngineText(text), set, Owner());
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  switch (box.exec()) {
+    case QMessageBox::Yes: return MessageResult::Yes;
+    case QMessageBox::No: return MessageResult::No;
+    case QMessageBox::Ok: return MessageResult::Ok;
+    default: return buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Cancel;
+  }
+}
+
+QStringList QtFileUi::QtFilters(const FileDialogRequest& request) {
+  QStringList filters;
+  for (const FileFilter& f : request.Filters) {
+    QString patterns = QString::fromStdString(f.Patterns);
+    patterns.replace(';', ' ');
+    patterns = patterns.trimmed();
+    if (patterns == "*.*") patterns = "*";
+    filters << QString::fromStdString(f.Description) + " (" + patterns + ")";
+  }
+  return filters;
+}
+
+FileDialogAnswer QtFileUi::ShowFileDialog(const FileDialogRequest& request) {
+  ModalScope hold;
+  QFileDialog dialog(Owner(), QString::fromStdString(request.Title), QString::fromStdString(request.StartFolder));
+  const QStringList filters = QtFilters(request);
+  dialog.setNameFilters(filters);
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+  // The overwrite question is the file code's own.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  if (request.Save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.Multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  }
+  if (!request.FileName.empty()) dialog.selectFile(QString::fromStdString(request.FileName));
+  FileDialogAnswer answer;
+  if (dialog.exec() != QDialog::Accepted) return answer;
+  for (const QString& f : dialog.selectedFiles()) answer.Files.push_back(f.toStdString());
+  answer.Accepted = !answer.Files.empty();
+  answer.FilterIndex = std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
+  return answer;
+}
+
+}  // namespace talvoc::ui

@@ -1,0 +1,32 @@
+// The file code's user interface on Qt: message boxes with the system's
+// captions and icons, questions, and the open/save file dialog.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "files/file_ui.h"
+
+namespace talvoc::ui {
+
+class QtFileUi : public FileUi {
+ public:
+  // owner: the window the boxes belong to (normally the main window).
+  explicit QtFileUi(QWidget* owner = nullptr) : owner_(owner) {}
+  void SetOwner(QWidget* owner) { owner_ = owner; }
+
+  void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) override;
+  MessageResult Ask(std::string_view text, std::string_view caption, MessageButtons buttons,
+                    MessageIcon icon) override;
+  FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) override;
+
+  // The dialog's filter strings for a request (the patterns follow each
+  // entry's own text, hidden in the list).
+  static QStringList QtFilters(const FileDialogRequest& request);
+
+ private:
+  QWidget* Owner() const;
+  QPointer<QWidget> owner_;
+};
+
+}  // namespace talvoc::ui

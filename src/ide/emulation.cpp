@@ -1,0 +1,182 @@
+#include "ide/emulation.h"
+
+#include <chrono>
+
+#include "files/log.h"
+#include "files/settings.h"
+
+namespace talvoc {
+
+namespace {
+class SteadyClock : public PumpClock {
+ public:
+  uint64_t NowMs() override {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+  }
+};
+}  // namespace
+
+int FrameWaitMs(uint64_t nowMs, uint64_t lastFrameMs, int minFrameMs) {
+  if (nowMs < lastFrameMs) return 0;  // a clock that went back never blocks the pump
+  const uint64_t passed = nowMs - lastFrameMs;
+  return passed >= static_cast<uint64_t>(minFrameMs) ? 0 : static_cast<int>(minFrameMs - passed);
+}
+
+PumpClock& SteadyPumpClock() {
+  static SteadyClock clock;
+  return clock;
+}
+
+void EmulationHost::WriteLog(std::string_view text) { talvoc::WriteLog(text); }
+
+SoundSettings SoundSettingsOf(const Settings& s) {
+  SoundSettings out;
+  out.SoundEnabled = s.Opt_SoundEnabled;
+  out.SoundVolume = s.Opt_SoundVolume;
+  out.SoundFrequency = static_cast<int>(s.Opt_SoundFrequency);
+  out.SoundBits = static_cast<int>(s.Opt_SoundBits);
+  out.SoundStereo = s.Opt_SoundStereo != 0;
+  out.NumSoundBuffers = static_cast<int>(s.Opt_NumSoundBuffers);
+  out.SoundLatency = static_cast<int>(s.Opt_SoundLatency);
+  out.DSoundSynch = s.Opt_DSoundSynch;
+  out.KeyClick48k = s.Opt_KeyClick48k;
+  return out;
+}
+
+Emulation::Emulation(Settings& settings, EmulationHost& host, PumpClock* clock)
+    : settings_(settings), host_(host), clock_(clock ? clock : &SteadyPumpClock()),
+      zx_(std::make_unique<Spectrum>(settings)) {
+  M().SetHost(this);
+  Snd().SetHost(this);
+  Snd().SetPacedByCaller(true);
+  Snd().SetSettings(SoundSettingsOf(settings_));
+}
+
+Emulation::~Emulation() {
+  CloseEmulation();
+  M().SetHost(nullptr);
+}
+
+void Emulation::StartWorkerThread() {
+  worker_.SetFrameSkip(settings_.Opt_FrameSkip);
+  worker_.Start([this] { host_.DisplayImageReady(); });
+}
+
+bool Emulation::InitEmulation(FileUi& ui) { return zx_->InitEmulation(ui); }
+
+void Emulation::InitSound(SoundOutput* output, ClickPlayer* clicks) {
+  Sound& snd = Snd();
+  snd.SetOutput(output);
+  snd.SetClickPlayer(clicks);
+  snd.SetSettings(SoundSettingsOf(settings_));
+  snd.InitSound();
+  // The stream plays only while the machine runs.
+  if (snd.SoundActive && output && output->HasStream() && !M().CPU.Running) snd.StopPlaying();
+}
+
+void Emulation::ApplySoundSettings() {
+  Sound& snd = Snd();
+  snd.SetSettings(SoundSettingsOf(settings_));
+  snd.StartSound();
+  if (!M().CPU.Running) snd.StopPlaying();
+}
+
+void Emulation::CloseEmulation() {
+  if (closed_) return;
+  closed_ = true;
+  WriteLog("Close Emulation");
+  worker_.Stop();
+  Snd().CloseSound();
+}
+
+void Emulation::SubmitFrame(bool force) {
+  zx_->Screen.CaptureFrame(M(), frame_);
+  worker_.SubmitFrame(frame_, force);
+}
+
+void Emulation::PresentNow() {
+  if (closed_) return;
+  SubmitFrame(true);
+  M().CPU.FrameReady = 0;
+}
+
+PumpStep Emulation::IdleProc() {
+  Machine& m = M();
+  if (closed_ || m.TrapActive || !m.CPU.Running) return {PumpStep::Idle, 0};
+  if (m.FastMode) {
+    m.RunFast();
+  } else {
+    if (Snd().SoundActive) {
+      if (!Snd().WriterMayContinue()) return {PumpStep::Wait, 1};
+    } else {
+      const uint64_t now = clock_->NowMs();
+      if (const int wait = FrameWaitMs(now, LastFrameTicks); wait > 0) return {PumpStep::Wait, wait};
+      LastFrameTicks = now;
+    }
+    m.RunFrame();
+  }
+  if (m.CPUBreakHit) {
+    const bool wasRunning = m.CPU.Running != 0;
+    m.CPU.Running = 0;
+    host_.CPUBreak(wasRunning);
+    return {PumpStep::Idle, 0};
+  }
+  // A trap inside the frame may have stopped the machine or opened a window;
+  // the frame still ends.
+  m.EndFrame();
+  PumpStep next{PumpStep::Again, 0};
+  if (settings_.Opt_AutoFrameSkip) {
+    worker_.SetFrameSkip(settings_.Opt_FrameSkip);
+    if (host_.DisplayShowing()) SubmitFrame(false);
+    m.CPU.FrameReady = 0;
+    // Give the display thread the processor now and then in fast mode.
+    if (m.FastMode || m.RomEditorBusy) next = {PumpStep::Wait, 1};
+  } else {
+    if (--FrameSkipCounter <= 0) {
+      if (host_.DisplayShowing()) SubmitFrame(true);
+      FrameSkipCounter = settings_.Opt_FrameSkip < 1 ? 1 : settings_.Opt_FrameSkip;
+    }
+    m.CPU.FrameReady = 0;
+  }
+  host_.FrameEnded();
+  if (!m.CPU.Running) return {PumpStep::Idle, 0};
+  return next;
+}
+
+void Emulation::PostMainMessage(MainMessage msg, uintptr_t wParam, intptr_t lParam) {
+  host_.PostMainMessage(msg, wParam, lParam);
+}
+
+void Emulation::RenderScreen(Machine& m) {
+  if (!closed_) SubmitFrame(true);
+}
+
+void Emulation::PresentDisplay(Machine& m) {
+  if (!closed_) SubmitFrame(true);
+}
+
+void Emulation::SetRunning(Machine& m, bool running) {
+  Sound& snd = Snd();
+  if (running) {
+    if (!m.CPU.Running) host_.SetRaiseRequest(true);
+    m.CPU.Running = 1;
+    snd.StartPlaying();
+    if (worker_.Started()) worker_.Resume();
+  } else {
+    snd.StopPlaying();
+    m.CPU.Running = 0;
+    host_.SetRaiseRequest(false);
+    if (worker_.Started()) {
+      worker_.Pause();
+      // The display shows the machine's final state.
+      PresentNow();
+    }
+  }
+  host_.RunningChanged(running);
+}
+
+void Emulation::WriteLog(std::string_view text) { host_.WriteLog(text); }
+
+}  // namespace talvoc

@@ -1,0 +1,168 @@
+// Our thin window layer over Qt Widgets.
+//
+// Every window of the program is a TForm: one class per window, created at
+// start-up in a fixed order and destroyed only at exit (closing a window
+// hides it). A TForm gives
+//   - Tag: bit value 2 marks a window to be shown at start (ShowWindows);
+//   - commands: menu items and tool buttons carry a command number (Tag);
+//     every command of a window reaches its one MenuItemClick(tag, sender);
+//   - placement: its bounds and visibility kept in the settings by name;
+//   - ShowForm(form, modal): a modal window pauses the emulated machine and
+//     resumes it afterwards when it ran before (or runs now).
+//
+// A window is written like this:
+//
+//   class TTokenForm : public TForm {
+//    public:
+//     TTokenForm() : TForm("TokenForm") {
+//       setWindowTitle("Token Table");
+//       QMenu* m = AddMenu(menuBar(), "File1", "&File");
+//       AddCommand(m, "Close1", "Close", 1, "Ctrl+W");
+//     }
+//     void MenuItemClick(int tag, QObject* sender) override {
+//       if (tag == 1) close();
+//     }
+//   };
+//
+// and is added to the start-up table (forms.cpp).
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "files/settings.h"
+#include "ide/main_menu.h"
+#include "ide/window_helpers.h"
+
+class QMenu;
+class QMenuBar;
+class QAction;
+
+namespace talvoc::ui {
+
+class TForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // name: the window's component name ("DisplayWindow"), also its key in
+  // the settings' window placements.
+  explicit TForm(const QString& name, QWidget* parent = nullptr);
+  ~TForm() override;
+
+  static constexpr int ShowAtStart = 2;
+  int Tag = 0;
+
+  QString Name() const { return objectName(); }
+
+  // --- Commands --------------------------------------------------------------------------
+  QMenu* AddMenu(QMenuBar* bar, const QString& name, const QString& caption);
+  QMenu* AddMenu(QMenu* parent, const QString& name, const QString& caption);
+  // An item whose click calls MenuItemClick(tag). shortcut: "Ctrl+J" etc.
+  QAction* AddCommand(QMenu* menu, const QString& name, const QString& caption, int tag,
+                      const QString& shortcut = {});
+  // Builds a whole menu (bar or popup) from its design table; items marked
+  // with their own handler are created without the Tag dispatch.
+  void BuildMenu(std::span<const MenuItemDef> items, QMenuBar* bar, QMenu* popup = nullptr);
+  // Binds an action (a tool button's) to the Tag dispatch.
+  void BindCommand(QAction* action, int tag);
+  // Items and menus by component name (null when there is none).
+  QAction* Item(const QString& name) const;
+  QMenu* Menu(const QString& name) const;
+  // Applies computed states (enabled, checked, visible, caption).
+  void ApplyStates(const std::vector<MenuItemState>& states);
+
+  // The Tag dispatch; sender: the action or button clicked.
+  virtual void MenuItemClick(int tag, QObject* sender) {}
+
+  // --- Placement ---------------------------------------------------------------------------
+  void ApplyPlacement(const WindowPlacement& placement);
+  WindowPlacement Placement() const;
+  TRect Bounds() const;
+  void SetBounds(const TRect& r);
+
+  // --- Modal showing -----------------------------------------------------------------------
+  // Shows the window application-modal and returns when it is hidden.
+  void ShowModal();
+  bool ModalShowing() const { return modalLoop_ != nullptr; }
+
+ signals:
+  void Hidden();
+
+ protected:
+  void hideEvent(QHideEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  std::map<QString, QAction*> items_;
+  std::map<QString, QMenu*> menus_;
+  class QEventLoop* modalLoop_ = nullptr;
+};
+
+// What the layer needs of the emulation: the run switch.
+class RunSwitch {
+ public:
+  virtual ~RunSwitch() = default;
+  virtual bool Running() = 0;
+  virtual void SetRunning(bool running) = 0;
+};
+
+// The program's windows in creation order and what they share.
+class TApplication {
+ public:
+  static TApplication& Instance();
+
+  void Register(TForm* form);
+  void Unregister(TForm* form);
+  const std::vector<TForm*>& Forms() const { return forms_; }
+  TForm* Find(const QString& name) const;
+  template <typename T>
+  T* FindAs(const QString& name) const {
+    return dynamic_cast<T*>(Find(name));
+  }
+
+  void SetRunSwitch(RunSwitch* runSwitch) { runSwitch_ = runSwitch; }
+  RunSwitch* Runner() const { return runSwitch_; }
+  // Clears the display window's request to come to the front.
+  std::function<void()> ClearRaiseRequest;
+
+  // Nested modal loops (message boxes, dialogs) hold the emulation pump.
+  int ModalDepth = 0;
+  std::function<void()> ModalEnded;
+
+ private:
+  std::vector<TForm*> forms_;
+  RunSwitch* runSwitch_ = nullptr;
+};
+
+// Holds the emulation pump while a modal loop runs (message boxes, file
+// dialogs) and lets it go on afterwards.
+class ModalScope {
+ public:
+  ModalScope();
+  ~ModalScope();
+  ModalScope(const ModalScope&) = delete;
+  ModalScope& operator=(const ModalScope&) = delete;
+};
+
+// --- Shared window helpers --------------------------------------------------------------------
+
+// The usable area of the screen the window is on (or the primary screen).
+TRect ScreenRectOf(const QWidget* w);
+void KeepFormOnScreen(QWidget* form, int left, int top);
+void CentreFormAt(QWidget* form, int x, int y);
+void CentreForm(QWidget* form, const QWidget* owner);
+void KeepBoundsOnScreen(QWidget* form, int left, int top, int width, int height);
+
+// Shows a window; a modal one stops the machine for its time and lets it run
+// again afterwards when it ran before or runs now.
+void ShowForm(TForm* form, bool modal);
+
+// Text of the engine ("\r" line breaks) for Qt.
+QString FromEngineText(std::string_view text);
+
+}  // namespace talvoc::ui

@@ -1,0 +1,69 @@
+#include "ide/ui/forms.h"
+
+#include <QString>
+
+#include "core/ui/display_window.h"
+#include "ide/ui/stand_in.h"
+#include "ide/ui/talvo_output.h"
+
+namespace talvoc::ui {
+
+namespace {
+
+constexpr const char* kStartForms[] = {
+    "TalvoOutput",   "DisplayWindow", "BinaryGrabWindow", "ScrPaintForm", "BrushSelectorForm",
+    "TextForm",      "BMPImportForm", "ScrPreviewForm",   "NotesWindow",
+};
+
+constexpr const char* kLaterForms[] = {
+    "UDGGrabWindow",    "EvaluationWindow", "QueryWindow",     "BreakpointsWindow", "BPProperties",
+    "LogWindow",        "WatchWindow",      "WatchProperties", "VariablesWindow",   "SpecialVarsWindow",
+    "SysVarsWindow",    "HexWindow",        "AboutBox",        "CommandWindow",     "FindForm",
+    "ReplaceForm",      "MessageForm",      "ErrorForm",       "TokenForm",         "TapeWindow",
+    "MemBlockWindow",   "MemMapWindow",     "UDGWindow",       "UDGNew",            "RenumberForm",
+    "BinaryWindow",     "OptionsWindow",    "AddCodeWindow",   "ColoursWindow",     "GOSUBWindow",
+    "BEEPWindow",       "ErrorDescriptions", "BlockProperties", "PrinterForm",      "PrintForm",
+    "ProfileForm",      "ProgInfoForm",     "CPUWindow",       "ASMEditorWindow",   "AssembleForm",
+    "GridSetUpWindow",  "MemManagerForm",   "ConsoleOutForm",  "UlaColoursWindow",  "TalvonetWindow",
+    "AnimPreviewWindow",
+};
+static_assert(std::size(kLaterForms) == 46);
+
+// Captions the stand-ins show.
+QString CaptionOf(const char* name) {
+  const QString n = QString::fromLatin1(name);
+  if (n == "TextForm") return QStringLiteral("Create Text");
+  if (n == "BMPImportForm") return QStringLiteral("Import Image File");
+  if (n == "NotesWindow") return QStringLiteral("My Notes");
+  if (n == "AnimPreviewWindow") return QStringLiteral("Animation Preview");
+  return n;
+}
+
+}  // namespace
+
+std::span<const char* const> StartFormNames() { return kStartForms; }
+std::span<const char* const> LaterFormNames() { return kLaterForms; }
+
+StartForms CreateStartForms(Settings& settings, QtFileUi& ui) {
+  StartForms forms;
+  forms.Main = new TTalvoOutput(settings, ui);
+  forms.Display = new TDisplayWindow(forms.Main->Emu(), settings);
+  forms.Main->SetDisplayWindow(forms.Display);
+  for (const char* name : std::span(kStartForms).subspan(2)) new TStandInForm(name, CaptionOf(name));
+  forms.Main->CreateLaterForms = [] { CreateLaterForms(); };
+  return forms;
+}
+
+void CreateLaterForms() {
+  for (const char* name : kLaterForms) new TStandInForm(name, CaptionOf(name));
+}
+
+void DestroyForms() {
+  TApplication& app = TApplication::Instance();
+  // The display thread ends before any window it reports to goes.
+  for (TForm* f : app.Forms())
+    if (auto* main = dynamic_cast<TTalvoOutput*>(f)) main->Emu().CloseEmulation();
+  while (!app.Forms().empty()) delete app.Forms().back();
+}
+
+}  // namespace talvoc::ui

@@ -1,0 +1,34 @@
+// The program's windows in the order they are made: nine before the main
+// window is first shown, the other 46 by that first showing. Windows whose
+// own classes come later are stand-ins (stand_in.h) until then: replace the
+// line of a window here when its class is written.
+#pragma once
+
+#include <span>
+
+namespace talvoc {
+struct Settings;
+}
+
+namespace talvoc::ui {
+
+class QtFileUi;
+class TTalvoOutput;
+class TDisplayWindow;
+
+std::span<const char* const> StartFormNames();
+std::span<const char* const> LaterFormNames();
+
+struct StartForms {
+  TTalvoOutput* Main = nullptr;
+  TDisplayWindow* Display = nullptr;
+};
+
+// The nine first windows, the main window first; the main window's first
+// showing makes the others (CreateLaterForms).
+StartForms CreateStartForms(Settings& settings, QtFileUi& ui);
+void CreateLaterForms();
+// Every window, last made first (at exit).
+void DestroyForms();
+
+}  // namespace talvoc::ui

@@ -1,0 +1,71 @@
+#include "ide/ui/startup.h"
+
+#include <QApplication>
+#include <QFont>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/ui/display_window.h"
+#include "files/log.h"
+#include "files/settings.h"
+#include "files/ui/qt_file_ui.h"
+#include "ide/single_instance.h"
+#include "ide/ui/forms.h"
+#include "ide/ui/talvo_output.h"
+#include "platform/paths.h"
+#include "platform/sdl_audio.h"
+
+namespace talvoc::ui {
+
+void InstallFontSubstitutes() {
+  QFont::insertSubstitutions(QStringLiteral("Courier New"), {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
+  QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+}
+
+int RunTalvoC(int argc, char** argv) {
+  const std::string argument = argc > 1 ? argv[1] : "";
+  std::error_code ec;
+  const std::string file = AbsoluteHandOffPath(argument, std::filesystem::current_path(ec));
+
+  // One copy per user unless the user allowed more.
+  std::unique_ptr<SingleInstance> instance;
+  if (!std::filesystem::exists(platform::ConfigFolder() / "allowinstance.opt", ec)) {
+    std::string why;
+    if (const auto folder = InstanceRuntimeFolder(&why)) {
+      instance = std::make_unique<SingleInstance>(*folder);
+      switch (instance->Acquire(&why)) {
+        case SingleInstance::Role::Second:
+          // The first copy comes to the front and opens the file; this one ends.
+          instance->SendHandOff(file);
+          return 0;
+        case SingleInstance::Role::Alone:
+          WriteLog("Single instance check unavailable: " + why);
+          instance.reset();
+          break;
+        case SingleInstance::Role::First: break;
+      }
+    } else {
+      WriteLog("Single instance check unavailable: " + why);
+    }
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("TalvoC"));
+  InstallFontSubstitutes();
+  QtFileUi ui;
+  SetFileUi(&ui);
+  platform::SdlSoundOutput soundOutput;
+  platform::SdlClickPlayer clickPlayer;
+  const StartForms forms = CreateStartForms(AppSettings(), ui);
+  forms.Main->SetSoundDevices(&soundOutput, &clickPlayer);
+  forms.Main->SetCommandLineFile(file);
+  forms.Main->SetInstance(instance.get());
+  forms.Main->show();
+  const int result = app.exec();
+  DestroyForms();
+  SetFileUi(nullptr);
+  return result;
+}
+
+}  // namespace talvoc::ui

@@ -1,0 +1,757 @@
+#include "ide/ui/talvo_output.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSocketNotifier>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "basic/program_area.h"
+#include "core/reports.h"
+#include "core/rom.h"
+#include "core/ui/display_window.h"
+#include "files/archive.h"
+#include "files/log.h"
+#include "files/transfer.h"
+#include "ide/dropped_files.h"
+#include "ide/editor_font.h"
+#include "ide/main_menu.h"
+#include "ide/single_instance.h"
+#include "ide/status_bar.h"
+#include "ide/ui/colour_label.h"
+#include "ide/ui/stand_in.h"
+#include "platform/file_io.h"
+#include "platform/paths.h"
+
+namespace talvoc::ui {
+
+const QEvent::Type MainMessageEvent::Kind = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// Panel 0 of the status bar: the editor mode as a Spectrum character.
+class TModeGlyph : public QWidget {
+ public:
+  explicit TModeGlyph(QWidget* parent) : QWidget(parent) { setFixedSize(25, 22); }
+  ModeGlyph Glyph;
+  const TEditorFont* Font = nullptr;
+  TSpectrumColours Colours{};
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!Glyph.Shown || !Font) return;
+    platform::TFastDIB dib(8, 8, 32);
+    const std::string text(1, static_cast<char>(Glyph.Char));
+    DrawSpectrumText(dib, 0, 1, text, Glyph.Ink, Glyph.Paper, Glyph.Bright, false, false, *Font, Colours, nullptr);
+    const QImage image(dib.Bits(), 8, 8, static_cast<qsizetype>(dib.BytesPerLine()), QImage::Format_RGB32);
+    QPainter p(this);
+    p.drawImage(QRect(4, 3, 16, 16), image);
+  }
+};
+
+namespace {
+
+// The editor font, built from the ROM's character set once it is loaded.
+TEditorFont g_editorFont{};
+
+TSpectrumColours PaletteOf(const Display& d) {
+  TSpectrumColours c{};
+  for (int i = 0; i < 16; ++i) c[i] = d.Palette[i];
+  return c;
+}
+
+}  // namespace
+
+TTalvoOutput::TTalvoOutput(Settings& settings, QtFileUi& ui)
+    : TForm("TalvoOutput"), settings_(settings), ui_(ui) {
+  emu_ = std::make_unique<Emulation>(settings_, *this);
+  emu_->Zx().Traps.SetHost(this);
+  ui_.SetOwner(this);
+  TApplication& app = TApplication::Instance();
+  app.SetRunSwitch(this);
+  app.ClearRaiseRequest = [this] {
+    if (display_) display_->RaiseRequest = false;
+  };
+  app.ModalEnded = [this] { WakePump(); };
+  pumpTimer_.setSingleShot(true);
+  pumpTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&pumpTimer_, &QTimer::timeout, this, [this] { PumpTick(); });
+  timer2_.setInterval(1000);
+  connect(&timer2_, &QTimer::timeout, this, [this] { Timer2Timer(); });
+  timer3_.setInterval(180000);
+  connect(&timer3_, &QTimer::timeout, this, [this] { Timer3Timer(); });
+  FormCreate();
+}
+
+TTalvoOutput::~TTalvoOutput() {
+  pumpTimer_.stop();
+  emu_->CloseEmulation();
+  TApplication& app = TApplication::Instance();
+  if (app.Runner() == this) app.SetRunSwitch(nullptr);
+  app.ClearRaiseRequest = nullptr;
+  app.ModalEnded = nullptr;
+  ui_.SetOwner(nullptr);
+}
+
+// --- Creation ---------------------------------------------------------------------------
+
+void TTalvoOutput::FormCreate() {
+  StartFailed = false;
+  shownProgramActive_ = !emu_->M().ProgramActive;
+  setWindowTitle(TALVOC_VERSION_TEXT);
+
+  BuildMenu(MainMenuItems(), menuBar());
+  for (QAction* top : menuBar()->actions()) {
+    QMenu* menu = top->menu();
+    connect(menu, &QMenu::aboutToShow, this, [this] { OnEnterMenuLoop(); });
+    connect(menu, &QMenu::aboutToHide, this, [this] { OnExitMenuLoop(); });
+  }
+  connect(Item("vivevidaz1"), &QAction::triggered, this, [this] { CommandComesLater(this, "ViveviDaz Interface..."); });
+  auto* popup = new QMenu(this);
+  popup->setObjectName("PopupMenu1");
+  BuildMenu(ListingPopupItems(), nullptr, popup);
+  connect(Item("Tokenise1"), &QAction::triggered, this, [this] { CommandComesLater(this, "Tokenise"); });
+
+  // The toolbar: twelve command buttons and the project's name.
+  coolBar_ = addToolBar(QStringLiteral("Tool Bar"));
+  coolBar_->setObjectName("CoolBar1");
+  coolBar_->setMovable(false);
+  for (const ToolButtonDef& b : MainToolButtons()) {
+    const QString hint = QString::fromLatin1(b.Hint);
+    auto* action = coolBar_->addAction(hint.section('|', 0, 0));
+    action->setObjectName(QStringLiteral("SpeedButton_%1").arg(b.Icon));
+    action->setToolTip(hint.section('|', 0, 0));
+    action->setStatusTip(hint.section('|', 1));
+    BindCommand(action, b.Tag);
+    if (b.Tag == 42) addBreakpointButton_ = action;
+  }
+  coolBar_->addSeparator();
+  projectLabel_ = new QLabel(coolBar_);
+  projectLabel_->setObjectName("Label1");
+  coolBar_->addWidget(projectLabel_);
+
+  // The client area: the listing, the ruler, the Syntax Helper bar.
+  auto* client = new QWidget(this);
+  auto* column = new QVBoxLayout(client);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* listing = new QScrollArea(client);
+  listing->setObjectName("ListingScrollBox");  // the listing editor's place
+  listing->setBackgroundRole(QPalette::Base);
+  listing->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(listing, &QWidget::customContextMenuRequested, this,
+          [listing, popup](const QPoint& p) { popup->popup(listing->mapToGlobal(p)); });
+  listingArea_ = listing;
+  column->addWidget(listing, 1);
+  ruler_ = new QWidget(client);
+  ruler_->setObjectName("Ruler");
+  ruler_->setFixedHeight(15);
+  column->addWidget(ruler_);
+  syntaxPanel_ = new QFrame(client);
+  syntaxPanel_->setObjectName("Panel2");
+  syntaxPanel_->setFixedHeight(38);
+  syntaxLabel_ = new TColourLabel(syntaxPanel_);
+  syntaxLabel_->setObjectName("SyntaxLabel");
+  errorLabel_ = new TColourLabel(syntaxPanel_);
+  errorLabel_->setObjectName("ErrorLabel");
+  column->addWidget(syntaxPanel_);
+  auto* bevel = new QFrame(client);
+  bevel->setObjectName("Bevel1");
+  bevel->setFrameShape(QFrame::HLine);
+  bevel->setFrameShadow(QFrame::Sunken);
+  column->addWidget(bevel);
+  setCentralWidget(client);
+
+  // The status bar: mode glyph, hint or memory figures, insert mode.
+  panel0_ = new TModeGlyph(statusBar());
+  panel1_ = new QLabel(statusBar());
+  panel1_->setObjectName("StatusPanel1");
+  panel2_ = new QLabel(statusBar());
+  panel2_->setObjectName("StatusPanel2");
+  statusBar()->setObjectName("StatusBar1");
+  statusBar()->addPermanentWidget(panel0_);
+  statusBar()->addPermanentWidget(panel1_, 1);
+  statusBar()->addPermanentWidget(panel2_);
+  statusBar()->setSizeGripEnabled(true);
+
+  StartingUp = true;
+  setAcceptDrops(true);
+  resize(640, 480);
+}
+
+void TTalvoOutput::SetInstance(SingleInstance* instance) {
+  instance_ = instance;
+  delete instanceNotifier_;
+  instanceNotifier_ = nullptr;
+  if (instance_ && instance_->ListenFd() >= 0) {
+    instanceNotifier_ = new QSocketNotifier(instance_->ListenFd(), QSocketNotifier::Read, this);
+    connect(instanceNotifier_, &QSocketNotifier::activated, this, [this] { HandOffReady(); });
+  }
+}
+
+// --- Start-up -----------------------------------------------------------------------------
+
+void TTalvoOutput::showEvent(QShowEvent* e) {
+  TForm::showEvent(e);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  FormShow();
+}
+
+void TTalvoOutput::StartFailure() {
+  timer2_.stop();
+  timer3_.stop();
+  ShuttingDown = true;
+  move(ScreenRectOf(this).Width + 1000, y());
+  StartFailed = true;
+  QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  emit StartedUp(false);
+}
+
+void TTalvoOutput::FormShow() {
+  Machine& m = emu_->M();
+  emu_->StartWorkerThread();
+  m.EvaluatorRunning = 0;
+
+  // The 48K ROM must be there (the loader says so when it is not).
+  if (!Find48kRomFile()) {
+    Load48kROM(m, std::nullopt, ui_);
+    StartFailure();
+    return;
+  }
+  // The data archive holds the machine waiting inside LOAD that opening files
+  // starts from; its build tool comes with the file code. Until then a
+  // missing archive only disables opening files.
+  if (!platform::FindDataFile({"talvoC.bin"})) WriteLog("talvoC.bin not found: files cannot be opened");
+
+  PendingEnter = false;
+  OnHint(true);
+  UpdateRunButtons();
+
+  if (CreateLaterForms) CreateLaterForms();
+
+  emu_->LastFrameTicks = SteadyPumpClock().NowMs();
+  if (!emu_->InitEmulation(ui_)) return;
+
+  g_editorFont = BuildDefaultEditorFont(std::span(m.Rom48Image.data() + 0x3D00, 768));
+  panel0_->Font = &g_editorFont;
+  panel0_->Colours = PaletteOf(emu_->Zx().Screen);
+
+  LoadSettings(settings_);
+  ClampSettings(settings_);
+  MRUList = settings_.MRUList;
+  for (TForm* form : TApplication::Instance().Forms())
+    if (const WindowPlacement* p = settings_.FindWindowPlacement(form->Name().toStdString()))
+      form->ApplyPlacement(*p);
+  if (settings_.Opt_EditorCustomFont) {
+    TEditorFont defaults = g_editorFont;
+    LoadEditorFont(g_editorFont, defaults,
+                   std::filesystem::path(settings_.Opt_EditorFontFolder) / settings_.Opt_EditorFontFilename, true, ui_);
+  }
+  emu_->InitSound(soundOutput_, clickPlayer_);
+
+  SetSyntaxHelper();
+  if (settings_.Opt_AutoLoadSession)
+    WriteLog("Sessions are not restored yet");  // the session file comes with the session code
+  emu_->SetRunning(m, true);
+
+  SetCaption();
+  MenuLoopActive = false;
+  StartingUp = false;
+  if (display_) display_->StartingUp = false;
+  InsertMode = true;
+  if (display_) display_->Tag = 3;
+  if (!commandLineFile_.empty()) OpenFile(commandLineFile_);
+  ShowWindows();
+  timer2_.start();
+  timer3_.start();
+  WakePump();
+  emit StartedUp(true);
+}
+
+void TTalvoOutput::ShowWindows() {
+  for (TForm* form : TApplication::Instance().Forms()) {
+    if (form == this || !(form->Tag & TForm::ShowAtStart)) continue;
+    form->Tag &= ~TForm::ShowAtStart;
+    ShowForm(form, false);
+  }
+}
+
+// --- The pump -------------------------------------------------------------------------------
+
+void TTalvoOutput::WakePump(int ms) {
+  if (closed_) return;
+  if (!pumpTimer_.isActive() || pumpTimer_.remainingTime() > ms) pumpTimer_.start(ms);
+}
+
+bool TTalvoOutput::PumpArmed() const { return pumpTimer_.isActive(); }
+
+void TTalvoOutput::PumpTick() {
+  // A modal loop opened inside a frame (a trap's dialog) must not run
+  // another frame inside it; the outer call re-arms the timer.
+  if (inPump_) {
+    pumpWanted_ = true;
+    return;
+  }
+  if (closed_ || TApplication::Instance().ModalDepth > 0) return;
+  inPump_ = true;
+  pumpWanted_ = false;
+  const PumpStep step = emu_->IdleProc();
+  inPump_ = false;
+  switch (step.Which) {
+    case PumpStep::Again: WakePump(0); break;
+    case PumpStep::Wait: WakePump(step.Ms); break;
+    case PumpStep::Idle:
+      if (pumpWanted_) WakePump(0);
+      break;
+  }
+}
+
+bool TTalvoOutput::Running() { return emu_->M().CPU.Running != 0; }
+
+void TTalvoOutput::SetRunning(bool running) { emu_->SetRunning(emu_->M(), running); }
+
+// --- EmulationHost ---------------------------------------------------------------------
+
+void TTalvoOutput::PostMainMessage(MainMessage msg, uintptr_t wParam, intptr_t lParam) {
+  QCoreApplication::postEvent(this, new MainMessageEvent(msg, wParam, lParam));
+}
+
+void TTalvoOutput::DisplayImageReady() {
+  // On the display thread: only queue the presentation for the window thread.
+  if (display_) QMetaObject::invokeMethod(display_, "TakeFrame", Qt::QueuedConnection);
+}
+
+void TTalvoOutput::CPUBreak(bool wasRunning) {
+  if (TForm* cpu = TApplication::Instance().Find("CPUWindow")) ShowForm(cpu, false);
+}
+
+void TTalvoOutput::RunningChanged(bool running) {
+  if (running) WakePump();
+  UpdateRunButtons();
+}
+
+void TTalvoOutput::SetRaiseRequest(bool raise) {
+  if (display_) display_->RaiseRequest = raise;
+}
+
+bool TTalvoOutput::DisplayShowing() { return display_ && display_->isVisible(); }
+
+void TTalvoOutput::ShowSoundError(const std::string& text) {
+  ui_.ShowMessage(text, SoundErrorCaption, MessageIcon::Warning);
+}
+
+// --- TrapHost -------------------------------------------------------------------------
+
+void TTalvoOutput::ReturnToEditor(Machine& m) {
+  ++EditorReturns;
+  // Until the listing editor takes over here, the ROM's own editor keeps the
+  // machine: it runs on in its key wait and takes the typed keys.
+}
+
+void TTalvoOutput::UpdateRunButtons() {
+  shownProgramActive_ = emu_->M().ProgramActive != 0;
+  if (panel0_) panel0_->update();
+}
+
+void TTalvoOutput::BringMainWindowToFront() {
+  raise();
+  activateWindow();
+}
+
+void TTalvoOutput::ApplyDisplaySize() {
+  if (display_) display_->ApplyDisplaySize();
+}
+
+void TTalvoOutput::ResetSound() { emu_->Snd().ResetSound(); }
+
+void TTalvoOutput::ShowErrorWindow(Machine& m) {
+  // The error report window comes with the listing editor; meanwhile the
+  // report is shown in a box.
+  const int index = emu_->Zx().Traps.LastReportCode;
+  if (index >= 0 && index < static_cast<int>(SpectrumErrors.size()))
+    ui_.ShowMessage(std::string(SpectrumErrors[index].Title), "Error Report", MessageIcon::Warning);
+}
+
+// --- ProgramRunHost -----------------------------------------------------------------------
+
+std::vector<uint8_t> TTalvoOutput::LoadSnapshot() {
+  if (const auto archive = platform::FindDataFile({"talvoC.bin"}))
+    if (auto entry = ReadArchiveEntry(*archive, "LOAD.sna")) return *entry;
+  return {};
+}
+
+void TTalvoOutput::WarnAutoBackup() { ui_.ShowMessage(basic::kAutoBackupWarning, "Warning", MessageIcon::Warning); }
+
+// --- Refresh messages ----------------------------------------------------------------
+
+void TTalvoOutput::customEvent(QEvent* e) {
+  if (e->type() != MainMessageEvent::Kind) return TForm::customEvent(e);
+  const auto& msg = static_cast<const MainMessageEvent&>(*e);
+  OnMessage(msg);
+  emit MessageHandled(static_cast<quint32>(msg.Message), msg.WParam, msg.LParam);
+}
+
+void TTalvoOutput::OnMessage(const MainMessageEvent& e) {
+  Machine& m = emu_->M();
+  switch (e.Message) {
+    case MainMessage::ProgramChanged:
+      // The listing is rebuilt here once the listing editor exists.
+      if (e.WParam == 1) settings_.SavedChecksum = basic::ProgramChecksum(m);
+      UpdateRunButtons();
+      break;
+    case MainMessage::VariablesChanged: break;  // the variables window comes with the debugger
+    case MainMessage::GoToLine: break;          // the listing editor's cursor
+    case MainMessage::UpdateRunButtons: UpdateRunButtons(); break;
+    case MainMessage::StatusBar:
+      panel0_->Glyph = StatusModeGlyph(m.CursorMode, m.ProgramActive, m.CPU.Running, settings_.Opt_ShowingSyntax,
+                                       settings_.Opt_Predictive);
+      panel0_->setVisible(panel0_->Glyph.Shown);
+      panel0_->update();
+      panel2_->setText(InsertPanelText(InsertMode));
+      break;
+  }
+}
+
+// --- Menus ---------------------------------------------------------------------------
+
+void TTalvoOutput::OnEnterMenuLoop() {
+  Machine& m = emu_->M();
+  if (m.CPU.Running) {
+    SetRunning(true);
+    SetRaiseRequest(true);
+    MenuLoopActive = true;
+    if (m.EmuState == esStarting && display_) {
+      display_->raise();
+      display_->activateWindow();
+    }
+  }
+  emu_->Snd().SilenceSound();
+  UpdateMenu();
+}
+
+void TTalvoOutput::OnExitMenuLoop() { MenuLoopActive = false; }
+
+void TTalvoOutput::UpdateMenu() {
+  Machine& m = emu_->M();
+  UpdateRunButtons();
+  MainMenuInputs in;
+  in.Running = m.CPU.Running;
+  in.ProgramActive = m.ProgramActive;
+  in.RunItemEnabled = Item("Run2")->isEnabled();
+  in.EditMode = basic::IsEditMode(m);
+  in.ClipboardHasText = !QApplication::clipboard()->text().isEmpty();
+  in.LastFindTextEmpty = LastFindText.empty();
+  in.LastReportLine = emu_->Zx().Traps.LastReportLine;
+  in.ProjectHasFile = Project.ProjectFileName != DefaultProjectName;
+  in.RenderMethod = settings_.Opt_RenderMethod;
+  in.MaintainAspect = settings_.Opt_MaintainAspect;
+  in.AddBreakpointEnabled = Item("AddBreakpoint1")->isEnabled();
+  in.TraceExecution = TraceExecution;
+  in.CharacterRuler = settings_.Opt_CharacterRuler;
+  in.ControlIcons = settings_.Opt_Controlicons;
+  in.ProfilingEnabled = m.ProfilingEnabled;
+  const auto visible = [](const char* name) {
+    TForm* f = TApplication::Instance().Find(name);
+    return f && f->isVisible();
+  };
+  in.Variables = visible("VariablesWindow");
+  in.SystemVariables = visible("SysVarsWindow");
+  in.Watches = visible("WatchWindow");
+  in.GosubStack = visible("GOSUBWindow");
+  in.Breakpoints = visible("BreakpointsWindow");
+  in.LogWindow = visible("LogWindow");
+  in.MemoryViewer = visible("HexWindow");
+  in.MemoryMap = visible("MemMapWindow");
+  in.Display = DisplayShowing();
+  if (display_) {
+    in.DisplayImageWidth = display_->ImageRect().width();
+    in.DisplayImageHeight = display_->ImageRect().height();
+  }
+  const auto states = MainMenuStates(in);
+  ApplyStates(states);
+  for (const MenuItemState& s : states)
+    if (s.Name == "AddBreakpointButton" && addBreakpointButton_) addBreakpointButton_->setEnabled(*s.Enabled);
+  RefreshRecentFiles();
+}
+
+void TTalvoOutput::RefreshRecentFiles() {
+  const QFontMetrics metrics(font());
+  std::error_code ec;
+  const bool session = std::filesystem::exists(platform::DataFolder() / "Session.bin", ec);
+  const RecentFilesMenu recent = BuildRecentFilesMenu(
+      MRUList, [](const std::string& f) { std::error_code e; return std::filesystem::exists(f, e); },
+      [&](const std::string& f) {
+        return ShortenPath(f, 200, [&](std::string_view s) {
+          return metrics.horizontalAdvance(QString::fromUtf8(s.data(), static_cast<int>(s.size())));
+        });
+      },
+      session);
+  Item("ReLOAD1")->setEnabled(recent.Enabled);
+  Item("N12")->setVisible(recent.SeparatorVisible);
+  for (int i = 0; i < 8; ++i) {
+    QAction* item = Item(QStringLiteral("Item%11").arg(i + 1));
+    const bool shown = i < static_cast<int>(recent.Captions.size());
+    item->setVisible(shown);
+    if (shown) item->setText(QString::fromStdString(recent.Captions[i]));
+  }
+}
+
+void TTalvoOutput::AddToMRUList(const std::string& fileName) { AddToRecentList(MRUList, fileName, kMaxMRUEntries); }
+
+void TTalvoOutput::SetCaption() {
+  setWindowTitle(TALVOC_VERSION_TEXT);
+  setWindowIconText(QString::fromStdString(Project.ProjectName) + " - TalvoC");
+  projectLabel_->setText(QStringLiteral("Project ") + QString::fromStdString(Project.ProjectName));
+}
+
+void TTalvoOutput::SetSyntaxHelper() {
+  Item("SyntaxHelper1")->setChecked(settings_.Opt_ShowingSyntax);
+  Item("ToolBar1")->setChecked(ToolBarVisible);
+  Item("StatusBar2")->setChecked(StatusBarVisible);
+  syntaxPanel_->setVisible(settings_.Opt_ShowingSyntax);
+  ruler_->setVisible(settings_.Opt_CharacterRuler);
+  ruler_->setFixedHeight(settings_.Opt_ShowingSyntax ? 15 : 19);
+  coolBar_->setVisible(ToolBarVisible);
+  statusBar()->setVisible(StatusBarVisible);
+  const int w = syntaxPanel_->width();
+  syntaxLabel_->setGeometry(4, 3, std::max(0, w - 8), 16);
+  errorLabel_->setGeometry(4, 19, std::max(0, w - 8), 16);
+}
+
+void TTalvoOutput::MenuItemClick(int tag, QObject* sender) {
+  Machine& m = emu_->M();
+  switch (tag) {
+    case 15: close(); return;
+    case 26:
+      settings_.Opt_ShowingSyntax = !settings_.Opt_ShowingSyntax;
+      SetSyntaxHelper();
+      return;
+    case 27:
+      if (display_) display_->isVisible() ? display_->hide() : ShowForm(display_, false);
+      return;
+    case 54:
+      StatusBarVisible = !StatusBarVisible;
+      SetSyntaxHelper();
+      return;
+    case 64:
+    case 65:
+      if (display_) {
+        ShowForm(display_, false);
+        display_->SetScale(tag == 64 ? 100 : 200);
+      }
+      return;
+    case 66:
+      settings_.Opt_MaintainAspect = !settings_.Opt_MaintainAspect;
+      if (display_) display_->FormResize();
+      return;
+    case 72: TraceExecution = !TraceExecution; return;
+    case 73:
+      settings_.Opt_CharacterRuler = !settings_.Opt_CharacterRuler;
+      SetSyntaxHelper();
+      return;
+    case 87: m.ProfilingEnabled = !m.ProfilingEnabled; return;
+    case 89:
+      ToolBarVisible = !ToolBarVisible;
+      SetSyntaxHelper();
+      return;
+    case 121: settings_.Opt_Controlicons = !settings_.Opt_Controlicons; return;
+    default: break;
+  }
+  if (tag >= 3 && tag <= 10) {
+    if (static_cast<size_t>(tag - 3) < MRUList.size()) OpenFile(MRUList[tag - 3]);
+    return;
+  }
+  // Commands whose windows and code come later.
+  QString caption;
+  if (auto* action = qobject_cast<QAction*>(sender)) caption = action->text().section('\t', 0, 0);
+  if (caption.isEmpty()) caption = QStringLiteral("Command %1").arg(tag);
+  if (tag >= 1 && tag <= 121) CommandComesLater(this, caption);
+  else if (GetMarkerOfTag(tag) >= 0) CommandComesLater(this, caption);
+}
+
+// --- Status bar and timers -----------------------------------------------------------
+
+bool TTalvoOutput::event(QEvent* e) {
+  if (e->type() == QEvent::StatusTip) {
+    const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+    if (!tip.isEmpty()) {
+      panel1_->setText(" " + tip);
+      return true;
+    }
+    OnHint(true);
+    return true;
+  }
+  return TForm::event(e);
+}
+
+void TTalvoOutput::OnHint(bool force) {
+  if (!force && !isActiveWindow()) return;
+  panel1_->setText(QString::fromStdString(MemoryFiguresText(emu_->M())));
+}
+
+QString TTalvoOutput::StatusText(int panel) const {
+  if (panel == 1) return panel1_->text();
+  if (panel == 2) return panel2_->text();
+  return {};
+}
+
+void TTalvoOutput::Timer2Timer() {
+  if (display_ && display_->RaiseRequest && !MenuLoopActive) {
+    if (!display_->isVisible()) display_->show();
+    display_->raise();
+    display_->RaiseRequest = false;
+  }
+  OnHint(false);
+}
+
+void TTalvoOutput::Timer3Timer() {
+  if (AutoBackup::Due(settings_.Opt_AutoBackup, Running(), Project))
+    Backup.Write(emu_->M(), platform::DataFolder() / "autoback");
+}
+
+void TTalvoOutput::changeEvent(QEvent* e) {
+  TForm::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TTalvoOutput::FormActivate() {
+  if (ShuttingDown) return;
+  SetRaiseRequest(false);
+  emu_->Zx().Keys.SyncLockKeys();
+  UpdateRunButtons();
+}
+
+void TTalvoOutput::resizeEvent(QResizeEvent* e) {
+  TForm::resizeEvent(e);
+  if (ShuttingDown) return;
+  emu_->Snd().SilenceSound();
+  SetSyntaxHelper();
+}
+
+// --- Keys: until the listing editor takes them, a running machine gets them. ---------
+
+void TTalvoOutput::keyPressEvent(QKeyEvent* e) {
+  if (display_ && Running()) QCoreApplication::sendEvent(display_, e);
+  else TForm::keyPressEvent(e);
+}
+
+void TTalvoOutput::keyReleaseEvent(QKeyEvent* e) {
+  if (display_ && Running()) QCoreApplication::sendEvent(display_, e);
+  else TForm::keyReleaseEvent(e);
+}
+
+// --- Files -------------------------------------------------------------------------
+
+void TTalvoOutput::OpenFile(const std::string& fileName) {
+  emit FileOpenRequested(QString::fromStdString(fileName));
+  Transfer().TransferFileName = fileName;
+  if (!basic::OpenProgramFile(emu_->M(), fileName, *this))
+    ui_.ShowMessage("Could not open the file:\r" + FileNamePart(fileName) +
+                        "\rThe data archive 'talvoC.bin' is not available.",
+                    "File Error", MessageIcon::Warning);
+  else
+    WakePump();
+}
+
+void TTalvoOutput::DropFile(const std::string& fileName) {
+  Machine& m = emu_->M();
+  switch (DroppedFileKind(fileName)) {
+    case DropKind::Program: OpenFile(fileName); break;
+    case DropKind::Code: {
+      const auto bytes = platform::ReadWholeFile(fileName, kMaxTransferFileBytes);
+      std::string why;
+      if (!bytes) {
+        ui_.ShowMessage("Could not open the file:\r" + FileNamePart(fileName), "File Error", MessageIcon::Warning);
+      } else if (!ApplyDroppedCode(m, *bytes, &why)) {
+        ui_.ShowMessage(FileNamePart(fileName) + ":\r" + why, "File Error", MessageIcon::Warning);
+      }
+      break;
+    }
+    case DropKind::Screen: {
+      const auto bytes = platform::ReadWholeFile(fileName, kMaxTransferFileBytes);
+      if (!bytes) {
+        ui_.ShowMessage("Could not open the file:\r" + FileNamePart(fileName), "File Error", MessageIcon::Warning);
+        break;
+      }
+      ApplyDroppedScreen(m, *bytes);
+      emu_->PresentNow();
+      break;
+    }
+    case DropKind::Ignored: break;
+  }
+}
+
+void TTalvoOutput::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void TTalvoOutput::dropEvent(QDropEvent* e) {
+  const QList<QUrl> urls = e->mimeData()->urls();
+  if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+  e->acceptProposedAction();
+  // Only the first file, its name whole.
+  DropFile(urls.first().toLocalFile().toStdString());
+}
+
+void TTalvoOutput::HandOffReady() {
+  if (!instance_) return;
+  while (auto path = instance_->AcceptHandOff()) {
+    // The second copy cannot raise this window itself.
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    if (!path->empty()) {
+      const std::string file = *path;
+      QTimer::singleShot(0, this, [this, file] { OpenFile(file); });
+    }
+  }
+}
+
+// --- Shut-down -------------------------------------------------------------------------
+
+void TTalvoOutput::closeEvent(QCloseEvent* e) {
+  if (closed_ || FormClose()) {
+    e->accept();
+    return;
+  }
+  e->ignore();
+}
+
+bool TTalvoOutput::FormClose() {
+  // The save questions come with the file code and the assembler editor.
+  ShuttingDown = true;
+  if (!StartFailed) {
+    settings_.MRUList = MRUList;
+    for (TForm* form : TApplication::Instance().Forms())
+      settings_.SetWindowPlacement(form->Name().toStdString(), form->Placement());
+    SaveSettings(settings_, {Project.ProjectName, Project.ProjectFileName, Project.LastFileOpened});
+  }
+  closed_ = true;
+  pumpTimer_.stop();
+  timer2_.stop();
+  timer3_.stop();
+  emu_->CloseEmulation();  // the display thread is joined here
+  delete instanceNotifier_;
+  instanceNotifier_ = nullptr;
+  for (TForm* form : TApplication::Instance().Forms())
+    if (form != this) form->hide();
+  QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  return true;
+}
+
+}  // namespace talvoc::ui

@@ -1,0 +1,206 @@
+// The main window: menus, toolbar, the listing area, the Syntax Helper bar
+// and the status bar; the system's start-up when it is first shown, the
+// emulation pump, the refresh messages and the shut-down.
+#pragma once
+
+#include <QEvent>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "basic/program_control.h"
+#include "core/trap_host.h"
+#include "files/ui/qt_file_ui.h"
+#include "ide/auto_backup.h"
+#include "ide/emulation.h"
+#include "ide/ui/form.h"
+#include "ide/window_helpers.h"
+
+class QLabel;
+class QToolBar;
+class QSocketNotifier;
+
+namespace talvoc {
+class SingleInstance;
+class SoundOutput;
+class ClickPlayer;
+}  // namespace talvoc
+
+namespace talvoc::ui {
+
+class TColourLabel;
+class TDisplayWindow;
+class TModeGlyph;
+
+// A refresh message (WM_USER+3 to +7), posted to the main window's queue.
+class MainMessageEvent : public QEvent {
+ public:
+  static const QEvent::Type Kind;
+  MainMessageEvent(MainMessage msg, uintptr_t wParam, intptr_t lParam)
+      : QEvent(Kind), Message(msg), WParam(wParam), LParam(lParam) {}
+  MainMessage Message;
+  uintptr_t WParam;
+  intptr_t LParam;
+};
+
+class TTalvoOutput : public TForm,
+                     public EmulationHost,
+                     public TrapHost,
+                     public RunSwitch,
+                     public basic::ProgramRunHost {
+  Q_OBJECT
+
+ public:
+  // settings: the program's options; ui: its message boxes and dialogs.
+  TTalvoOutput(Settings& settings, QtFileUi& ui);
+  ~TTalvoOutput() override;
+
+  Emulation& Emu() { return *emu_; }
+  Settings& Options() { return settings_; }
+  TProject Project;
+
+  // Windows, sound and the command line (set before the first showing).
+  void SetDisplayWindow(TDisplayWindow* display) { display_ = display; }
+  void SetSoundDevices(SoundOutput* output, ClickPlayer* clicks) {
+    soundOutput_ = output;
+    clickPlayer_ = clicks;
+  }
+  void SetCommandLineFile(std::string file) { commandLineFile_ = std::move(file); }
+  // The listening end of the single-instance lock (first copy).
+  void SetInstance(SingleInstance* instance);
+  // Creates the windows made after the main window's first showing.
+  std::function<void()> CreateLaterForms;
+
+  // State of Parts 3.102 and 3.118.
+  bool StartingUp = true;
+  bool ShuttingDown = false;
+  bool StartFailed = false;
+  bool MenuLoopActive = false;
+  bool InsertMode = true;
+  bool PendingEnter = false;
+  bool StatusBarVisible = true;
+  bool ToolBarVisible = true;
+  bool TraceExecution = false;
+  std::vector<std::string> MRUList;
+  std::string LastFindText;
+  AutoBackup Backup;
+  // Times the ROM's editor asked for the listing editor (it waits for a key).
+  int EditorReturns = 0;
+
+  // --- Commands ----------------------------------------------------------------------
+  void MenuItemClick(int tag, QObject* sender) override;
+  // Refreshes every menu state (no menu-loop side effects).
+  void UpdateMenu() override;
+  void OnEnterMenuLoop();
+  void OnExitMenuLoop();
+  void AddToMRUList(const std::string& fileName);
+  void SetCaption() override;
+  void SetSyntaxHelper();
+  void OnHint(bool fromTimer);
+  void Timer2Timer();
+  void Timer3Timer();
+  // Opens a program file as File > Open does.
+  void OpenFile(const std::string& fileName);
+  // A file dropped onto the window.
+  void DropFile(const std::string& fileName);
+  // Shows the windows marked to be shown at start.
+  void ShowWindows();
+  QString StatusText(int panel) const;
+
+  // --- The pump -----------------------------------------------------------------------
+  // Arms the idle timer (0: at once).
+  void WakePump(int ms = 0);
+  bool PumpArmed() const;
+
+  // RunSwitch
+  bool Running() override;
+  void SetRunning(bool running) override;
+
+  // EmulationHost
+  void PostMainMessage(MainMessage msg, uintptr_t wParam, intptr_t lParam) override;
+  void DisplayImageReady() override;
+  void CPUBreak(bool wasRunning) override;
+  void RunningChanged(bool running) override;
+  void SetRaiseRequest(bool raise) override;
+  bool DisplayShowing() override;
+  void ShowSoundError(const std::string& text) override;
+
+  // TrapHost (the listing editor and the debugger come later)
+  void ReturnToEditor(Machine& m) override;
+  void UpdateRunButtons() override;
+  void BringMainWindowToFront() override;
+  void ApplyDisplaySize() override;
+  void ResetSound() override;
+  void ShowErrorWindow(Machine& m) override;
+
+  // ProgramRunHost
+  std::vector<uint8_t> LoadSnapshot() override;
+  void WarnAutoBackup() override;
+  bool ShownProgramActive() override { return shownProgramActive_; }
+
+ signals:
+  // A refresh message was handled (in posting order).
+  void MessageHandled(quint32 message, quintptr wParam, qintptr lParam);
+  // The start-up finished (ok false: it failed and the program ends).
+  void StartedUp(bool ok);
+  // A file is being opened through the normal open path.
+  void FileOpenRequested(const QString& fileName);
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void customEvent(QEvent* e) override;
+  bool event(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+
+ private:
+  void FormCreate();
+  void FormShow();
+  void StartFailure();
+  bool FormClose();
+  void FormActivate();
+  void PumpTick();
+  void OnMessage(const MainMessageEvent& e);
+  void HandOffReady();
+  void RefreshRecentFiles();
+
+  Settings& settings_;
+  QtFileUi& ui_;
+  std::unique_ptr<Emulation> emu_;
+  TDisplayWindow* display_ = nullptr;
+  SoundOutput* soundOutput_ = nullptr;
+  ClickPlayer* clickPlayer_ = nullptr;
+  std::string commandLineFile_;
+  SingleInstance* instance_ = nullptr;
+  QSocketNotifier* instanceNotifier_ = nullptr;
+  bool shownOnce_ = false;
+  bool closed_ = false;
+  bool shownProgramActive_ = false;
+
+  QTimer pumpTimer_, timer2_, timer3_;
+  bool inPump_ = false;
+  bool pumpWanted_ = false;
+
+  // Widgets.
+  QToolBar* coolBar_ = nullptr;
+  QLabel* projectLabel_ = nullptr;
+  QWidget* listingArea_ = nullptr;
+  QWidget* ruler_ = nullptr;
+  QWidget* syntaxPanel_ = nullptr;
+  TColourLabel* syntaxLabel_ = nullptr;
+  TColourLabel* errorLabel_ = nullptr;
+  TModeGlyph* panel0_ = nullptr;
+  QLabel* panel1_ = nullptr;
+  QLabel* panel2_ = nullptr;
+  QAction* addBreakpointButton_ = nullptr;
+};
+
+}  // namespace talvoc::ui

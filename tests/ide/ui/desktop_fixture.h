@@ -1,0 +1,106 @@
+// The program's windows brought up as the program does, on Qt's offscreen
+// platform, with the settings, log and session files in a private folder and
+// the message boxes recorded instead of shown.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/rom.h"
+#include "core/ui/display_window.h"
+#include "files/settings.h"
+#include "files/test_util.h"
+#include "files/ui/qt_file_ui.h"
+#include "ide/ui/forms.h"
+#include "ide/ui/startup.h"
+#include "ide/ui/talvo_output.h"
+
+namespace talvoc::test {
+
+inline QApplication& EnsureApp() {
+  static int argc = 1;
+  static char name[] = "test_ide_ui";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    auto* a = new QApplication(argc, argv);
+    ui::InstallFontSubstitutes();
+    return a;
+  }();
+  return *app;
+}
+
+class RecordingQtUi : public ui::QtFileUi {
+ public:
+  struct Message {
+    std::string text, caption;
+  };
+  std::vector<Message> messages;
+  void ShowMessage(std::string_view text, std::string_view caption, MessageIcon) override {
+    messages.push_back({std::string(text), std::string(caption)});
+  }
+  MessageResult Ask(std::string_view, std::string_view, MessageButtons, MessageIcon) override {
+    return MessageResult::No;
+  }
+  FileDialogAnswer ShowFileDialog(const FileDialogRequest&) override { return {}; }
+};
+
+// Waits (running the event loop) until pred holds, at most ms milliseconds.
+template <typename Pred>
+bool WaitFor(Pred pred, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred()) {
+    if (t.elapsed() > ms) return false;
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+class Desktop : public ::testing::Test {
+ protected:
+  TempDir dir;
+  Settings settings;
+  RecordingQtUi fileUi;
+  ui::StartForms forms;
+
+  void SetUp() override {
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    EnsureApp();
+    if (!Find48kRomFile()) GTEST_SKIP() << "the 48K ROM image was not found (TALVOC_ROM_DIR)";
+    SetFileUi(&fileUi);
+    forms = ui::CreateStartForms(settings, fileUi);
+  }
+
+  void TearDown() override {
+    ui::DestroyForms();
+    SetFileUi(nullptr);
+  }
+
+  ui::TTalvoOutput& Main() { return *forms.Main; }
+  ui::TDisplayWindow& Display() { return *forms.Display; }
+  Machine& M() { return Main().Emu().M(); }
+
+  // Shows the main window and waits for the start-up to finish.
+  bool Start() {
+    QSignalSpy started(forms.Main, &ui::TTalvoOutput::StartedUp);
+    Main().show();
+    if (started.isEmpty() && !started.wait(10000)) return false;
+    return started.first().first().toBool();
+  }
+
+  // Runs the event loop until the ROM has booted and waits in its editor.
+  bool Boot() {
+    return WaitFor([&] { return Main().EditorReturns > 0; }, 10000);
+  }
+};
+
+}  // namespace talvoc::test

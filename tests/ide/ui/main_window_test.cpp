@@ -1,0 +1,118 @@
+// The main window: refresh messages, menu states, status figures, the
+// single-instance hand-off.
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStatusBar>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "desktop_fixture.h"
+#include "ide/main_menu.h"
+#include "ide/single_instance.h"
+#include "ide/status_bar.h"
+#include "platform/file_io.h"
+
+using namespace talvoc;
+using namespace talvoc::test;
+
+TEST_F(Desktop, RefreshMessagesArriveLaterAndInPostingOrder) {
+  ASSERT_TRUE(Start());
+  std::vector<quint32> handled;
+  QObject::connect(&Main(), &ui::TTalvoOutput::MessageHandled,
+                   [&](quint32 msg, quintptr, qintptr) { handled.push_back(msg); });
+  MachineHost& host = M().Host();
+  host.PostMainMessage(MainMessage::UpdateRunButtons);
+  host.PostMainMessage(MainMessage::ProgramChanged, 1);
+  host.PostMainMessage(MainMessage::VariablesChanged);
+  host.PostMainMessage(MainMessage::StatusBar);
+  EXPECT_TRUE(handled.empty());  // posted, not sent
+  ASSERT_TRUE(WaitFor([&] { return handled.size() >= 4; }));
+  const std::vector<quint32> order(handled.begin(), handled.begin() + 4);
+  EXPECT_EQ(order, (std::vector<quint32>{0x406, 0x403, 0x404, 0x407}));
+  // WParam 1 of the program message: the program counts as unchanged.
+  EXPECT_EQ(settings.SavedChecksum, basic::ProgramChecksum(M()));
+}
+
+TEST_F(Desktop, MenuStatesFollowTheMachine) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  Main().UpdateMenu();
+  EXPECT_FALSE(Main().Item("ForceBREAK1")->isEnabled());
+  EXPECT_FALSE(Main().Item("Undo1")->isEnabled());
+  EXPECT_TRUE(Main().Item("DisplayWindow1")->isChecked());
+  EXPECT_TRUE(Main().Item("N100320x2401")->isChecked());
+  EXPECT_FALSE(Main().Item("Save1")->isEnabled());
+  // Refreshing states is all UpdateMenu does: no menu is open.
+  EXPECT_FALSE(Main().MenuLoopActive);
+
+  M().ProgramActive = 1;
+  Main().Project.SetProjectName((dir / "game.bas").string());
+  Display().SetScale(300);
+  Display().hide();
+  Main().UpdateMenu();
+  EXPECT_TRUE(Main().Item("ForceBREAK1")->isEnabled());
+  EXPECT_TRUE(Main().Item("Save1")->isEnabled());
+  EXPECT_FALSE(Main().Item("DisplayWindow1")->isChecked());
+  EXPECT_FALSE(Main().Item("N100320x2401")->isChecked());
+  QAction* custom = Main().Item("Custom1");
+  EXPECT_TRUE(custom->isVisible());
+  EXPECT_EQ(custom->text().toStdString(), "Custom Size (960x720)");
+
+  // Opening a menu is what starts the menu loop; closing it ends it.
+  QMenu* view = Main().Menu("View1");
+  emit view->aboutToShow();
+  EXPECT_TRUE(Main().MenuLoopActive);
+  emit view->aboutToHide();
+  EXPECT_FALSE(Main().MenuLoopActive);
+  M().ProgramActive = 0;
+}
+
+TEST_F(Desktop, RecentFilesShowExistingFilesOnly) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "a.bas", std::string("10 REM")));
+  Main().AddToMRUList((dir / "gone.bas").string());
+  Main().AddToMRUList((dir / "a.bas").string());
+  Main().UpdateMenu();
+  EXPECT_TRUE(Main().Item("Item11")->isVisible());
+  EXPECT_TRUE(Main().Item("Item11")->text().startsWith("&1 "));
+  EXPECT_FALSE(Main().Item("Item21")->isVisible());
+  EXPECT_EQ(Main().MRUList.size(), 1u);
+}
+
+TEST_F(Desktop, StatusBarShowsTheMemoryFiguresAndTheEditorMode) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  Main().OnHint(true);
+  const std::string figures = Main().StatusText(1).toStdString();
+  EXPECT_EQ(figures, MemoryFiguresText(M()));
+  EXPECT_NE(figures.find("Kb available to BASIC ("), std::string::npos);
+  EXPECT_NE(figures.find(" Bytes in Listing)"), std::string::npos);
+  M().Host().PostMainMessage(MainMessage::StatusBar);
+  ASSERT_TRUE(WaitFor([&] { return !Main().StatusText(2).isEmpty(); }));
+  EXPECT_EQ(Main().StatusText(2).toStdString(), " Insert");
+}
+
+TEST_F(Desktop, ASecondProcessHandsItsFileToTheFirst) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "game.bas", std::string("10 REM\n")));
+  SingleInstance first(dir.path());
+  ASSERT_EQ(first.Acquire(), SingleInstance::Role::First);
+  Main().SetInstance(&first);
+  QSignalSpy opened(&Main(), &ui::TTalvoOutput::FileOpenRequested);
+
+  const std::string relative = "game.bas";
+  const std::string folder = dir.path().string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    SingleInstance second(folder);
+    if (second.Acquire() != SingleInstance::Role::Second) _exit(2);
+    _exit(second.SendHandOff(AbsoluteHandOffPath(relative, folder)) ? 0 : 3);
+  }
+  ASSERT_TRUE(WaitFor([&] { return !opened.isEmpty(); }));
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(opened.first().first().toString().toStdString(), (dir / "game.bas").string());
+  Main().SetInstance(nullptr);
+}

@@ -1,0 +1,137 @@
+// Start-up, the modal run switch, the pump and the shut-down, with the real
+// ROM on Qt's offscreen platform.
+#include <QMenu>
+#include <QMenuBar>
+
+#include "desktop_fixture.h"
+#include "files/log.h"
+#include "platform/file_io.h"
+
+using namespace talvoc;
+using namespace talvoc::test;
+
+TEST_F(Desktop, WindowsAreMadeInOrderAndTheMarkedOnesShown) {
+  settings.SetWindowPlacement("NotesWindow", {1, 40, 50, 300, 200});  // open at the last exit
+  ASSERT_TRUE(Start());
+  std::vector<std::string> names;
+  for (ui::TForm* f : ui::TApplication::Instance().Forms()) names.push_back(f->Name().toStdString());
+  std::vector<std::string> expected(ui::StartFormNames().begin(), ui::StartFormNames().end());
+  expected.insert(expected.end(), ui::LaterFormNames().begin(), ui::LaterFormNames().end());
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(names.size(), 55u);
+  EXPECT_TRUE(Main().isVisible());
+  EXPECT_TRUE(Display().isVisible());  // always shown at start
+  EXPECT_TRUE(ui::TApplication::Instance().Find("NotesWindow")->isVisible());
+  EXPECT_FALSE(ui::TApplication::Instance().Find("TokenForm")->isVisible());
+  for (ui::TForm* f : ui::TApplication::Instance().Forms()) EXPECT_EQ(f->Tag & ui::TForm::ShowAtStart, 0);
+  EXPECT_EQ(Main().windowTitle().toStdString(), "TalvoC v1.78");
+  EXPECT_TRUE(M().CPU.Running);
+  // The top-level menus wait for the editor to enable them.
+  EXPECT_FALSE(Main().Item("File1")->isEnabled());
+}
+
+TEST_F(Desktop, AModalFormPausesTheMachineAndResumesIt) {
+  ASSERT_TRUE(Start());
+  ui::TStandInForm dialog("TestDialog", "Test");
+  bool runningInside = true;
+  QTimer::singleShot(50, [&] {
+    runningInside = M().CPU.Running;
+    EXPECT_TRUE(dialog.ModalShowing());
+    dialog.close();
+  });
+  ASSERT_TRUE(M().CPU.Running);
+  ui::ShowForm(&dialog, true);
+  EXPECT_FALSE(runningInside);
+  EXPECT_TRUE(M().CPU.Running);
+
+  // Stopped before: stays stopped, unless the dialog starts it.
+  Main().SetRunning(false);
+  QTimer::singleShot(20, [&] { dialog.close(); });
+  ui::ShowForm(&dialog, true);
+  EXPECT_FALSE(M().CPU.Running);
+  QTimer::singleShot(20, [&] {
+    Main().SetRunning(true);
+    dialog.close();
+  });
+  ui::ShowForm(&dialog, true);
+  EXPECT_TRUE(M().CPU.Running);
+}
+
+TEST_F(Desktop, ThePumpPacesFramesAndLeavesTheWindowThreadFree) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  const uint16_t frames0 = M().GetWord(23672);  // FRAMES counts the interrupts
+  QElapsedTimer t;
+  t.start();
+  // Work posted to the window thread runs promptly while the machine runs.
+  int late = 0;
+  for (int i = 0; i < 20; ++i) {
+    QElapsedTimer posted;
+    posted.start();
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    WaitFor([&] { return ran; }, 1000);
+    if (posted.elapsed() > 40) ++late;
+    QTest::qWait(20);
+  }
+  const double seconds = t.elapsed() / 1000.0;
+  const int frames = static_cast<uint16_t>(M().GetWord(23672) - frames0);
+  EXPECT_EQ(late, 0);
+  // 19 ms a frame without sound: at most 53 frames a second, and not far below.
+  EXPECT_LE(frames, seconds * 1000 / 19 + 2);
+  EXPECT_GE(frames, seconds * 1000 / 19 * 0.6);
+}
+
+TEST_F(Desktop, ShutDownJoinsTheDisplayThreadAndWritesTheSettings) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Main().Emu().Worker().Started());
+  Main().close();
+  EXPECT_FALSE(Main().Emu().Worker().Started());
+  EXPECT_FALSE(Display().isVisible());
+  EXPECT_FALSE(Main().PumpArmed());
+  const auto log = platform::ReadWholeFile(LogFilePath());
+  ASSERT_TRUE(log);
+  const std::string text(log->begin(), log->end());
+  EXPECT_NE(text.find("Init Emulation"), std::string::npos);
+  EXPECT_NE(text.find("Close Emulation"), std::string::npos);
+  const auto ini = platform::ReadWholeFile(SettingsFilePath());
+  ASSERT_TRUE(ini);
+  const std::string iniText(ini->begin(), ini->end());
+  EXPECT_NE(iniText.find("DisplayWindow"), std::string::npos);
+  // Frames already reported by the thread cannot reach a window afterwards.
+  QTest::qWait(50);
+}
+
+TEST_F(Desktop, WithoutTheRomTheStartFailsAndNothingIsWritten) {
+  platform::SetDataSearchOverride(dir / "empty");
+  unsetenv("TALVOC_ROM_DIR");
+  ASSERT_FALSE(Start());
+  platform::SetDataSearchOverride({});
+  ASSERT_EQ(fileUi.messages.size(), 1u);
+  EXPECT_EQ(fileUi.messages[0].caption, "Missing ROM File");
+  EXPECT_TRUE(Main().StartFailed);
+  Main().close();
+  EXPECT_FALSE(std::filesystem::exists(SettingsFilePath()));
+}
+
+TEST_F(Desktop, WithoutASoundDeviceSoundSaysSoAndTheClockPaces) {
+  struct NoDevice : SoundOutput {
+    bool Create(std::string* e) override { return false; }
+    bool Exists() const override { return false; }
+    bool OpenStream(const WaveFormat&, SoundRing&, std::string*) override { return false; }
+    bool HasStream() const override { return false; }
+    void SetPlaying(bool) override {}
+    void CloseStream() override {}
+    void Destroy() override {}
+  } noDevice;
+  Main().SetSoundDevices(&noDevice, nullptr);
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(fileUi.messages.size(), 1u);
+  EXPECT_EQ(fileUi.messages[0].caption, "Sound Error");
+  EXPECT_NE(fileUi.messages[0].text.find("Sound is unavailable."), std::string::npos);
+  EXPECT_FALSE(Main().Emu().Snd().SoundActive);
+  const uint16_t frames0 = M().GetWord(23672);
+  QTest::qWait(300);
+  EXPECT_GT(static_cast<uint16_t>(M().GetWord(23672) - frames0), 5);
+  Main().close();
+}
