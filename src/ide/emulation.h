@@ -116,7 +116,8 @@ class Emulation : public MachineHost, public SoundHost {
   void SetRunning(Machine& m, bool running) override;
   void WriteLog(std::string_view text) override;
   void RaiseDisplayWindow(Machine& m) override { host_.SetRaiseRequest(true); }
-  uint64_t TickCountMs() override { return clock_->NowMs(); }
+  // Fast mode's slices are real time whatever clock paces the frames.
+  uint64_t TickCountMs() override { return SteadyPumpClock().NowMs(); }
 
   // SoundHost
   void ShowSoundError(const std::string& text) override { host_.ShowSoundError(text); }

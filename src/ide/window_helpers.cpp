@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "files/transfer.h"
+
 namespace talvoc {
 
 TRect KeepFormOnScreen(const TRect& form, int left, int top, const TRect& screen) {
@@ -72,11 +74,6 @@ std::string StripExtension(std::string_view name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return std::string(name);
   return std::string(name.substr(0, dot));
-}
-
-std::string FileNamePart(std::string_view path) {
-  const size_t slash = path.find_last_of('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 std::string ShortenPath(std::string_view path, int maxWidth, const std::function<int(std::string_view)>& measure) {

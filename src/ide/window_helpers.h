@@ -38,8 +38,6 @@ std::string StripExtension(std::string_view name);
 // folders with "...": /home/user/a/game.bas may become /.../a/game.bas or
 // /.../game.bas. A path without any separator is returned unchanged.
 std::string ShortenPath(std::string_view path, int maxWidth, const std::function<int(std::string_view)>& measure);
-// The file-name part of a path.
-std::string FileNamePart(std::string_view path);
 
 // --- The project ------------------------------------------------------------------------------
 

@@ -42,6 +42,7 @@
 class QMenu;
 class QMenuBar;
 class QAction;
+class QEventLoop;
 
 namespace talvoc::ui {
 
@@ -100,7 +101,7 @@ class TForm : public QMainWindow {
  private:
   std::map<QString, QAction*> items_;
   std::map<QString, QMenu*> menus_;
-  class QEventLoop* modalLoop_ = nullptr;
+  QEventLoop* modalLoop_ = nullptr;
 };
 
 // What the layer needs of the emulation: the run switch.

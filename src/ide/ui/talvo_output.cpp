@@ -504,7 +504,7 @@ void TTalvoOutput::RefreshRecentFiles() {
   Item("ReLOAD1")->setEnabled(recent.Enabled);
   Item("N12")->setVisible(recent.SeparatorVisible);
   for (int i = 0; i < 8; ++i) {
-    QAction* item = Item(QStringLiteral("Item%11").arg(i + 1));
+    QAction* item = Item(QStringLiteral("Item%1").arg(i + 1) + "1");
     const bool shown = i < static_cast<int>(recent.Captions.size());
     item->setVisible(shown);
     if (shown) item->setText(QString::fromStdString(recent.Captions[i]));

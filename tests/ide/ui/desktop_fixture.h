@@ -30,6 +30,8 @@ inline QApplication& EnsureApp() {
   static char name[] = "test_ide_ui";
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
+    setenv("TALVOC_ROM_DIR", TALVOC_ROM_DIR, 0);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     auto* a = new QApplication(argc, argv);
     ui::InstallFontSubstitutes();
     return a;

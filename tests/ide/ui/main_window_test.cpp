@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "desktop_fixture.h"
+#include "basic/program_area.h"
 #include "ide/main_menu.h"
 #include "ide/single_instance.h"
 #include "ide/status_bar.h"

@@ -5,13 +5,18 @@
 
 #include "desktop_fixture.h"
 #include "files/log.h"
+#include "ide/ui/stand_in.h"
+#include "platform/paths.h"
 #include "platform/file_io.h"
 
 using namespace talvoc;
 using namespace talvoc::test;
 
 TEST_F(Desktop, WindowsAreMadeInOrderAndTheMarkedOnesShown) {
-  settings.SetWindowPlacement("NotesWindow", {1, 40, 50, 300, 200});  // open at the last exit
+  // The notes window was open at the last exit.
+  Settings saved;
+  saved.SetWindowPlacement("NotesWindow", {1, 40, 50, 300, 200});
+  ASSERT_TRUE(platform::WriteFileAtomic(SettingsFilePath(), SettingsToText(saved, {})));
   ASSERT_TRUE(Start());
   std::vector<std::string> names;
   for (ui::TForm* f : ui::TApplication::Instance().Forms()) names.push_back(f->Name().toStdString());
