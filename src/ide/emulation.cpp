@@ -31,27 +31,13 @@ PumpClock& SteadyPumpClock() {
 
 void EmulationHost::WriteLog(std::string_view text) { talvoc::WriteLog(text); }
 
-SoundSettings SoundSettingsOf(const Settings& s) {
-  SoundSettings out;
-  out.SoundEnabled = s.Opt_SoundEnabled;
-  out.SoundVolume = s.Opt_SoundVolume;
-  out.SoundFrequency = static_cast<int>(s.Opt_SoundFrequency);
-  out.SoundBits = static_cast<int>(s.Opt_SoundBits);
-  out.SoundStereo = s.Opt_SoundStereo != 0;
-  out.NumSoundBuffers = static_cast<int>(s.Opt_NumSoundBuffers);
-  out.SoundLatency = static_cast<int>(s.Opt_SoundLatency);
-  out.DSoundSynch = s.Opt_DSoundSynch;
-  out.KeyClick48k = s.Opt_KeyClick48k;
-  return out;
-}
-
 Emulation::Emulation(Settings& settings, EmulationHost& host, PumpClock* clock)
     : settings_(settings), host_(host), clock_(clock ? clock : &SteadyPumpClock()),
       zx_(std::make_unique<Spectrum>(settings)) {
   M().SetHost(this);
   Snd().SetHost(this);
   Snd().SetPacedByCaller(true);
-  Snd().SetSettings(SoundSettingsOf(settings_));
+  ApplyDeviceSettings(*zx_->Devices, settings_);
 }
 
 Emulation::~Emulation() {
@@ -70,7 +56,7 @@ void Emulation::InitSound(SoundOutput* output, ClickPlayer* clicks) {
   Sound& snd = Snd();
   snd.SetOutput(output);
   snd.SetClickPlayer(clicks);
-  snd.SetSettings(SoundSettingsOf(settings_));
+  ApplyDeviceSettings(*zx_->Devices, settings_);
   snd.InitSound();
   // The stream plays only while the machine runs.
   if (snd.SoundActive && output && output->HasStream() && !M().CPU.Running) snd.StopPlaying();
@@ -78,7 +64,7 @@ void Emulation::InitSound(SoundOutput* output, ClickPlayer* clicks) {
 
 void Emulation::ApplySoundSettings() {
   Sound& snd = Snd();
-  snd.SetSettings(SoundSettingsOf(settings_));
+  ApplyDeviceSettings(*zx_->Devices, settings_);
   snd.StartSound();
   if (!M().CPU.Running) snd.StopPlaying();
 }

@@ -134,7 +134,4 @@ class Emulation : public MachineHost, public SoundHost {
   bool closed_ = false;
 };
 
-// The sound options of the settings.
-SoundSettings SoundSettingsOf(const Settings& s);
-
 }  // namespace talvoc

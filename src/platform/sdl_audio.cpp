@@ -13,6 +13,13 @@ uint32_t Read32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (
 
 // About 12 ms of audio per callback: the player's position moves in steps
 // well below one slot (20 ms), which keeps the pacing smooth.
+// SDL would otherwise take SIGINT and SIGTERM for its own event queue, which
+// nobody reads here: the program could no longer be interrupted or ended.
+int InitAudio() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  return SDL_InitSubSystem(SDL_INIT_AUDIO);
+}
+
 uint16_t CallbackSamples(int rate) {
   if (rate >= 44100) return 512;
   if (rate >= 22050) return 256;
@@ -45,7 +52,7 @@ SdlSoundOutput::~SdlSoundOutput() { Destroy(); }
 
 bool SdlSoundOutput::Create(std::string* error) {
   if (created_) return true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  if (InitAudio() != 0) {
     if (error) error->assign(SDL_GetError());
     return false;
   }
@@ -112,7 +119,7 @@ bool SdlClickPlayer::Open() {
   if (device_) return true;
   if (failed_) return false;
   if (!initialised_) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (InitAudio() != 0) {
       failed_ = true;
       return false;
     }

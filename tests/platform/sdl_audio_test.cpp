@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 
@@ -83,4 +87,23 @@ TEST(SdlAudio, WaveDataFindsTheDataChunk) {
                                         'x', 'y', 'z', 'w', 0xFF, 0xFF, 0xFF, 0xFF};
   EXPECT_TRUE(WaveData(rubbish).empty());
   EXPECT_TRUE(WaveData(std::span<const uint8_t>()).empty());
+}
+
+// Bringing up audio leaves the process's signals alone: SIGTERM still ends it.
+TEST(SdlAudio, TheProgramCanStillBeEnded) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SdlSoundOutput output;
+    std::string error;
+    output.Create(&error);
+    SdlClickPlayer clicks;
+    clicks.Stop();
+    raise(SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 }

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QFont>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "core/ui/display_window.h"
+#include "files/dump_text.h"
 #include "files/log.h"
 #include "files/settings.h"
 #include "files/ui/qt_file_ui.h"
@@ -27,6 +29,14 @@ int RunTalvoC(int argc, char** argv) {
   const std::string argument = argc > 1 ? argv[1] : "";
   std::error_code ec;
   const std::string file = AbsoluteHandOffPath(argument, std::filesystem::current_path(ec));
+
+  // "-dumptxt": the file's listing written as text, without windows.
+  if (argc > 2 && std::string_view(argv[2]) == "-dumptxt") {
+    std::string error;
+    if (DumpListingToText(file, &error)) return 0;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
 
   // One copy per user unless the user allowed more.
   std::unique_ptr<SingleInstance> instance;

@@ -26,7 +26,7 @@
 #include "core/reports.h"
 #include "core/rom.h"
 #include "core/ui/display_window.h"
-#include "files/archive.h"
+#include "files/data_archive.h"
 #include "files/log.h"
 #include "files/transfer.h"
 #include "ide/dropped_files.h"
@@ -80,6 +80,8 @@ TTalvoOutput::TTalvoOutput(Settings& settings, QtFileUi& ui)
     : TForm("TalvoOutput"), settings_(settings), ui_(ui) {
   emu_ = std::make_unique<Emulation>(settings_, *this);
   emu_->Zx().Traps.SetHost(this);
+  emu_->Zx().Tape.SetHost(this);
+  emu_->Zx().Tape.SetUi(&ui_);
   ui_.SetOwner(this);
   TApplication& app = TApplication::Instance();
   app.SetRunSwitch(this);
@@ -130,9 +132,20 @@ void TTalvoOutput::FormCreate() {
   coolBar_ = addToolBar(QStringLiteral("Tool Bar"));
   coolBar_->setObjectName("CoolBar1");
   coolBar_->setMovable(false);
+  coolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  const std::pair<const char*, QStyle::StandardPixmap> icons[] = {
+      {"new", QStyle::SP_FileIcon},           {"open", QStyle::SP_DialogOpenButton},
+      {"save", QStyle::SP_DialogSaveButton},  {"run", QStyle::SP_MediaPlay},
+      {"gotocursor", QStyle::SP_ArrowRight},  {"continue", QStyle::SP_MediaSkipForward},
+      {"watch", QStyle::SP_FileDialogContentsView}, {"evaluate", QStyle::SP_FileDialogInfoView},
+      {"breakpoint", QStyle::SP_DialogNoButton}, {"stepover", QStyle::SP_ArrowForward},
+      {"step", QStyle::SP_ArrowDown},         {"runto", QStyle::SP_MediaSeekForward},
+  };
   for (const ToolButtonDef& b : MainToolButtons()) {
     const QString hint = QString::fromLatin1(b.Hint);
     auto* action = coolBar_->addAction(hint.section('|', 0, 0));
+    for (const auto& [name, pixmap] : icons)
+      if (std::string_view(name) == b.Icon) action->setIcon(style()->standardIcon(pixmap));
     action->setObjectName(QStringLiteral("SpeedButton_%1").arg(b.Icon));
     action->setToolTip(hint.section('|', 0, 0));
     action->setStatusTip(hint.section('|', 1));
@@ -209,7 +222,9 @@ void TTalvoOutput::showEvent(QShowEvent* e) {
   TForm::showEvent(e);
   if (shownOnce_) return;
   shownOnce_ = true;
-  FormShow();
+  // The start-up runs once the window is on the screen, so that its
+  // messages have the window behind them.
+  QTimer::singleShot(0, this, [this] { FormShow(); });
 }
 
 void TTalvoOutput::StartFailure() {
@@ -233,10 +248,15 @@ void TTalvoOutput::FormShow() {
     StartFailure();
     return;
   }
-  // The data archive holds the machine waiting inside LOAD that opening files
-  // starts from; its build tool comes with the file code. Until then a
-  // missing archive only disables opening files.
-  if (!platform::FindDataFile({"talvoC.bin"})) WriteLog("talvoC.bin not found: files cannot be opened");
+  // The data archive holds the machine waiting inside LOAD that every
+  // opening of a file starts from.
+  if (!FindDataArchive()) {
+    ui_.ShowMessage(
+        "A file named 'talvoC.bin' could not be opened.\rTalvoC cannot run without this file,\rand will now close.",
+        "Missing Talvo File", MessageIcon::Warning);
+    StartFailure();
+    return;
+  }
 
   PendingEnter = false;
   OnHint(true);
@@ -253,7 +273,6 @@ void TTalvoOutput::FormShow() {
 
   LoadSettings(settings_);
   ClampSettings(settings_);
-  MRUList = settings_.MRUList;
   for (TForm* form : TApplication::Instance().Forms())
     if (const WindowPlacement* p = settings_.FindWindowPlacement(form->Name().toStdString()))
       form->ApplyPlacement(*p);
@@ -381,18 +400,30 @@ void TTalvoOutput::ResetSound() { emu_->Snd().ResetSound(); }
 
 void TTalvoOutput::ShowErrorWindow(Machine& m) {
   // The error report window comes with the listing editor; meanwhile the
-  // report is shown in a box.
-  const int index = emu_->Zx().Traps.LastReportCode;
-  if (index >= 0 && index < static_cast<int>(SpectrumErrors.size()))
-    ui_.ShowMessage(std::string(SpectrumErrors[index].Title), "Error Report", MessageIcon::Warning);
+  // report is shown in the status bar.
+  const RomTraps& traps = emu_->Zx().Traps;
+  if (traps.LastReportCode < SpectrumErrors.size())
+    panel1_->setText(QStringLiteral(" %1, %2:%3")
+                         .arg(QString::fromLatin1(SpectrumErrors[traps.LastReportCode].Title.data(),
+                                                  static_cast<int>(SpectrumErrors[traps.LastReportCode].Title.size())))
+                         .arg(traps.LastReportLine < 10000 ? traps.LastReportLine : 0)
+                         .arg(traps.LastReportStatement));
 }
 
 // --- ProgramRunHost -----------------------------------------------------------------------
 
-std::vector<uint8_t> TTalvoOutput::LoadSnapshot() {
-  if (const auto archive = platform::FindDataFile({"talvoC.bin"}))
-    if (auto entry = ReadArchiveEntry(*archive, "LOAD.sna")) return *entry;
-  return {};
+std::vector<uint8_t> TTalvoOutput::LoadSnapshot() { return ReadLoadSnapshot(); }
+
+// --- FileHost ------------------------------------------------------------------------------
+
+void TTalvoOutput::SetProjectName(const std::string& fileName) {
+  Project.SetProjectName(fileName);
+  SetCaption();
+}
+
+void TTalvoOutput::SetProjectUntitled() {
+  Project.SetUntitled();
+  SetCaption();
 }
 
 void TTalvoOutput::WarnAutoBackup() { ui_.ShowMessage(basic::kAutoBackupWarning, "Warning", MessageIcon::Warning); }
@@ -494,7 +525,7 @@ void TTalvoOutput::RefreshRecentFiles() {
   std::error_code ec;
   const bool session = std::filesystem::exists(platform::DataFolder() / "Session.bin", ec);
   const RecentFilesMenu recent = BuildRecentFilesMenu(
-      MRUList, [](const std::string& f) { std::error_code e; return std::filesystem::exists(f, e); },
+      settings_.MRUList, [](const std::string& f) { std::error_code e; return std::filesystem::exists(f, e); },
       [&](const std::string& f) {
         return ShortenPath(f, 200, [&](std::string_view s) {
           return metrics.horizontalAdvance(QString::fromUtf8(s.data(), static_cast<int>(s.size())));
@@ -511,7 +542,9 @@ void TTalvoOutput::RefreshRecentFiles() {
   }
 }
 
-void TTalvoOutput::AddToMRUList(const std::string& fileName) { AddToRecentList(MRUList, fileName, kMaxMRUEntries); }
+void TTalvoOutput::AddToMRUList(const std::string& fileName) {
+  AddToRecentList(settings_.MRUList, fileName, kMaxMRUEntries);
+}
 
 void TTalvoOutput::SetCaption() {
   setWindowTitle(TALVOC_VERSION_TEXT);
@@ -573,7 +606,7 @@ void TTalvoOutput::MenuItemClick(int tag, QObject* sender) {
     default: break;
   }
   if (tag >= 3 && tag <= 10) {
-    if (static_cast<size_t>(tag - 3) < MRUList.size()) OpenFile(MRUList[tag - 3]);
+    if (static_cast<size_t>(tag - 3) < settings_.MRUList.size()) OpenFile(settings_.MRUList[tag - 3]);
     return;
   }
   // Commands whose windows and code come later.
@@ -660,12 +693,7 @@ void TTalvoOutput::keyReleaseEvent(QKeyEvent* e) {
 void TTalvoOutput::OpenFile(const std::string& fileName) {
   emit FileOpenRequested(QString::fromStdString(fileName));
   Transfer().TransferFileName = fileName;
-  if (!basic::OpenProgramFile(emu_->M(), fileName, *this))
-    ui_.ShowMessage("Could not open the file:\r" + FileNamePart(fileName) +
-                        "\rThe data archive 'talvoC.bin' is not available.",
-                    "File Error", MessageIcon::Warning);
-  else
-    WakePump();
+  if (basic::OpenProgramFile(emu_->M(), fileName, *this)) WakePump();
 }
 
 void TTalvoOutput::DropFile(const std::string& fileName) {
@@ -736,7 +764,6 @@ bool TTalvoOutput::FormClose() {
   // The save questions come with the file code and the assembler editor.
   ShuttingDown = true;
   if (!StartFailed) {
-    settings_.MRUList = MRUList;
     for (TForm* form : TApplication::Instance().Forms())
       settings_.SetWindowPlacement(form->Name().toStdString(), form->Placement());
     SaveSettings(settings_, {Project.ProjectName, Project.ProjectFileName, Project.LastFileOpened});

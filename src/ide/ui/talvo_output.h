@@ -13,6 +13,7 @@
 
 #include "basic/program_control.h"
 #include "core/trap_host.h"
+#include "files/file_host.h"
 #include "files/ui/qt_file_ui.h"
 #include "ide/auto_backup.h"
 #include "ide/emulation.h"
@@ -50,6 +51,7 @@ class TTalvoOutput : public TForm,
                      public EmulationHost,
                      public TrapHost,
                      public RunSwitch,
+                     public FileHost,
                      public basic::ProgramRunHost {
   Q_OBJECT
 
@@ -84,7 +86,6 @@ class TTalvoOutput : public TForm,
   bool StatusBarVisible = true;
   bool ToolBarVisible = true;
   bool TraceExecution = false;
-  std::vector<std::string> MRUList;
   std::string LastFindText;
   AutoBackup Backup;
   // Times the ROM's editor asked for the listing editor (it waits for a key).
@@ -135,6 +136,13 @@ class TTalvoOutput : public TForm,
   void ApplyDisplaySize() override;
   void ResetSound() override;
   void ShowErrorWindow(Machine& m) override;
+
+  // FileHost (the listing editor and the tape window come later)
+  void SetProjectName(const std::string& fileName) override;
+  std::string ProjectName() override { return Project.ProjectName; }
+  std::string ProjectFileName() override { return Project.ProjectFileName; }
+  void BringDisplayToFront() override { SetRaiseRequest(true); }
+  void SetProjectUntitled() override;
 
   // ProgramRunHost
   std::vector<uint8_t> LoadSnapshot() override;

@@ -78,7 +78,7 @@ TEST_F(Desktop, RecentFilesShowExistingFilesOnly) {
   EXPECT_TRUE(Main().Item("Item11")->isVisible());
   EXPECT_TRUE(Main().Item("Item11")->text().startsWith("&1 "));
   EXPECT_FALSE(Main().Item("Item21")->isVisible());
-  EXPECT_EQ(Main().MRUList.size(), 1u);
+  EXPECT_EQ(settings.MRUList.size(), 1u);
 }
 
 TEST_F(Desktop, StatusBarShowsTheMemoryFiguresAndTheEditorMode) {
@@ -96,7 +96,8 @@ TEST_F(Desktop, StatusBarShowsTheMemoryFiguresAndTheEditorMode) {
 
 TEST_F(Desktop, ASecondProcessHandsItsFileToTheFirst) {
   ASSERT_TRUE(Start());
-  ASSERT_TRUE(platform::WriteFileAtomic(dir / "game.bas", std::string("10 REM\n")));
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "game.bas", std::string("10 REM handed over\n")));
   SingleInstance first(dir.path());
   ASSERT_EQ(first.Acquire(), SingleInstance::Role::First);
   Main().SetInstance(&first);
@@ -115,5 +116,8 @@ TEST_F(Desktop, ASecondProcessHandsItsFileToTheFirst) {
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(opened.first().first().toString().toStdString(), (dir / "game.bas").string());
+  // Opened as File > Open would: the ROM's LOAD brings the program in.
+  EXPECT_TRUE(WaitFor([&] { return basic::FindLineAddress(M(), 10) >= 0; }));
+  EXPECT_EQ(Main().Project.ProjectName, "game");
   Main().SetInstance(nullptr);
 }

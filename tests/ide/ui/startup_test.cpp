@@ -119,6 +119,17 @@ TEST_F(Desktop, WithoutTheRomTheStartFailsAndNothingIsWritten) {
   EXPECT_FALSE(std::filesystem::exists(SettingsFilePath()));
 }
 
+TEST_F(Desktop, WithoutTheDataArchiveTheStartFails) {
+  std::filesystem::remove(dir / "data" / "talvoc" / "talvoC.bin");
+  ASSERT_FALSE(Start());
+  ASSERT_EQ(fileUi.messages.size(), 1u);
+  EXPECT_EQ(fileUi.messages[0].caption, "Missing Talvo File");
+  EXPECT_EQ(fileUi.messages[0].text,
+            "A file named 'talvoC.bin' could not be opened.\rTalvoC cannot run without this file,\rand will now close.");
+  Main().close();
+  EXPECT_FALSE(std::filesystem::exists(SettingsFilePath()));
+}
+
 TEST_F(Desktop, WithoutASoundDeviceSoundSaysSoAndTheClockPaces) {
   struct NoDevice : SoundOutput {
     bool Create(std::string* e) override { return false; }
