@@ -2,7 +2,13 @@
 
 #include <array>
 
+#include <cmath>
+
+#include "basic/evaluator.h"
 #include "basic/spectrum_text.h"
+#include "basic/system_variables.h"
+#include "core/machine.h"
+#include "ide/find_replace.h"
 
 namespace talvoc::ide {
 namespace {
@@ -135,6 +141,33 @@ NoteEdit AddNoteKey(std::string_view notes, int line, int statement, std::string
   edit.Text += key + " ";
   edit.SelectionStart = static_cast<int>(edit.Text.size());
   return edit;
+}
+
+GoToLineAnswer EvaluateGoToLine(basic::ExpressionEvaluator& evaluator, Machine& m,
+                                std::string_view answer) {
+  GoToLineAnswer out;
+  basic::TExpression e(answer);
+  if (!evaluator.EvaluateExpression(m, e)) return out;
+  switch (e.ResultKind) {
+    case basic::rkNumber:
+      out.Ok = true;
+      out.Line = std::nearbyint(static_cast<double>(e.Value));
+      break;
+    case basic::rkString: out.Error = kLineNumberNotNumeric; break;
+    default: out.Error = EvaluationErrorText(e.ResultText); break;
+  }
+  return out;
+}
+
+void ForceBreakMachine(Machine& m) {
+  m.RestoreMachineState(m.PreRunState, true);
+  // A pre-run state taken at the tape LOAD trap: no jump may be pending.
+  if (m.CPU.PC == 0x0805) {
+    m.PutWord(sysvar::NEWPPC, 65535);
+    m.Memory[sysvar::NSPPC] = 255;
+  }
+  m.ProgramActive = 0;
+  m.CPU.Running = 0;
 }
 
 }  // namespace talvoc::ide

@@ -7,6 +7,13 @@
 #include <string_view>
 #include <vector>
 
+namespace talvoc {
+class Machine;
+namespace basic {
+class ExpressionEvaluator;
+}
+}  // namespace talvoc
+
 namespace talvoc::ide {
 
 enum class Command {
@@ -66,5 +73,25 @@ struct NoteEdit {
   int SelectionLength = 0;
 };
 NoteEdit AddNoteKey(std::string_view notes, int line, int statement, std::string_view caption);
+
+// Go to Line: the answer typed, evaluated as a BASIC expression. A number
+// gives the line (rounded); a string or an evaluation error gives the text
+// of the "Line Number error" box.
+inline constexpr std::string_view kGoToLineCaption = "Go To Line...";
+inline constexpr std::string_view kGoToLinePrompt = "Line No. to Edit:";
+inline constexpr std::string_view kLineNumberErrorCaption = "Line Number error";
+inline constexpr std::string_view kLineNumberNotNumeric = "Line Number must be numeric";
+struct GoToLineAnswer {
+  bool Ok = false;
+  double Line = 0;
+  std::string Error;
+};
+GoToLineAnswer EvaluateGoToLine(basic::ExpressionEvaluator& evaluator, Machine& m,
+                                std::string_view answer);
+
+// Force BREAK on the machine: back to the state before the last run, with
+// no jump pending when that state was taken inside the tape LOAD, no
+// program active, and the machine stopped (Running cleared directly).
+void ForceBreakMachine(Machine& m);
 
 }  // namespace talvoc::ide

@@ -6,6 +6,9 @@
 
 #include <fstream>
 
+#include "basic/evaluator.h"
+#include "basic/spectrum48.h"
+#include "core/booted_spectrum.h"
 #include "files/test_util.h"
 #include "ide/external_utility.h"
 #include "ide/help_pages.h"
@@ -124,6 +127,48 @@ TEST(ExternalUtility, OnlyAnExistingExecutableFileIsStarted) {
   ASSERT_EQ(stat(path->parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(PrivateSnapshotPath(), path);
+}
+
+}  // namespace
+}  // namespace talvoc::ide
+
+namespace talvoc::ide {
+namespace {
+
+TEST(GoToLineAnswer, NumbersStringsAndErrors) {
+  auto rom = testing::LoadRom48();
+  auto zx = testing_rom::Boot();
+  if (!rom || !zx) GTEST_SKIP() << "ROM images not found (set TALVOC_ROM_DIR)";
+  basic::ExpressionEvaluator evaluator(*rom);
+  GoToLineAnswer a = EvaluateGoToLine(evaluator, zx->M(), "10+5");
+  EXPECT_TRUE(a.Ok);
+  EXPECT_EQ(a.Line, 15);
+  EXPECT_EQ(EvaluateGoToLine(evaluator, zx->M(), "20.5").Line, 20);
+  a = EvaluateGoToLine(evaluator, zx->M(), "\"abc\"");
+  EXPECT_FALSE(a.Ok);
+  EXPECT_EQ(a.Error, kLineNumberNotNumeric);
+  a = EvaluateGoToLine(evaluator, zx->M(), "abc");
+  EXPECT_FALSE(a.Ok);
+  EXPECT_TRUE(a.Error.starts_with("2 Variable not found")) << a.Error;
+}
+
+TEST(ForceBreak, ReturnsToTheStateBeforeTheRun) {
+  auto zx = testing_rom::Boot();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  testing_rom::PutProgram(m, {"10 LET a=1", "20 PAUSE 0"});
+  m.SaveMachineState(m.PreRunState);
+  const std::vector<uint8_t> before(m.Memory.begin() + 0x4000, m.Memory.end());
+  zx->RunDirectCommand("RUN", 100);  // waits in PAUSE 0
+  m.ProgramActive = 1;
+  ForceBreakMachine(m);
+  EXPECT_EQ(std::vector<uint8_t>(m.Memory.begin() + 0x4000, m.Memory.end()), before);
+  EXPECT_EQ(m.ProgramActive, 0);
+  EXPECT_EQ(m.CPU.Running, 0);
+  ASSERT_TRUE(zx->RunDirectCommand("PRINT AT 5,0;PEEK 23618+256*PEEK 23619"));
+  EXPECT_EQ(zx->ScreenRow(5), "0");
+  ASSERT_TRUE(zx->RunDirectCommand("PRINT a"));
+  EXPECT_TRUE(zx->ScreenRow(23).starts_with("2 Variable not found")) << zx->ScreenText();
 }
 
 }  // namespace
