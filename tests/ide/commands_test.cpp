@@ -12,12 +12,13 @@
 #include "files/test_util.h"
 #include "ide/external_utility.h"
 #include "ide/help_pages.h"
-
+#include "ide/languages.h"
+#include "ide/main_menu.h"
 namespace talvoc::ide {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kGetMarker5 = 122;
+constexpr int kGetMarker5 = kGetMarker5Tag;
 
 TEST(CommandTags, EveryTagOfTheDesignHasItsCommand) {
   for (int tag = 1; tag <= 121; ++tag) {
@@ -169,6 +170,46 @@ TEST(ForceBreak, ReturnsToTheStateBeforeTheRun) {
   EXPECT_EQ(zx->ScreenRow(5), "0");
   ASSERT_TRUE(zx->RunDirectCommand("PRINT a"));
   EXPECT_TRUE(zx->ScreenRow(23).starts_with("2 Variable not found")) << zx->ScreenText();
+}
+
+}  // namespace
+}  // namespace talvoc::ide
+
+namespace talvoc::ide {
+namespace {
+
+TEST(CommandTags, EveryMenuItemAndToolButtonReachesACommand) {
+  int items = 0;
+  for (auto table : {MainMenuItems(), ListingPopupItems()}) {
+    for (const MenuItemDef& item : table) {
+      if (item.Tag == 0 || (item.Flags & (mfOwnHandler | mfSubmenu | mfSeparator))) continue;
+      ++items;
+      EXPECT_NE(CommandForTag(item.Tag, kGetMarker5Tag).Which, Command::None) << item.Name;
+    }
+  }
+  EXPECT_GT(items, 100);
+  for (const ToolButtonDef& button : MainToolButtons())
+    EXPECT_NE(CommandForTag(button.Tag, kGetMarker5Tag).Which, Command::None) << button.Hint;
+  // The two Marker 5 items: set and go to the same marker.
+  const MenuItemDef* set5 = FindMenuItem("Marker51");
+  const MenuItemDef* get5 = FindMenuItem("Marker52");
+  ASSERT_TRUE(set5 && get5);
+  EXPECT_EQ(CommandForTag(set5->Tag, kGetMarker5Tag).Index, 5);
+  EXPECT_EQ(CommandForTag(get5->Tag, kGetMarker5Tag).Which, Command::GetMarker);
+  EXPECT_EQ(CommandForTag(get5->Tag, kGetMarker5Tag).Index, 5);
+}
+
+TEST(Languages, EnglishListIsTheDesignedMenuSaveFourRows) {
+  const auto english = LanguageCaptions("English");
+  for (size_t i = 0; i < kLanguageRowCount; ++i) {
+    const std::string_view name = LanguageRowNames[i];
+    const MenuItemDef* item = FindMenuItem(name);
+    ASSERT_TRUE(item) << name << " is not a menu item";
+    if (name == "TalvoOptions1" || name == "UDGEditor1" || name == "TapeCreator1" || name == "MemoryEditor1")
+      EXPECT_NE(english[i], item->Caption) << name;
+    else
+      EXPECT_EQ(english[i], item->Caption) << name;
+  }
 }
 
 }  // namespace
