@@ -1,0 +1,83 @@
+#include "ide/print_listing.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "basic/program_area.h"
+#include "basic/system_variables.h"
+#include "basic/tokeniser.h"
+#include "core/machine.h"
+
+namespace talvoc::ide {
+
+namespace {
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+bool LowerMatch(const std::string& s, size_t i, std::string_view word) {
+  if (i + word.size() > s.size()) return false;
+  for (size_t k = 0; k < word.size(); ++k)
+    if (Lower(s[i + k]) != word[k]) return false;
+  return true;
+}
+}  // namespace
+
+std::vector<std::string> PrintListingLines(const Machine& m, int breakColumn) {
+  const size_t b = static_cast<size_t>(std::max(breakColumn, 32));
+  std::vector<std::string> out;
+  const uint32_t prog = m.GetWord(sysvar::PROG), vars = m.GetWord(sysvar::VARS);
+  for (uint32_t a = prog; a + 4 <= vars;) {
+    const int number = m.Memory[a] * 256 + m.Memory[a + 1];
+    const uint32_t length = m.Memory[a + 2] | (m.Memory[a + 3] << 8);
+    const uint32_t end = std::min<uint32_t>(a + 4 + length, vars);
+    std::string body(m.Memory.begin() + a + 4, m.Memory.begin() + end);
+    if (!body.empty() && body.back() == '\r') body.pop_back();
+    std::string num = std::to_string(number);
+    if (num.size() < 4) num.insert(0, 4 - num.size(), ' ');
+    const std::string text = num + " " + basic::DeTokeniseLine(body);
+    a = a + 4 + length;
+
+    std::string cur = text.substr(0, std::min<size_t>(4, text.size()));
+    size_t indent = 0;
+    bool inQuote = false, afterRem = false;
+    auto emit = [&](size_t newIndent) {
+      out.push_back(cur);
+      cur.assign(newIndent, ' ');
+      indent = newIndent;
+    };
+    for (size_t i = cur.size(); i < text.size(); ++i) {
+      const char c = text[i];
+      if (cur.size() >= b) {
+        std::string rest;
+        if (!inQuote && !afterRem && IsWordChar(c)) {
+          size_t k = cur.size();
+          while (k > indent && IsWordChar(cur[k - 1])) --k;
+          // A word that fills the whole line is split at the column.
+          if (k > indent) {
+            rest = cur.substr(k);
+            cur.resize(k);
+          }
+        }
+        emit(5);
+        cur += rest;
+      }
+      if (c == '"' && !afterRem) inQuote = !inQuote;
+      if (!inQuote && !afterRem && c == 'R' && LowerMatch(text, i, "rem ")) afterRem = true;
+      if (!inQuote && !afterRem && c == ':') {
+        cur.push_back(c);
+        emit(4);
+        continue;
+      }
+      if (!inQuote && !afterRem && c == 'T' && LowerMatch(text, i, "then ")) {
+        cur += text.substr(i, 4);
+        i += 3;
+        emit(4);
+        continue;
+      }
+      cur.push_back(c);
+    }
+    if (cur.find_first_not_of(' ') != std::string::npos) out.push_back(cur);
+  }
+  return out;
+}
+
+}  // namespace talvoc::ide
