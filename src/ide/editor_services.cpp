@@ -1,0 +1,449 @@
+// Services around the listing: the Syntax Helper lines and cursor mode,
+// undo and redo (with the emulated memory), search, prediction acceptance,
+// source markers, the popup menu's keyword and literal, and the string
+// operations.
+
+#include <algorithm>
+#include <cstring>
+
+#include "basic/edit_line.h"
+#include "basic/highlight.h"
+#include "basic/keywords.h"
+#include "basic/program_area.h"
+#include "basic/spectrum_text.h"
+#include "basic/system_variables.h"
+#include "basic/tokeniser.h"
+#include "core/machine.h"
+#include "files/settings.h"
+#include "ide/listing_editor.h"
+
+namespace talvoc::ide {
+
+namespace {
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+constexpr uint8_t kFlagX = 23665;
+}  // namespace
+
+// ---- Syntax Helper ---------------------------------------------------------------------------------
+
+void ListingEditor::UpdateParseText() {
+  if (!settings_.Opt_ShowingSyntax) return;
+  std::string line1;
+  const bool inInput = (m_.GetByte(sysvar::FLAGX) & 0x20) != 0;
+  if (!basic::IsEditMode(m_) || inInput || ProgramActive()) {
+    line1 = std::string("Program Running - ") + '\x10' + '\x04' + "Escape" + '\x10' + '\x00' +
+            " to BREAK";
+    LastParseError = {};
+  } else if (m_.EmuState == esStarting) {
+    line1 = std::string("Reset in progress - ") + '\x10' + '\x01' + "Please Wait" + '\x10' + '\x00';
+    LastParseError.Message.clear();
+  } else if (m_.EmuState == esReport) {
+    line1 = "Program Stopped. Any key to EDIT.";
+    m_.EmuState = esNormal;
+  } else {
+    if (MachineRunning()) {
+      // The user types into the ROM's own editor: its current statement.
+      const basic::EditLineSpan span = basic::GetEditLineSpan(m_);
+      const std::string text = basic::MemoryToString(m_, span.start,
+                                                     span.end > span.start ? span.end - span.start : 0);
+      const uint16_t offset = basic::GetEditCursorOffset(m_);
+      LastParseError =
+          checker_.ParseLine(basic::DeTokeniseLine(basic::GetEditStatementText(text, offset)));
+    } else {
+      LastParseError = checker_.ParseLine(GetCurrentEditorLine() + " ");
+      const std::string statementMark = std::string{'\x10', '\x01'} + "Statement";
+      const std::string& t = LastParseError.Template;
+      if (ErrorCursor)
+        CursorMode = '?';
+      else if (GraphicsMode)
+        CursorMode = 'G';
+      else if (LastParseError.Code == basic::kCodeIndeterminate)
+        CursorMode = '!';
+      else if (t.find(statementMark) != std::string::npos ||
+               LastParseError.Message == "Expecting Keyword.")
+        CursorMode = 'K';
+      else
+        CursorMode = (m_.GetByte(sysvar::FLAGS2) & 0x08) ? 'C' : 'L';
+      host_->StatusTextChanged();
+    }
+    line1 = LastParseError.Template;
+  }
+  (void)kFlagX;
+  SyntaxText = line1;
+  std::string msg = LastParseError.Message;
+  if (!msg.empty()) {
+    if (LastParseError.Code == basic::kCodeError) {
+      if (msg.back() == '.') msg.pop_back();
+      msg += " in Statement " + std::to_string(LastParseError.Statement);
+    } else if (msg.size() >= 2 && msg.compare(msg.size() - 2, 2, ", ") == 0) {
+      msg.resize(msg.size() - 2);
+    }
+    ErrorText = basic::HighlightKeywords(msg);
+  } else {
+    ErrorText.clear();
+  }
+  host_->ParseTextChanged();
+  SyntaxHelperDirty = false;
+}
+
+// ---- Undo and redo -----------------------------------------------------------------------------------
+
+UndoRecord ListingEditor::MakeUndoRecord() const {
+  UndoRecord r;
+  r.ListingCopy = ListingCopy;
+  r.CursorPos = CursorPos;
+  r.TopRow = TopRow;
+  r.LeftColumn = LeftColumn;
+  r.SelAnchor = SelAnchor;
+  r.SelLength = SelLength;
+  r.PredictionShown = PredictionShown;
+  r.EditText = EditText;
+  r.Memory.assign(m_.Memory.begin() + 0x4000, m_.Memory.end());
+  return r;
+}
+
+void ListingEditor::SaveUndo() {
+  undo_.push_back(MakeUndoRecord());
+  if (undo_.size() > kUndoLimit) undo_.erase(undo_.begin());
+}
+
+void ListingEditor::SaveRedo() {
+  redo_.push_back(MakeUndoRecord());
+  if (redo_.size() > kUndoLimit) redo_.erase(redo_.begin());
+}
+
+void ListingEditor::RestoreRecord(const UndoRecord& r) {
+  ListingCopy = r.ListingCopy;
+  CursorPos = r.CursorPos;
+  TopRow = r.TopRow;
+  LeftColumn = r.LeftColumn;
+  SelAnchor = r.SelAnchor;
+  SelLength = r.SelLength;
+  PredictionShown = r.PredictionShown;
+  EditText = r.EditText.empty() ? std::string("\r") : r.EditText;
+  if (r.Memory.size() == 0xC000) std::memcpy(m_.Memory.data() + 0x4000, r.Memory.data(), 0xC000);
+  host_->RenderAndPresent();
+  m_.CPU.FrameReady = 0;
+  host_->ScrollPositionChanged(Cell() * LeftColumn, Cell() * TopRow);
+  DrawListing(false);
+  ScrollToCursor();
+}
+
+void ListingEditor::Undo() {
+  if (undo_.empty()) return;
+  UndoRecord r = std::move(undo_.back());
+  undo_.pop_back();
+  SaveRedo();
+  RestoreRecord(r);
+}
+
+void ListingEditor::Redo() {
+  if (redo_.empty()) return;
+  UndoRecord r = std::move(redo_.back());
+  redo_.pop_back();
+  SaveUndo();
+  RestoreRecord(r);
+}
+
+// ---- Search ---------------------------------------------------------------------------------------------
+
+namespace {
+bool MatchAt(std::string_view hay, int p, std::string_view needle, bool wholeWord, bool caseSensitive) {
+  const int n = TextLength(hay);
+  const int len = TextLength(needle);
+  if (p < 1 || p + len - 1 > n) return false;
+  for (int i = 0; i < len; ++i) {
+    char a = hay[static_cast<size_t>(p - 1 + i)], b = needle[static_cast<size_t>(i)];
+    if (!caseSensitive) {
+      a = Upper(a);
+      b = Upper(b);
+    }
+    if (a != b) return false;
+  }
+  if (wholeWord) {
+    if (p > 1 && static_cast<uint8_t>(hay[static_cast<size_t>(p - 2)]) >= 33) return false;
+    const int after = p + len;
+    if (after <= n - 1 && static_cast<uint8_t>(hay[static_cast<size_t>(after - 1)]) >= 33) return false;
+  }
+  return true;
+}
+}  // namespace
+
+int ListingEditor::FindForward(std::string_view text, int start, bool wholeWord,
+                               bool caseSensitive) const {
+  if (text.empty()) return 0;
+  for (int p = std::max(start, 1); p <= TextLength(EditText); ++p)
+    if (MatchAt(EditText, p, text, wholeWord, caseSensitive)) return p;
+  return 0;
+}
+
+int ListingEditor::FindBackward(std::string_view text, int start, bool wholeWord,
+                                bool caseSensitive) const {
+  if (text.empty()) return 0;
+  for (int p = std::min(start, TextLength(EditText) - 1); p >= 1; --p)
+    if (MatchAt(EditText, p, text, wholeWord, caseSensitive)) return p;
+  return 0;
+}
+
+// ---- Prediction -------------------------------------------------------------------------------------------
+
+void ListingEditor::AcceptPrediction() {
+  int p = SelectionEnd() + 1;
+  while (p > 1 && CharAt(EditText, p - 1) == '\r') --p;
+  UpdateCursorPos(p, false);
+  DrawListing(true);
+  PlayEditorClick(1);
+  PredictionShown = false;
+  UpdateParseText();
+  ScrollToCursor();
+}
+
+void ListingEditor::ClearPrediction() {
+  DeleteAt(SelAnchor, SelLength);
+  SelAnchor = CursorPos;
+  SelLength = 0;
+  PredictionShown = false;
+}
+
+// ---- Markers ------------------------------------------------------------------------------------------------
+
+void ListingEditor::SetMarker(int index) {
+  if (index < 0 || index > 9) return;
+  Markers[static_cast<size_t>(index)] = {CursorLine, CursorStatement, true};
+}
+
+void ListingEditor::GotoMarker(int index) {
+  if (index < 0 || index > 9 || !Markers[static_cast<size_t>(index)].Used) return;
+  GoToLine(Markers[static_cast<size_t>(index)].Line, Markers[static_cast<size_t>(index)].Statement);
+}
+
+void ListingEditor::ClearMarkers() {
+  for (auto& mk : Markers) mk.Used = false;
+  DrawListing(true);
+}
+
+// ---- Popup menu -----------------------------------------------------------------------------------------------
+
+ListingEditor::PopupInfo ListingEditor::PreparePopup(int pos) {
+  PopupInfo info;
+  const int n = TextLength(EditText);
+  pos = std::clamp(pos, 1, std::max(1, n));
+  const int lineStart = LineStartOf(EditText, pos);
+  // The literal holding pos.
+  StringOpStart = 0;
+  StringOpLength = 0;
+  {
+    bool inString = false, inRem = false;
+    int open = 0;
+    for (int p = lineStart; p <= n && CharAt(EditText, p) != '\r'; ++p) {
+      const char c = CharAt(EditText, p);
+      if (!inString && !inRem && MatchesAt(EditText, p, "REM ")) inRem = true;
+      if (c == '"' && !inRem) {
+        if (!inString) {
+          inString = true;
+          open = p;
+        } else if (CharAt(EditText, p + 1) == '"') {
+          ++p;
+        } else {
+          inString = false;
+          if (open < pos && pos <= p) break;
+          if (p >= pos) break;
+        }
+      }
+      if (p >= pos && !inString) break;
+    }
+    if (open && open < pos) {
+      int count = 0, p = open + 1;
+      bool closed = false;
+      for (; p <= n && CharAt(EditText, p) != '\r'; ++p) {
+        if (CharAt(EditText, p) == '"') {
+          if (CharAt(EditText, p + 1) == '"') {
+            ++p;
+            ++count;
+            continue;
+          }
+          closed = true;
+          break;
+        }
+        ++count;
+      }
+      if (!closed || p >= pos) {
+        StringOpStart = open;
+        StringOpLength = count;
+        info.InString = true;
+      }
+    }
+  }
+  // The keyword under pos.
+  PopupTokenStart = PopupTokenLength = 0;
+  const uint8_t here = static_cast<uint8_t>(CharAt(EditText, pos));
+  const int firstToken = m_.Is128KMode ? 163 : 165;
+  if (here >= firstToken) {
+    info.HasKeyword = true;
+    info.TokenByte = true;
+    info.KeywordIndex = here - 163;
+    info.Keyword = std::string(basic::TokenKeyword(here));
+    PopupTokenStart = pos;
+    PopupTokenLength = 1;
+  } else {
+    int bestLen = 0;
+    for (int code = 163; code <= 255; ++code) {
+      const std::string_view kw = basic::TokenKeyword(code);
+      const int len = TextLength(kw);
+      for (int s = std::max(1, pos - len + 1); s <= pos; ++s) {
+        if (MatchesAt(EditText, s, kw) && len > bestLen) {
+          bestLen = len;
+          info.KeywordIndex = code - 163;
+          info.Keyword = std::string(kw);
+          PopupTokenStart = s;
+          PopupTokenLength = len;
+        }
+      }
+    }
+    info.HasKeyword = bestLen > 0;
+  }
+  // Line and statement at pos.
+  const StatementAt at = StatementAtPos(EditText, pos);
+  info.LineAtPos = LineNumberAt(EditText, lineStart) >= 0 ? at.Line : -1;
+  info.StatementAtPos = at.Statement;
+  // The selection caption.
+  std::string sel = SelLength != 0
+                        ? EditText.substr(static_cast<size_t>(SelectionStart() - 1),
+                                          static_cast<size_t>(std::abs(SelLength)))
+                        : std::string(1, CharAt(EditText, SelectionStart()));
+  std::string esc = basic::EscapeSpectrumText(sel);
+  if (esc.size() >= 16) esc = esc.substr(0, 14) + "...";
+  info.SelectionCaption = "Selection: " + esc;
+  if (info.InString) {
+    info.WordwrapShown = StringOpLength > 32;
+    const int stmtStart = at.StatementStart;
+    int q = stmtStart;
+    if (at.Statement == 1) {
+      while (CharAt(EditText, q) >= '0' && CharAt(EditText, q) <= '9') ++q;
+    }
+    while (CharAt(EditText, q) == ' ') ++q;
+    info.SplitEnabled = MatchesAt(EditText, q, "PRINT") || MatchesAt(EditText, q, "INPUT");
+  }
+  return info;
+}
+
+void ListingEditor::TokeniseKeyword(const PopupInfo& info) {
+  if (!info.HasKeyword || info.KeywordIndex < 0 || PopupTokenStart < 1) return;
+  SaveUndo();
+  if (info.TokenByte) {
+    const std::string text(basic::TokenKeyword(163 + info.KeywordIndex));
+    DeleteAt(PopupTokenStart, 1);
+    InsertAt(PopupTokenStart, text);
+    if (CursorPos >= PopupTokenStart) CursorPos += TextLength(text) - 1;
+  } else {
+    DeleteAt(PopupTokenStart, PopupTokenLength);
+    InsertAt(PopupTokenStart, std::string(1, static_cast<char>(163 + info.KeywordIndex)));
+    if (CursorPos > PopupTokenStart)
+      CursorPos = std::max(PopupTokenStart, CursorPos - (PopupTokenLength - 1));
+  }
+  LineEdited = true;
+  TokeniseEditText(false);
+  UpdateCursorPos(CursorPos, false);
+  DrawListing(true);
+}
+
+// ---- String operations -------------------------------------------------------------------------------------------
+
+void ListingEditor::WordWrap(int start, int count, int mode) {
+  if (start < 1 || CharAt(EditText, start) != '"') return;
+  const int n = TextLength(EditText);
+  // The literal's content as it stands (a doubled quote kept doubled) up to
+  // its closing quote.
+  int end = start + 1;
+  while (end <= n && CharAt(EditText, end) != '\r') {
+    if (CharAt(EditText, end) == '"') {
+      if (CharAt(EditText, end + 1) == '"') {
+        end += 2;
+        continue;
+      }
+      break;
+    }
+    ++end;
+  }
+  (void)count;
+  std::string data = EditText.substr(static_cast<size_t>(start), static_cast<size_t>(end - start - 1));
+  const int oldLength = TextLength(data);
+  std::string result;
+  if (mode == 1) {
+    // The word that crosses the end of a 32-column screen row moves to the
+    // start of the next row.
+    for (size_t p = 32; p < data.size(); p += 32) {
+      if (data[p - 1] == ' ') continue;
+      const size_t blank = data.rfind(' ', p - 1);
+      if (blank == std::string::npos) continue;
+      data.insert(blank + 1, p - 1 - blank, ' ');
+    }
+    result = "\"" + data + "\"";
+  } else {
+    result = "\"";
+    while (data.size() > 32) {
+      const size_t blank = data.rfind(' ', 31);
+      if (blank != std::string::npos) {
+        result += data.substr(0, blank);
+        data.erase(0, blank + 1);
+      } else {
+        result += data.substr(0, 32);
+        data.erase(0, 32);
+      }
+      result += "\"'\"";
+      while (!data.empty() && data.front() == ' ') data.erase(data.begin());
+    }
+    if (data.empty() && result.size() >= 3 && result.compare(result.size() - 3, 3, "\"'\"") == 0)
+      result.resize(result.size() - 2);
+    else
+      result += data + "\"";
+  }
+  SaveUndo();
+  const int oldTotal = end - start + (end <= n && CharAt(EditText, end) == '"' ? 1 : 0);
+  DeleteAt(start, oldTotal);
+  InsertAt(start, result);
+  LineEdited = true;
+  TokeniseEditText(false);
+  host_->PlayClick(2);
+  if (CursorPos > start) CursorPos += TextLength(result) - 2 - oldLength;
+  DrawListing(false);
+  ScrollToCursor();
+}
+
+void ListingEditor::TokeniseString() {
+  if (StringOpStart < 1) return;
+  SaveUndo();
+  const std::string content = EditText.substr(static_cast<size_t>(StringOpStart),
+                                              static_cast<size_t>(StringOpLength));
+  const std::string changed = basic::TokeniseLine(content, true);
+  if (CursorPos >= StringOpStart) CursorPos += TextLength(changed) - TextLength(content);
+  DeleteAt(StringOpStart + 1, StringOpLength);
+  InsertAt(StringOpStart + 1, changed);
+  StringOpLength = TextLength(changed);
+  host_->PlayClick(2);
+  LineEdited = true;
+  TokeniseEditText(false);
+  UpdateCursorPos(CursorPos, false);
+  DrawListing(true);
+  ScrollToCursor();
+}
+
+void ListingEditor::DeTokeniseString() {
+  if (StringOpStart < 1) return;
+  const std::string content = EditText.substr(static_cast<size_t>(StringOpStart),
+                                              static_cast<size_t>(StringOpLength));
+  const std::string changed = basic::DeTokeniseLine(content, true);
+  if (CursorPos >= StringOpStart) CursorPos += TextLength(changed) - TextLength(content);
+  SaveUndo();
+  DeleteAt(StringOpStart + 1, StringOpLength);
+  InsertAt(StringOpStart + 1, changed);
+  StringOpLength = TextLength(changed);
+  host_->PlayClick(2);
+  LineEdited = true;
+  TokeniseEditText(false);
+  UpdateCursorPos(CursorPos, false);
+  DrawListing(true);
+  ScrollToCursor();
+}
+
+}  // namespace talvoc::ide
