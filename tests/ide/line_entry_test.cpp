@@ -1,0 +1,344 @@
+// Line entry and run control on the real ROM: typed lines stored in the
+// program area as the ROM stores them, refused lines, direct commands,
+// deletion lists, RUN, breakpoints and stepping, reports and the error
+// window's decisions, undo and redo of memory.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "basic/program_area.h"
+#include "basic/system_variables.h"
+#include "editor_fixture.h"
+#include "files/tape.h"
+#include "files/tape_image.h"
+#include "platform/file_io.h"
+
+namespace talvoc::testing {
+namespace {
+
+using ide::VkDown;
+using ide::VkReturn;
+using ide::VkUp;
+
+TEST(LineEntry, TypedLinesAreStoredAsTheRomStoresThem) {
+  START_EDITOR_SPECTRUM(zx);
+  zx->Enter("10 print \"Hi:there\": let a=0.5+1e3");
+  zx->Enter("5 REM first");
+  ASSERT_EQ(zx->Lines().size(), 2u);
+  EXPECT_EQ(zx->Lines()[0].first, 5);
+  // ENTER opens an empty line below the entered one.
+  EXPECT_EQ(zx->Ed->EditText, "5 REM first\r\r10 PRINT \"Hi:there\": LET a=0.5+1e3\r");
+  // The ROM itself stores the same text as line 20: the bodies must agree
+  // byte for byte (hidden numbers included).
+  ASSERT_TRUE(zx->RunDirectCommand("20 PRINT \"Hi:there\": LET a=0.5+1e3"));
+  auto lines = zx->Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].second, lines[2].second);
+}
+
+TEST(LineEntry, SavedProgramListsWithListbasic) {
+  if (std::system("command -v listbasic >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "listbasic (fuse-emulator-utils) is not installed";
+  START_EDITOR_SPECTRUM(zx);
+  zx->Enter("10 FOR i=1 TO 3: PRINT i;\" \";: NEXT i");
+  zx->Enter("20 IF i>3 THEN PRINT \"done\"");
+  zx->Enter("30 DEF FN f(x)=x*2: PRINT FN f(2)");
+  Machine& m = zx->M();
+  const uint16_t prog = m.GetWord(sysvar::PROG), vars = m.GetWord(sysvar::VARS);
+  std::vector<uint8_t> image(m.Memory.begin() + prog, m.Memory.begin() + vars);
+  auto entry = MakeProgramTapeEntry("editor", 65535, image, static_cast<uint16_t>(image.size()));
+  ASSERT_TRUE(entry);
+  std::vector<TTapeEntry> entries{*entry};
+  const auto dir = std::filesystem::temp_directory_path() / ("talvoc_editor_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const auto tap = dir / "prog.tap";
+  ASSERT_TRUE(platform::WriteFileAtomic(tap, BuildTapImage(entries)));
+  const std::string cmd = "listbasic '" + tap.string() + "' > '" + (dir / "out.txt").string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  auto out = platform::ReadWholeFile(dir / "out.txt");
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(out);
+  std::string listed(out->begin(), out->end());
+  // listbasic's listing and ours differ only in blanks.
+  auto squeeze = [](std::string s) {
+    std::string r;
+    for (char c : s)
+      if (c != ' ' && c != '\r' && c != '\n') r.push_back(c);
+    return r;
+  };
+  EXPECT_EQ(squeeze(listed), squeeze(zx->Ed->EditText));
+}
+
+TEST(LineEntry, RefusedLineLeavesMemoryAndKeepsTheText) {
+  START_EDITOR_SPECTRUM(zx);
+  zx->Enter("10 PRINT 1");
+  const auto before = zx->Lines();
+  zx->Host.Clicks.clear();
+  zx->Type("20 PRINT 1+");
+  zx->Key(VkReturn);
+  EXPECT_EQ(zx->Lines(), before);
+  EXPECT_TRUE(zx->Ed->ErrorCursor);
+  EXPECT_NE(zx->Ed->EditText.find("20 PRINT 1+"), std::string::npos);
+  EXPECT_EQ(zx->Ed->CursorLine, 20);
+  EXPECT_FALSE(zx->Ed->ErrorText.empty());
+  ASSERT_FALSE(zx->Host.Clicks.empty());
+  EXPECT_EQ(zx->Host.Clicks.back(), 3);  // the error tone
+  // Leaving the refused line with the cursor keys is refused too.
+  zx->Key(VkUp);
+  EXPECT_EQ(zx->Ed->CursorLine, 20);
+}
+
+TEST(LineEntry, LineThatDoesNotFitIsRefusedBeforeMemoryMoves) {
+  START_EDITOR_SPECTRUM(zx);
+  zx->Enter("10 PRINT 1");
+  Machine& m = zx->M();
+  // Bring the machine stack down to just above the calculator stack.
+  const uint16_t saveSp = m.CPU.SP;
+  m.CPU.SP = static_cast<uint16_t>(m.GetWord(sysvar::STKEND) + 90);
+  std::vector<uint8_t> before(m.Memory.begin() + 0x4000, m.Memory.end());
+  zx->Type("20 PRINT \"a long line that cannot fit in what is left\"");
+  zx->Key(VkReturn);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), m.Memory.begin() + 0x4000));
+  EXPECT_EQ(zx->Ed->ErrorText, "4 Out of memory");
+  EXPECT_TRUE(zx->Ed->ErrorCursor);
+  EXPECT_EQ(zx->Ed->CursorLine, 20);
+  // Writing the whole listing back is refused the same way.
+  zx->Ed->EditText += "30 PRINT \"more text than fits\"\r";
+  EXPECT_FALSE(zx->Ed->TokeniseEditText(false));
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), m.Memory.begin() + 0x4000));
+  m.CPU.SP = saveSp;
+}
+
+TEST(LineEntry, NumbersAreNormalisedAndListsDeleteLines) {
+  START_EDITOR_SPECTRUM(zx);
+  for (const char* l : {"010 PRINT 1", "20 PRINT 2", "30 PRINT 3", "40 PRINT 4", "50 PRINT 5"})
+    zx->Enter(l);
+  ASSERT_EQ(zx->Lines().size(), 5u);
+  EXPECT_EQ(zx->Lines()[0].first, 10);
+  zx->Enter("20");
+  EXPECT_EQ(zx->Lines().size(), 4u);
+  zx->Enter("10,50");
+  EXPECT_EQ(zx->Lines().size(), 2u);
+  zx->Enter("1..45");
+  EXPECT_TRUE(zx->Lines().empty());
+  EXPECT_EQ(zx->Ed->EditText.find("PRINT"), std::string::npos);
+}
+
+TEST(LineEntry, DirectCommandsRunThroughTheRomAndBareExpressionsPrint) {
+  START_EDITOR_SPECTRUM(zx);
+  zx->Enter("print 6*7");
+  EXPECT_GE(zx->EditorReturns, 2);
+  EXPECT_NE(zx->ScreenText().find("42"), std::string::npos);
+  zx->Enter("2+2");
+  EXPECT_NE(zx->ScreenText().find("4"), std::string::npos);
+  // The command is not left in the listing.
+  EXPECT_EQ(zx->Ed->EditText.find("2+2"), std::string::npos);
+}
+
+TEST(LineEntry, AutomaticLineNumbers) {
+  START_EDITOR_SPECTRUM(zx);
+  zx->Enter("10 PRINT 1");
+  zx->Enter("20 PRINT 2");
+  zx->Enter("30 PRINT 3");
+  auto numberTypedAt = [&](int pos) {
+    ide::ListingEditor& ed = *zx->Ed;
+    ed.EditText = ed.ListingCopy;
+    ed.InsertAt(pos, "\r");
+    ed.UpdateCursorPos(pos, false);
+    ed.LineEdited = false;
+    zx->Type(".");
+    const int start = ide::LineStartOf(ed.EditText, ed.CursorPos - 1);
+    return ide::LineNumberAt(ed.EditText, start);
+  };
+  const std::string listing = zx->Ed->ListingCopy;
+  EXPECT_EQ(numberTypedAt(static_cast<int>(listing.find("20")) + 1), 15);  // between 10 and 20
+  EXPECT_EQ(numberTypedAt(static_cast<int>(listing.size()) + 1), 40);      // below 30
+  EXPECT_EQ(numberTypedAt(1), 5);                                          // above 10
+}
+
+TEST(LineEntry, UndoAndRedoRestoreListingAndMemory) {
+  START_EDITOR_SPECTRUM(zx);
+  zx->Enter("10 PRINT 1");
+  const auto one = zx->Lines();
+  const std::string text1 = zx->Ed->EditText;
+  zx->Enter("20 PRINT 2");
+  ASSERT_EQ(zx->Lines().size(), 2u);
+  const std::string text2 = zx->Ed->EditText;
+  const int cursor2 = zx->Ed->CursorPos;
+  // Back to before ENTER on line 20 (the line typed but not entered), then
+  // before any of it was typed.
+  while (zx->Lines().size() == 2) zx->Ed->Undo();
+  EXPECT_EQ(zx->Lines(), one);
+  while (zx->Ed->EditText != text1 && zx->Ed->UndoCount() > 0) zx->Ed->Undo();
+  EXPECT_EQ(zx->Ed->EditText, text1);
+  EXPECT_EQ(zx->Lines(), one);
+  while (zx->Ed->RedoCount() > 0) zx->Ed->Redo();
+  EXPECT_EQ(zx->Ed->EditText, text2);
+  EXPECT_EQ(zx->Ed->CursorPos, cursor2);
+  EXPECT_EQ(zx->Lines().size(), 2u);
+}
+
+TEST(LineEntry, RedoListIsCapped) {
+  START_EDITOR_SPECTRUM(zx);
+  for (size_t i = 0; i < ide::kUndoLimit + 5; ++i) zx->Ed->SaveUndo();
+  EXPECT_EQ(zx->Ed->UndoCount(), ide::kUndoLimit);
+  for (size_t i = 0; i < ide::kUndoLimit + 5; ++i) zx->Ed->SaveRedo();
+  EXPECT_EQ(zx->Ed->RedoCount(), ide::kUndoLimit);
+}
+
+TEST(LineEntry, UnstorableListingLinesAreLogged) {
+  START_EDITOR_SPECTRUM(zx);
+  zx->Ed->EditText = "10 PRINT 1\rPRINT 2\r12000 PRINT 3\r";
+  ASSERT_TRUE(zx->Ed->TokeniseEditText(false));
+  ASSERT_EQ(zx->Host.Log.size(), 2u);
+  EXPECT_NE(zx->Host.Log[0].find("PRINT 2"), std::string::npos);
+  EXPECT_NE(zx->Host.Log[1].find("12000"), std::string::npos);
+  EXPECT_EQ(zx->Lines().size(), 1u);
+}
+
+TEST(RunControl, RunShowsOutputAndHandsBackToTheEditor) {
+  START_EDITOR_SPECTRUM(zx);
+  zx->Enter("10 PRINT \"HELLO\"");
+  zx->Enter("20 PRINT 1+1");
+  const int returns = zx->EditorReturns;
+  zx->Ed->RunProgram();
+  EXPECT_TRUE(zx->M().CPU.Running);
+  zx->RunUntilStopped();
+  EXPECT_GT(zx->EditorReturns, returns);
+  EXPECT_FALSE(zx->M().CPU.Running);
+  EXPECT_EQ(zx->ScreenRow(0), "HELLO");
+  EXPECT_EQ(zx->ScreenRow(1), "2");
+  EXPECT_EQ(zx->Ed->Buttons.RunCaption, "Run");
+  // The listing is back and the editor takes keys again.
+  EXPECT_EQ(zx->Ed->EditText.substr(0, 16), "10 PRINT \"HELLO\"");
+}
+
+TEST(RunControl, BreakpointStopsBeforeItsStatementThenStepAndContinue) {
+  START_EDITOR_SPECTRUM(zx);
+  zx->Enter("10 LET a=1: LET a=2");
+  zx->Enter("20 LET a=3");
+  zx->Enter("30 PRINT a");
+  zx->Host.BreakLine = 10;
+  zx->Host.BreakStatement = 2;
+  zx->Ed->RunProgram();
+  zx->RunUntilStopped();
+  Machine& m = zx->M();
+  EXPECT_FALSE(m.CPU.Running);
+  EXPECT_TRUE(zx->Ed->ProgramActive());
+  EXPECT_EQ(m.GetWord(sysvar::PPC), 10);
+  EXPECT_EQ(m.GetByte(sysvar::SUBPPC), 2);
+  EXPECT_EQ(zx->Ed->Buttons.RunCaption, "Resume");
+  zx->Host.BreakLine = -1;
+  zx->Ed->SingleStep();
+  zx->RunUntilStopped();
+  EXPECT_TRUE(zx->Ed->ProgramActive());
+  EXPECT_EQ(m.GetWord(sysvar::PPC), 20);
+  zx->Ed->RunProgram();  // Resume
+  zx->RunUntilStopped();
+  EXPECT_FALSE(zx->Ed->ProgramActive());
+  EXPECT_EQ(zx->ScreenRow(0), "3");
+}
+
+TEST(RunControl, StepOverRunsToTheNextStatement) {
+  START_EDITOR_SPECTRUM(zx);
+  zx->Enter("10 LET a=1: LET a=2");
+  zx->Enter("20 PRINT a");
+  zx->Ed->GoToLine(10, 1);
+  zx->Ed->StepOver();
+  zx->RunUntilStopped();
+  EXPECT_EQ(zx->M().GetWord(sysvar::PPC), 10);
+  EXPECT_EQ(zx->M().GetByte(sysvar::SUBPPC), 2);
+}
+
+TEST(RunControl, GoToLineBringsAnyValueIntoTheListing) {
+  START_EDITOR_SPECTRUM(zx);
+  zx->Enter("10 PRINT 1");
+  zx->Enter("20 PRINT 2: PRINT 3");
+  ide::ListingEditor& ed = *zx->Ed;
+  struct Case {
+    double line;
+    int statement, wantLine;
+  } cases[] = {{20, 2, 20}, {1e20, 1, 20}, {-5, 1, 10}, {15, 1, 20}, {0.0 / 0.0, 1, 10}};
+  for (const Case& c : cases) {
+    ed.GoToLine(c.line, c.statement);
+    EXPECT_GE(ed.CursorPos, 1);
+    EXPECT_LE(ed.CursorPos, ide::TextLength(ed.EditText));
+    EXPECT_EQ(ide::StatementAtPos(ed.EditText, ed.CursorPos).Line, c.wantLine) << c.line;
+  }
+}
+
+TEST(ErrorWindow, ReportTextsByLanguageAndLastError) {
+  struct Case {
+    const char* language;
+    int code;
+    uint16_t line;
+    uint8_t statement;
+    bool canContinue;
+    const char* caption;
+    bool continueEnabled;
+  } cases[] = {
+      {"English", 2, 10, 1, true, "2 Variable not found, 10:1", true},
+      {"Deutsch", 2, 10, 1, true, "2 Variable not found, 10:1", true},
+      {"Spanish", 9, 20, 2, true, "9 STOP statement, 20:2", true},
+      {"English", 0, 65534, 0, false, "0 OK, 0:0", false},     // Last Error before any report
+      {"English", 3, 0, 1, true, "3 Subscript wrong, 0:1", false},  // a direct command
+      {"English", 200, 5, 1, true, "? Unknown error, 5:1", true},
+  };
+  for (const Case& c : cases) {
+    const uint16_t line = c.line;
+    const ide::ErrorReportView v =
+        ide::PrepareErrorReport(c.language, c.code, line, c.statement, true, c.canContinue);
+    EXPECT_EQ(v.Caption, c.caption);
+    EXPECT_EQ(v.ContinueEnabled, c.continueEnabled) << c.caption;
+    EXPECT_EQ(line, c.line);  // the caller's value is never changed
+    EXPECT_NE(v.Text.find("\r\rSituation: "), std::string::npos);
+  }
+  EXPECT_EQ(ide::ErrorHelpText(43), "");
+  EXPECT_NE(ide::ErrorHelpText(2).find("Situation: "), std::string::npos);
+}
+
+TEST(ErrorWindow, OkayReturnsToTheEditorAndContinueRerunsTheLine) {
+  START_EDITOR_SPECTRUM(zx);
+  zx->Enter("10 PRINT x");
+  zx->OnError = [&](Machine& m) { zx->Ed->ErrorSession.Begin(true), zx->Ed->ErrorSession.Okay(m, zx->Ed->EditText); };
+  zx->Ed->RunProgram();
+  zx->RunUntilStopped();
+  EXPECT_EQ(zx->ErrorWindows, 1);
+  EXPECT_EQ(zx->Zx().Traps.LastReportLine, 10);
+  EXPECT_EQ(zx->ScreenText().find("Variable"), std::string::npos);  // not printed by the ROM
+  EXPECT_FALSE(zx->M().CPU.Running);
+  zx->OnError = nullptr;
+  zx->Enter("LET x=7");
+  zx->Enter("CONTINUE");
+  EXPECT_NE(zx->ScreenText().find("7"), std::string::npos);
+}
+
+TEST(ErrorWindow, ContinueAfterStopResumesAtTheNextStatement) {
+  START_EDITOR_SPECTRUM(zx);
+  zx->Enter("10 PRINT 1");
+  zx->Enter("20 PRINT 2: STOP: PRINT 3");
+  zx->Enter("30 PRINT 4");
+  int stops = 0;
+  zx->OnError = [&](Machine& m) {
+    // Continue after STOP; the final "0 OK" is closed with Okay.
+    zx->Ed->ErrorSession.Begin(true);
+    if (zx->Zx().Traps.LastReportCode == 9) {
+      ++stops;
+      zx->Ed->ErrorSession.Continue(m, zx->Ed->EditText);
+    } else {
+      zx->Ed->ErrorSession.Okay(m, zx->Ed->EditText);
+    }
+  };
+  zx->Ed->RunProgram();
+  for (int i = 0; i < 5 && zx->M().CPU.Running; ++i) zx->RunUntilStopped();
+  EXPECT_EQ(stops, 1);
+  const std::string screen = zx->ScreenText();
+  EXPECT_NE(screen.find("3"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("4"), std::string::npos) << screen;
+}
+
+}  // namespace
+}  // namespace talvoc::testing
