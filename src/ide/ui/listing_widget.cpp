@@ -1,0 +1,168 @@
+#include "ide/ui/listing_widget.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+#include "files/settings.h"
+
+namespace talvoc::ui {
+
+TListingWidget::TListingWidget(ide::ListingEditor& editor, Settings& settings,
+                               ide::ListingEditorHost* outer, QWidget* parent)
+    : QAbstractScrollArea(parent), editor_(editor), settings_(settings),
+      outer_(outer ? outer : &nullOuter_) {
+  setFocusPolicy(Qt::StrongFocus);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  viewport()->setMouseTracking(true);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  editor_.SetHost(this);
+  blink_.setInterval(320);
+  connect(&blink_, &QTimer::timeout, this, [this] { editor_.BlinkTimer(); });
+  blink_.start();
+}
+
+TListingWidget::~TListingWidget() { editor_.SetHost(outer_ == &nullOuter_ ? nullptr : outer_); }
+
+int TListingWidget::EditorKeyOf(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Backspace: return ide::VkBack;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return ide::VkTab;
+    case Qt::Key_Return: case Qt::Key_Enter: return ide::VkReturn;
+    case Qt::Key_Shift: return ide::VkShift;
+    case Qt::Key_Control: return ide::VkControl;
+    case Qt::Key_Escape: return ide::VkEscape;
+    case Qt::Key_PageUp: return ide::VkPrior;
+    case Qt::Key_PageDown: return ide::VkNext;
+    case Qt::Key_End: return ide::VkEnd;
+    case Qt::Key_Home: return ide::VkHome;
+    case Qt::Key_Left: return ide::VkLeft;
+    case Qt::Key_Up: return ide::VkUp;
+    case Qt::Key_Right: return ide::VkRight;
+    case Qt::Key_Down: return ide::VkDown;
+    case Qt::Key_Insert: return ide::VkInsert;
+    case Qt::Key_Delete: return ide::VkDelete;
+    case Qt::Key_NumLock: return ide::VkNumLock;
+    case Qt::Key_ScrollLock: return ide::VkScroll;
+    default: break;
+  }
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return ide::VkF1 + (qtKey - Qt::Key_F1);
+  if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)) return qtKey;
+  return 0;  // another character key: the editor takes its character
+}
+
+void TListingWidget::Repaint() { viewport()->update(); }
+
+void TListingWidget::ScrollPositionChanged(int x, int y) {
+  settingScroll_ = true;
+  UpdateScrollRanges();
+  horizontalScrollBar()->setValue(x);
+  verticalScrollBar()->setValue(y);
+  settingScroll_ = false;
+}
+
+void TListingWidget::UpdateScrollRanges() {
+  const int step = 8 * std::max(1, settings_.Opt_FontScale);
+  verticalScrollBar()->setRange(0, std::max(0, editor_.VerticalRange() - viewport()->height()));
+  verticalScrollBar()->setSingleStep(step);
+  verticalScrollBar()->setPageStep(std::max(step, viewport()->height()));
+  horizontalScrollBar()->setRange(0, std::max(0, editor_.HorizontalRange() - viewport()->width()));
+  horizontalScrollBar()->setSingleStep(step);
+  horizontalScrollBar()->setPageStep(std::max(step, viewport()->width()));
+}
+
+void TListingWidget::scrollContentsBy(int, int) {
+  if (settingScroll_) return;
+  settingScroll_ = true;
+  editor_.LeftColumn = horizontalScrollBar()->value() / (8 * std::max(1, settings_.Opt_FontScale));
+  editor_.ScrollVertical(verticalScrollBar()->value());
+  settingScroll_ = false;
+}
+
+void TListingWidget::paintEvent(QPaintEvent*) {
+  QPainter p(viewport());
+  const platform::TFastDIB& dib = editor_.Image;
+  if (dib.Empty()) {
+    p.fillRect(viewport()->rect(), Qt::white);
+    return;
+  }
+  const QImage image(dib.Bits(), dib.Width(), dib.Height(), static_cast<qsizetype>(dib.BytesPerLine()),
+                     QImage::Format_RGB32);
+  const int scale = std::max(1, settings_.Opt_FontScale);
+  p.drawImage(QRect(0, 0, dib.Width() * scale, dib.Height() * scale), image);
+  UpdateScrollRanges();
+}
+
+void TListingWidget::resizeEvent(QResizeEvent* e) {
+  QAbstractScrollArea::resizeEvent(e);
+  editor_.SetViewSize(viewport()->width(), viewport()->height());
+  editor_.DrawListing(true);
+  UpdateScrollRanges();
+}
+
+void TListingWidget::keyPressEvent(QKeyEvent* e) {
+  // Alt combinations are menu shortcuts.
+  if ((e->modifiers() & Qt::AltModifier) && !(e->modifiers() & Qt::GroupSwitchModifier)) {
+    QAbstractScrollArea::keyPressEvent(e);
+    return;
+  }
+  ide::KeyModifiers mods;
+  mods.Shift = e->modifiers() & Qt::ShiftModifier;
+  mods.Ctrl = e->modifiers() & Qt::ControlModifier;
+  mods.RightAlt = e->modifiers() & Qt::GroupSwitchModifier;
+  uint8_t ch = 0;
+  const QString text = e->text();
+  if (!text.isEmpty()) {
+    const char16_t u = text.at(0).unicode();
+    if (u >= 32 && u < 256 && u != 127) ch = static_cast<uint8_t>(u);
+  }
+  // A capital without Shift: Caps Lock is on.
+  if (ch >= 'A' && ch <= 'Z' && !mods.Shift) mods.CapsLock = true;
+  editor_.EditorKeyDown(EditorKeyOf(e->key()), mods, ch);
+  e->accept();
+}
+
+void TListingWidget::keyReleaseEvent(QKeyEvent* e) {
+  if (!e->isAutoRepeat()) editor_.EditorKeyUp(EditorKeyOf(e->key()));
+  e->accept();
+}
+
+void TListingWidget::mousePressEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  editor_.MouseDown(p.x(), p.y(), e->button() == Qt::LeftButton, e->modifiers() & Qt::ShiftModifier);
+}
+
+void TListingWidget::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  editor_.MouseMove(p.x(), p.y());
+}
+
+void TListingWidget::mouseReleaseEvent(QMouseEvent*) { editor_.MouseUp(); }
+
+void TListingWidget::mouseDoubleClickEvent(QMouseEvent*) { editor_.DoubleClick(); }
+
+void TListingWidget::wheelEvent(QWheelEvent* e) {
+  const int steps = e->angleDelta().y() / 120;
+  if (steps != 0) editor_.MouseWheel(-steps);
+  e->accept();
+}
+
+void TListingWidget::focusInEvent(QFocusEvent*) {
+  editor_.WindowActive = true;
+  editor_.DrawListing(true);
+}
+
+void TListingWidget::focusOutEvent(QFocusEvent*) {
+  editor_.WindowActive = false;
+  editor_.DrawListing(true);
+}
+
+// Tab is the editor's (three blanks), not focus navigation.
+bool TListingWidget::focusNextPrevChild(bool) { return false; }
+
+}  // namespace talvoc::ui

@@ -1,0 +1,84 @@
+// The listing editor's widget: it shows the editor's bitmap (magnified by
+// the font scale) with scroll bars and forwards keys, mouse, wheel, focus
+// and the blink timer to the engine (ide/listing_editor.h). All editing
+// happens in the engine.
+//
+// The widget is the editor's host for repaints and scroll positions; every
+// other request goes on to the host given here (the main window).
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QTimer>
+
+#include "ide/listing_editor.h"
+
+namespace talvoc::ui {
+
+class TListingWidget : public QAbstractScrollArea, public ide::ListingEditorHost {
+  Q_OBJECT
+
+ public:
+  // outer: the main window's side of the editor (may be null).
+  TListingWidget(ide::ListingEditor& editor, Settings& settings, ide::ListingEditorHost* outer,
+                 QWidget* parent = nullptr);
+  ~TListingWidget() override;
+
+  ide::ListingEditor& Editor() { return editor_; }
+  // The key as the editor knows it, from a Qt key event.
+  static int EditorKeyOf(int qtKey);
+
+  // ListingEditorHost: kept here.
+  void Repaint() override;
+  void ScrollPositionChanged(int x, int y) override;
+  // Passed on to the outer host.
+  void PlayClick(int kind) override { outer_->PlayClick(kind); }
+  void AddLogLine(std::string_view text) override { outer_->AddLogLine(text); }
+  int BreakpointState(int line, int statement) override { return outer_->BreakpointState(line, statement); }
+  void ToggleBreakpoint(int line, int statement) override { outer_->ToggleBreakpoint(line, statement); }
+  void RefreshBreakpoints() override { outer_->RefreshBreakpoints(); }
+  bool VarExists(std::string_view name) override { return outer_->VarExists(name); }
+  void UpdateVarsList() override { outer_->UpdateVarsList(); }
+  void ShowDisplayWindow() override { outer_->ShowDisplayWindow(); }
+  void BringMainWindowToFront() override { outer_->BringMainWindowToFront(); }
+  void RenderAndPresent() override { outer_->RenderAndPresent(); }
+  void RunButtonsChanged(const ide::RunButtons& b) override { outer_->RunButtonsChanged(b); }
+  void ParseTextChanged() override { outer_->ParseTextChanged(); }
+  void StatusTextChanged() override { outer_->StatusTextChanged(); }
+  void MenuChanged() override { outer_->MenuChanged(); }
+  bool AddProgramLinesPending() override { return outer_->AddProgramLinesPending(); }
+  bool MergeProgramLines() override { return outer_->MergeProgramLines(); }
+  void ShowAddProgramLines() override { outer_->ShowAddProgramLines(); }
+  void SendTokenTableEntry(int entry) override { outer_->SendTokenTableEntry(entry); }
+  void ShowHelp(bool contents) override { outer_->ShowHelp(contents); }
+  void BreakKey() override { outer_->BreakKey(); }
+  void QueueEnterKey() override { outer_->QueueEnterKey(); }
+  void ClearKeyQueue() override { outer_->ClearKeyQueue(); }
+  void ResetBreakpoints() override { outer_->ResetBreakpoints(); }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  bool focusNextPrevChild(bool next) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  void UpdateScrollRanges();
+
+  ide::ListingEditor& editor_;
+  Settings& settings_;
+  ide::ListingEditorHost nullOuter_;
+  ide::ListingEditorHost* outer_;
+  QTimer blink_;
+  bool settingScroll_ = false;
+};
+
+}  // namespace talvoc::ui
