@@ -15,12 +15,13 @@
 namespace talvoc::testing {
 namespace {
 
-QApplication& EditorApp() {
+// The one application object of the test program (another test file may
+// have made it already).
+void EditorApp() {
   static int argc = 1;
   static char name[] = "test_ide_ui";
   static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
+  if (!QApplication::instance()) new QApplication(argc, argv);
 }
 
 // A host whose breakpoints the double click toggles.
