@@ -159,6 +159,60 @@ TEST(LineEntry, AutomaticLineNumbers) {
   EXPECT_EQ(numberTypedAt(1), 5);                                          // above 10
 }
 
+TEST(LineEntry, BracketsAreCompletedOnEntry) {
+  START_EDITOR_SPECTRUM(zx);
+  zx->Options.Opt_AutoBracket = 2;
+  zx->Enter("10 PRINT (1+2");
+  zx->Enter("20 DEF FN a(x=x*2");
+  EXPECT_EQ(zx->Ed->ListingCopy, "10 PRINT (1+2)\r20 DEF FN a(x)=x*2\r");
+  EXPECT_EQ(zx->Lines().size(), 2u);
+}
+
+TEST(LineEntry, OverwriteProtection) {
+  START_EDITOR_SPECTRUM(zx);
+  zx->Enter("10 PRINT 1");
+  zx->Enter("20 PRINT 2");
+  ide::ListingEditor& ed = *zx->Ed;
+  // Protecting every line: a new line 20 typed at the end waits for a
+  // second ENTER and both lines show meanwhile.
+  zx->Options.Opt_OverwriteProtect = true;
+  zx->Type("20 PRINT 3");
+  zx->Key(VkReturn);
+  EXPECT_TRUE(ed.OverwriteConfirm);
+  EXPECT_NE(ed.EditText.find("20 PRINT 2"), std::string::npos);
+  EXPECT_NE(ed.EditText.find("20 PRINT 3"), std::string::npos);
+  EXPECT_EQ(zx->Lines()[1].second.substr(0, 3), "\xF5" "2\x0E");
+  zx->Key(VkReturn);  // confirmed
+  EXPECT_FALSE(ed.OverwriteConfirm);
+  EXPECT_EQ(ed.ListingCopy, "10 PRINT 1\r20 PRINT 3\r");
+  // Protecting new lines only: editing line 10 in place replaces it at once.
+  zx->Options.Opt_ProtectNewOnly = true;
+  ed.GoToLine(10, 1);
+  ed.EditorKeyDown(ide::VkEnd, {});
+  zx->Type("0");
+  zx->Key(VkReturn);
+  EXPECT_FALSE(ed.OverwriteConfirm);
+  EXPECT_EQ(ed.ListingCopy, "10 PRINT 10\r20 PRINT 3\r");
+}
+
+TEST(RunControl, GoToLineCurrentLineValues) {
+  START_EDITOR_SPECTRUM(zx);
+  ide::ListingEditor& ed = *zx->Ed;
+  zx->Host.Clicks.clear();
+  ed.GoToLine(59999, 0);  // no line at all: only the error click
+  ASSERT_FALSE(zx->Host.Clicks.empty());
+  EXPECT_EQ(zx->Host.Clicks.back(), 3);
+  zx->Enter("10 PRINT 1");
+  zx->Enter("20 PRINT 2");
+  zx->M().PutWord(sysvar::E_PPC, 0);
+  ed.GoToLine(20, 1);
+  ed.GoToLine(59999, 0);  // E_PPC 0: the first line
+  EXPECT_EQ(ed.CursorLine, 10);
+  zx->M().PutWord(sysvar::E_PPC, 20);
+  ed.GoToLine(59999, 1);
+  EXPECT_EQ(ed.CursorLine, 20);
+}
+
 TEST(LineEntry, UndoAndRedoRestoreListingAndMemory) {
   START_EDITOR_SPECTRUM(zx);
   zx->Enter("10 PRINT 1");
