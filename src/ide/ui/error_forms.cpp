@@ -1,0 +1,164 @@
+#include "ide/ui/error_forms.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "core/machine.h"
+#include "core/traps.h"
+#include "ide/listing_editor.h"
+
+namespace talvoc::ui {
+
+TErrorForm::TErrorForm(Machine& m, RomTraps& traps, ide::ListingEditor& editor, Settings& settings,
+                       QWidget* parent)
+    : TForm("ErrorForm", parent), m_(m), traps_(traps), editor_(editor), settings_(settings) {
+  setWindowTitle("Error Report");
+  auto* central = new QWidget(this);
+  setCentralWidget(central);
+  auto* grid = new QGridLayout(central);
+  grid->setContentsMargins(8, 8, 8, 8);
+  icon_ = new QLabel(central);
+  icon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+  icon_->setFixedSize(32, 32);
+  label_ = new QLabel(central);
+  label_->setObjectName("Label1");
+  label_->setWordWrap(true);
+  label_->setMinimumWidth(360);
+  notify_ = new QCheckBox("Notify this error", central);
+  notify_->setObjectName("CheckBox1");
+  help_ = new QPushButton("Help", central);
+  help_->setObjectName("Button3");
+  continue_ = new QPushButton("Continue", central);
+  continue_->setObjectName("Button1");
+  okay_ = new QPushButton("Okay", central);
+  okay_->setObjectName("Button2");
+  okay_->setDefault(true);
+  grid->addWidget(icon_, 0, 0, Qt::AlignTop);
+  grid->addWidget(label_, 0, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(notify_);
+  buttons->addStretch(1);
+  buttons->addWidget(help_);
+  buttons->addWidget(continue_);
+  buttons->addWidget(okay_);
+  grid->addLayout(buttons, 1, 0, 1, 2);
+  connect(continue_, &QPushButton::clicked, this, [this] { ContinueClick(); });
+  connect(okay_, &QPushButton::clicked, this, [this] { OkayClick(); });
+  connect(help_, &QPushButton::clicked, this, [this] {
+    if (OpenHelp) OpenHelp("window_error.html");
+  });
+  // Esc answers both Continue and Okay: it closes the window.
+  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(esc, &QShortcut::activated, this, [this] { close(); });
+}
+
+void TErrorForm::Prepare(bool canContinue) {
+  // The report's line is shown as 0 when there was none; the trap's value
+  // stays as it is.
+  const int code = traps_.LastReportCode > 42 ? 43 : traps_.LastReportCode;
+  view_ = ide::PrepareErrorReport(settings_.Opt_Language, code, traps_.LastReportLine,
+                                  traps_.LastReportStatement,
+                                  settings_.ErrorNotify[static_cast<size_t>(code)], canContinue);
+  setWindowTitle(QString::fromLatin1(view_.Caption.c_str()));
+  label_->setText(FromEngineText(view_.Text));
+  notify_->setChecked(view_.Notify);
+  m_.Host().SetRunning(m_, false);
+  editor_.ErrorSession.Begin(canContinue);
+  traps_.ErrorResumed = false;
+  continue_->setEnabled(view_.ContinueEnabled);
+  adjustSize();
+}
+
+void TErrorForm::ShowError(bool canContinue) {
+  Prepare(canContinue);
+  if (parentWidget()) CentreForm(this, parentWidget()->window());
+  ShowForm(this, true);
+}
+
+void TErrorForm::showEvent(QShowEvent* e) {
+  TForm::showEvent(e);
+  editor_.ErrorSession.Continued = false;
+  okay_->setFocus();
+}
+
+void TErrorForm::ContinueClick() {
+  editor_.ErrorSession.Continue(m_, editor_.EditText);
+  traps_.ErrorResumed = editor_.ErrorSession.Resumed;
+  close();
+}
+
+void TErrorForm::OkayClick() {
+  editor_.ErrorSession.Okay(m_, editor_.EditText);
+  traps_.ErrorResumed = editor_.ErrorSession.Resumed;
+  close();
+}
+
+void TErrorForm::closeEvent(QCloseEvent* e) {
+  settings_.ErrorNotify[static_cast<size_t>(view_.ReportIndex)] = notify_->isChecked();
+  editor_.ErrorSession.Close(m_, editor_.EditText);
+  traps_.ErrorResumed = editor_.ErrorSession.Resumed;
+  TForm::closeEvent(e);
+}
+
+TErrorDescriptions::TErrorDescriptions(RomTraps& traps, QWidget* parent)
+    : TForm("ErrorDescriptions", parent), traps_(traps) {
+  setWindowTitle("Error Help");
+  auto* central = new QWidget(this);
+  setCentralWidget(central);
+  auto* v = new QVBoxLayout(central);
+  v->setContentsMargins(8, 8, 8, 8);
+  auto* top = new QHBoxLayout;
+  auto* caption = new QLabel("Get Description for", central);
+  caption->setObjectName("Label1");
+  combo_ = new QComboBox(central);
+  combo_->setObjectName("ComboBox1");
+  for (int i = 0; i < kUnknownReport; ++i)
+    combo_->addItem(QString::fromLatin1(SpectrumErrors[static_cast<size_t>(i)].Title.data(),
+                                        static_cast<int>(SpectrumErrors[static_cast<size_t>(i)].Title.size())));
+  top->addWidget(caption);
+  top->addStretch(1);
+  top->addWidget(combo_);
+  v->addLayout(top);
+  text_ = new QLabel(central);
+  text_->setObjectName("Label2");
+  text_->setWordWrap(true);
+  text_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  text_->setMinimumSize(360, 160);
+  v->addWidget(text_, 1);
+  auto* buttons = new QHBoxLayout;
+  auto* help = new QPushButton("Help", central);
+  auto* closeButton = new QPushButton("Close", central);
+  closeButton->setDefault(true);
+  buttons->addStretch(1);
+  buttons->addWidget(help);
+  buttons->addWidget(closeButton);
+  v->addLayout(buttons);
+  connect(combo_, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
+  connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
+  connect(help, &QPushButton::clicked, this, [this] {
+    if (OpenHelp) OpenHelp("window_error_help.html");
+  });
+  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(esc, &QShortcut::activated, this, [this] { close(); });
+}
+
+void TErrorDescriptions::showEvent(QShowEvent* e) {
+  TForm::showEvent(e);
+  const int index = traps_.LastReportCode;
+  combo_->setCurrentIndex(index < combo_->count() ? index : -1);
+  ComboBox1Change();
+}
+
+void TErrorDescriptions::ComboBox1Change() {
+  text_->setText(FromEngineText(ide::ErrorHelpText(combo_->currentIndex())));
+}
+
+}  // namespace talvoc::ui
