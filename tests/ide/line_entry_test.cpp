@@ -213,6 +213,17 @@ TEST(RunControl, GoToLineCurrentLineValues) {
   EXPECT_EQ(ed.CursorLine, 20);
 }
 
+TEST(LineEntry, PastedLinesAreEnteredOrLogged) {
+  START_EDITOR_SPECTRUM(zx);
+  EXPECT_TRUE(zx->Ed->AddLine("10 PRINT \\{i2}\"red\""));
+  EXPECT_FALSE(zx->Ed->AddLine("20 PRINT (("));
+  EXPECT_FALSE(zx->Ed->AddLine(""));
+  ASSERT_EQ(zx->Lines().size(), 1u);
+  EXPECT_NE(zx->Lines()[0].second.find("\x10\x02"), std::string::npos);
+  ASSERT_EQ(zx->Host.Log.size(), 1u);
+  EXPECT_EQ(zx->Host.Log[0], "Could not paste line: '20 PRINT (('");
+}
+
 TEST(LineEntry, UndoAndRedoRestoreListingAndMemory) {
   START_EDITOR_SPECTRUM(zx);
   zx->Enter("10 PRINT 1");
