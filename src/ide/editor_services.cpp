@@ -185,6 +185,33 @@ int ListingEditor::FindBackward(std::string_view text, int start, bool wholeWord
   return 0;
 }
 
+// ---- Variable hints -------------------------------------------------------------------------------------
+
+std::string ListingEditor::VariableNameAt(int x, int y) const {
+  const int p = PointToTextPos(x, y);
+  auto part = [&](int q) {
+    const char c = CharAt(EditText, q);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$';
+  };
+  if (!part(p)) return {};
+  int a = p, b = p;
+  while (a > 1 && part(a - 1)) --a;
+  while (b < TextLength(EditText) && part(b + 1)) ++b;
+  std::string name = EditText.substr(static_cast<size_t>(a - 1), static_cast<size_t>(b - a + 1));
+  for (char& c : name) c = Upper(c);
+  return name;
+}
+
+std::string VariableHintText(std::string_view kind, std::string_view name, std::string_view value) {
+  const std::string whole = std::string(kind) + " " + std::string(name) + "=" + std::string(value);
+  std::string out;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && i % 75 == 0) out.push_back('\r');
+    out.push_back(whole[i]);
+  }
+  return out;
+}
+
 // ---- Prediction -------------------------------------------------------------------------------------------
 
 void ListingEditor::AcceptPrediction() {

@@ -39,6 +39,10 @@ namespace ide {
 // shows and the listing dump writes.
 std::string ProgramListingText(const Machine& m);
 
+// A variable's hint over the listing: its kind, a blank, its name, "=" and
+// its value, with a carriage return after every 75 characters.
+std::string VariableHintText(std::string_view kind, std::string_view name, std::string_view value);
+
 struct TSourceMarker {
   int Line = 0;
   int Statement = 0;
@@ -322,6 +326,11 @@ class ListingEditor {
   // 1-based position of a match at or after / at or before start; 0 none.
   int FindForward(std::string_view text, int start, bool wholeWord, bool caseSensitive) const;
   int FindBackward(std::string_view text, int start, bool wholeWord, bool caseSensitive) const;
+
+  // The variable name under a point of the listing image (the run of
+  // letters, digits and "$" around the character there, upper-cased);
+  // empty when the character is none of those.
+  std::string VariableNameAt(int x, int y) const;
 
   void AcceptPrediction();
   void ClearPrediction();

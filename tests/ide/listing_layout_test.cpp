@@ -278,6 +278,21 @@ TEST_F(Layout, PredictionIsShownAsSelectionAndAccepted) {
   EXPECT_EQ(ed_.CursorPos, 9);
 }
 
+TEST_F(Layout, VariableUnderTheMouse) {
+  Set("10 LET total$=a1+b\r");
+  const int cell = 8;
+  auto at = [&](std::string_view needle, int offset) {
+    const int p = Pos(needle) + offset;
+    return ed_.VariableNameAt(ed_.ColumnOfPos(p) * cell + 1, ed_.RowOfPos(p) * cell + 1);
+  };
+  EXPECT_EQ(at("total", 2), "TOTAL$");
+  EXPECT_EQ(at("a1", 1), "A1");
+  EXPECT_EQ(at("=", 0), "");
+  const std::string hint = VariableHintText("String", "T$", std::string(100, 'x'));
+  EXPECT_EQ(hint.find('\r'), 75u);
+  EXPECT_EQ(hint.substr(0, 12), "String T$=xx");
+}
+
 TEST_F(Layout, SearchBothWays) {
   Set("10 PRINT a\r20 LET ab=1: PRINT a\r");
   EXPECT_EQ(ed_.FindForward("print", 1, false, false), 4);
