@@ -56,7 +56,10 @@ int TListingWidget::EditorKeyOf(int qtKey) {
   return 0;  // another character key: the editor takes its character
 }
 
-void TListingWidget::Repaint() { viewport()->update(); }
+void TListingWidget::Repaint() {
+  viewport()->update();
+  if (ruler_) ruler_->update();
+}
 
 void TListingWidget::ScrollPositionChanged(int x, int y) {
   settingScroll_ = true;
@@ -164,5 +167,32 @@ void TListingWidget::focusOutEvent(QFocusEvent*) {
 
 // Tab is the editor's (three blanks), not focus navigation.
 bool TListingWidget::focusNextPrevChild(bool) { return false; }
+
+TRulerWidget::TRulerWidget(ide::ListingEditor& editor, QWidget* parent) : QWidget(parent), editor_(editor) {
+  setObjectName("RulerIMG");
+  setMouseTracking(true);
+}
+
+void TRulerWidget::paintEvent(QPaintEvent*) {
+  const platform::TFastDIB& dib = editor_.Ruler;
+  if (dib.Empty()) return;
+  const QImage image(dib.Bits(), dib.Width(), dib.Height(), static_cast<qsizetype>(dib.BytesPerLine()),
+                     QImage::Format_RGB32);
+  QPainter(this).drawImage(0, 0, image);
+}
+
+void TRulerWidget::resizeEvent(QResizeEvent*) {
+  editor_.SetRulerWidth(width(), height());
+  editor_.DrawRuler();
+}
+
+// Over the ruler the point is taken 2 pixels further left.
+void TRulerWidget::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  editor_.MouseMove(p.x() - 2, p.y());
+  update();
+}
+
+void TRulerWidget::mouseDoubleClickEvent(QMouseEvent*) { editor_.DoubleClick(); }
 
 }  // namespace talvoc::ui

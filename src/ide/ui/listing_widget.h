@@ -14,6 +14,8 @@
 
 namespace talvoc::ui {
 
+class TRulerWidget;
+
 class TListingWidget : public QAbstractScrollArea, public ide::ListingEditorHost {
   Q_OBJECT
 
@@ -24,6 +26,9 @@ class TListingWidget : public QAbstractScrollArea, public ide::ListingEditorHost
   ~TListingWidget() override;
 
   ide::ListingEditor& Editor() { return editor_; }
+  // The character ruler shown above the Syntax Helper (repainted with the
+  // listing); null for none.
+  void SetRuler(TRulerWidget* ruler) { ruler_ = ruler; }
   // The key as the editor knows it, from a Qt key event.
   static int EditorKeyOf(int qtKey);
 
@@ -79,6 +84,25 @@ class TListingWidget : public QAbstractScrollArea, public ide::ListingEditorHost
   ide::ListingEditorHost* outer_;
   QTimer blink_;
   bool settingScroll_ = false;
+  TRulerWidget* ruler_ = nullptr;
+};
+
+// The character ruler: shows the editor's ruler bitmap; the mouse over it
+// moves the ruler's mouse line like the mouse over the listing.
+class TRulerWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  TRulerWidget(ide::ListingEditor& editor, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+ private:
+  ide::ListingEditor& editor_;
 };
 
 }  // namespace talvoc::ui
