@@ -4,24 +4,24 @@
 
 #include "basic/system_variables.h"
 #include "core/machine.h"
+#include "ide/languages.h"
 #include "ide/listing_text.h"
 
 namespace talvoc::ide {
 
-ReportTables ReportTablesFor(std::string_view language, const ReportTables* turkish) {
-  if (language == "Türkçe" && turkish) return *turkish;
+ReportTables ReportTablesFor(std::string_view language) {
+  if (language == kLanguageTurkish) return {&TurkishErrors, &TurkishReportDescriptions};
   return {};
 }
 
 ErrorReportView PrepareErrorReport(std::string_view language, int reportCode, uint16_t reportLine,
-                                   uint8_t reportStatement, bool notify, bool canContinue,
-                                   const ReportTables* turkish) {
+                                   uint8_t reportStatement, bool notify, bool canContinue) {
   ErrorReportView v;
   v.ReportIndex = std::clamp(reportCode, 0, kUnknownReport);
   if (reportCode > kUnknownReport - 1) v.ReportIndex = kUnknownReport;
   v.Line = reportLine == 65534 ? 0 : reportLine;
   v.Statement = reportStatement;
-  const ReportTables tables = ReportTablesFor(language, turkish);
+  const ReportTables tables = ReportTablesFor(language);
   const size_t i = static_cast<size_t>(v.ReportIndex);
   v.Caption = std::string((*tables.Errors)[i].Title) + ", " + std::to_string(v.Line) + ":" +
               std::to_string(v.Statement);

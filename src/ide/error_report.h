@@ -23,9 +23,9 @@ struct ReportTables {
   const std::array<TReportDescription, kSpectrumReportCount>* Descriptions = &ReportDescriptions;
 };
 
-// The tables for an interface language: Türkçe has its own when they are
-// given; every other language (Deutsch included) uses the English ones.
-ReportTables ReportTablesFor(std::string_view language, const ReportTables* turkish = nullptr);
+// The tables for an interface language: Türkçe has its own; every other
+// language (Deutsch included) uses the English ones.
+ReportTables ReportTablesFor(std::string_view language);
 
 struct ErrorReportView {
   int ReportIndex = 0;       // 0..43
@@ -40,8 +40,7 @@ struct ErrorReportView {
 // What the window shows for a report. The line 65534 (no report since
 // start-up) is shown as 0 in the view; the caller's value is not changed.
 ErrorReportView PrepareErrorReport(std::string_view language, int reportCode, uint16_t reportLine,
-                                   uint8_t reportStatement, bool notify, bool canContinue,
-                                   const ReportTables* turkish = nullptr);
+                                   uint8_t reportStatement, bool notify, bool canContinue);
 
 // The error help window's text for an entry of its list; empty when no
 // entry (or one past the list) is selected. Always the English tables.

@@ -14,6 +14,7 @@
 #include "editor_fixture.h"
 #include "files/tape.h"
 #include "files/tape_image.h"
+#include "ide/languages.h"
 #include "platform/file_io.h"
 
 namespace talvoc::testing {
@@ -361,6 +362,12 @@ TEST(ErrorWindow, ReportTextsByLanguageAndLastError) {
     EXPECT_EQ(line, c.line);  // the caller's value is never changed
     EXPECT_NE(v.Text.find("\r\rSituation: "), std::string::npos);
   }
+  // Türkçe has its own texts ("Situation: " stays English).
+  const ide::ErrorReportView tr = ide::PrepareErrorReport("Türkçe", 2, 10, 1, true, true);
+  EXPECT_EQ(tr.Caption, std::string(ide::TurkishErrors[2].Title) + ", 10:1");
+  EXPECT_EQ(tr.Text.substr(0, ide::TurkishReportDescriptions[2].Description.size()),
+            ide::TurkishReportDescriptions[2].Description);
+  EXPECT_NE(tr.Text.find("\r\rSituation: "), std::string::npos);
   EXPECT_EQ(ide::ErrorHelpText(43), "");
   EXPECT_NE(ide::ErrorHelpText(2).find("Situation: "), std::string::npos);
 }
