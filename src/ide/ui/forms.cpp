@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "core/ui/display_window.h"
+#include "ide/ui/error_forms.h"
 #include "ide/ui/stand_in.h"
 #include "ide/ui/talvo_output.h"
 
@@ -50,12 +51,25 @@ StartForms CreateStartForms(Settings& settings, QtFileUi& ui) {
   forms.Display = new TDisplayWindow(forms.Main->Emu(), settings);
   forms.Main->SetDisplayWindow(forms.Display);
   for (const char* name : std::span(kStartForms).subspan(2)) new TStandInForm(name, CaptionOf(name));
-  forms.Main->CreateLaterForms = [] { CreateLaterForms(); };
+  TTalvoOutput* main = forms.Main;
+  forms.Main->CreateLaterForms = [main] { CreateLaterForms(main); };
   return forms;
 }
 
-void CreateLaterForms() {
-  for (const char* name : kLaterForms) new TStandInForm(name, CaptionOf(name));
+void CreateLaterForms(TTalvoOutput* main) {
+  TErrorForm* report = nullptr;
+  TErrorDescriptions* help = nullptr;
+  for (const char* name : kLaterForms) {
+    const std::string_view n = name;
+    if (main && n == "ErrorForm") {
+      report = new TErrorForm(main->Emu().M(), main->Emu().Zx().Traps, main->Editor(), main->Options(), main);
+    } else if (main && n == "ErrorDescriptions") {
+      help = new TErrorDescriptions(main->Emu().Zx().Traps);
+    } else {
+      new TStandInForm(name, CaptionOf(name));
+    }
+  }
+  if (main) main->SetErrorForms(report, help);
 }
 
 void DestroyForms() {

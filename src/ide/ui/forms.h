@@ -27,7 +27,8 @@ struct StartForms {
 // The nine first windows, the main window first; the main window's first
 // showing makes the others (CreateLaterForms).
 StartForms CreateStartForms(Settings& settings, QtFileUi& ui);
-void CreateLaterForms();
+// main: the main window the error windows work with (null: stand-ins only).
+void CreateLaterForms(TTalvoOutput* main = nullptr);
 // Every window, last made first (at exit).
 void DestroyForms();
 

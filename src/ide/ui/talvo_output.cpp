@@ -35,6 +35,8 @@
 #include "ide/single_instance.h"
 #include "ide/status_bar.h"
 #include "ide/ui/colour_label.h"
+#include "ide/ui/error_forms.h"
+#include "ide/ui/listing_widget.h"
 #include "ide/ui/stand_in.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
@@ -76,10 +78,45 @@ TSpectrumColours PaletteOf(const Display& d) {
 
 }  // namespace
 
+// What the listing editor asks of the main window.
+class TTalvoOutput::EditorSide : public ide::ListingEditorHost {
+ public:
+  explicit EditorSide(TTalvoOutput& w) : w_(w) {}
+  void PlayClick(int kind) override { w_.emu_->Snd().PlayClick(kind); }
+  void AddLogLine(std::string_view text) override { talvoc::WriteLog(text); }
+  void ShowDisplayWindow() override {
+    if (w_.display_ && !w_.display_->isVisible()) ShowForm(w_.display_, false);
+  }
+  void BringMainWindowToFront() override { w_.BringMainWindowToFront(); }
+  void RenderAndPresent() override { w_.emu_->PresentNow(); }
+  void RunButtonsChanged(const ide::RunButtons& b) override { w_.ApplyRunButtons(b); }
+  void ParseTextChanged() override {
+    if (!w_.syntaxLabel_ || !w_.errorLabel_) return;
+    w_.syntaxLabel_->SetColourText(w_.editor_->SyntaxText);
+    w_.errorLabel_->SetColourText(w_.editor_->ErrorText);
+  }
+  void MenuChanged() override { w_.UpdateMenu(); }
+  void BreakKey() override { w_.emu_->Zx().Traps.Run.BreakRequested = true; }
+  void QueueEnterKey() override {
+    w_.emu_->Zx().Keys.QueueKeyEvent(0, 13);
+    w_.emu_->Zx().Keys.QueueKeyEvent(1, 13);
+  }
+  void ClearKeyQueue() override {
+    w_.emu_->Zx().Keys.KeyEvents.clear();
+    w_.emu_->Zx().Keys.InkeyChar = 0;
+  }
+
+ private:
+  TTalvoOutput& w_;
+};
+
 TTalvoOutput::TTalvoOutput(Settings& settings, QtFileUi& ui)
     : TForm("TalvoOutput"), settings_(settings), ui_(ui) {
   emu_ = std::make_unique<Emulation>(settings_, *this);
   emu_->Zx().Traps.SetHost(this);
+  editorSide_ = std::make_unique<EditorSide>(*this);
+  editor_ = std::make_unique<ide::ListingEditor>(emu_->M(), settings_);
+  editor_->SetRunControl(&emu_->Zx().Traps.Run);
   emu_->Zx().Tape.SetHost(this);
   emu_->Zx().Tape.SetUi(&ui_);
   ui_.SetOwner(this);
@@ -100,6 +137,11 @@ TTalvoOutput::TTalvoOutput(Settings& settings, QtFileUi& ui)
 }
 
 TTalvoOutput::~TTalvoOutput() {
+  // The listing's widgets use the editor: they go before it does.
+  delete listing_;
+  listing_ = nullptr;
+  delete rulerWidget_;
+  rulerWidget_ = nullptr;
   pumpTimer_.stop();
   emu_->CloseEmulation();
   TApplication& app = TApplication::Instance();
@@ -162,15 +204,17 @@ void TTalvoOutput::FormCreate() {
   auto* column = new QVBoxLayout(client);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* listing = new QScrollArea(client);
-  listing->setObjectName("ListingScrollBox");  // the listing editor's place
-  listing->setBackgroundRole(QPalette::Base);
+  auto* listing = new TListingWidget(*editor_, settings_, editorSide_.get(), client);
+  listing->setObjectName("ListingScrollBox");
+  listing_ = listing;
   listing->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(listing, &QWidget::customContextMenuRequested, this,
           [listing, popup](const QPoint& p) { popup->popup(listing->mapToGlobal(p)); });
   listingArea_ = listing;
   column->addWidget(listing, 1);
-  ruler_ = new QWidget(client);
+  rulerWidget_ = new TRulerWidget(*editor_, client);
+  listing->SetRuler(rulerWidget_);
+  ruler_ = rulerWidget_;
   ruler_->setObjectName("Ruler");
   ruler_->setFixedHeight(15);
   column->addWidget(ruler_);
@@ -269,6 +313,8 @@ void TTalvoOutput::FormShow() {
 
   g_editorFont = BuildDefaultEditorFont(std::span(m.Rom48Image.data() + 0x3D00, 768));
   panel0_->Font = &g_editorFont;
+  editor_->SetEditorFont(&g_editorFont);
+  editor_->SetColours(&emu_->Zx().Screen.Palette);
   panel0_->Colours = PaletteOf(emu_->Zx().Screen);
 
   LoadSettings(settings_);
@@ -378,13 +424,54 @@ void TTalvoOutput::ShowSoundError(const std::string& text) {
 
 void TTalvoOutput::ReturnToEditor(Machine& m) {
   ++EditorReturns;
-  // Until the listing editor takes over here, the ROM's own editor keeps the
-  // machine: it runs on in its key wait and takes the typed keys.
+  editor_->ReturnToEditor();
 }
 
 void TTalvoOutput::UpdateRunButtons() {
+  editor_->UpdateRunButtons();
   shownProgramActive_ = emu_->M().ProgramActive != 0;
   if (panel0_) panel0_->update();
+}
+
+void TTalvoOutput::GoToLine(uint16_t line, uint8_t statement) { editor_->GoToLine(line, statement); }
+
+void TTalvoOutput::GoToStatement(Machine&, uint16_t line, uint8_t statement) {
+  editor_->GoToStatement(line, statement);
+}
+
+void TTalvoOutput::ResetDebugState() { editor_->ResetDebugState(); }
+
+void TTalvoOutput::UpdateCursorPos(int position) { editor_->UpdateCursorPos(position, false); }
+
+void TTalvoOutput::DrawListing() { editor_->DrawListing(true); }
+
+void TTalvoOutput::MarkSyntaxHelperDirty() { editor_->SyntaxHelperDirty = true; }
+
+void TTalvoOutput::ApplyRunButtons(const ide::RunButtons& b) {
+  if (!coolBar_) return;
+  for (QAction* a : coolBar_->actions()) {
+    const int tag = a->property("Tag").toInt();
+    if (tag == 34) {
+      a->setToolTip(QString::fromStdString(b.RunHint).section('|', 0, 0));
+      a->setEnabled(b.RunEnabled);
+    } else if (tag == 36 || tag == 37 || tag == 38 || tag == 39) {
+      a->setEnabled(b.StepsEnabled);
+    } else if (tag == 70) {
+      a->setToolTip(QString::fromStdString(b.ContinueHint).section('|', 0, 0));
+      a->setEnabled(b.ContinueEnabled);
+    }
+  }
+  if (QAction* run = Item("Run2")) {
+    run->setText(QString::fromStdString(b.RunCaption));
+    run->setEnabled(b.RunEnabled);
+  }
+  if (QAction* c = Item("Continue1")) {
+    c->setText(QString::fromStdString(b.ContinueCaption));
+    c->setEnabled(b.ContinueEnabled);
+  }
+  if (QAction* g = Item("GOTO1")) g->setEnabled(b.GoToCursorEnabled);
+  for (const char* name : {"SingleStepStatement1", "StepToNext1", "RunTo1"})
+    if (QAction* s = Item(name)) s->setEnabled(b.StepsEnabled);
 }
 
 void TTalvoOutput::BringMainWindowToFront() {
@@ -399,15 +486,7 @@ void TTalvoOutput::ApplyDisplaySize() {
 void TTalvoOutput::ResetSound() { emu_->Snd().ResetSound(); }
 
 void TTalvoOutput::ShowErrorWindow(Machine& m) {
-  // The error report window comes with the listing editor; meanwhile the
-  // report is shown in the status bar.
-  const RomTraps& traps = emu_->Zx().Traps;
-  if (traps.LastReportCode < SpectrumErrors.size())
-    panel1_->setText(QStringLiteral(" %1, %2:%3")
-                         .arg(QString::fromLatin1(SpectrumErrors[traps.LastReportCode].Title.data(),
-                                                  static_cast<int>(SpectrumErrors[traps.LastReportCode].Title.size())))
-                         .arg(traps.LastReportLine < 10000 ? traps.LastReportLine : 0)
-                         .arg(traps.LastReportStatement));
+  if (errorForm_) errorForm_->ShowError(true);
 }
 
 // --- ProgramRunHost -----------------------------------------------------------------------
@@ -441,12 +520,17 @@ void TTalvoOutput::OnMessage(const MainMessageEvent& e) {
   Machine& m = emu_->M();
   switch (e.Message) {
     case MainMessage::ProgramChanged:
-      // The listing is rebuilt here once the listing editor exists.
+      editor_->RebuildListing();
+      editor_->UpdateCursorPos(editor_->CursorPos, false);
+      editor_->DrawListing(true);
+      editor_->ScrollToCursor();
       if (e.WParam == 1) settings_.SavedChecksum = basic::ProgramChecksum(m);
       UpdateRunButtons();
       break;
     case MainMessage::VariablesChanged: break;  // the variables window comes with the debugger
-    case MainMessage::GoToLine: break;          // the listing editor's cursor
+    case MainMessage::GoToLine:
+      editor_->GoToLine(static_cast<double>(e.WParam), static_cast<int>(e.LParam));
+      break;
     case MainMessage::UpdateRunButtons: UpdateRunButtons(); break;
     case MainMessage::StatusBar:
       panel0_->Glyph = StatusModeGlyph(m.CursorMode, m.ProgramActive, m.CPU.Running, settings_.Opt_ShowingSyntax,
@@ -593,6 +677,13 @@ void TTalvoOutput::MenuItemClick(int tag, QObject* sender) {
       if (display_) display_->FormResize();
       return;
     case 72: TraceExecution = !TraceExecution; return;
+    // Run control.
+    case 34: editor_->RunProgram(); return;
+    case 36: editor_->GoToStatement(editor_->CursorLine, editor_->CursorStatement); return;
+    case 37: editor_->SingleStep(); return;
+    case 38: editor_->StepOver(); return;
+    case 39: editor_->RunToCursor(); return;
+    case 70: editor_->ContinueProgram(); return;
     case 73:
       settings_.Opt_CharacterRuler = !settings_.Opt_CharacterRuler;
       SetSyntaxHelper();

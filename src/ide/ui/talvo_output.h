@@ -17,6 +17,7 @@
 #include "files/ui/qt_file_ui.h"
 #include "ide/auto_backup.h"
 #include "ide/emulation.h"
+#include "ide/listing_editor.h"
 #include "ide/ui/form.h"
 #include "ide/window_helpers.h"
 
@@ -34,6 +35,10 @@ namespace talvoc::ui {
 
 class TColourLabel;
 class TDisplayWindow;
+class TErrorForm;
+class TErrorDescriptions;
+class TListingWidget;
+class TRulerWidget;
 class TModeGlyph;
 
 // A refresh message (WM_USER+3 to +7), posted to the main window's queue.
@@ -61,6 +66,14 @@ class TTalvoOutput : public TForm,
   ~TTalvoOutput() override;
 
   Emulation& Emu() { return *emu_; }
+  // The listing editor (engine) and its widget.
+  ide::ListingEditor& Editor() { return *editor_; }
+  TListingWidget* Listing() const { return listing_; }
+  // The error windows (made with the windows created after the first showing).
+  void SetErrorForms(TErrorForm* report, TErrorDescriptions* help) {
+    errorForm_ = report;
+    errorHelp_ = help;
+  }
   Settings& Options() { return settings_; }
   TProject Project;
 
@@ -136,6 +149,12 @@ class TTalvoOutput : public TForm,
   void ApplyDisplaySize() override;
   void ResetSound() override;
   void ShowErrorWindow(Machine& m) override;
+  void GoToLine(uint16_t line, uint8_t statement) override;
+  void GoToStatement(Machine& m, uint16_t line, uint8_t statement) override;
+  void ResetDebugState() override;
+  void UpdateCursorPos(int position) override;
+  void DrawListing() override;
+  void MarkSyntaxHelperDirty() override;
 
   // FileHost (the listing editor and the tape window come later)
   void SetProjectName(const std::string& fileName) override;
@@ -179,10 +198,20 @@ class TTalvoOutput : public TForm,
   void OnMessage(const MainMessageEvent& e);
   void HandOffReady();
   void RefreshRecentFiles();
+  // The run buttons and Run menu items as the editor works them out.
+  void ApplyRunButtons(const ide::RunButtons& b);
 
   Settings& settings_;
   QtFileUi& ui_;
   std::unique_ptr<Emulation> emu_;
+  // The main window's side of the listing editor.
+  class EditorSide;
+  std::unique_ptr<EditorSide> editorSide_;
+  std::unique_ptr<ide::ListingEditor> editor_;
+  TListingWidget* listing_ = nullptr;
+  TRulerWidget* rulerWidget_ = nullptr;
+  TErrorForm* errorForm_ = nullptr;
+  TErrorDescriptions* errorHelp_ = nullptr;
   TDisplayWindow* display_ = nullptr;
   SoundOutput* soundOutput_ = nullptr;
   ClickPlayer* clickPlayer_ = nullptr;

@@ -21,6 +21,7 @@
 #include "files/ui/qt_file_ui.h"
 #include "ide/ui/forms.h"
 #include "ide/ui/startup.h"
+#include "ide/ui/listing_widget.h"
 #include "ide/ui/talvo_output.h"
 
 namespace talvoc::test {
@@ -107,6 +108,16 @@ class Desktop : public ::testing::Test {
   // Runs the event loop until the ROM has booted and waits in its editor.
   bool Boot() {
     return WaitFor([&] { return Main().EditorReturns > 0; }, 10000);
+  }
+
+  // Once booted the listing editor has the machine (stopped in the ROM's key
+  // wait). Types a direct command into the listing and enters it: the ROM
+  // runs it (true once the machine runs).
+  bool EnterCommand(const char* text) {
+    settings.Opt_Predictive = false;
+    QTest::keyClicks(Main().Listing(), text);
+    QTest::keyClick(Main().Listing(), Qt::Key_Return);
+    return WaitFor([&] { return M().CPU.Running != 0; }, 5000);
   }
 };
 

@@ -45,13 +45,11 @@ TEST_F(Desktop, TypingInTheDisplayWindowReachesTheRom) {
     WaitFor([&] { return M().TypedChars.empty(); }, 2000);
     QTest::qWait(30);
   };
-  for (QChar c : QStringLiteral("print 6")) {
-    const Qt::Key key = c == ' ' ? Qt::Key_Space : c.isDigit() ? Qt::Key(Qt::Key_0 + c.digitValue())
-                                                               : Qt::Key(Qt::Key_A + (c.unicode() - 'a'));
-    type(key, QString(c));
-  }
-  type(Qt::Key_Asterisk, "*", Qt::ShiftModifier);
-  type(Qt::Key_7, "7");
+  // The listing editor has the machine while the ROM waits in its editor;
+  // the ROM reads the keys itself while a program runs, here in INPUT.
+  ASSERT_TRUE(EnterCommand("INPUT a: PRINT a*7"));
+  ASSERT_TRUE(WaitFor([&] { return (M().GetByte(23665) & 0x20) != 0; }, 5000));  // FLAGX: INPUT
+  type(Qt::Key_6, "6");
   type(Qt::Key_Return, "\r");
   ASSERT_TRUE(WaitFor([&] { return CellShows(M(), 0, 0, '4') && CellShows(M(), 0, 1, '2'); }, 5000));
 }

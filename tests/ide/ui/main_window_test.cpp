@@ -48,6 +48,7 @@ TEST_F(Desktop, MenuStatesFollowTheMachine) {
   EXPECT_FALSE(Main().MenuLoopActive);
 
   M().ProgramActive = 1;
+  M().CPU.Running = 1;  // a program runs
   Main().Project.SetProjectName((dir / "game.bas").string());
   Display().SetScale(300);
   Display().hide();
@@ -67,6 +68,7 @@ TEST_F(Desktop, MenuStatesFollowTheMachine) {
   emit view->aboutToHide();
   EXPECT_FALSE(Main().MenuLoopActive);
   M().ProgramActive = 0;
+  Main().SetRunning(false);
 }
 
 TEST_F(Desktop, RecentFilesShowExistingFilesOnly) {

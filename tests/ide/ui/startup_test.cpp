@@ -65,6 +65,7 @@ TEST_F(Desktop, AModalFormPausesTheMachineAndResumesIt) {
 TEST_F(Desktop, ThePumpPacesFramesAndLeavesTheWindowThreadFree) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Boot());
+  ASSERT_TRUE(EnterCommand("PAUSE 0"));  // a program that keeps the machine running
   const uint16_t frames0 = M().GetWord(23672);  // FRAMES counts the interrupts
   QElapsedTimer t;
   t.start();
@@ -146,6 +147,8 @@ TEST_F(Desktop, WithoutASoundDeviceSoundSaysSoAndTheClockPaces) {
   EXPECT_EQ(fileUi.messages[0].caption, "Sound Error");
   EXPECT_NE(fileUi.messages[0].text.find("Sound is unavailable."), std::string::npos);
   EXPECT_FALSE(Main().Emu().Snd().SoundActive);
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(EnterCommand("PAUSE 0"));
   const uint16_t frames0 = M().GetWord(23672);
   QTest::qWait(300);
   EXPECT_GT(static_cast<uint16_t>(M().GetWord(23672) - frames0), 5);

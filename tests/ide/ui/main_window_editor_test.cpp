@@ -1,0 +1,61 @@
+// The listing editor inside the main window: a program typed into the
+// listing is stored, Run (F9's command) shows its output on the emulated
+// screen and the editor takes over again; a report opens the error window.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "basic/program_area.h"
+#include "ide/ui/desktop_fixture.h"
+#include "ide/ui/error_forms.h"
+#include "ide/ui/listing_widget.h"
+
+namespace talvoc::test {
+namespace {
+
+class MainWindowEditor : public Desktop {
+ protected:
+  void TypeLine(const char* text) {
+    QTest::keyClicks(Main().Listing(), text);
+    QTest::keyClick(Main().Listing(), Qt::Key_Return);
+  }
+  size_t ProgramLines() { return basic::ProgramLines(M()).size(); }
+};
+
+TEST_F(MainWindowEditor, TypedProgramRunsAndTheEditorTakesOver) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.Opt_Predictive = false;
+  settings.ErrorNotify[0] = false;  // "0 OK" is printed by the ROM, not shown in the window
+  TypeLine("10 PRINT \"HELLO\"");
+  TypeLine("20 POKE 40000,6*7");
+  ASSERT_EQ(ProgramLines(), 2u);
+  const int returns = Main().EditorReturns;
+  Main().MenuItemClick(34, nullptr);  // Run
+  ASSERT_TRUE(WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running; }, 10000));
+  EXPECT_EQ(M().Memory[40000], 42);
+  EXPECT_EQ(Main().Editor().EditText.substr(0, 16), "10 PRINT \"HELLO\"");
+  EXPECT_FALSE(M().ProgramActive);
+}
+
+TEST_F(MainWindowEditor, ReportOpensTheErrorWindow) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.Opt_Predictive = false;
+  TypeLine("10 PRINT nothere");
+  auto* form = ui::TApplication::Instance().FindAs<ui::TErrorForm>("ErrorForm");
+  ASSERT_NE(form, nullptr);
+  std::string caption;
+  QTimer::singleShot(300, [&] {
+    caption = form->windowTitle().toStdString();
+    form->OkayButton()->click();
+  });
+  Main().MenuItemClick(34, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !caption.empty(); }, 10000));
+  EXPECT_EQ(caption, "2 Variable not found, 10:1");
+}
+
+}  // namespace
+}  // namespace talvoc::test
