@@ -98,7 +98,11 @@ void TListingWidget::paintEvent(QPaintEvent*) {
                      QImage::Format_RGB32);
   const int scale = std::max(1, settings_.Opt_FontScale);
   p.drawImage(QRect(0, 0, dib.Width() * scale, dib.Height() * scale), image);
+  // The ranges follow the listing; a value clamped here is not a scroll.
+  const bool was = settingScroll_;
+  settingScroll_ = true;
   UpdateScrollRanges();
+  settingScroll_ = was;
 }
 
 void TListingWidget::resizeEvent(QResizeEvent* e) {
