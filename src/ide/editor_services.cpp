@@ -64,6 +64,8 @@ void ListingEditor::UpdateParseText() {
         CursorMode = 'K';
       else
         CursorMode = (m_.GetByte(sysvar::FLAGS2) & 0x08) ? 'C' : 'L';
+      // One mode letter for the status bar, whoever set it last.
+      m_.CursorMode = static_cast<uint8_t>(CursorMode);
       host_->StatusTextChanged();
     }
     line1 = LastParseError.Template;

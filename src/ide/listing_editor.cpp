@@ -68,7 +68,7 @@ void ListingEditor::SetStatusText(int statementStart) {
   uint16_t address = basic::FindStatementAddress(m_, line, CursorStatement, 0);
   if (address < 16384) address = m_.GetWord(sysvar::PROG);
   const int column = CursorPos - statementStart + 1;
-  StatusText = "Project " + ProjectName + ", Line " + std::to_string(CursorLine) + ":" +
+  StatusText = "Project " + host_->ProjectName() + ", Line " + std::to_string(CursorLine) + ":" +
                std::to_string(CursorStatement) + ", Char " + std::to_string(column) +
                ", Address " + std::to_string(address) + " ";
   host_->StatusTextChanged();

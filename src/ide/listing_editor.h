@@ -150,6 +150,8 @@ class ListingEditorHost {
   virtual void ClearKeyQueue() {}
   // The breakpoints start over (reset, NEW, LOAD).
   virtual void ResetBreakpoints() {}
+  // The current program's name (for the status line above the listing).
+  virtual std::string ProjectName() { return "Untitled"; }
 };
 
 class ListingEditor {
@@ -211,7 +213,6 @@ class ListingEditor {
   bool OverwriteConfirm = false;
   bool WindowActive = true;  // the main window is the active form
   std::array<TSourceMarker, 10> Markers{};
-  std::string ProjectName = "Untitled";
   std::string StatusText;  // the status line above the listing
 
   // Moves the cursor (clamped to the text) and works out its line and

@@ -104,6 +104,13 @@ TEST_F(Layout, CursorRowFields) {
   EXPECT_EQ(ed_.CursorRow, 1);
   EXPECT_EQ(ed_.FirstVisiblePos, 1);
   EXPECT_EQ(ed_.GetCurrentEditorLine(), " PRINT 2");
+  ed_.UpdateCursorPos(Pos("RINT 2"), false);
+  EXPECT_EQ(ed_.StatusText.substr(0, 45), "Project Untitled, Line 10:2, Char 3, Address ");
+  // The mode letter where a keyword is expected, shared with the machine.
+  Set("10 \r", 4);
+  ed_.UpdateParseText();
+  EXPECT_EQ(ed_.CursorMode, 'K');
+  EXPECT_EQ(m_->CursorMode, 'K');
   // Inside a literal: its quotes, counted from the row's start.
   Set("10 PRINT \"abc\"\r");
   ed_.UpdateCursorPos(Pos("b"), false);

@@ -59,6 +59,7 @@ class TListingWidget : public QAbstractScrollArea, public ide::ListingEditorHost
   void QueueEnterKey() override { outer_->QueueEnterKey(); }
   void ClearKeyQueue() override { outer_->ClearKeyQueue(); }
   void ResetBreakpoints() override { outer_->ResetBreakpoints(); }
+  std::string ProjectName() override { return outer_->ProjectName(); }
 
  protected:
   void paintEvent(QPaintEvent* e) override;

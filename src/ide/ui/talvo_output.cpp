@@ -96,6 +96,12 @@ class TTalvoOutput::EditorSide : public ide::ListingEditorHost {
     w_.errorLabel_->SetColourText(w_.editor_->ErrorText);
   }
   void MenuChanged() override { w_.UpdateMenu(); }
+  std::string ProjectName() override { return w_.Project.ProjectName; }
+  // The status line above the listing and the mode letter in the status bar.
+  void StatusTextChanged() override {
+    if (w_.projectLabel_) w_.projectLabel_->setText(QString::fromStdString(w_.editor_->StatusText));
+    w_.PostMainMessage(MainMessage::StatusBar, 0, 0);
+  }
   void BreakKey() override { w_.emu_->Zx().Traps.Run.BreakRequested = true; }
   void QueueEnterKey() override {
     w_.emu_->Zx().Keys.QueueKeyEvent(0, 13);
