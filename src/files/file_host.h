@@ -65,6 +65,13 @@ class FileHost {
   // A program was loaded while profiling is on.
   virtual void StartProfile(Machine& m) {}
 
+  // --- Project notes ------------------------------------------------------------
+  // The notes kept with the program, one line each ("#Note" lines of .bas
+  // files).
+  virtual std::vector<std::string> ProjectNotes() { return {}; }
+  // A .bas file was read: its notes replace the notes kept (none clears them).
+  virtual void NotesRead(const std::vector<std::string>& notes) {}
+
   // --- Session files ------------------------------------------------------------
   // Restores the machine states, folder and project from a session file;
   // false when it could not be read.

@@ -150,6 +150,7 @@ LoadResult LoadBasProgram(FileContext& c, Header& h) {
     c.Raise(bas.report);
     return LoadResult::Reported;
   }
+  c.host.NotesRead(bas.notes);
   if (bas.autostart < kNoAutostart) c.host.BringDisplayToFront();
   const size_t programLength = bas.program.size();
   return ProgramReady(c, h, bas.program + bas.variables, bas.autostart, programLength);

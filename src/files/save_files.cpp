@@ -31,6 +31,7 @@ bool WriteBasFile(FileContext& c) {
   options.autostart = HeaderWord(c.transfer.TransferHeader, 13, kNoAutostart);
   options.pretty = c.settings.Opt_SavePretty;
   options.numbers = c.numbers;
+  options.notes = c.host.ProjectNotes();
   c.transfer.TransferData = Bytes(basic::WithBasCheckLine(basic::BuildBasText(c.m, options)));
   if (!WriteTransferFile(c.transfer, c.ui, c.Raiser())) return false;
   if (!IsBackupFileName(c.transfer.TransferFileName))

@@ -36,6 +36,13 @@ class RecordingHost : public FileHost {
   void UpdateTapeList() override { ++tapeListUpdates; }
   void ShowTapeWindow() override { ++tapeShown; }
   void BringDisplayToFront() override { ++displayRaised; }
+  std::vector<std::string> notes;
+  int notesRead = 0;
+  std::vector<std::string> ProjectNotes() override { return notes; }
+  void NotesRead(const std::vector<std::string>& read) override {
+    ++notesRead;
+    notes = read;
+  }
   std::vector<std::string> sessions;
   bool sessionLoads = true;
   bool LoadSession(Machine&, const std::string& fileName) override {

@@ -104,6 +104,26 @@ TEST(LoadProgram, NameWithoutExtensionFindsBasFileAndAnswersTheRequest) {
   EXPECT_TRUE(b.transfer.FileBuffer.empty());
 }
 
+// A program's notes travel with its .bas file; a file without notes clears
+// them, a refused file leaves them.
+TEST(LoadProgram, NotesComeWithTheProgram) {
+  TempDir dir;
+  Write(dir / "noted.bas", Bytes("#Note 00000000 first note\r\n10 REM\r\n#Note 00000000 10:1 REM\r\n"));
+  Write(dir / "plain.bas", Bytes("10 REM\r\n"));
+  Write(dir / "bad.bas", Bytes("1000000 PRINT\r\n"));
+  BackEndBench b;
+  b.host.notes = {"old"};
+  FileContext bad = b.Context((dir / "bad.bas").string());
+  EXPECT_EQ(LoadProgramFile(bad), LoadResult::Reported);
+  EXPECT_EQ(b.host.notes, std::vector<std::string>{"old"});
+  FileContext noted = b.Context((dir / "noted.bas").string());
+  ASSERT_EQ(LoadProgramFile(noted), LoadResult::Ready);
+  EXPECT_EQ(b.host.notes, (std::vector<std::string>{"first note", "10:1 REM"}));
+  FileContext plain = b.Context((dir / "plain.bas").string());
+  ASSERT_EQ(LoadProgramFile(plain), LoadResult::Ready);
+  EXPECT_TRUE(b.host.notes.empty());
+}
+
 TEST(LoadProgram, MergeAndVerifyLeaveTheProjectName) {
   TempDir dir;
   Write(dir / "p.bas", Bytes("10 REM\r\n"));
@@ -387,6 +407,15 @@ TEST(SaveProgram, WritesBasTextWithRecentFileAndChecksum) {
   EXPECT_EQ(s.settings.MRUList, std::vector<std::string>{(dir / "prog.bas").string()});
   EXPECT_EQ(s.settings.SavedChecksum, basic::ProgramChecksum(s.areas.m));
   EXPECT_EQ(s.host.edits, 1);
+  EXPECT_EQ(text.find("#Note"), std::string::npos);
+
+  SaveBench noted;
+  noted.host.notes = {"check the loop", "10:1 PRINT"};
+  noted.Header(0, 0, 10);
+  FileContext cn = noted.Context((dir / "noted").string());
+  ASSERT_TRUE(SaveProgramFile(cn));
+  EXPECT_NE(ReadText(dir / "noted.bas").find("#Note 00000000 check the loop\r\n#Note 00000000 10:1 PRINT\r\n"),
+            std::string::npos);
 
   SaveBench backup;
   backup.Header(0, 0, 32768);
