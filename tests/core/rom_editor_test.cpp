@@ -7,6 +7,7 @@
 
 #include "booted_spectrum.h"
 #include "core/keyboard.h"
+#include "files/test_util.h"
 
 namespace talvoc {
 namespace {
@@ -216,12 +217,18 @@ TEST(EditorTraps, MatrixKeysAsBasicReadsThem) {
   EXPECT_EQ(zx->ScreenRow(0), "190 187 186");
 }
 
-TEST(EditorTraps, TapeStubsLetTheRomSaveToNoTape) {
+TEST(EditorTraps, SaveFromTheEditorWritesIntoTheCurrentFolder) {
   auto zx = Boot();
   REQUIRE_BOOTED(zx);
+  test::TempDir dir;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
   PutProgram(zx->M(), {"10 PRINT 1"});
-  ASSERT_TRUE(zx->RunDirectCommand("SAVE \"x\"", 2000));
+  const bool ran = zx->RunDirectCommand("SAVE \"x\"", 2000);
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(ran);
   EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:1");
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "x.bas"));
 }
 
 TEST(EditorTraps, RamDiskStatementsGetHiddenNumbers) {
