@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test bench fuzz-asan clean
+.PHONY: all setup configure build run test bench fuzz-asan tsan clean
 
 all: build
 
@@ -32,6 +32,14 @@ fuzz-asan: setup
 	@cmake --build $(BUILD)-asan -j $(JOBS) --target test_files test_assembler -- --no-print-directory
 	TALVOC_FUZZ_SCALE=10 ./$(BUILD)-asan/tests/test_files --gtest_filter='*Fuzz*'
 	TALVOC_FUZZ_SCALE=10 ./$(BUILD)-asan/tests/test_assembler --gtest_filter='Robustness*'
+
+# The tests of the display thread, the emulation pump and the sound player
+# under ThreadSanitizer.
+tsan: setup
+	@cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVOC_TSAN=ON >/dev/null
+	@cmake --build $(BUILD)-tsan -j $(JOBS) --target test_ide test_platform -- --no-print-directory
+	TALVOC_ROM_DIR=$(CURDIR)/$(BUILD)/roms TSAN_OPTIONS=halt_on_error=1 ./$(BUILD)-tsan/tests/test_ide --gtest_filter='Worker.*:Pump.*:SingleInstance.*'
+	TSAN_OPTIONS=halt_on_error=1 ./$(BUILD)-tsan/tests/test_platform --gtest_filter='Sdl*'
 
 clean:
 	rm -rf $(BUILD)

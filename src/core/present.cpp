@@ -149,34 +149,46 @@ void StretchAveraging(const TFastDIB& picture, TFastDIB& image) {
   }
 }
 
-// The smooth method, in 16.16 fixed point.
+// The smooth method, in 16.16 fixed point (all of it fits 32 bits: weights
+// up to 65536 times components up to 255).
 void StretchBilinear(const TFastDIB& picture, TFastDIB& image) {
   const int W = image.Width(), H = image.Height();
   const auto& colours = picture.Colors();
   const uint32_t xstep = (319u * 65536u) / static_cast<uint32_t>(W);
   const uint32_t ystep = (239u * 65536u) / static_cast<uint32_t>(H);
+  std::vector<int> x0s(W);
+  std::vector<uint32_t> fxs(W);
+  for (int c = 0; c < W; ++c) {
+    const uint32_t px = static_cast<uint32_t>(c) * xstep;
+    x0s[c] = std::min(static_cast<int>(px >> 16), kPicW - 2);
+    fxs[c] = px & 0xFFFF;
+  }
   for (int r = 0; r < H; ++r) {
     const uint32_t py = static_cast<uint32_t>(r + 1) * ystep;
     const int y0 = std::min(static_cast<int>(py >> 16), kPicH - 1);
     const int y1 = y0 + 1 < kPicH ? y0 + 1 : y0;
     const uint32_t fy = py & 0xFFFF;
-    const uint64_t wy0 = 65536 - fy, wy1 = fy + 1;
+    const uint32_t wy0 = 65536 - fy, wy1 = fy + 1;
     const uint8_t* row0 = picture.ScanLine(y0);
     const uint8_t* row1 = picture.ScanLine(y1);
     uint32_t* out = image.ScanLine32(r);
     for (int c = 0; c < W; ++c) {
-      const uint32_t px = static_cast<uint32_t>(c) * xstep;
-      const int x0 = std::min(static_cast<int>(px >> 16), kPicW - 2);
-      const uint64_t fx = px & 0xFFFF;
-      const uint64_t a = (wy0 * fx) >> 16, b = (wy1 * fx) >> 16;
+      const int x0 = x0s[c];
       const uint32_t p00 = colours[row0[x0]], p10 = colours[row0[x0 + 1]];
       const uint32_t p01 = colours[row1[x0]], p11 = colours[row1[x0 + 1]];
+      if (p00 == p10 && p00 == p01 && p00 == p11) {
+        out[c] = p00;
+        continue;
+      }
+      const uint32_t fx = fxs[c];
+      const uint32_t a = (wy0 * fx) >> 16, b = (wy1 * fx) >> 16;
+      const uint32_t w00 = wy0 - a, w01 = wy1 - b;
       uint32_t result = 0xFF000000u;
       for (int shift = 0; shift <= 16; shift += 8) {
-        const uint64_t v = (((p00 >> shift) & 255) * (wy0 - a) + ((p10 >> shift) & 255) * a +
-                            ((p01 >> shift) & 255) * (wy1 - b) + ((p11 >> shift) & 255) * b) >>
+        const uint32_t v = (((p00 >> shift) & 255) * w00 + ((p10 >> shift) & 255) * a +
+                            ((p01 >> shift) & 255) * w01 + ((p11 >> shift) & 255) * b) >>
                            16;
-        result |= static_cast<uint32_t>(std::min<uint64_t>(v, 255)) << shift;
+        result |= std::min<uint32_t>(v, 255) << shift;
       }
       out[c] = result;
     }

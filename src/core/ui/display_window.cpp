@@ -12,9 +12,12 @@
 #include <QRegion>
 #include <QWheelEvent>
 
+#include <cmath>
+
 #include "basic/edit_clipboard.h"
 #include "basic/edit_line.h"
 #include "basic/system_variables.h"
+#include "core/edit_line_token.h"
 #include "core/ui/qt_keys.h"
 #include "files/file_ui.h"
 #include "files/settings.h"
@@ -76,6 +79,10 @@ void TDisplayIMG::paintEvent(QPaintEvent*) {
 void TDisplayIMG::mousePressEvent(QMouseEvent* e) {
   const Qt::MouseButtons b = e->buttons();
   window_.Emu().Zx().Keys.SetMouseButtons(b & Qt::LeftButton, b & Qt::RightButton);
+  if (e->button() == Qt::RightButton && b == Qt::RightButton) {
+    const QPoint p = e->position().toPoint();
+    if (window_.PrepareTokenPopup(p.x(), p.y())) window_.TokenPopup()->popup(e->globalPosition().toPoint());
+  }
 }
 
 void TDisplayIMG::mouseReleaseEvent(QMouseEvent* e) {
@@ -96,6 +103,17 @@ TDisplayWindow::TDisplayWindow(Emulation& emulation, Settings& settings)
   for (const char* top : {"WindowSize1", "Edit1"})
     connect(Menu(top), &QMenu::aboutToShow, this, [this] { OnEnterMenuLoop(); });
   connect(Item("Close1"), &QAction::triggered, this, &QWidget::close);
+  popup_ = new QMenu(this);
+  popup_->setObjectName("PopupMenu1");
+  QAction* token = popup_->addAction(QStringLiteral("Token"));
+  token->setObjectName("Token1");
+  token->setEnabled(false);
+  QFont bold = token->font();
+  bold.setBold(true);
+  token->setFont(bold);
+  popup_->setDefaultAction(token);
+  popup_->addAction(QStringLiteral("Detokenise"))->setObjectName("Detokenise1");
+  popup_->addAction(QStringLiteral("Token Help..."))->setObjectName("Help2");
   connect(Item("FullSpeed1"), &QAction::triggered, this, [this] { FullSpeed1Click(); });
   setFocusPolicy(Qt::StrongFocus);
   emu_.Zx().Keys.SetHost(this);
@@ -193,6 +211,12 @@ void TDisplayWindow::SetScale(int percent) {
   FormResize();
 }
 
+void TDisplayWindow::EndStartingUp() {
+  StartingUp = false;
+  // From now on the window keeps at least the paper and its margin.
+  panel_->setMinimumSize(256 + 8, 192 + 8);
+}
+
 void TDisplayWindow::resizeEvent(QResizeEvent* e) {
   TForm::resizeEvent(e);
   FormResize();
@@ -226,6 +250,17 @@ void TDisplayWindow::TakeFrame() {
   panel_->setPalette(pal);
   if (RaiseRequest && isActiveWindow()) RaiseRequest = false;
   image_->update();
+}
+
+bool TDisplayWindow::PrepareTokenPopup(int x, int y) {
+  const double fx = imageRect_.width() / 320.0, fy = imageRect_.height() / 240.0;
+  const int sx = static_cast<int>(std::lround(x / fx)) - 32, sy = static_cast<int>(std::lround(y / fy)) - 24;
+  const EditLineToken token = TokenAtScreenPoint(emu_.M(), sx, sy);
+  if (!token.Found) return false;
+  const QList<QAction*> items = popup_->actions();
+  items[0]->setText(QString::fromStdString(token.Keyword));
+  items[1]->setText(token.Tokenise ? QStringLiteral("Tokenise") : QStringLiteral("DeTokenise"));
+  return true;
 }
 
 // --- Keys ------------------------------------------------------------------------------

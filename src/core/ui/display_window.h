@@ -49,6 +49,7 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   bool RaiseRequest = false;
   // Start-up: any size is allowed until the main window is up.
   bool StartingUp = true;
+  void EndStartingUp();
 
   void MenuItemClick(int tag, QObject* sender) override;
 
@@ -65,6 +66,10 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   void FullSpeed1Click();
 
   QRect ImageRect() const { return imageRect_; }
+  // The token popup for a right click at (x, y) of the image; false when
+  // there is no keyword there. The popup's items have no actions.
+  bool PrepareTokenPopup(int x, int y);
+  QMenu* TokenPopup() const { return popup_; }
   const QImage& Picture() const { return picture_; }
   // Images presented so far (tests).
   int Presented() const { return presented_; }
@@ -105,6 +110,7 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   Emulation& emu_;
   Settings& settings_;
   QWidget* panel_ = nullptr;
+  QMenu* popup_ = nullptr;
   TDisplayIMG* image_ = nullptr;
   QRect imageRect_{0, 0, 320, 240};
   platform::TFastDIB frame_;

@@ -343,7 +343,7 @@ void TTalvoOutput::FormShow() {
   SetCaption();
   MenuLoopActive = false;
   StartingUp = false;
-  if (display_) display_->StartingUp = false;
+  if (display_) display_->EndStartingUp();
   InsertMode = true;
   if (display_) display_->Tag = 3;
   if (!commandLineFile_.empty()) OpenFile(commandLineFile_);

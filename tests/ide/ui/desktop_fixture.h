@@ -80,7 +80,8 @@ class Desktop : public ::testing::Test {
     EnsureApp();
     if (!Find48kRomFile()) GTEST_SKIP() << "the 48K ROM image was not found (TALVOC_ROM_DIR)";
     // The data archive the build makes beside the program (in the build folder).
-    const auto archive = std::filesystem::path(TALVOC_ROM_DIR).parent_path() / "talvoC.bin";
+    const char* romDir = std::getenv("TALVOC_ROM_DIR");
+    const auto archive = std::filesystem::path(romDir && *romDir ? romDir : TALVOC_ROM_DIR).parent_path() / "talvoC.bin";
     if (!std::filesystem::exists(archive)) GTEST_SKIP() << "the data archive was not built: " << archive;
     std::filesystem::create_directories(dir / "data" / "talvoc");
     std::filesystem::copy_file(archive, dir / "data" / "talvoc" / "talvoC.bin");

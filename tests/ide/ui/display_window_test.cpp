@@ -1,5 +1,6 @@
 // The display window: the booted machine on screen, keys reaching the ROM,
 // the zoom sizes and the scaling methods.
+#include <QMenu>
 #include <QTest>
 
 #include "core/ui/qt_keys.h"
@@ -102,4 +103,21 @@ TEST(QtKeys, VirtualKeys) {
   EXPECT_EQ(ui::VirtualKeyOf(Qt::Key_Colon, Qt::ShiftModifier), vk::Oem1);
   EXPECT_EQ(ui::VirtualKeyOf(Qt::Key_F8, Qt::NoModifier), vk::F8);
   EXPECT_EQ(ui::VirtualKeyOf(Qt::Key_Menu, Qt::NoModifier), 0);
+}
+
+TEST_F(Desktop, ARightClickOnATokenOffersIt) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  Main().SetRunning(false);
+  const uint16_t eline = M().GetWord(23641);
+  M().Memory[eline] = 0xA5;  // RND
+  M().Memory[eline + 1] = 13;
+  // 100 %: the paper starts at (32, 24) of the image; the edit line is on
+  // the bottom line.
+  ASSERT_TRUE(Display().PrepareTokenPopup(32 + 4, 24 + 23 * 8 + 4));
+  const QList<QAction*> items = Display().TokenPopup()->actions();
+  EXPECT_EQ(items[0]->text().toStdString(), "RND");
+  EXPECT_FALSE(items[0]->isEnabled());
+  EXPECT_EQ(items[1]->text().toStdString(), "DeTokenise");
+  EXPECT_FALSE(Display().PrepareTokenPopup(32 + 4, 24 + 4));  // the upper screen
 }
