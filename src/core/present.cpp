@@ -204,14 +204,6 @@ void Scanlines(TFastDIB& image) {
   }
 }
 
-uint16_t To15(uint32_t c) {
-  return static_cast<uint16_t>(((platform::RedOf(c) & 0xF8) << 7) | ((platform::GreenOf(c) & 0xF8) << 2) |
-                               (platform::BlueOf(c) >> 3));
-}
-uint16_t To16(uint32_t c) {
-  return static_cast<uint16_t>(((platform::RedOf(c) & 0xF8) << 8) | ((platform::GreenOf(c) & 0xFC) << 3) |
-                               (platform::BlueOf(c) >> 3));
-}
 
 }  // namespace
 
@@ -286,8 +278,8 @@ void DisplayPresenter::Present(const TFastDIB& picture, uint8_t border, TFastDIB
   };
   const auto makeFilterPalettes = [&] {
     for (int i = 0; i < 256; ++i) {
-      palette15_[i] = To15(picture.Colors()[i]);
-      palette16_[i] = To16(picture.Colors()[i]);
+      palette15_[i] = platform::Rgb555(picture.Colors()[i]);
+      palette16_[i] = platform::Rgb565(picture.Colors()[i]);
     }
   };
 

@@ -11,14 +11,6 @@ namespace talvoc {
 
 namespace {
 constexpr uint32_t Argb(const TBgr& c) { return platform::Rgb(c.Red, c.Green, c.Blue); }
-uint16_t To15(uint32_t c) {
-  return static_cast<uint16_t>(((platform::RedOf(c) & 0xF8) << 7) | ((platform::GreenOf(c) & 0xF8) << 2) |
-                               (platform::BlueOf(c) >> 3));
-}
-uint16_t To16(uint32_t c) {
-  return static_cast<uint16_t>(((platform::RedOf(c) & 0xF8) << 8) | ((platform::GreenOf(c) & 0xFC) << 3) |
-                               (platform::BlueOf(c) >> 3));
-}
 }  // namespace
 
 Display::Display(const bool* opt64Colours) : opt64Colours_(opt64Colours) {
@@ -33,8 +25,8 @@ bool Display::SixtyFourColours() const {
 
 void Display::SetTableEntry(int index, uint32_t colour) {
   DisplayDIB.Colors()[index] = colour;
-  Palette15[index] = To15(colour);
-  Palette16[index] = To16(colour);
+  Palette15[index] = platform::Rgb555(colour);
+  Palette16[index] = platform::Rgb565(colour);
 }
 
 void Display::ApplyColourTable() {

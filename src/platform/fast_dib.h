@@ -21,6 +21,13 @@ constexpr uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) {
 constexpr uint8_t RedOf(uint32_t c) { return (c >> 16) & 0xFF; }
 constexpr uint8_t GreenOf(uint32_t c) { return (c >> 8) & 0xFF; }
 constexpr uint8_t BlueOf(uint32_t c) { return c & 0xFF; }
+// A colour as a 15-bit (5-5-5) and a 16-bit (5-6-5) pixel.
+constexpr uint16_t Rgb555(uint32_t c) {
+  return static_cast<uint16_t>(((RedOf(c) & 0xF8) << 7) | ((GreenOf(c) & 0xF8) << 2) | (BlueOf(c) >> 3));
+}
+constexpr uint16_t Rgb565(uint32_t c) {
+  return static_cast<uint16_t>(((RedOf(c) & 0xF8) << 8) | ((GreenOf(c) & 0xFC) << 3) | (BlueOf(c) >> 3));
+}
 
 class TFastDIB {
  public:

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/luts.h"
+#include "ide/wait_until.h"
 #include "ide/display_worker.h"
 
 using namespace talvoc;
@@ -21,14 +22,7 @@ ScreenFrame Frame(uint8_t border, uint8_t attr = 0x38) {
   return f;
 }
 
-template <typename Pred>
-bool WaitUntil(Pred pred) {
-  for (int i = 0; i < 2000; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
+using test::WaitUntil;
 
 class Worker : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 #include "core/sound_fakes.h"
 #include "files/settings.h"
 #include "files/test_util.h"
+#include "ide/wait_until.h"
 #include "ide/emulation.h"
 
 using namespace talvoc;
@@ -54,14 +55,7 @@ class KeepRunning : public TrapHost {
   void ReturnToEditor(Machine&) override { ++editorReturns; }
 };
 
-template <typename Pred>
-bool WaitUntil(Pred pred) {
-  for (int i = 0; i < 3000; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
+using test::WaitUntil;
 
 class Pump : public ::testing::Test {
  protected:
