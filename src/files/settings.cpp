@@ -106,6 +106,9 @@ const std::vector<Option>& OptionTable() {
     add("Debugger", "Opt_AsmAsciiBytes", &S::Opt_AsmAsciiBytes);
     add("Printing", "Opt_FastPrinting", &S::Opt_FastPrinting);
     add("Printing", "Opt_SavePrinting", &S::Opt_SavePrinting);
+    add("Printing", "Opt_PrinterName", &S::Opt_PrinterName);
+    add("Printing", "Opt_PrintPaperSize", &S::Opt_PrintPaperSize);
+    add("Printing", "Opt_PrintOrientation", &S::Opt_PrintOrientation);
     add("EnhancedHardware", "Opt_64Colours", &S::Opt_64Colours);
     add("EnhancedHardware", "Opt_ConsoleAddon", &S::Opt_ConsoleAddon);
     add("EnhancedHardware", "Opt_KMouse", &S::Opt_KMouse);
@@ -318,6 +321,7 @@ void ClampSettings(Settings& s) {
   Clamp<uint32_t>(s.Opt_SoundLatency, 0, s.Opt_NumSoundBuffers - 1);
   Clamp<uint32_t>(s.Opt_z80Version, 0, 2);
   Clamp(s.Opt_MouseImage, 0, 2);
+  Clamp(s.Opt_PrintOrientation, -1, 1);
   if (s.MRUList.size() > kMaxMRUEntries) s.MRUList.resize(kMaxMRUEntries);
   if (s.ScrRecentFiles.size() > kMaxScrRecentFiles) s.ScrRecentFiles.resize(kMaxScrRecentFiles);
   if (s.SnapshotSaveMode > ssAsk) s.SnapshotSaveMode = ssAsk;

@@ -149,6 +149,14 @@ struct Settings {
   // [Printing]
   bool Opt_FastPrinting = true;
   bool Opt_SavePrinting = true;
+  // The page setup chosen for printing, kept here so that a printer's own
+  // defaults are never changed: the printer's name (empty: the system's
+  // default printer), the paper size's key ("A4", "Letter"...; empty: the
+  // printer's default) and the orientation (0 portrait, 1 landscape, -1 the
+  // printer's default).
+  std::string Opt_PrinterName;
+  std::string Opt_PrintPaperSize;
+  int Opt_PrintOrientation = -1;
 
   // [EnhancedHardware]
   bool Opt_64Colours = true;

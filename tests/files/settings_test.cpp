@@ -57,6 +57,9 @@ Settings NonDefaultSettings() {
   s.Opt_AsmStatusBar = s.Opt_AsmLabelList = false;
   s.Opt_AsmHexValues = s.Opt_AsmAsciiBytes = true;
   s.Opt_FastPrinting = s.Opt_SavePrinting = false;
+  s.Opt_PrinterName = "Office Laser";
+  s.Opt_PrintPaperSize = "Letter";
+  s.Opt_PrintOrientation = 1;
   s.Opt_64Colours = s.Opt_ConsoleAddon = s.Opt_KMouse = false;
   s.Opt_FontScale = 6;
   s.Opt_MaintainAspect = false;
