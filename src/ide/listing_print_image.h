@@ -1,0 +1,43 @@
+// The program listing as a picture for printing: the program read again
+// from its bytes and cut into rows of coloured pieces, each in one of the
+// listing's colour classes.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/settings.h"
+
+namespace talvoc {
+class Machine;
+}
+
+namespace talvoc::ide {
+
+// One piece of a printed row: Spectrum characters (codes 32-171) drawn
+// from a column (character cells from the left) in one colour class.
+struct ListingPiece {
+  int Column = 0;
+  HighlightClass Class = HighlightClass::Symbols;
+  std::string Text;
+  bool operator==(const ListingPiece&) const = default;
+};
+using ListingRow = std::vector<ListingPiece>;
+
+// Whether a variable of that name exists (the variables window's view).
+using VarExistsFn = std::function<bool(std::string_view name)>;
+
+// The colour rows of the program from PROG up to VARS, for a picture
+// `width` characters wide: each line's number right-aligned in 4 cells, its
+// body from column 4; a new row after ":" and for the token after THEN; a
+// piece that would pass the right edge goes on in the next row after five
+// blanks. A literal or number left open ends with its line.
+std::vector<ListingRow> ListingColourRows(const Machine& m, int width, const VarExistsFn& varExists);
+
+// The variables of the program's variables area (names compared without
+// regard to letter case).
+VarExistsFn ProgramVariables(const Machine& m);
+
+}  // namespace talvoc::ide
