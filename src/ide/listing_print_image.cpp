@@ -209,6 +209,34 @@ std::vector<ListingRow> ListingColourRows(const Machine& m, int width, const Var
   return rows.Take();
 }
 
+platform::TFastDIB ListingPrintImage(const std::vector<std::string>& printedLines, const Machine& m,
+                                     const Settings& settings, const TEditorFont& font,
+                                     const TSpectrumColours& colours, const VarExistsFn& varExists) {
+  size_t longest = 0;
+  for (const std::string& line : printedLines) longest = std::max(longest, line.size());
+  const int width = static_cast<int>(longest);
+  std::vector<ListingRow> rows;
+  if (settings.Opt_SyntaxHightlight) rows = ListingColourRows(m, width, varExists);
+  const size_t height = std::max(printedLines.size(), rows.size());
+  platform::TFastDIB dib(width * 8, static_cast<int>(height) * 8, 32);
+  dib.Fill(platform::Rgb(255, 255, 255));
+  // The text drawer's y is the row below a glyph's top row.
+  if (!settings.Opt_SyntaxHightlight) {
+    for (size_t r = 0; r < printedLines.size(); ++r)
+      DrawSpectrumText(dib, 0, static_cast<int>(r) * 8 + 1, printedLines[r], 0, 7, 1, false, false, font, colours,
+                       &m);
+    return dib;
+  }
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (const ListingPiece& piece : rows[r]) {
+      const HighlightStyle style = settings.Highlight(piece.Class);
+      for (int pass = 0; pass < (style.Bold ? 2 : 1); ++pass)
+        DrawSpectrumText(dib, piece.Column * 8 + pass, static_cast<int>(r) * 8 + 1, piece.Text, style.Colour, -1, 0,
+                         style.Italic, false, font, colours, &m);
+    }
+  return dib;
+}
+
 VarExistsFn ProgramVariables(const Machine& m) {
   std::vector<std::string> names = basic::ListVariableNames(m);
   return [names = std::move(names)](std::string_view name) {

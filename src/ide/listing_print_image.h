@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "files/settings.h"
+#include "ide/editor_font.h"
+#include "platform/fast_dib.h"
 
 namespace talvoc {
 class Machine;
@@ -35,6 +37,16 @@ using VarExistsFn = std::function<bool(std::string_view name)>;
 // piece that would pass the right edge goes on in the next row after five
 // blanks. A literal or number left open ends with its line.
 std::vector<ListingRow> ListingColourRows(const Machine& m, int width, const VarExistsFn& varExists);
+
+// The listing picture for printing: 32 bits, the longest printed line
+// times 8 pixels wide, 8 pixels a row, white. printedLines: the program cut
+// into printed lines at the break column. With Opt_SyntaxHightlight off
+// they are drawn in black; with it on, the colour rows of the program are
+// drawn in their classes' colours (bold twice, a pixel apart), the picture
+// being tall enough for all of them.
+platform::TFastDIB ListingPrintImage(const std::vector<std::string>& printedLines, const Machine& m,
+                                     const Settings& settings, const TEditorFont& font,
+                                     const TSpectrumColours& colours, const VarExistsFn& varExists);
 
 // The variables of the program's variables area (names compared without
 // regard to letter case).

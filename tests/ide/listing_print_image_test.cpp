@@ -110,3 +110,35 @@ TEST(ListingPrintImage, DamagedLinesEndWithTheirLine) {
   // Tiny widths still end.
   EXPECT_FALSE(Rows(b, TypedLine(10, "PRINT \"abcdefghijklmnop\""), 0).text.empty());
 }
+
+TEST(ListingPrintImage, PictureInClassColoursOrInBlack) {
+  BasicAreas b;
+  b.Layout(TypedLine(10, "PRINT a: PRINT \"x\""), "", "");
+  // Every glyph a solid block, so each drawn cell shows its colour.
+  const std::vector<uint8_t> solid(768, 0xFF);
+  const TEditorFont font = BuildDefaultEditorFont(solid);
+  TSpectrumColours colours{};
+  for (int i = 0; i < 16; ++i) colours[i] = platform::Rgb(static_cast<uint8_t>(i), 100, 100);
+  Settings s;
+  s.Opt_KeywordsColour = 3;
+  s.Opt_VarsUnDefColour = 2;
+  s.Opt_StringsColour = 5;
+  const std::vector<std::string> lines = {"  10 PRINT a:", "     PRINT \"x\""};
+  platform::TFastDIB pic = ListingPrintImage(lines, b.m, s, font, colours, nullptr);
+  ASSERT_EQ(pic.Width(), 14 * 8);
+  ASSERT_EQ(pic.Height(), 2 * 8);
+  auto cell = [&](int col, int row) { return pic.Pixel(col * 8 + 3, row * 8 + 4); };
+  EXPECT_EQ(cell(5, 0), colours[3]);   // PRINT
+  EXPECT_EQ(cell(11, 0), colours[2]);  // a, not a variable yet
+  EXPECT_EQ(cell(4, 0), platform::Rgb(255, 255, 255));  // a blank: no paper
+  EXPECT_EQ(cell(11, 1), colours[5]);  // "x"
+  // Bold keywords are drawn again a pixel to the right: into the next cell.
+  EXPECT_EQ(pic.Pixel(10 * 8, 4), colours[3]);
+
+  // Without colours the printed lines are drawn in black on bright white.
+  s.Opt_SyntaxHightlight = false;
+  pic = ListingPrintImage(lines, b.m, s, font, colours, nullptr);
+  EXPECT_EQ(cell(5, 0), colours[8]);  // bright black
+  EXPECT_EQ(cell(4, 0), colours[8]);  // blanks too are solid glyphs here
+  EXPECT_EQ(cell(13, 0), platform::Rgb(255, 255, 255));  // past the line's end
+}
