@@ -22,6 +22,7 @@
 #include "files/file_ui.h"
 #include "files/settings.h"
 #include "ide/emulation.h"
+#include "ide/ui/printing_forms.h"
 #include "ide/ui/stand_in.h"
 #include "platform/file_io.h"
 
@@ -139,7 +140,7 @@ void TDisplayWindow::MenuItemClick(int tag, QObject*) {
     case 6: basic::PasteIntoEditLine(m, QApplication::clipboard()->text().toStdString()); break;
     case 7: basic::DeleteEditSelection(m); break;
     case 12: SaveDisplayImage(); break;
-    case 13: CommandComesLater(this, "Print..."); break;
+    case 13: ShowPrintDialog(ide::PrintSource::Screen); break;
     case 14: close(); break;
     case 16: CommandComesLater(this, "Display Help"); break;
     default: break;

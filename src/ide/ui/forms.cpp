@@ -4,6 +4,7 @@
 
 #include "core/ui/display_window.h"
 #include "ide/ui/error_forms.h"
+#include "ide/ui/printing_forms.h"
 #include "ide/ui/stand_in.h"
 #include "ide/ui/talvo_output.h"
 
@@ -65,7 +66,7 @@ void CreateLaterForms(TTalvoOutput* main) {
       report = new TErrorForm(main->Emu().M(), main->Emu().Zx().Traps, main->Editor(), main->Options(), main);
     } else if (main && n == "ErrorDescriptions") {
       help = new TErrorDescriptions(main->Emu().Zx().Traps);
-    } else {
+    } else if (!main || !CreatePrintingForm(n, *main)) {
       new TStandInForm(name, CaptionOf(name));
     }
   }

@@ -16,6 +16,7 @@
 
 #include "core/printer.h"
 #include "files/settings.h"
+#include "ide/ui/desktop_fixture.h"
 #include "ide/ui/print_render.h"
 
 using namespace talvoc;
@@ -23,12 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "test_ide_ui";
-  static char* argv[] = {name, nullptr};
-  if (!QApplication::instance()) new QApplication(argc, argv);
-}
+using test::EnsureApp;
 
 std::string Run(const std::string& command) {
   std::string out;

@@ -1,0 +1,69 @@
+#include "ide/ui/printing_forms.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "core/ui/console_form.h"
+#include "core/ui/display_window.h"
+#include "core/ui/printer_form.h"
+#include "files/file_ui.h"
+#include "ide/help_pages.h"
+#include "ide/ui/beep_window.h"
+#include "ide/ui/print_form.h"
+#include "ide/ui/print_render.h"
+#include "ide/ui/talvo_output.h"
+
+namespace talvoc::ui {
+
+namespace {
+
+void OpenHelpPage(std::string_view page) {
+  const ide::HelpLookup found = ide::FindHelpPage(ide::HelpFolder(), page);
+  if (!found.Page) {
+    CurrentFileUi().ShowMessage(found.Message, ide::kHelpCaption, MessageIcon::Information);
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(found.Page->string())));
+}
+
+TForm* MakePrinterForm(TTalvoOutput& main) {
+  Emulation& emu = main.Emu();
+  auto* form = new TPrinterForm(emu.Zx().Devices->Printer, emu.M(), emu.Zx().Screen.Palette, CurrentFileUi());
+  form->SilenceSound = [&emu] { emu.Snd().SilenceSound(); };
+  form->ShowPrintDialog = [] { ShowPrintDialog(ide::PrintSource::ZXPrinter); };
+  form->ShowHelp = OpenHelpPage;
+  return form;
+}
+
+TForm* MakePrintForm(TTalvoOutput& main) {
+  Emulation& emu = main.Emu();
+  auto* form = new TPrintForm(main.Options());
+  form->PaperSource = [&emu] {
+    return ToQImage(emu.Zx().Devices->Printer.GetPaperBitmap(emu.Zx().Screen.Palette));
+  };
+  form->ScreenSource = [&emu](bool asIs) {
+    if (asIs)
+      if (auto* display = TApplication::Instance().FindAs<TDisplayWindow>("DisplayWindow"))
+        if (!display->Picture().isNull()) return display->Picture().copy();
+    return ToQImage(emu.Zx().Screen.DisplayDIB);
+  };
+  form->SilenceSound = [&emu] { emu.Snd().SilenceSound(); };
+  form->ShowHelp = OpenHelpPage;
+  return form;
+}
+
+}  // namespace
+
+TForm* CreatePrintingForm(std::string_view name, TTalvoOutput& main) {
+  if (name == "PrinterForm") return MakePrinterForm(main);
+  if (name == "PrintForm") return MakePrintForm(main);
+  if (name == "ConsoleOutForm") return new TConsoleOutForm(main.Emu().Zx().Devices->Console);
+  if (name == "BEEPWindow") return new TBEEPWindow;
+  return nullptr;
+}
+
+void ShowPrintDialog(ide::PrintSource source) {
+  if (auto* form = TApplication::Instance().FindAs<TPrintForm>("PrintForm")) form->ShowFor(source);
+}
+
+}  // namespace talvoc::ui
