@@ -47,7 +47,7 @@ class Rows {
     }
   }
 
-  std::vector<ListingRow> Take() { return std::move(rows_); }
+  std::vector<ListingPrintRow> Take() { return std::move(rows_); }
 
  private:
   void Word(HC cls, std::string_view word) {
@@ -58,7 +58,7 @@ class Rows {
         continue;
       }
       const size_t n = std::min(word.size(), static_cast<size_t>(room));
-      ListingRow& row = rows_.back();
+      ListingPrintRow& row = rows_.back();
       if (!row.empty() && row.back().Class == cls &&
           row.back().Column + static_cast<int>(row.back().Text.size()) == col_)
         row.back().Text += word.substr(0, n);  // joins on to the piece before
@@ -71,7 +71,7 @@ class Rows {
 
   int width_;
   int col_ = 0;
-  std::vector<ListingRow> rows_;
+  std::vector<ListingPrintRow> rows_;
 };
 
 // One program line's body (without its final 13) into rows.
@@ -190,7 +190,7 @@ class LineWalker {
 
 }  // namespace
 
-std::vector<ListingRow> ListingColourRows(const Machine& m, int width, const VarExistsFn& varExists) {
+std::vector<ListingPrintRow> ListingColourRows(const Machine& m, int width, const VarExistsFn& varExists) {
   Rows rows(width);
   const uint32_t prog = m.GetWord(sysvar::PROG), vars = m.GetWord(sysvar::VARS);
   for (uint32_t a = prog; a + 4 <= vars;) {
@@ -215,7 +215,7 @@ platform::TFastDIB ListingPrintImage(const std::vector<std::string>& printedLine
   size_t longest = 0;
   for (const std::string& line : printedLines) longest = std::max(longest, line.size());
   const int width = static_cast<int>(longest);
-  std::vector<ListingRow> rows;
+  std::vector<ListingPrintRow> rows;
   if (settings.Opt_SyntaxHightlight) rows = ListingColourRows(m, width, varExists);
   const size_t height = std::max(printedLines.size(), rows.size());
   platform::TFastDIB dib(width * 8, static_cast<int>(height) * 8, 32);

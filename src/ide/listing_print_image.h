@@ -26,7 +26,7 @@ struct ListingPiece {
   std::string Text;
   bool operator==(const ListingPiece&) const = default;
 };
-using ListingRow = std::vector<ListingPiece>;
+using ListingPrintRow = std::vector<ListingPiece>;
 
 // Whether a variable of that name exists (the variables window's view).
 using VarExistsFn = std::function<bool(std::string_view name)>;
@@ -36,7 +36,7 @@ using VarExistsFn = std::function<bool(std::string_view name)>;
 // body from column 4; a new row after ":" and for the token after THEN; a
 // piece that would pass the right edge goes on in the next row after five
 // blanks. A literal or number left open ends with its line.
-std::vector<ListingRow> ListingColourRows(const Machine& m, int width, const VarExistsFn& varExists);
+std::vector<ListingPrintRow> ListingColourRows(const Machine& m, int width, const VarExistsFn& varExists);
 
 // The listing picture for printing: 32 bits, the longest printed line
 // times 8 pixels wide, 8 pixels a row, white. printedLines: the program cut

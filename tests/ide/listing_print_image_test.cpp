@@ -20,10 +20,10 @@ struct Picture {
   std::vector<std::string> text, classes;
 };
 
-Picture Draw(const std::vector<ListingRow>& rows) {
+Picture Draw(const std::vector<ListingPrintRow>& rows) {
   static const char kLetters[] = "KFCSVUNLQ";
   Picture p;
-  for (const ListingRow& row : rows) {
+  for (const ListingPrintRow& row : rows) {
     std::string t, c;
     for (const ListingPiece& piece : row) {
       EXPECT_GE(piece.Column, static_cast<int>(t.size())) << "pieces overlap";

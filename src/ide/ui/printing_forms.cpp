@@ -8,6 +8,9 @@
 #include "core/ui/printer_form.h"
 #include "files/file_ui.h"
 #include "ide/help_pages.h"
+#include "ide/listing_editor.h"
+#include "ide/listing_print_image.h"
+#include "ide/print_listing.h"
 #include "ide/ui/beep_window.h"
 #include "ide/ui/print_form.h"
 #include "ide/ui/print_render.h"
@@ -40,6 +43,12 @@ TForm* MakePrintForm(TTalvoOutput& main) {
   auto* form = new TPrintForm(main.Options());
   form->PaperSource = [&emu] {
     return ToQImage(emu.Zx().Devices->Printer.GetPaperBitmap(emu.Zx().Screen.Palette));
+  };
+  form->ListingSource = [&main, &emu](int breakColumn) {
+    const Machine& m = emu.M();
+    return ToQImage(ide::ListingPrintImage(ide::PrintListingLines(m, breakColumn), m, main.Options(),
+                                           main.Editor().Font(), emu.Zx().Screen.Palette,
+                                           ide::ProgramVariables(m)));
   };
   form->ScreenSource = [&emu](bool asIs) {
     if (asIs)

@@ -13,7 +13,10 @@
 
 #include <filesystem>
 
+#include "basic/program_fixture.h"
 #include "core/printer.h"
+#include "ide/listing_print_image.h"
+#include "ide/print_listing.h"
 #include "files/settings.h"
 #include "ide/ui/desktop_fixture.h"
 #include "ide/ui/print_form.h"
@@ -156,4 +159,41 @@ TEST_F(PrintDialog, PageSetupComesFromTheSettings) {
   settings.Opt_PrintOrientation = 0;
   form->Refresh();
   EXPECT_LT(form->Page().Width, form->Page().Height);
+}
+
+TEST_F(PrintDialog, ListingPrintsToPdf) {
+  if (Shell("command -v pdfinfo").empty()) GTEST_SKIP() << "pdfinfo (poppler-utils) not found";
+  talvoc::testing::BasicAreas program;
+  const std::vector<uint8_t> solid(768, 0xFF);  // every character a block of ink
+  const TEditorFont font = BuildDefaultEditorFont(solid);
+  form->ListingSource = [&](int breakColumn) {
+    const Machine& m = program.m;
+    return ToQImage(ide::ListingPrintImage(ide::PrintListingLines(m, breakColumn), m, settings, font, palette,
+                                           ide::ProgramVariables(m)));
+  };
+  form->SetSource(ide::PrintSource::CurrentProgram);
+
+  // Two lines: one page, and no choice of the page shown.
+  program.Layout(talvoc::testing::TypedLine(10, "PRINT \"HELLO\"") + talvoc::testing::TypedLine(20, "GO TO 10"), "",
+                 "");
+  form->show();
+  QApplication::processEvents();
+  EXPECT_EQ(form->PageCount, 1);
+  EXPECT_GT(DarkPreviewPixels(*form), 20);
+  EXPECT_EQ(PrintToPdf(), 1);
+
+  // 600 lines of two statements each: several pages, in columns.
+  std::string lines;
+  for (int n = 1; n <= 600; ++n) lines += talvoc::testing::TypedLine(n, "LET a=1: PRINT a");
+  program.Layout(lines, "", "");
+  form->Scaling = 3000;
+  form->Refresh();
+  const QImage listing = form->SourceImage();
+  EXPECT_EQ(listing.height(), 1200 * 8);  // a printed line per statement
+  const ide::PageLayout layout = ide::LayOutPage(form->Page(), listing.width(), listing.height(),
+                                                 true, false, form->Scaling, 1);
+  EXPECT_GT(layout.Columns, 1);
+  EXPECT_GT(form->PageCount, 1);
+  EXPECT_EQ(form->PageCount, layout.PageCount);
+  EXPECT_EQ(PrintToPdf(), form->PageCount);
 }
