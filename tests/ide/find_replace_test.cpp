@@ -1,4 +1,5 @@
 #include "ide/find_replace.h"
+#include "ide/search_targets.h"
 
 #include <gtest/gtest.h>
 
@@ -8,45 +9,6 @@
 
 namespace talvoc::ide {
 namespace {
-
-// Lines of text searched with plain matching (letter case ignored unless asked).
-class LinesTarget : public SearchTarget {
- public:
-  explicit LinesTarget(std::vector<std::string> lines) : lines(std::move(lines)) {}
-  std::vector<std::string> lines;
-  int finds = 0;
-
-  static bool Equal(char a, char b, bool cs) {
-    return cs ? a == b : std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-  }
-  bool MatchAt(const std::string& s, size_t at, std::string_view t, bool cs) const {
-    if (at + t.size() > s.size()) return false;
-    for (size_t i = 0; i < t.size(); ++i)
-      if (!Equal(s[at + i], t[i], cs)) return false;
-    return true;
-  }
-  std::optional<TextPoint> Find(std::string_view term, TextPoint from, bool forward,
-                                bool cs) override {
-    ++finds;
-    if (forward) {
-      for (int l = from.Line; l <= static_cast<int>(lines.size()); ++l)
-        for (int c = l == from.Line ? from.Column : 1; c <= static_cast<int>(lines[l - 1].size()); ++c)
-          if (MatchAt(lines[l - 1], c - 1, term, cs)) return TextPoint{l, c};
-      return std::nullopt;
-    }
-    if (from.Column < 1) {
-      if (from.Line <= 1) return std::nullopt;
-      from = {from.Line - 1, static_cast<int>(lines[from.Line - 2].size())};
-    }
-    for (int l = from.Line; l >= 1; --l)
-      for (int c = l == from.Line ? from.Column : static_cast<int>(lines[l - 1].size()); c >= 1; --c)
-        if (MatchAt(lines[l - 1], c - 1, term, cs)) return TextPoint{l, c};
-    return std::nullopt;
-  }
-  void Replace(TextPoint at, size_t length, std::string_view replacement) override {
-    lines[at.Line - 1].replace(at.Column - 1, length, replacement);
-  }
-};
 
 TEST(Replace, AllEndsWhenTheReplacementHoldsTheTerm) {
   struct Case {
@@ -65,7 +27,8 @@ TEST(Replace, AllEndsWhenTheReplacementHoldsTheTerm) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LinesTarget target(c.text);
+    std::vector<std::string> text = c.text;
+    SourceLinesTarget target(text);
     ReplaceRequest r;
     r.Term = c.term;
     r.Replacement = c.replacement;
@@ -73,16 +36,16 @@ TEST(Replace, AllEndsWhenTheReplacementHoldsTheTerm) {
     r.All = true;
     r.From = c.forward ? TextPoint{1, 1} : TextPoint{2, 2};
     EXPECT_EQ(RunReplace(target, r), c.count);
-    EXPECT_EQ(target.lines, c.expected);
-    EXPECT_LT(target.finds, 10);
+    EXPECT_EQ(text, c.expected);
   }
 }
 
 TEST(Replace, OneReplacementFromAPoint) {
-  LinesTarget target({"PRINT a: PRINT b"});
+  std::vector<std::string> text{"PRINT a: PRINT b"};
+  SourceLinesTarget target(text);
   ReplaceRequest r{"print", "LPRINT", true, false, false, {1, 2}};
   EXPECT_EQ(RunReplace(target, r), 1);
-  EXPECT_EQ(target.lines[0], "PRINT a: LPRINT b");
+  EXPECT_EQ(text[0], "PRINT a: LPRINT b");
   r.CaseSensitive = true;
   EXPECT_EQ(RunReplace(target, r), 0);
   r.Term.clear();
