@@ -1,0 +1,643 @@
+#include "ide/ui/main_commands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QUrl>
+
+#include <filesystem>
+
+#include "basic/evaluator.h"
+#include "basic/spectrum_text.h"
+#include "core/rom.h"
+#include "core/ui/display_window.h"
+#include "files/file_host.h"
+#include "files/save_files.h"
+#include "files/snapshot.h"
+#include "files/tape.h"
+#include "files/transfer.h"
+#include "ide/external_utility.h"
+#include "ide/help_pages.h"
+#include "ide/languages.h"
+#include "ide/listing_editor.h"
+#include "ide/main_menu.h"
+#include "ide/session_file.h"
+#include "ide/ui/add_code_window.h"
+#include "ide/ui/find_form.h"
+#include "ide/ui/notes_window.h"
+#include "ide/ui/query_window.h"
+#include "ide/ui/renumber_form.h"
+#include "ide/ui/replace_form.h"
+#include "ide/ui/talvo_output.h"
+#include "platform/file_io.h"
+#include "platform/paths.h"
+
+namespace talvoc::ui {
+
+using ide::Command;
+
+namespace {
+
+enum Centre { NotCentred = 0, OnMain = 1, OnScreen = 2 };
+
+// Merging Add Program Lines into the listing editor.
+class EditorMerger : public ide::MergeHost {
+ public:
+  EditorMerger(TMainCommands& commands, ide::ListingEditor& editor) : commands_(commands), editor_(editor) {}
+  bool AddLine(const std::string& line) override { return editor_.AddLine(line); }
+  bool OverwriteConfirm() override { return editor_.OverwriteConfirm; }
+  void SetOverwriteConfirm(bool on) override { editor_.OverwriteConfirm = on; }
+  std::string EditText() override { return editor_.EditText; }
+  void SetEditText(const std::string& text) override { editor_.EditText = text; }
+  ide::OverwriteAnswer AskOverwrite(std::string_view number) override {
+    ModalScope hold;
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(std::string(ide::kOverwriteCaption)),
+                    FromEngineText(ide::OverwriteQuestion(number)), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QPushButton* yes = box.addButton(QMessageBox::Yes);
+    box.addButton(QMessageBox::Cancel);
+    QPushButton* all = box.addButton(QStringLiteral("Yes to All"), QMessageBox::YesRole);
+    box.exec();
+    if (box.clickedButton() == yes) return ide::OverwriteAnswer::Yes;
+    if (box.clickedButton() == all) return ide::OverwriteAnswer::YesToAll;
+    return ide::OverwriteAnswer::Cancel;
+  }
+  bool MachineRunning() override { return commands_.M().CPU.Running != 0; }
+  void ShowLogWindow() override { commands_.ShowLogWindow(); }
+  void PlayErrorTone() override { editor_.Host().PlayClick(3); }
+  void DrawListing() override { editor_.DrawListing(true); }
+
+ private:
+  TMainCommands& commands_;
+  ide::ListingEditor& editor_;
+};
+
+// Windows that come with later parts of the program, by command.
+const char* LaterWindowOf(Command c) {
+  switch (c) {
+    case Command::Assembler: case Command::Compiler: return "ASMEditorWindow";
+    case Command::CPUWindow: return "CPUWindow";
+    case Command::Print: return "PrintForm";
+    case Command::CommandHistory: return "CommandWindow";
+    case Command::Variables: case Command::EditVariable: return "VariablesWindow";
+    case Command::SystemVariables: return "SysVarsWindow";
+    case Command::Breakpoints: case Command::ToggleBreakpoint: case Command::AddBreakpoint:
+    case Command::PopupToggleBreakpoint: return "BreakpointsWindow";
+    case Command::Watches: case Command::AddWatch: case Command::WatchVariable: return "WatchWindow";
+    case Command::GosubStack: return "GOSUBWindow";
+    case Command::ProgramInformation: return "ProgInfoForm";
+    case Command::ExpressionEvaluator: return "EvaluationWindow";
+    case Command::Options: return "OptionsWindow";
+    case Command::UDGEditor: return "UDGWindow";
+    case Command::MemoryGrabber: return "BinaryGrabWindow";
+    case Command::LogWindow: return "LogWindow";
+    case Command::MemoryViewer: return "HexWindow";
+    case Command::LastError: return "ErrorForm";
+    case Command::MemoryMap: return "MemMapWindow";
+    case Command::TapeCreator: case Command::AttachTape: case Command::ExportTap: return "TapeWindow";
+    case Command::ImportBinary: return "BinaryWindow";
+    case Command::BeepComposer: return "BEEPWindow";
+    case Command::ErrorHelp: return "ErrorDescriptions";
+    case Command::ZXPrinter: return "PrinterForm";
+    case Command::ProfileResults: return "ProfileForm";
+    case Command::ImageEditor: return "ScrPaintForm";
+    case Command::MemoryEditor: return "MemManagerForm";
+    case Command::PaletteEditor: return "UlaColoursWindow";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+TMainCommands::TMainCommands(TTalvoOutput& main) : QObject(&main), main_(main) { SetServices(this); }
+
+TMainCommands::~TMainCommands() {
+  if (Services() == this) SetServices(nullptr);
+}
+
+// --- IdeServices -------------------------------------------------------------------------
+
+Machine& TMainCommands::M() { return main_.Emu().M(); }
+
+ide::ListingEditor* TMainCommands::Editor() { return EditorAccess ? EditorAccess() : nullptr; }
+
+basic::ExpressionEvaluator* TMainCommands::Evaluator() {
+  if (!evaluatorTried_) {
+    evaluatorTried_ = true;
+    // The evaluator runs the ROM as it comes, without the trap patches.
+    if (const auto file = Find48kRomFile())
+      if (auto rom = platform::ReadWholeFile(*file, 0x4000); rom && rom->size() == 0x4000)
+        evaluator_ = std::make_unique<basic::ExpressionEvaluator>(*rom);
+  }
+  return evaluator_.get();
+}
+
+FileUi& TMainCommands::Ui() { return CurrentFileUi(); }
+
+void TMainCommands::UpdateMenu() { main_.UpdateMenu(); }
+
+std::string& TMainCommands::LastFindText() { return main_.LastFindText; }
+
+void TMainCommands::ShowHelp(std::string_view page) {
+  const ide::HelpLookup found = ide::FindHelpPage(ide::HelpFolder(), page);
+  if (!found.Page) {
+    Ui().ShowMessage(found.Message, ide::kHelpCaption, MessageIcon::Information);
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(found.Page->string())));
+}
+
+void TMainCommands::AddLogLine(std::string_view text) { LogLines.emplace_back(text); }
+
+void TMainCommands::ShowLogWindow() { Show("LogWindow", false, OnScreen); }
+
+void TMainCommands::FocusMainWindow() {
+  main_.activateWindow();
+  main_.setFocus();
+}
+
+void TMainCommands::TypeIntoMachine(uint8_t code) { main_.Emu().Zx().Keys.AddTypedChar(code); }
+
+const TEditorFont& TMainCommands::EditorFont() {
+  if (!fontBuilt_) {
+    fontBuilt_ = true;
+    font_ = BuildDefaultEditorFont(std::span(M().Rom48Image.data() + 0x3D00, 768));
+  }
+  return font_;
+}
+
+const TSpectrumColours& TMainCommands::Colours() {
+  const Display& screen = main_.Emu().Zx().Screen;
+  for (int i = 0; i < 16; ++i) colours_[i] = screen.Palette[i];
+  return colours_;
+}
+
+// --- Helpers -------------------------------------------------------------------------------
+
+TForm* TMainCommands::Window(const char* name) const {
+  return TApplication::Instance().Find(QString::fromLatin1(name));
+}
+
+void TMainCommands::Show(const char* name, bool modal, int centre) {
+  TForm* form = Window(name);
+  if (!form) return;
+  if (centre == OnMain) CentreForm(form, &main_);
+  if (centre == OnScreen) CentreForm(form, nullptr);
+  ShowForm(form, modal);
+}
+
+FileContext TMainCommands::Files() {
+  FileContext c{M(), Transfer(), Tapes(), main_.Options(), Ui(), main_.Emu().Zx().Tape.Host()};
+  c.romTransfer = false;
+  return c;
+}
+
+void TMainCommands::SetPopupState(const PopupState& state) { popup_ = state; }
+
+// --- The dispatcher ------------------------------------------------------------------------
+
+void TMainCommands::Run(int tag, QObject* sender) {
+  // With graphics characters on Right Alt, a menu shortcut pressed with
+  // Right Alt types a user-defined graphic instead (never a toolbar button).
+  const bool toolButton = sender && sender->objectName().startsWith(QStringLiteral("SpeedButton"));
+  if (main_.Options().Opt_GraphicsMethod == 0 && !toolButton && RightAltHeld && RightAltHeld()) {
+    const char letter = ide::RightAltLetter(tag);
+    if (!letter) return;
+    Machine& m = M();
+    if (m.CPU.Running) {
+      main_.Emu().Zx().Keys.InkeyChar = static_cast<uint8_t>(letter);
+      TypeIntoMachine(static_cast<uint8_t>(letter + 79));
+    } else if (ide::ListingEditor* editor = Editor()) {
+      editor->EditorKeyDown(letter, {}, static_cast<uint8_t>(letter));
+    }
+    return;
+  }
+  const ide::CommandOfTag c = ide::CommandForTag(tag, kGetMarker5Tag);
+  Run(c.Which, c.Index, sender);
+}
+
+void TMainCommands::Run(Command command, int index, QObject* sender) {
+  Machine& m = M();
+  Settings& settings = main_.Options();
+  ide::ListingEditor* editor = Editor();
+  RunControl& run = main_.Emu().Zx().Traps.Run;
+  auto* display = TApplication::Instance().FindAs<TDisplayWindow>(QStringLiteral("DisplayWindow"));
+
+  switch (command) {
+    case Command::None: return;
+    case Command::New: NewProgram(); return;
+    case Command::Open:
+      if (m.CPU.Running) return;
+      Tapes().RedirectLoad = false;
+      main_.OpenFile("");
+      return;
+    case Command::RecentFile:
+      if (static_cast<size_t>(index) < settings.MRUList.size()) main_.OpenFile(settings.MRUList[index]);
+      return;
+    case Command::SaveAs:
+      if (m.EmuState != esStarting) {
+        FileContext c = Files();
+        SaveProgramAs(c, "");
+      }
+      return;
+    case Command::Save: SaveProgram(ide::SaveAsksForName(main_.Project.ProjectFileName, main_.Project.ProjectNamed)); return;
+    case Command::Exit: main_.close(); return;
+    case Command::Undo:
+      if (editor && editor->UndoCount() > 0) editor->Undo();
+      return;
+    case Command::Redo:
+      if (editor && editor->RedoCount() > 0) editor->Redo();
+      return;
+    case Command::Cut: case Command::Copy: case Command::Paste: case Command::Delete:
+    case Command::CopyListing:
+      EditCommand(command);
+      return;
+    case Command::Find:
+      if (auto* find = TApplication::Instance().FindAs<TFindForm>(QStringLiteral("FindForm"))) {
+        find->Target = 0;
+        Show("FindForm", true, OnMain);
+      }
+      return;
+    case Command::FindNext:
+      if (auto* find = TApplication::Instance().FindAs<TFindForm>(QStringLiteral("FindForm"))) {
+        find->Target = 0;
+        find->FindNext(false);
+      }
+      return;
+    case Command::Replace:
+      if (auto* replace = TApplication::Instance().FindAs<TReplaceForm>(QStringLiteral("ReplaceForm"))) {
+        replace->Target = 0;
+        Show("ReplaceForm", true, OnMain);
+      }
+      return;
+    case Command::ReplaceNext:
+      if (auto* replace = TApplication::Instance().FindAs<TReplaceForm>(QStringLiteral("ReplaceForm")))
+        replace->DoReplace(TReplaceForm::Started::Menu);
+      return;
+    case Command::GoToLineNumber: GoToLineNumber(); return;
+    case Command::GoToError:
+      if (editor) editor->GoToLine(main_.Emu().Zx().Traps.LastReportLine, main_.Emu().Zx().Traps.LastReportStatement);
+      return;
+    case Command::SyntaxHelper:
+      settings.Opt_ShowingSyntax = !settings.Opt_ShowingSyntax;
+      main_.SetSyntaxHelper();
+      return;
+    case Command::StatusBar:
+      main_.StatusBarVisible = !main_.StatusBarVisible;
+      main_.SetSyntaxHelper();
+      return;
+    case Command::ToolBar:
+      main_.ToolBarVisible = !main_.ToolBarVisible;
+      main_.SetSyntaxHelper();
+      return;
+    case Command::CharacterRuler:
+      settings.Opt_CharacterRuler = !settings.Opt_CharacterRuler;
+      main_.SetSyntaxHelper();
+      return;
+    case Command::ControlIcons:
+      settings.Opt_Controlicons = !settings.Opt_Controlicons;
+      main_.SetSyntaxHelper();
+      return;
+    case Command::TraceExecution:
+      main_.TraceExecution = !main_.TraceExecution;
+      run.TraceExecution = main_.TraceExecution;
+      return;
+    case Command::EnableProfiling: m.ProfilingEnabled = !m.ProfilingEnabled; return;
+    case Command::DisplayVisible:
+      if (display) display->isVisible() ? display->hide() : ShowForm(display, false);
+      return;
+    case Command::Display100: case Command::Display200:
+      if (display) {
+        ShowForm(display, false);
+        display->SetScale(command == Command::Display100 ? 100 : 200);
+      }
+      return;
+    case Command::ForceAspect:
+      settings.Opt_MaintainAspect = !settings.Opt_MaintainAspect;
+      if (display) display->FormResize();
+      return;
+    case Command::Run:
+      if (editor) editor->RunProgram();
+      return;
+    case Command::Continue:
+      if (editor) editor->ContinueProgram();
+      return;
+    case Command::SingleStep:
+      if (editor) editor->SingleStep();
+      return;
+    case Command::StepOver:
+      if (editor) editor->StepOver();
+      return;
+    case Command::GoToCursor: case Command::PopupGoToLine: {
+      if (!editor) return;
+      const int line = command == Command::GoToCursor ? editor->CursorLine : popup_.Line;
+      const int statement = command == Command::GoToCursor ? editor->CursorStatement : popup_.Statement;
+      run.GoToLineTarget = static_cast<uint16_t>(line);
+      run.GoToStatementTarget = static_cast<uint8_t>(statement);
+      if (!m.ProgramActive) editor->GoToStatement(line, statement);
+      if (!m.CPU.Running) editor->RunProgram();
+      return;
+    }
+    case Command::RunToCursor: case Command::PopupRunToLine: {
+      if (!editor) return;
+      run.RunToLine = static_cast<uint32_t>(command == Command::RunToCursor ? editor->CursorLine : popup_.Line);
+      run.RunToStatement =
+          static_cast<uint8_t>(command == Command::RunToCursor ? editor->CursorStatement : popup_.Statement);
+      editor->StartAtLine(65535);
+      return;
+    }
+    case Command::FindLine:
+      // The popup decided when it opened whether this is a loop point.
+      if (editor) editor->GoToLine(popup_.Line, popup_.LoopPoint ? popup_.Statement : 1);
+      return;
+    case Command::SplitAt32: case Command::InsertSpaces:
+      if (editor) editor->WordWrap(editor->StringOpStart, editor->StringOpLength, command == Command::SplitAt32 ? 0 : 1);
+      return;
+    case Command::TokeniseAll:
+      if (editor) editor->TokeniseString();
+      return;
+    case Command::DetokeniseAll:
+      if (editor) editor->DeTokeniseString();
+      return;
+    case Command::ClearMarkers:
+      if (editor) editor->ClearMarkers();
+      return;
+    case Command::SetMarker:
+      if (editor) editor->SetMarker(index);
+      return;
+    case Command::GetMarker:
+      if (editor) editor->GotoMarker(index);
+      return;
+    case Command::TokenTable: Show("TokenForm", false); return;
+    case Command::Renumber:
+      if (auto* renumber = TApplication::Instance().FindAs<TRenumberForm>(QStringLiteral("RenumberForm"));
+          renumber && renumber->Prepare())
+        Show("RenumberForm", true, OnMain);
+      return;
+    case Command::HelpContents: ShowHelp(ide::kHelpContentsPage); return;
+    case Command::BasicManual: ShowHelp(ide::kHelpManualPage); return;
+    case Command::CommandHelp: case Command::TokenHelp: KeywordHelp(sender); return;
+    case Command::About: Show("AboutBox", true, OnScreen); return;
+    case Command::ForceBreak: ForceBreak(); return;
+    case Command::PreviousSession: LoadSession(SessionFile()); return;
+    case Command::TalvocLabs: Show("TalvonetWindow", false); return;
+    case Command::ProjectNotes: Show("NotesWindow", false); return;
+    case Command::AddNote:
+      if (auto* notes = TApplication::Instance().FindAs<TNotesWindow>(QStringLiteral("NotesWindow")); notes && editor) {
+        QAction* token = main_.Item(QStringLiteral("Token1"));
+        notes->AddNote(editor->CursorLine, editor->CursorStatement, token ? token->text() : QString());
+      }
+      return;
+    case Command::ExternalUtility: ExternalUtility(); return;
+    // Windows of later parts of the program: their stand-ins.
+    case Command::Assembler: case Command::Compiler: case Command::CommandHistory: case Command::Variables:
+    case Command::SystemVariables: case Command::Breakpoints: case Command::Watches: case Command::GosubStack:
+    case Command::UDGEditor: case Command::MemoryViewer: case Command::MemoryMap: case Command::TapeCreator:
+    case Command::ZXPrinter: case Command::ProfileResults: case Command::ImageEditor: case Command::MemoryEditor:
+    case Command::ToggleBreakpoint: case Command::AddBreakpoint: case Command::AddWatch:
+    case Command::EditVariable: case Command::WatchVariable: case Command::PopupToggleBreakpoint:
+    case Command::AttachTape: case Command::ExportTap: case Command::ImportBinary:
+      Show(LaterWindowOf(command), false);
+      return;
+    case Command::CPUWindow: case Command::LastError: Show(LaterWindowOf(command), false); return;
+    case Command::ExpressionEvaluator: case Command::PaletteEditor: Show(LaterWindowOf(command), false, OnMain); return;
+    case Command::LogWindow: case Command::BeepComposer: case Command::ErrorHelp:
+      Show(LaterWindowOf(command), false, OnScreen);
+      return;
+    case Command::Print: case Command::ProgramInformation: Show(LaterWindowOf(command), true, OnScreen); return;
+    case Command::MemoryGrabber: Show(LaterWindowOf(command), true, OnMain); return;
+    case Command::Options:
+      Show(LaterWindowOf(command), true, OnScreen);
+      main_.SetSyntaxHelper();
+      ApplyLanguage(settings.Opt_Language);
+      return;
+  }
+}
+
+// --- Commands ------------------------------------------------------------------------------
+
+void TMainCommands::NewProgram() {
+  FileContext c = Files();
+  if (!AskSaveChanges(c)) return;
+  Machine& m = M();
+  if (!m.CPU.Running) main_.SetRunning(true);
+  m.SaveMachineState(m.CommandState);
+  if (auto* notes = TApplication::Instance().FindAs<TNotesWindow>(QStringLiteral("NotesWindow"))) notes->Clear();
+  m.ResetMachine();
+  main_.WakePump();
+}
+
+void TMainCommands::SaveProgram(bool askName) {
+  FileContext c = Files();
+  SaveProgramAs(c, askName ? std::string_view() : std::string_view(main_.Project.ProjectFileName));
+}
+
+void TMainCommands::GoToLineNumber() {
+  auto* query = TApplication::Instance().FindAs<TQueryWindow>(QStringLiteral("QueryWindow"));
+  basic::ExpressionEvaluator* evaluator = Evaluator();
+  if (!query || !evaluator) return;
+  bool wasRunning = main_.Running();
+  main_.SetRunning(false);
+  CentreForm(query, &main_);
+  QString previous;
+  for (;;) {
+    query->Ask(FromEngineText(ide::kGoToLineCaption), FromEngineText(ide::kGoToLinePrompt),
+               QStringLiteral("Okay"), QStringLiteral("Cancel"), QStringList{previous});
+    if (query->Answer.isEmpty()) break;
+    const QString answer = query->Answer;
+    const ide::GoToLineAnswer result = ide::EvaluateGoToLine(*evaluator, M(), answer.toStdString());
+    previous = answer;
+    if (!result.Ok) {
+      Ui().ShowMessage(result.Error, ide::kLineNumberErrorCaption, MessageIcon::Warning);
+      continue;
+    }
+    if (ide::ListingEditor* editor = Editor()) editor->GoToLine(result.Line, 1);
+    wasRunning = true;
+    break;
+  }
+  main_.SetRunning(wasRunning);
+}
+
+void TMainCommands::ForceBreak() {
+  Machine& m = M();
+  ide::ForceBreakMachine(m);
+  if (ide::ListingEditor* editor = Editor()) editor->SyntaxHelperDirty = true;
+  main_.UpdateRunButtons();
+  main_.PostMainMessage(MainMessage::StatusBar, 0, 0);
+  if (auto* display = TApplication::Instance().FindAs<TDisplayWindow>(QStringLiteral("DisplayWindow")))
+    display->FormKeyDown(35, false);  // End
+}
+
+void TMainCommands::ExternalUtility() {
+  const std::optional<std::filesystem::path> snapshot = ide::PrivateSnapshotPath();
+  const std::optional<ide::ExternalLaunch> launch =
+      snapshot ? ide::ExternalUtilityLaunch(main_.Options().Opt_ExternalExec, *snapshot) : std::nullopt;
+  if (!launch) {
+    Ui().ShowMessage(ide::kExternalUtilityWarning, ide::kExternalUtilityCaption, MessageIcon::Warning);
+    return;
+  }
+  if (!WriteSnaFile(Ui(), M(), snapshot->string(), M().Rom128Paged != 0)) return;
+  QStringList arguments;
+  for (const std::string& a : launch->Arguments) arguments << QString::fromStdString(a);
+  QProcess::startDetached(QString::fromStdString(launch->Program), arguments, QString());
+}
+
+void TMainCommands::KeywordHelp(QObject* sender) {
+  // The popup's own item uses the keyword under the mouse when it opened;
+  // otherwise the keyword at the cursor.
+  std::string keyword = popup_.Keyword;
+  if (!sender || sender->objectName() != QStringLiteral("Help2")) {
+    ide::ListingEditor* editor = Editor();
+    if (!editor) return;
+    const ide::ListingEditor::PopupInfo info = editor->PreparePopup(editor->CursorPos);
+    keyword = info.HasKeyword ? info.Keyword : std::string();
+  }
+  if (!keyword.empty()) ShowHelp(ide::KeywordHelpPage(keyword));
+}
+
+void TMainCommands::EditCommand(Command command) {
+  ide::ListingEditor* editor = Editor();
+  if (!editor) return;
+  QClipboard* clipboard = QApplication::clipboard();
+  const auto selected = [&] {
+    const int start = editor->SelectionStart(), end = editor->SelectionEnd();
+    return editor->EditText.substr(static_cast<size_t>(start - 1), static_cast<size_t>(end - start));
+  };
+  const auto afterEdit = [&] {
+    editor->LineEdited = true;
+    editor->UpdateParseText();
+    editor->DrawListing(false);
+    editor->ScrollToCursor();
+  };
+  switch (command) {
+    case Command::Copy:
+      clipboard->setText(QString::fromStdString(basic::EscapeSpectrumText(selected())));
+      return;
+    case Command::Cut:
+    case Command::Delete: {
+      const std::string text = selected();
+      const int start = editor->SelectionStart();
+      editor->SaveUndo();
+      editor->DeleteAt(start, editor->SelectionEnd() - start);
+      editor->SelAnchor = start;
+      editor->SelLength = 0;
+      editor->UpdateCursorPos(start, false);
+      editor->PredictionShown = false;
+      afterEdit();
+      if (command == Command::Cut) clipboard->setText(QString::fromStdString(basic::EscapeSpectrumText(text)));
+      return;
+    }
+    case Command::Paste: Paste(); return;
+    case Command::CopyListing:
+      clipboard->setText(QString::fromStdString(ide::CopyListingText(editor->EditText)));
+      return;
+    default: return;
+  }
+}
+
+void TMainCommands::Paste() {
+  ide::ListingEditor* editor = Editor();
+  Machine& m = M();
+  const QString clip = QApplication::clipboard()->text();
+  if (!editor || m.ProgramActive || m.CPU.Running || !main_.isActiveWindow() || clip.isEmpty()) return;
+  const std::string codes = basic::UnescapeSpectrumText(clip.toStdString());
+  editor->SaveUndo();
+  if (editor->SelLength != 0) {
+    const int start = editor->SelectionStart();
+    editor->DeleteAt(start, editor->SelectionEnd() - start);
+    editor->SelAnchor = start;
+    editor->SelLength = 0;
+    editor->UpdateCursorPos(start, false);
+  }
+  editor->PredictionShown = false;
+  const std::vector<std::string> lines = ide::PastedProgramLines(codes);
+  if (!lines.empty()) {
+    if (auto* add = TApplication::Instance().FindAs<TAddCodeWindow>(QStringLiteral("AddCodeWindow"))) {
+      add->ClearLines();
+      add->AddLines(lines);
+      CentreForm(add, &main_);
+      ShowForm(add, true);
+    }
+  } else {
+    const int at = editor->SelectionStart();
+    editor->InsertAt(at, codes);
+    editor->UpdateCursorPos(at + static_cast<int>(codes.size()), false);
+  }
+  editor->LineEdited = true;
+  editor->UpdateParseText();
+  editor->DrawListing(false);
+  editor->ScrollToCursor();
+}
+
+// --- Language --------------------------------------------------------------------------------
+
+void TMainCommands::ApplyLanguage(const std::string& language) {
+  const ide::LanguagePlan plan = ide::PlanLanguage(language);
+  if (!plan.Known) return;
+  if (TForm* preview = Window("AnimPreviewWindow")) {
+    for (const ide::CaptionChange& change : plan.AnimPreviewTexts) {
+      const QString text = QString::fromUtf8(change.Caption.data(), static_cast<int>(change.Caption.size()));
+      if (change.Name.empty()) {
+        preview->setWindowTitle(text);
+      } else if (QWidget* w = preview->findChild<QWidget*>(QString::fromLatin1(change.Name.data(),
+                                                                                static_cast<int>(change.Name.size())))) {
+        w->setProperty("text", text);
+      }
+    }
+  }
+  main_.setWindowTitle(QStringLiteral(TALVOC_VERSION_TEXT));
+  for (const ide::CaptionChange& change : plan.MenuCaptions) {
+    QAction* item = main_.Item(QString::fromLatin1(change.Name.data(), static_cast<int>(change.Name.size())));
+    if (!item || item->isSeparator()) continue;
+    QString text = QString::fromUtf8(change.Caption.data(), static_cast<int>(change.Caption.size()));
+    // A shortcut shown after a tab (the popup's) stays.
+    const qsizetype tab = item->text().indexOf('\t');
+    if (tab >= 0) text += item->text().mid(tab);
+    item->setText(text);
+  }
+}
+
+// --- Session ---------------------------------------------------------------------------------
+
+std::string TMainCommands::SessionFile() {
+  return (platform::DataFolder() / std::string(ide::kSessionFileName)).string();
+}
+
+bool TMainCommands::SaveSession(const std::string& fileName) {
+  Machine& m = M();
+  TMachineSnapshot live;
+  m.SaveMachineState(live);
+  return ide::SaveSession(m, live, fileName, Ui());
+}
+
+bool TMainCommands::LoadSession(const std::string& fileName) {
+  const std::optional<ide::SessionRestore> restored = ide::LoadSession(M(), fileName, Ui());
+  if (!restored) return false;
+  AfterSessionLoaded(restored->ProgramWasActive);
+  return true;
+}
+
+void TMainCommands::AfterSessionLoaded(bool programWasActive) {
+  Settings& settings = main_.Options();
+  main_.Project.ProjectName = settings.SessionProjectName.empty() ? std::string(DefaultProjectName)
+                                                                  : settings.SessionProjectName;
+  main_.Project.ProjectFileName = settings.SessionProjectFileName.empty() ? std::string(DefaultProjectName)
+                                                                          : settings.SessionProjectFileName;
+  main_.SetCaption();
+  if (ide::ListingEditor* editor = Editor()) {
+    editor->RebuildListing();
+    editor->TokeniseEditText(false);
+    editor->UpdateCursorPos(1, false);
+    editor->LineEdited = false;
+    editor->DrawListing(true);
+  }
+  main_.UpdateMenu();
+  if (programWasActive) ForceBreak();
+}
+
+}  // namespace talvoc::ui

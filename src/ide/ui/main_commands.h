@@ -1,0 +1,114 @@
+// The main window's commands: every Tag of its menus, popup and toolbar
+// reaches Run, which runs the command (or, for a window that comes with a
+// later part of the program, shows that window's stand-in). Also the
+// interface language, the session file at start and exit, and what the
+// command windows need of the main window (IdeServices).
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ide/add_code.h"
+#include "ide/commands.h"
+#include "ide/editor_font.h"
+#include "ide/ui/ide_services.h"
+
+namespace talvoc {
+struct FileContext;
+namespace basic {
+class ExpressionEvaluator;
+}
+}  // namespace talvoc
+
+namespace talvoc::ui {
+
+class TTalvoOutput;
+class TForm;
+
+class TMainCommands : public QObject, public IdeServices {
+  Q_OBJECT
+
+ public:
+  explicit TMainCommands(TTalvoOutput& main);
+  ~TMainCommands() override;
+
+  // The dispatcher. sender: the menu item or toolbar button.
+  void Run(int tag, QObject* sender);
+  void Run(ide::Command command, int index, QObject* sender);
+
+  // The listing editor, once the main window has one.
+  std::function<ide::ListingEditor*()> EditorAccess;
+  // Right Alt is held (graphics characters on Right Alt).
+  std::function<bool()> RightAltHeld;
+
+  // What the listing's popup recorded when it opened: the keyword under the
+  // mouse, and the line and statement its Find Line, Run To Line and Go To
+  // Line items go to. LoopPoint: Find Line was prepared as "Find Loop
+  // point" (the statement counts) — a flag, since captions change with the
+  // language.
+  struct PopupState {
+    std::string Keyword;
+    int Line = 0, Statement = 1;
+    bool LoopPoint = false;
+  };
+  void SetPopupState(const PopupState& state);
+
+  // Applies an interface language to the main window's menus (and the
+  // animation preview in Turkish); unknown names change nothing.
+  void ApplyLanguage(const std::string& language);
+
+  // The session: "Session.bin" in the data folder.
+  static std::string SessionFile();
+  bool SaveSession(const std::string& fileName);
+  // Restores a session and refreshes the windows; false (after the box)
+  // when it could not be read, the machine staying as it was.
+  bool LoadSession(const std::string& fileName);
+
+  // Log window lines written while it does not exist yet.
+  std::vector<std::string> LogLines;
+
+  // IdeServices
+  Machine& M() override;
+  ide::ListingEditor* Editor() override;
+  basic::ExpressionEvaluator* Evaluator() override;
+  FileUi& Ui() override;
+  void UpdateMenu() override;
+  std::string& LastFindText() override;
+  void ShowHelp(std::string_view page) override;
+  void AddLogLine(std::string_view text) override;
+  void ShowLogWindow() override;
+  void FocusMainWindow() override;
+  void TypeIntoMachine(uint8_t code) override;
+  const TEditorFont& EditorFont() override;
+  const TSpectrumColours& Colours() override;
+
+ private:
+  TForm* Window(const char* name) const;
+  // Shows a window (modal, centred on the main window or the screen).
+  void Show(const char* name, bool modal, int centre = 0);
+  FileContext Files();
+  void NewProgram();
+  void SaveProgram(bool askName);
+  void GoToLineNumber();
+  void ForceBreak();
+  void ExternalUtility();
+  void KeywordHelp(QObject* sender);
+  void EditCommand(ide::Command command);
+  void Paste();
+  void AfterSessionLoaded(bool programWasActive);
+
+  TTalvoOutput& main_;
+  std::unique_ptr<basic::ExpressionEvaluator> evaluator_;
+  bool evaluatorTried_ = false;
+  TEditorFont font_{};
+  bool fontBuilt_ = false;
+  TSpectrumColours colours_{};
+  PopupState popup_;
+  std::unique_ptr<ide::MergeHost> merger_;
+};
+
+}  // namespace talvoc::ui
