@@ -3,9 +3,19 @@
 #include <QString>
 
 #include "core/ui/display_window.h"
+#include "ide/ui/about_box.h"
+#include "ide/ui/add_code_window.h"
 #include "ide/ui/error_forms.h"
+#include "ide/ui/find_form.h"
+#include "ide/ui/message_form.h"
+#include "ide/ui/notes_window.h"
 #include "ide/ui/printing_forms.h"
+#include "ide/ui/query_window.h"
+#include "ide/ui/renumber_form.h"
+#include "ide/ui/replace_form.h"
 #include "ide/ui/stand_in.h"
+#include "ide/ui/talvonet_window.h"
+#include "ide/ui/token_form.h"
 #include "ide/ui/talvo_output.h"
 
 namespace talvoc::ui {
@@ -41,6 +51,22 @@ QString CaptionOf(const char* name) {
   return n;
 }
 
+// The window of a name: its own class where it is written, else a stand-in.
+TForm* MakeForm(const char* name) {
+  const QString n = QString::fromLatin1(name);
+  if (n == "NotesWindow") return new TNotesWindow;
+  if (n == "QueryWindow") return new TQueryWindow;
+  if (n == "AboutBox") return new TAboutBox;
+  if (n == "FindForm") return new TFindForm;
+  if (n == "ReplaceForm") return new TReplaceForm;
+  if (n == "MessageForm") return new TMessageForm;
+  if (n == "TokenForm") return new TTokenForm;
+  if (n == "RenumberForm") return new TRenumberForm;
+  if (n == "AddCodeWindow") return new TAddCodeWindow;
+  if (n == "TalvonetWindow") return new TTalvonetWindow;
+  return new TStandInForm(name, CaptionOf(name));
+}
+
 }  // namespace
 
 std::span<const char* const> StartFormNames() { return kStartForms; }
@@ -51,7 +77,7 @@ StartForms CreateStartForms(Settings& settings, QtFileUi& ui) {
   forms.Main = new TTalvoOutput(settings, ui);
   forms.Display = new TDisplayWindow(forms.Main->Emu(), settings);
   forms.Main->SetDisplayWindow(forms.Display);
-  for (const char* name : std::span(kStartForms).subspan(2)) new TStandInForm(name, CaptionOf(name));
+  for (const char* name : std::span(kStartForms).subspan(2)) MakeForm(name);
   TTalvoOutput* main = forms.Main;
   forms.Main->CreateLaterForms = [main] { CreateLaterForms(main); };
   return forms;
@@ -67,7 +93,7 @@ void CreateLaterForms(TTalvoOutput* main) {
     } else if (main && n == "ErrorDescriptions") {
       help = new TErrorDescriptions(main->Emu().Zx().Traps);
     } else if (!main || !CreatePrintingForm(n, *main)) {
-      new TStandInForm(name, CaptionOf(name));
+      MakeForm(name);
     }
   }
   if (main) main->SetErrorForms(report, help);

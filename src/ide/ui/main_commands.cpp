@@ -177,6 +177,28 @@ const TSpectrumColours& TMainCommands::Colours() {
   return colours_;
 }
 
+// --- Windows -------------------------------------------------------------------------------
+
+void TMainCommands::WireWindows() {
+  if (auto* add = TApplication::Instance().FindAs<TAddCodeWindow>(QStringLiteral("AddCodeWindow"))) {
+    add->Merger = [this]() -> ide::MergeHost* {
+      ide::ListingEditor* editor = Editor();
+      if (!editor) return nullptr;
+      merger_ = std::make_unique<EditorMerger>(*this, *editor);
+      return merger_.get();
+    };
+    add->AskOverwrite = [this] { return main_.Options().Opt_OverwriteProtect; };
+    add->ShowHelp = [this](const std::string& page) { ShowHelp(page); };
+  }
+  if (auto* display = TApplication::Instance().FindAs<TDisplayWindow>(QStringLiteral("DisplayWindow")))
+    RightAltHeld = [display] { return display->RightAltDown(); };
+}
+
+bool TMainCommands::AskSaveChanges() {
+  FileContext c = Files();
+  return ::talvoc::AskSaveChanges(c);
+}
+
 // --- Helpers -------------------------------------------------------------------------------
 
 TForm* TMainCommands::Window(const char* name) const {
@@ -422,8 +444,7 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
 // --- Commands ------------------------------------------------------------------------------
 
 void TMainCommands::NewProgram() {
-  FileContext c = Files();
-  if (!AskSaveChanges(c)) return;
+  if (!AskSaveChanges()) return;
   Machine& m = M();
   if (!m.CPU.Running) main_.SetRunning(true);
   m.SaveMachineState(m.CommandState);

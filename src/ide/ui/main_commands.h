@@ -36,6 +36,12 @@ class TMainCommands : public QObject, public IdeServices {
   explicit TMainCommands(TTalvoOutput& main);
   ~TMainCommands() override;
 
+  // Connects the windows made at start-up to the main window (after the
+  // later windows were created).
+  void WireWindows();
+  // The question before the program is lost; false when the user cancels.
+  bool AskSaveChanges();
+
   // The dispatcher. sender: the menu item or toolbar button.
   void Run(int tag, QObject* sender);
   void Run(ide::Command command, int index, QObject* sender);

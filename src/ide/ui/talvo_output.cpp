@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "basic/program_area.h"
+#include "basic/system_variables.h"
 #include "core/reports.h"
 #include "core/rom.h"
 #include "core/ui/display_window.h"
@@ -37,6 +38,7 @@
 #include "ide/ui/colour_label.h"
 #include "ide/ui/error_forms.h"
 #include "ide/ui/listing_widget.h"
+#include "ide/ui/main_commands.h"
 #include "ide/ui/stand_in.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
@@ -163,6 +165,7 @@ void TTalvoOutput::FormCreate() {
   StartFailed = false;
   shownProgramActive_ = !emu_->M().ProgramActive;
   setWindowTitle(TALVOC_VERSION_TEXT);
+  Commands = new TMainCommands(*this);
 
   BuildMenu(MainMenuItems(), menuBar());
   for (QAction* top : menuBar()->actions()) {
@@ -313,6 +316,7 @@ void TTalvoOutput::FormShow() {
   UpdateRunButtons();
 
   if (CreateLaterForms) CreateLaterForms();
+  Commands->WireWindows();
 
   emu_->LastFrameTicks = SteadyPumpClock().NowMs();
   if (!emu_->InitEmulation(ui_)) return;
@@ -336,9 +340,17 @@ void TTalvoOutput::FormShow() {
   emu_->InitSound(soundOutput_, clickPlayer_);
 
   SetSyntaxHelper();
-  if (settings_.Opt_AutoLoadSession)
-    WriteLog("Sessions are not restored yet");  // the session file comes with the session code
-  emu_->SetRunning(m, true);
+  // The last session comes back stopped, out of INPUT, with ENTER waiting;
+  // without one (or when it cannot be read) the ROM goes on booting.
+  if (settings_.Opt_AutoLoadSession && Commands->LoadSession(TMainCommands::SessionFile())) {
+    m.Memory[sysvar::FLAGX] &= static_cast<uint8_t>(~0x20);
+    m.ProgramActive = 0;
+    emu_->Zx().Keys.QueueKeyEvent(0, 13);
+    emu_->Zx().Keys.QueueKeyEvent(1, 13);
+    emu_->SetRunning(m, false);
+  } else {
+    emu_->SetRunning(m, true);
+  }
 
   SetCaption();
   MenuLoopActive = false;
@@ -347,6 +359,7 @@ void TTalvoOutput::FormShow() {
   InsertMode = true;
   if (display_) display_->Tag = 3;
   if (!commandLineFile_.empty()) OpenFile(commandLineFile_);
+  Commands->ApplyLanguage(settings_.Opt_Language);
   ShowWindows();
   timer2_.start();
   timer3_.start();
@@ -511,6 +524,10 @@ void TTalvoOutput::SetProjectUntitled() {
   SetCaption();
 }
 
+bool TTalvoOutput::LoadSession(Machine&, const std::string& fileName) { return Commands->LoadSession(fileName); }
+
+bool TTalvoOutput::SaveSession(Machine&, const std::string& fileName) { return Commands->SaveSession(fileName); }
+
 void TTalvoOutput::WarnAutoBackup() { ui_.ShowMessage(basic::kAutoBackupWarning, "Warning", MessageIcon::Warning); }
 
 // --- Refresh messages ----------------------------------------------------------------
@@ -656,63 +673,7 @@ void TTalvoOutput::SetSyntaxHelper() {
   errorLabel_->setGeometry(4, 19, std::max(0, w - 8), 16);
 }
 
-void TTalvoOutput::MenuItemClick(int tag, QObject* sender) {
-  Machine& m = emu_->M();
-  switch (tag) {
-    case 15: close(); return;
-    case 26:
-      settings_.Opt_ShowingSyntax = !settings_.Opt_ShowingSyntax;
-      SetSyntaxHelper();
-      return;
-    case 27:
-      if (display_) display_->isVisible() ? display_->hide() : ShowForm(display_, false);
-      return;
-    case 54:
-      StatusBarVisible = !StatusBarVisible;
-      SetSyntaxHelper();
-      return;
-    case 64:
-    case 65:
-      if (display_) {
-        ShowForm(display_, false);
-        display_->SetScale(tag == 64 ? 100 : 200);
-      }
-      return;
-    case 66:
-      settings_.Opt_MaintainAspect = !settings_.Opt_MaintainAspect;
-      if (display_) display_->FormResize();
-      return;
-    case 72: TraceExecution = !TraceExecution; return;
-    // Run control.
-    case 34: editor_->RunProgram(); return;
-    case 36: editor_->GoToStatement(editor_->CursorLine, editor_->CursorStatement); return;
-    case 37: editor_->SingleStep(); return;
-    case 38: editor_->StepOver(); return;
-    case 39: editor_->RunToCursor(); return;
-    case 70: editor_->ContinueProgram(); return;
-    case 73:
-      settings_.Opt_CharacterRuler = !settings_.Opt_CharacterRuler;
-      SetSyntaxHelper();
-      return;
-    case 87: m.ProfilingEnabled = !m.ProfilingEnabled; return;
-    case 89:
-      ToolBarVisible = !ToolBarVisible;
-      SetSyntaxHelper();
-      return;
-    case 121: settings_.Opt_Controlicons = !settings_.Opt_Controlicons; return;
-    default: break;
-  }
-  if (tag >= 3 && tag <= 10) {
-    if (static_cast<size_t>(tag - 3) < settings_.MRUList.size()) OpenFile(settings_.MRUList[tag - 3]);
-    return;
-  }
-  // Commands whose windows and code come later.
-  QString caption;
-  if (auto* action = qobject_cast<QAction*>(sender)) caption = action->text().section('\t', 0, 0);
-  if (caption.isEmpty()) caption = QStringLiteral("Command %1").arg(tag);
-  if (tag >= 1 && tag <= 121) CommandComesLater(this, caption);
-  else if (GetMarkerOfTag(tag) >= 0) CommandComesLater(this, caption);
-}
+void TTalvoOutput::MenuItemClick(int tag, QObject* sender) { Commands->Run(tag, sender); }
 
 // --- Status bar and timers -----------------------------------------------------------
 
@@ -858,12 +819,15 @@ void TTalvoOutput::closeEvent(QCloseEvent* e) {
 }
 
 bool TTalvoOutput::FormClose() {
-  // The save questions come with the file code and the assembler editor.
+  // The question about the assembler's files comes with the assembler editor.
+  if (!StartFailed && !Commands->AskSaveChanges()) return false;
   ShuttingDown = true;
   if (!StartFailed) {
     for (TForm* form : TApplication::Instance().Forms())
       settings_.SetWindowPlacement(form->Name().toStdString(), form->Placement());
     SaveSettings(settings_, {Project.ProjectName, Project.ProjectFileName, Project.LastFileOpened});
+    // A session that cannot be written is said in a box; the shut-down goes on.
+    Commands->SaveSession(TMainCommands::SessionFile());
   }
   closed_ = true;
   pumpTimer_.stop();

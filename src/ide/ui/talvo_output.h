@@ -39,6 +39,7 @@ class TErrorForm;
 class TErrorDescriptions;
 class TListingWidget;
 class TRulerWidget;
+class TMainCommands;
 class TModeGlyph;
 
 // A refresh message (WM_USER+3 to +7), posted to the main window's queue.
@@ -101,6 +102,8 @@ class TTalvoOutput : public TForm,
   bool TraceExecution = false;
   std::string LastFindText;
   AutoBackup Backup;
+  // The commands of the menus and the toolbar.
+  TMainCommands* Commands = nullptr;
   // Times the ROM's editor asked for the listing editor (it waits for a key).
   int EditorReturns = 0;
 
@@ -162,6 +165,8 @@ class TTalvoOutput : public TForm,
   std::string ProjectFileName() override { return Project.ProjectFileName; }
   void BringDisplayToFront() override { SetRaiseRequest(true); }
   void SetProjectUntitled() override;
+  bool LoadSession(Machine& m, const std::string& fileName) override;
+  bool SaveSession(Machine& m, const std::string& fileName) override;
 
   // ProgramRunHost
   std::vector<uint8_t> LoadSnapshot() override;
