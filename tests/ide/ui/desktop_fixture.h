@@ -46,13 +46,21 @@ class RecordingQtUi : public ui::QtFileUi {
     std::string text, caption;
   };
   std::vector<Message> messages;
+  std::vector<Message> questions;
+  MessageResult answer = MessageResult::No;  // to every question
+  std::vector<FileDialogRequest> dialogs;
+  FileDialogAnswer dialogAnswer;  // to every file dialog (cancelled by default)
   void ShowMessage(std::string_view text, std::string_view caption, MessageIcon) override {
     messages.push_back({std::string(text), std::string(caption)});
   }
-  MessageResult Ask(std::string_view, std::string_view, MessageButtons, MessageIcon) override {
-    return MessageResult::No;
+  MessageResult Ask(std::string_view text, std::string_view caption, MessageButtons, MessageIcon) override {
+    questions.push_back({std::string(text), std::string(caption)});
+    return answer;
   }
-  FileDialogAnswer ShowFileDialog(const FileDialogRequest&) override { return {}; }
+  FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) override {
+    dialogs.push_back(request);
+    return dialogAnswer;
+  }
 };
 
 // Waits (running the event loop) until pred holds, at most ms milliseconds.

@@ -16,7 +16,7 @@ QString Caption(ui::TTalvoOutput& main, std::string_view name) {
 }
 
 TEST_F(Desktop, EachLanguageRenamesEveryMenuItemAndBack) {
-  ui::TMainCommands commands(Main());
+  ui::TMainCommands& commands = *Main().Commands;
   const std::string version = TALVOC_VERSION_TEXT;
   const QString popupShortcut = Main().Item("ToggleBreakpoint1")->text().section('\t', 1);
   for (const char* language : {"Türkçe", "Deutsch", "Spanish", "English"}) {
@@ -46,7 +46,7 @@ TEST_F(Desktop, EachLanguageRenamesEveryMenuItemAndBack) {
 
 TEST_F(Desktop, TurkishReachesTheAnimationPreviewAndStays) {
   ui::CreateLaterForms();
-  ui::TMainCommands commands(Main());
+  ui::TMainCommands& commands = *Main().Commands;
   commands.ApplyLanguage("Türkçe");
   ui::TForm* preview = ui::TApplication::Instance().Find("AnimPreviewWindow");
   ASSERT_TRUE(preview);

@@ -1,0 +1,182 @@
+// The main window's commands on the running program: New, Open, Save, Save
+// As and Exit with their questions, the session kept over an exit and a new
+// start, and the stand-ins of windows that come later.
+#include <QAction>
+
+#include <filesystem>
+
+#include "basic/program_area.h"
+#include "core/booted_spectrum.h"
+#include "desktop_fixture.h"
+#include "ide/listing_editor.h"
+#include "ide/session_file.h"
+#include "ide/ui/main_commands.h"
+#include "platform/file_io.h"
+
+namespace talvoc::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> Ram(const Machine& m) { return {m.Memory.begin() + 0x4000, m.Memory.end()}; }
+std::vector<uint8_t> Ram(const TMachineSnapshot& s) { return {s.Mem.begin() + 0x4000, s.Mem.end()}; }
+
+class MainCommands : public Desktop {
+ protected:
+  // Loading a file enters its folder: every test leaves the folder it found.
+  void TearDown() override {
+    Desktop::TearDown();
+    fs::current_path(cwd_);
+  }
+  const fs::path cwd_ = fs::temp_directory_path();
+
+  // Started and booted, with a program in memory that differs from the
+  // last one saved.
+  bool Ready() {
+    if (!Start() || !Boot()) return false;
+    testing_rom::PutProgram(M(), {"10 LET a=6", "20 PRINT a*7"});
+    return true;
+  }
+  void Click(int tag) { Main().MenuItemClick(tag, nullptr); }
+  int ProgramLines() { return basic::CountProgramLines(M()); }
+};
+
+TEST_F(MainCommands, NewAsksFirstAndCancelKeepsTheProgram) {
+  ASSERT_TRUE(Ready());
+  fileUi.answer = MessageResult::Cancel;
+  Click(1);
+  ASSERT_EQ(fileUi.questions.size(), 1u);
+  EXPECT_EQ(fileUi.questions[0].caption, "Save changes?");
+  EXPECT_EQ(ProgramLines(), 2);
+
+  fileUi.answer = MessageResult::No;
+  Click(1);
+  EXPECT_EQ(fileUi.questions.size(), 2u);
+  ASSERT_TRUE(WaitFor([&] { return Main().EditorReturns > 1 && ProgramLines() == 0; }, 10000));
+}
+
+TEST_F(MainCommands, SaveAskForANameOnceThenSaveOpenBringsItBack) {
+  ASSERT_TRUE(Ready());
+  const fs::path file = dir / "answer.bas";
+  fileUi.dialogAnswer.Accepted = true;
+  fileUi.dialogAnswer.Files = {file.string()};
+  // An unnamed program: Save asks for a name.
+  Click(63);
+  ASSERT_EQ(fileUi.dialogs.size(), 1u);
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_TRUE(Main().Project.ProjectNamed);
+  // Now named: Save writes without asking; Save As always asks.
+  fs::remove(file);
+  Click(63);
+  EXPECT_EQ(fileUi.dialogs.size(), 1u);
+  EXPECT_TRUE(fs::exists(file));
+  // Save As asks, except while the ROM is still starting up.
+  M().EmuState = esStarting;
+  Click(13);
+  EXPECT_EQ(fileUi.dialogs.size(), 1u);
+  M().EmuState = esNormal;
+  Click(13);
+  EXPECT_EQ(fileUi.dialogs.size(), 2u);
+  // Saved: New asks nothing.
+  const size_t questions = fileUi.questions.size();
+  Click(1);
+  for (size_t i = questions; i < fileUi.questions.size(); ++i) ADD_FAILURE() << fileUi.questions[i].text;
+  ASSERT_TRUE(WaitFor([&] { return ProgramLines() == 0 && Main().EditorReturns > 1; }, 10000));
+
+  // Open (with the machine stopped) takes the file through the ROM's LOAD.
+  Main().SetRunning(false);
+  Click(2);
+  ASSERT_TRUE(WaitFor([&] { return ProgramLines() == 2; }, 10000));
+  ASSERT_GE(fileUi.dialogs.size(), 3u);
+  EXPECT_EQ(fileUi.dialogs.back().Title, "Load BASIC Program");
+}
+
+TEST_F(MainCommands, ExitAsksAndCancelKeepsTheWindow) {
+  ASSERT_TRUE(Ready());
+  fileUi.answer = MessageResult::Cancel;
+  EXPECT_FALSE(Main().close());
+  EXPECT_TRUE(Main().isVisible());
+  EXPECT_EQ(fileUi.questions.size(), 1u);
+  EXPECT_TRUE(M().CPU.Running);
+  fileUi.answer = MessageResult::No;
+  Click(15);
+  EXPECT_FALSE(Main().isVisible());
+}
+
+TEST_F(MainCommands, ExitAndRestartBringTheSessionBack) {
+  ASSERT_TRUE(Ready());
+  const fs::path work = dir / "work";
+  fs::create_directories(work);
+  fs::current_path(work);
+  settings.Opt_AutoLoadSession = true;
+  Main().SetRunning(false);
+  const auto ram = Ram(M());
+  std::array<uint8_t, RegsRecordSize> regs{};
+  WriteRegsRecord(M().CPU, regs);
+  const std::string listing = ide::ProgramListingText(M());
+  const auto preRun = Ram(M().PreRunState);
+  ASSERT_TRUE(Main().close());
+  ASSERT_TRUE(fs::exists(ui::TMainCommands::SessionFile()));
+
+  // A new start, somewhere else.
+  ui::DestroyForms();
+  fs::current_path(dir.path());
+  settings = Settings();
+  forms = ui::CreateStartForms(settings, fileUi);
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(settings.Opt_AutoLoadSession);
+  EXPECT_EQ(Ram(M()), ram);
+  std::array<uint8_t, RegsRecordSize> now{};
+  WriteRegsRecord(M().CPU, now);
+  now[regs_offset::Running] = regs[regs_offset::Running];
+  EXPECT_EQ(now, regs);
+  EXPECT_EQ(ide::ProgramListingText(M()), listing);
+  EXPECT_EQ(Ram(M().PreRunState), preRun);
+  EXPECT_EQ(fs::current_path(), fs::canonical(work));
+  EXPECT_FALSE(M().CPU.Running) << "the session comes back stopped";
+  EXPECT_TRUE(Main().Emu().Zx().Keys.HasKeyEvents()) << "with ENTER waiting";
+  for (const auto& m : fileUi.messages) ADD_FAILURE() << m.caption << ": " << m.text;
+}
+
+TEST_F(MainCommands, DamagedSessionAtStartLeavesTheMachineBooting) {
+  ASSERT_TRUE(platform::WriteFileAtomic(ui::TMainCommands::SessionFile(), std::string_view("damaged")));
+  Settings saved;
+  saved.Opt_AutoLoadSession = true;
+  ASSERT_TRUE(platform::WriteFileAtomic(SettingsFilePath(), SettingsToText(saved, {})));
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(fileUi.messages.size(), 1u);
+  EXPECT_EQ(fileUi.messages[0].caption, "Auto Session Restore Error");
+  EXPECT_TRUE(M().CPU.Running);
+  EXPECT_TRUE(Boot());
+}
+
+TEST_F(MainCommands, SessionWriteErrorShowsTheBoxAndTheExitGoesOn) {
+  ASSERT_TRUE(Ready());
+  fs::create_directories(fs::path(ui::TMainCommands::SessionFile()) / "blocked");
+  EXPECT_TRUE(Main().close());
+  ASSERT_FALSE(fileUi.messages.empty());
+  EXPECT_EQ(fileUi.messages.back().caption, "File Error");
+  EXPECT_FALSE(Main().isVisible());
+}
+
+TEST_F(MainCommands, LaterWindowsOpenTheirStandIns) {
+  ASSERT_TRUE(Start());
+  struct Case {
+    int tag;
+    const char* window;
+  };
+  for (const Case& c : {Case{11, "ASMEditorWindow"}, Case{29, "VariablesWindow"}, Case{31, "BreakpointsWindow"},
+                        Case{62, "TapeCreator"}, Case{47, "UDGWindow"}, Case{107, "ScrPaintForm"},
+                        Case{45, "TokenForm"}, Case{111, "NotesWindow"}, Case{109, "TalvonetWindow"}}) {
+    ui::TForm* form = ui::TApplication::Instance().Find(c.window);
+    if (std::string(c.window) == "TapeCreator") form = ui::TApplication::Instance().Find("TapeWindow");
+    ASSERT_TRUE(form) << c.window;
+    form->hide();
+    Click(c.tag);
+    EXPECT_TRUE(form->isVisible()) << c.window;
+    form->hide();
+  }
+}
+
+}  // namespace
+}  // namespace talvoc::test
