@@ -34,6 +34,7 @@
 #include "ide/ui/renumber_form.h"
 #include "ide/ui/replace_form.h"
 #include "ide/ui/talvo_output.h"
+#include "ide/ui/token_form.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 
@@ -192,6 +193,53 @@ void TMainCommands::WireWindows() {
   }
   if (auto* display = TApplication::Instance().FindAs<TDisplayWindow>(QStringLiteral("DisplayWindow")))
     RightAltHeld = [display] { return display->RightAltDown(); };
+}
+
+bool TMainCommands::AddProgramLinesPending() {
+  auto* add = TApplication::Instance().FindAs<TAddCodeWindow>(QStringLiteral("AddCodeWindow"));
+  return add && add->HasLines();
+}
+
+bool TMainCommands::MergeAddProgramLines() {
+  auto* add = TApplication::Instance().FindAs<TAddCodeWindow>(QStringLiteral("AddCodeWindow"));
+  return !add || add->MergeLines();
+}
+
+void TMainCommands::ShowAddProgramLines() { Show("AddCodeWindow", true, OnMain); }
+
+void TMainCommands::SendTokenTableEntry(int code) {
+  ide::ListingEditor* editor = Editor();
+  if (!editor) return;
+  // The keys that chose the entry may include Shift: it does not count here.
+  editor->InsertText(TTokenForm::CharToEditorText(code, false));
+  editor->DrawListing(true);
+  FocusMainWindow();
+}
+
+void TMainCommands::EditorHelp(bool contents) {
+  if (contents)
+    ShowHelp(ide::kHelpContentsPage);
+  else
+    KeywordHelp(nullptr);
+}
+
+std::vector<std::string> TMainCommands::ProjectNotes() {
+  std::vector<std::string> lines;
+  if (auto* notes = TApplication::Instance().FindAs<TNotesWindow>(QStringLiteral("NotesWindow"))) {
+    const QString text = notes->Text();
+    if (!text.isEmpty())
+      for (const QString& line : text.split('\n')) lines.push_back(line.toStdString());
+  }
+  return lines;
+}
+
+void TMainCommands::NotesRead(const std::vector<std::string>& lines) {
+  auto* notes = TApplication::Instance().FindAs<TNotesWindow>(QStringLiteral("NotesWindow"));
+  if (!notes) return;
+  QStringList texts;
+  for (const std::string& line : lines) texts << QString::fromStdString(line);
+  notes->SetText(texts.join('\n'));
+  if (!lines.empty() && main_.Options().Opt_ShowNotes) ShowForm(notes, false);
 }
 
 bool TMainCommands::AskSaveChanges() {

@@ -74,6 +74,20 @@ class TMainCommands : public QObject, public IdeServices {
   // when it could not be read, the machine staying as it was.
   bool LoadSession(const std::string& fileName);
 
+  // What the listing editor asks: the Add Program Lines window's lines and
+  // their merge, a Token Table entry typed from the keyboard, help (the
+  // contents, or the keyword at the cursor).
+  bool AddProgramLinesPending();
+  bool MergeAddProgramLines();
+  void ShowAddProgramLines();
+  void SendTokenTableEntry(int code);
+  void EditorHelp(bool contents);
+
+  // The notes window's lines, and notes read with a program (shown when
+  // there are any and the option asks for it).
+  std::vector<std::string> ProjectNotes();
+  void NotesRead(const std::vector<std::string>& notes);
+
   // Log window lines written while it does not exist yet.
   std::vector<std::string> LogLines;
 

@@ -113,6 +113,11 @@ class TTalvoOutput::EditorSide : public ide::ListingEditorHost {
     w_.emu_->Zx().Keys.KeyEvents.clear();
     w_.emu_->Zx().Keys.InkeyChar = 0;
   }
+  bool AddProgramLinesPending() override { return w_.Commands->AddProgramLinesPending(); }
+  bool MergeProgramLines() override { return w_.Commands->MergeAddProgramLines(); }
+  void ShowAddProgramLines() override { w_.Commands->ShowAddProgramLines(); }
+  void SendTokenTableEntry(int entry) override { w_.Commands->SendTokenTableEntry(entry); }
+  void ShowHelp(bool contents) override { w_.Commands->EditorHelp(contents); }
 
  private:
   TTalvoOutput& w_;
@@ -166,6 +171,7 @@ void TTalvoOutput::FormCreate() {
   shownProgramActive_ = !emu_->M().ProgramActive;
   setWindowTitle(TALVOC_VERSION_TEXT);
   Commands = new TMainCommands(*this);
+  Commands->EditorAccess = [this] { return editor_.get(); };
 
   BuildMenu(MainMenuItems(), menuBar());
   for (QAction* top : menuBar()->actions()) {
@@ -360,6 +366,7 @@ void TTalvoOutput::FormShow() {
   if (display_) display_->Tag = 3;
   if (!commandLineFile_.empty()) OpenFile(commandLineFile_);
   Commands->ApplyLanguage(settings_.Opt_Language);
+  Commands->NotesRead({});
   ShowWindows();
   timer2_.start();
   timer3_.start();
@@ -523,6 +530,10 @@ void TTalvoOutput::SetProjectUntitled() {
   Project.SetUntitled();
   SetCaption();
 }
+
+std::vector<std::string> TTalvoOutput::ProjectNotes() { return Commands->ProjectNotes(); }
+
+void TTalvoOutput::NotesRead(const std::vector<std::string>& notes) { Commands->NotesRead(notes); }
 
 bool TTalvoOutput::LoadSession(Machine&, const std::string& fileName) { return Commands->LoadSession(fileName); }
 

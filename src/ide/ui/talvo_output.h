@@ -165,6 +165,8 @@ class TTalvoOutput : public TForm,
   std::string ProjectFileName() override { return Project.ProjectFileName; }
   void BringDisplayToFront() override { SetRaiseRequest(true); }
   void SetProjectUntitled() override;
+  std::vector<std::string> ProjectNotes() override;
+  void NotesRead(const std::vector<std::string>& notes) override;
   bool LoadSession(Machine& m, const std::string& fileName) override;
   bool SaveSession(Machine& m, const std::string& fileName) override;
 

@@ -2,6 +2,8 @@
 // As and Exit with their questions, the session kept over an exit and a new
 // start, and the stand-ins of windows that come later.
 #include <QAction>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <filesystem>
 
@@ -10,6 +12,7 @@
 #include "desktop_fixture.h"
 #include "ide/listing_editor.h"
 #include "ide/session_file.h"
+#include "ide/ui/add_code_window.h"
 #include "ide/ui/main_commands.h"
 #include "platform/file_io.h"
 
@@ -97,7 +100,7 @@ TEST_F(MainCommands, ExitAsksAndCancelKeepsTheWindow) {
   EXPECT_FALSE(Main().close());
   EXPECT_TRUE(Main().isVisible());
   EXPECT_EQ(fileUi.questions.size(), 1u);
-  EXPECT_TRUE(M().CPU.Running);
+  EXPECT_FALSE(fs::exists(ui::TMainCommands::SessionFile())) << "nothing is written";
   fileUi.answer = MessageResult::No;
   Click(15);
   EXPECT_FALSE(Main().isVisible());
@@ -131,6 +134,7 @@ TEST_F(MainCommands, ExitAndRestartBringTheSessionBack) {
   now[regs_offset::Running] = regs[regs_offset::Running];
   EXPECT_EQ(now, regs);
   EXPECT_EQ(ide::ProgramListingText(M()), listing);
+  EXPECT_EQ(Main().Editor().EditText, listing);
   EXPECT_EQ(Ram(M().PreRunState), preRun);
   EXPECT_EQ(fs::current_path(), fs::canonical(work));
   EXPECT_FALSE(M().CPU.Running) << "the session comes back stopped";
@@ -157,6 +161,51 @@ TEST_F(MainCommands, SessionWriteErrorShowsTheBoxAndTheExitGoesOn) {
   ASSERT_FALSE(fileUi.messages.empty());
   EXPECT_EQ(fileUi.messages.back().caption, "File Error");
   EXPECT_FALSE(Main().isVisible());
+}
+
+// Answers the next message box with the button of that text.
+void AnswerBox(const QString& button, int* asked) {
+  QTimer::singleShot(20, [button, asked] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return AnswerBox(button, asked);
+    ++*asked;
+    for (QAbstractButton* b : box->buttons())
+      if (b->text().remove('&') == button) b->click();
+  });
+}
+
+TEST_F(MainCommands, AddProgramLinesMergeWithOverwriteQuestions) {
+  ASSERT_TRUE(Ready());
+  Main().Editor().RebuildListing();
+  settings.Opt_OverwriteProtect = true;
+  auto* add = ui::TApplication::Instance().FindAs<ui::TAddCodeWindow>("AddCodeWindow");
+  ASSERT_TRUE(add);
+
+  // Yes to All answers every line after the first question.
+  int asked = 0;
+  add->ClearLines();
+  add->AddLines({"10 LET a=2", "15 LET a=a+1", "20 PRINT AT 0,0;a*5"});
+  AnswerBox("Yes to All", &asked);
+  QTimer::singleShot(0, [&] { add->OkButton()->click(); });
+  ui::ShowForm(add, true);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(add->HasLines());
+  Main().Editor().RebuildListing();
+  EXPECT_EQ(ide::ProgramListingText(M()), "10 LET a=2\r15 LET a=a+1\r20 PRINT AT 0,0;a*5\r");
+  ASSERT_TRUE(Main().Editor().EditText.find("15 LET") != std::string::npos);
+
+  // Yes then Cancel: the first replaced line stays, the rest is dropped.
+  asked = 0;
+  add->ClearLines();
+  add->AddLines({"10 LET a=3", "20 PRINT AT 0,0;a*7", "30 STOP"});
+  AnswerBox("Yes", &asked);
+  QTimer::singleShot(200, [&] { AnswerBox("Cancel", &asked); });
+  QTimer::singleShot(0, [&] { add->OkButton()->click(); });
+  ui::ShowForm(add, true);
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(add->HasLines());
+  Main().Editor().RebuildListing();
+  EXPECT_EQ(ide::ProgramListingText(M()), "10 LET a=3\r15 LET a=a+1\r20 PRINT AT 0,0;a*5\r");
 }
 
 TEST_F(MainCommands, LaterWindowsOpenTheirStandIns) {
