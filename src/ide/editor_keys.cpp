@@ -271,7 +271,7 @@ void ListingEditor::EditorKeyDown(int key, KeyModifiers mods, uint8_t ch) {
       InsertMode = !InsertMode;
       break;
     case VkDelete:
-      if (busy || CursorPos > n || CharAt(EditText, CursorPos) == '\r' && SelLength == 0) break;
+      if (busy || CursorPos > n || (CharAt(EditText, CursorPos) == '\r' && SelLength == 0)) break;
       SaveUndo();
       LineEdited = true;
       if (SelLength == 0) {

@@ -21,7 +21,6 @@ namespace talvoc::ide {
 
 namespace {
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-constexpr uint8_t kFlagX = 23665;
 }  // namespace
 
 // ---- Syntax Helper ---------------------------------------------------------------------------------
@@ -70,7 +69,6 @@ void ListingEditor::UpdateParseText() {
     }
     line1 = LastParseError.Template;
   }
-  (void)kFlagX;
   SyntaxText = line1;
   std::string msg = LastParseError.Message;
   if (!msg.empty()) {
