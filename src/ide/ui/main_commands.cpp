@@ -28,6 +28,7 @@
 #include "ide/main_menu.h"
 #include "ide/session_file.h"
 #include "ide/ui/add_code_window.h"
+#include "ide/ui/error_forms.h"
 #include "ide/ui/find_form.h"
 #include "ide/ui/notes_window.h"
 #include "ide/ui/query_window.h"
@@ -474,7 +475,12 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
     case Command::AttachTape: case Command::ExportTap: case Command::ImportBinary:
       Show(LaterWindowOf(command), false);
       return;
-    case Command::CPUWindow: case Command::LastError: Show(LaterWindowOf(command), false); return;
+    case Command::CPUWindow: Show(LaterWindowOf(command), false); return;
+    case Command::LastError:
+      // The last report again, modally; it cannot be continued from here.
+      if (auto* report = TApplication::Instance().FindAs<TErrorForm>(QStringLiteral("ErrorForm")))
+        report->ShowError(false);
+      return;
     case Command::ExpressionEvaluator: case Command::PaletteEditor: Show(LaterWindowOf(command), false, OnMain); return;
     case Command::LogWindow: case Command::BeepComposer: case Command::ErrorHelp:
       Show(LaterWindowOf(command), false, OnScreen);

@@ -85,7 +85,8 @@ class TTalvoOutput::EditorSide : public ide::ListingEditorHost {
  public:
   explicit EditorSide(TTalvoOutput& w) : w_(w) {}
   void PlayClick(int kind) override { w_.emu_->Snd().PlayClick(kind); }
-  void AddLogLine(std::string_view text) override { talvoc::WriteLog(text); }
+  // Lines the user should see go to the log window, as the other commands' do.
+  void AddLogLine(std::string_view text) override { w_.Commands->AddLogLine(text); }
   void ShowDisplayWindow() override {
     if (w_.display_ && !w_.display_->isVisible()) ShowForm(w_.display_, false);
   }

@@ -11,6 +11,7 @@
 #include "ide/ui/desktop_fixture.h"
 #include "ide/ui/error_forms.h"
 #include "ide/ui/listing_widget.h"
+#include "ide/ui/main_commands.h"
 
 namespace talvoc::test {
 namespace {
@@ -38,6 +39,13 @@ TEST_F(MainWindowEditor, TypedProgramRunsAndTheEditorTakesOver) {
   EXPECT_EQ(M().Memory[40000], 42);
   EXPECT_EQ(Main().Editor().EditText.substr(0, 16), "10 PRINT \"HELLO\"");
   EXPECT_FALSE(M().ProgramActive);
+
+  // A listing line that cannot be stored is named in the log window's lines.
+  Main().Editor().EditText += "PRINT 3\r";
+  ASSERT_TRUE(Main().Editor().TokeniseEditText(false));
+  ASSERT_FALSE(Main().Commands->LogLines.empty());
+  EXPECT_NE(Main().Commands->LogLines.back().find("PRINT 3"), std::string::npos);
+  EXPECT_EQ(ProgramLines(), 2u);
 }
 
 TEST_F(MainWindowEditor, ReportOpensTheErrorWindow) {
@@ -55,6 +63,22 @@ TEST_F(MainWindowEditor, ReportOpensTheErrorWindow) {
   Main().MenuItemClick(34, nullptr);
   ASSERT_TRUE(WaitFor([&] { return !caption.empty(); }, 10000));
   EXPECT_EQ(caption, "2 Variable not found, 10:1");
+  ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running && !form->isVisible(); }, 10000));
+
+  // View > Last Error: the same report, modal, without Continue.
+  caption.clear();
+  bool continueEnabled = true, modal = false;
+  QTimer::singleShot(100, [&] {
+    caption = form->windowTitle().toStdString();
+    continueEnabled = form->ContinueButton()->isEnabled();
+    modal = form->isModal() || form->ModalShowing();
+    form->OkayButton()->click();
+  });
+  Main().MenuItemClick(59, nullptr);
+  EXPECT_EQ(caption, "2 Variable not found, 10:1");
+  EXPECT_FALSE(continueEnabled);
+  EXPECT_TRUE(modal);
+  EXPECT_FALSE(M().CPU.Running);
 }
 
 }  // namespace
