@@ -184,7 +184,7 @@ void TTalvoOutput::FormCreate() {
   auto* popup = new QMenu(this);
   popup->setObjectName("PopupMenu1");
   BuildMenu(ListingPopupItems(), nullptr, popup);
-  connect(Item("Tokenise1"), &QAction::triggered, this, [this] { CommandComesLater(this, "Tokenise"); });
+  connect(Item("Tokenise1"), &QAction::triggered, this, [this] { Commands->TokenisePopupKeyword(); });
 
   // The toolbar: twelve command buttons and the project's name.
   coolBar_ = addToolBar(QStringLiteral("Tool Bar"));
@@ -225,7 +225,10 @@ void TTalvoOutput::FormCreate() {
   listing_ = listing;
   listing->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(listing, &QWidget::customContextMenuRequested, this,
-          [listing, popup](const QPoint& p) { popup->popup(listing->mapToGlobal(p)); });
+          [this, listing, popup](const QPoint& p) {
+            Commands->PreparePopup(editor_->PointToTextPos(p.x(), p.y()));
+            popup->popup(listing->mapToGlobal(p));
+          });
   listingArea_ = listing;
   column->addWidget(listing, 1);
   rulerWidget_ = new TRulerWidget(*editor_, client);
