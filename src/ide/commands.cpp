@@ -1,19 +1,14 @@
 #include "ide/commands.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
-#include <cstdlib>
 
 #include <cmath>
 
 #include "basic/evaluator.h"
 #include "basic/spectrum_text.h"
 #include "basic/system_variables.h"
-#include "basic/variables_area.h"
 #include "core/machine.h"
 #include "ide/find_replace.h"
-#include "ide/listing_text.h"
 
 namespace talvoc::ide {
 namespace {
@@ -161,55 +156,6 @@ GoToLineAnswer EvaluateGoToLine(basic::ExpressionEvaluator& evaluator, Machine& 
     case basic::rkString: out.Error = kLineNumberNotNumeric; break;
     default: out.Error = EvaluationErrorText(e.ResultText); break;
   }
-  return out;
-}
-
-FindLineTarget PopupFindLine(std::string_view text, int tokenStart, int tokenLength,
-                             std::string_view keyword, Machine& m,
-                             basic::ExpressionEvaluator* evaluator) {
-  FindLineTarget out;
-  // The rest of the statement after the keyword.
-  int p = tokenStart + tokenLength;
-  int end = p;
-  while (end <= TextLength(text) && CharAt(text, end) != ':' && CharAt(text, end) != '\r') ++end;
-  const auto skipBlanks = [&] {
-    while (p < end && CharAt(text, p) == ' ') ++p;
-  };
-  if (keyword == "NEXT") {
-    skipBlanks();
-    std::string name;
-    while (p < end && std::isalnum(static_cast<unsigned char>(CharAt(text, p)))) name += CharAt(text, p++);
-    if (name.empty()) return out;
-    // A FOR variable's value ends with its loop point: "1 TO 9 STEP 1 [20:2]".
-    const std::string value = basic::GetVariableValueText(m, name);
-    const size_t open = value.rfind('['), colon = value.rfind(':'), close = value.rfind(']');
-    if (open == std::string::npos || colon == std::string::npos || close != value.size() - 1 ||
-        !(open < colon && colon < close))
-      return out;
-    out.Line = std::atoi(value.c_str() + open + 1);
-    out.Statement = std::atoi(value.c_str() + colon + 1);
-    out.Shown = out.LoopPoint = true;
-    return out;
-  }
-  static constexpr std::string_view kLineKeywords[] = {"LINE", "LLIST", "RESTORE", "GO TO",
-                                                       "GO SUB", "LIST", "RUN"};
-  if (std::find(std::begin(kLineKeywords), std::end(kLineKeywords), keyword) == std::end(kLineKeywords) ||
-      !evaluator)
-    return out;
-  if (keyword == "LIST" || keyword == "LLIST") {
-    skipBlanks();
-    if (CharAt(text, p) == '#') {
-      while (p < end && CharAt(text, p) != ',') ++p;
-      if (p >= end) return out;
-      ++p;
-    }
-  }
-  while (p < end && !std::isdigit(static_cast<unsigned char>(CharAt(text, p)))) ++p;
-  if (p >= end) return out;
-  basic::TExpression e(text.substr(static_cast<size_t>(p - 1), static_cast<size_t>(end - p)));
-  if (!evaluator->EvaluateExpression(m, e) || e.ResultKind != basic::rkNumber) return out;
-  out.Shown = true;
-  out.Line = static_cast<int>(std::clamp<long double>(std::nearbyint(e.Value), 0, 9999));
   return out;
 }
 

@@ -89,22 +89,6 @@ struct GoToLineAnswer {
 GoToLineAnswer EvaluateGoToLine(basic::ExpressionEvaluator& evaluator, Machine& m,
                                 std::string_view answer);
 
-// The listing popup's Find Line item for the keyword it opened on (token
-// start and length in the listing text). For LINE, LLIST, RESTORE, GO TO,
-// GO SUB, LIST and RUN: the line the rest of the statement names (from its
-// first digit up to ":" or the line end, evaluated; after LIST's or
-// LLIST's "#stream,"). For NEXT: the loop point of its FOR variable, line
-// and statement. Shown is false when there is no such line.
-struct FindLineTarget {
-  bool Shown = false;
-  bool LoopPoint = false;  // "Find Loop point": the statement counts
-  int Line = 0;
-  int Statement = 1;
-};
-FindLineTarget PopupFindLine(std::string_view editText, int tokenStart, int tokenLength,
-                             std::string_view keyword, Machine& m,
-                             basic::ExpressionEvaluator* evaluator);
-
 // Force BREAK on the machine: back to the state before the last run, with
 // no jump pending when that state was taken inside the tape LOAD, no
 // program active, and the machine stopped (Running cleared directly).

@@ -153,51 +153,6 @@ TEST(GoToLineAnswer, NumbersStringsAndErrors) {
   EXPECT_TRUE(a.Error.starts_with("2 Variable not found")) << a.Error;
 }
 
-TEST(PopupFindLine, LineNamedByTheStatementOrTheLoopPoint) {
-  auto rom = testing::LoadRom48();
-  auto zx = testing_rom::Boot();
-  if (!rom || !zx) GTEST_SKIP() << "ROM images not found (set TALVOC_ROM_DIR)";
-  basic::ExpressionEvaluator evaluator(*rom);
-  Machine& m = zx->M();
-  // A FOR variable whose loop point (the statement after its FOR) is line
-  // 20, statement 3.
-  testing_rom::PutProgram(m, {"10 LET x=1", "20 LET n=0: FOR i=1 TO 9: NEXT i: STOP"});
-  ASSERT_TRUE(zx->RunDirectCommand("RUN"));
-  struct Case {
-    const char* text;  // the keyword is the first word after the line number
-    bool shown, loop;
-    int line, statement;
-  } cases[] = {
-      {"5 GO TO 30", true, false, 30, 1},
-      {"5 GO SUB 100*2: PRINT 1", true, false, 200, 1},
-      {"5 RUN 15+x", true, false, 16, 1},
-      {"5 LIST #2,40", true, false, 40, 1},
-      {"5 LLIST 7", true, false, 7, 1},
-      {"5 RESTORE", false, false, 0, 1},
-      {"5 GO TO n", false, false, 0, 1},
-      {"5 GO TO 1E9", true, false, 9999, 1},
-      {"5 PRINT 30", false, false, 0, 1},
-      {"5 NEXT i", true, true, 20, 3},
-      {"5 NEXT x", false, false, 0, 1},  // not a FOR variable
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const std::string text = std::string(c.text) + "\r";
-    const size_t start = text.find(' ') + 2;
-    size_t end = text.find_first_of(" \r", start - 1);
-    if (text.compare(start - 1, 3, "GO ") == 0) end = text.find(' ', start + 2);
-    const std::string keyword = text.substr(start - 1, end - start + 1);
-    const FindLineTarget t = PopupFindLine(text, static_cast<int>(start), static_cast<int>(keyword.size()),
-                                           keyword, m, &evaluator);
-    EXPECT_EQ(t.Shown, c.shown);
-    EXPECT_EQ(t.LoopPoint, c.loop);
-    if (c.shown) {
-      EXPECT_EQ(t.Line, c.line);
-      EXPECT_EQ(t.Statement, c.statement);
-    }
-  }
-}
-
 TEST(ForceBreak, ReturnsToTheStateBeforeTheRun) {
   auto zx = testing_rom::Boot();
   REQUIRE_BOOTED(zx);

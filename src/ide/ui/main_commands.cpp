@@ -14,7 +14,6 @@
 
 #include "basic/evaluator.h"
 #include "basic/spectrum_text.h"
-#include "basic/variables_area.h"
 #include "core/rom.h"
 #include "core/ui/display_window.h"
 #include "files/file_host.h"
@@ -25,7 +24,6 @@
 #include "ide/external_utility.h"
 #include "ide/help_pages.h"
 #include "ide/languages.h"
-#include "ide/listing_text.h"
 #include "ide/listing_editor.h"
 #include "ide/main_menu.h"
 #include "ide/session_file.h"
@@ -274,89 +272,6 @@ FileContext TMainCommands::Files() {
 
 void TMainCommands::SetPopupState(const PopupState& state) { popup_ = state; }
 
-void TMainCommands::PreparePopup(int pos) {
-  ide::ListingEditor* editor = Editor();
-  if (!editor) return;
-  Machine& m = M();
-  const auto item = [this](const char* name) { return main_.Item(QString::fromLatin1(name)); };
-  const auto show = [&](const char* name, bool on) {
-    if (QAction* a = item(name)) a->setVisible(on);
-  };
-  const auto enable = [&](const char* name, bool on) {
-    if (QAction* a = item(name)) a->setEnabled(on);
-  };
-  if (findLineCaption_.isEmpty())
-    if (QAction* find = item("FindLine1")) findLineCaption_ = find->text();
-  popupInfo_ = editor->PreparePopup(pos);
-  const ide::ListingEditor::PopupInfo& info = popupInfo_;
-  popup_ = PopupState{};
-  popup_.Line = info.LineAtPos;
-  popup_.Statement = info.StatementAtPos;
-  QAction* token = item("Token1");
-  QFont bold = token ? token->font() : QFont();
-  bold.setBold(info.HasKeyword);
-  if (token) token->setFont(bold);
-  bool tokenShown = true;
-  std::string tokenCaption;
-  bool findShown = false, variableShown = false;
-  if (info.HasKeyword) {
-    popup_.Keyword = info.Keyword;
-    tokenCaption = info.Keyword;
-    const ide::FindLineTarget target = ide::PopupFindLine(editor->EditText, editor->PopupTokenStart,
-                                                          editor->PopupTokenLength, info.Keyword, m, Evaluator());
-    findShown = target.Shown;
-    popup_.FindLine = target.Line;
-    popup_.FindStatement = target.Statement;
-    popup_.LoopPoint = target.LoopPoint;
-    if (QAction* find = item("FindLine1"))
-      find->setText(target.LoopPoint ? QStringLiteral("Find Loop point") : findLineCaption_);
-  } else {
-    // A variable name under the position: the longest that covers it.
-    std::string best;
-    for (const std::string& name : basic::ListVariableNames(m)) {
-      const int length = static_cast<int>(name.size());
-      if (length <= static_cast<int>(best.size())) continue;
-      for (int start = std::max(1, pos - length + 1); start <= pos; ++start)
-        if (ide::MatchesAt(editor->EditText, start, name)) {
-          best = name;
-          break;
-        }
-    }
-    tokenShown = !best.empty();
-    variableShown = tokenShown;
-    if (tokenShown) tokenCaption = (best.back() == '$' ? "String Variable: " : "Float Variable: ") + best;
-  }
-  if (!tokenShown) tokenCaption = info.SelectionCaption;
-  if (token) {
-    token->setText(FromEngineText(tokenCaption).replace('&', QStringLiteral("&&")));
-    token->setVisible(tokenShown);
-  }
-  show("Help2", info.HasKeyword);
-  show("Tokenise1", info.HasKeyword && (info.TokenByte || info.InString));
-  if (QAction* tokenise = item("Tokenise1")) tokenise->setText(info.TokenByte ? QStringLiteral("Detokenise") : QStringLiteral("Tokenise"));
-  show("EditVariable1", variableShown);
-  show("WatchVariable1", variableShown);
-  show("FindLine1", findShown);
-  show("N16", tokenShown);
-  if (QAction* note = item("AddNote1"))
-    note->setText(info.HasKeyword ? QStringLiteral("Add Note to Line %1:%2").arg(editor->CursorLine).arg(editor->CursorStatement)
-                                  : QStringLiteral("Add Note"));
-  enable("Paste2", !QApplication::clipboard()->text().isEmpty());
-  enable("Cut2", editor->SelLength != 0);
-  enable("Copy2", editor->SelLength != 0);
-  show("StringOperation1", info.InString);
-  show("Wordwrapstring1", info.WordwrapShown);
-  enable("Splitat32chars1", info.SplitEnabled);
-  const bool numbered = info.LineAtPos >= 0;
-  enable("ToggleBreakpoint1", numbered);
-  enable("RunToCursor1", numbered);
-  enable("GoToCursor1", numbered);
-}
-
-void TMainCommands::TokenisePopupKeyword() {
-  if (ide::ListingEditor* editor = Editor()) editor->TokeniseKeyword(popupInfo_);
-}
-
 // --- The dispatcher ------------------------------------------------------------------------
 
 void TMainCommands::Run(int tag, QObject* sender) {
@@ -511,7 +426,7 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
     }
     case Command::FindLine:
       // The popup decided when it opened whether this is a loop point.
-      if (editor) editor->GoToLine(popup_.FindLine, popup_.LoopPoint ? popup_.FindStatement : 1);
+      if (editor) editor->GoToLine(popup_.Line, popup_.LoopPoint ? popup_.Statement : 1);
       return;
     case Command::SplitAt32: case Command::InsertSpaces:
       if (editor) editor->WordWrap(editor->StringOpStart, editor->StringOpLength, command == Command::SplitAt32 ? 0 : 1);
@@ -768,7 +683,6 @@ void TMainCommands::ApplyLanguage(const std::string& language) {
     const qsizetype tab = item->text().indexOf('\t');
     if (tab >= 0) text += item->text().mid(tab);
     item->setText(text);
-    if (item->objectName() == QStringLiteral("FindLine1")) findLineCaption_ = text;
   }
 }
 

@@ -15,7 +15,6 @@
 #include "ide/add_code.h"
 #include "ide/commands.h"
 #include "ide/editor_font.h"
-#include "ide/listing_editor.h"
 #include "ide/ui/ide_services.h"
 
 namespace talvoc {
@@ -53,23 +52,16 @@ class TMainCommands : public QObject, public IdeServices {
   std::function<bool()> RightAltHeld;
 
   // What the listing's popup recorded when it opened: the keyword under the
-  // mouse, the line and statement there (Toggle Breakpoint, Run To Line, Go
-  // To Line), and the target of Find Line. LoopPoint: Find Line was
-  // prepared as "Find Loop point" (the statement counts) — a flag, since
-  // captions change with the language.
+  // mouse, and the line and statement its Find Line, Run To Line and Go To
+  // Line items go to. LoopPoint: Find Line was prepared as "Find Loop
+  // point" (the statement counts) — a flag, since captions change with the
+  // language.
   struct PopupState {
     std::string Keyword;
     int Line = 0, Statement = 1;
-    int FindLine = 0, FindStatement = 1;
     bool LoopPoint = false;
   };
   void SetPopupState(const PopupState& state);
-  const PopupState& Popup() const { return popup_; }
-  // The listing's popup opens at a listing position: its items are shown,
-  // enabled and captioned for what lies there, and the state recorded.
-  void PreparePopup(int pos);
-  // The popup's Tokenise / Detokenise item.
-  void TokenisePopupKeyword();
 
   // Applies an interface language to the main window's menus (and the
   // animation preview in Turkish); unknown names change nothing.
@@ -136,8 +128,6 @@ class TMainCommands : public QObject, public IdeServices {
   bool fontBuilt_ = false;
   TSpectrumColours colours_{};
   PopupState popup_;
-  ide::ListingEditor::PopupInfo popupInfo_;
-  QString findLineCaption_;  // Find Line's caption in the current language
   std::unique_ptr<ide::MergeHost> merger_;
 };
 

@@ -184,7 +184,7 @@ void TTalvoOutput::FormCreate() {
   auto* popup = new QMenu(this);
   popup->setObjectName("PopupMenu1");
   BuildMenu(ListingPopupItems(), nullptr, popup);
-  connect(Item("Tokenise1"), &QAction::triggered, this, [this] { Commands->TokenisePopupKeyword(); });
+  connect(Item("Tokenise1"), &QAction::triggered, this, [this] { CommandComesLater(this, "Tokenise"); });
 
   // The toolbar: twelve command buttons and the project's name.
   coolBar_ = addToolBar(QStringLiteral("Tool Bar"));
@@ -225,10 +225,7 @@ void TTalvoOutput::FormCreate() {
   listing_ = listing;
   listing->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(listing, &QWidget::customContextMenuRequested, this,
-          [this, listing, popup](const QPoint& p) {
-            Commands->PreparePopup(editor_->PointToTextPos(p.x(), p.y()));
-            popup->popup(listing->mapToGlobal(p));
-          });
+          [listing, popup](const QPoint& p) { popup->popup(listing->mapToGlobal(p)); });
   listingArea_ = listing;
   column->addWidget(listing, 1);
   rulerWidget_ = new TRulerWidget(*editor_, client);

@@ -15,7 +15,6 @@
 #include "ide/ui/add_code_window.h"
 #include "ide/ui/main_commands.h"
 #include "ide/ui/print_form.h"
-#include "ide/ui/form.h"
 #include "platform/file_io.h"
 
 namespace talvoc::test {
@@ -208,50 +207,6 @@ TEST_F(MainCommands, AddProgramLinesMergeWithOverwriteQuestions) {
   EXPECT_FALSE(add->HasLines());
   Main().Editor().RebuildListing();
   EXPECT_EQ(ide::ProgramListingText(M()), "10 LET a=3\r15 LET a=a+1\r20 PRINT AT 0,0;a*5\r");
-}
-
-TEST_F(MainCommands, PopupFindLineKeepsItsModeWhateverTheLanguage) {
-  ASSERT_TRUE(Ready());
-  settings.ErrorNotify[0] = false;
-  testing_rom::PutProgram(M(), {"10 FOR i=1 TO 2: PRINT i", "20 NEXT i", "30 IF 0 THEN GO TO 20"});
-  ide::ListingEditor& ed = Main().Editor();
-  ed.RebuildListing();
-  const int returns = Main().EditorReturns;
-  Click(34);  // Run: leaves the FOR variable i in memory
-  ASSERT_TRUE(WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running; }, 10000));
-  ui::TMainCommands& commands = *Main().Commands;
-  ASSERT_NE(ed.EditText.find("NEXT"), std::string::npos) << ed.EditText;
-  const auto at = [&](const char* text) { return static_cast<int>(ed.EditText.find(text)) + 2; };
-  const auto item = [&](const char* name) { return Main().Item(QString::fromLatin1(name)); };
-
-  for (const char* language : {"Türkçe", "English"}) {
-    SCOPED_TRACE(language);
-    commands.ApplyLanguage(language);
-    const QString findLine = item("FindLine1")->text();
-    // NEXT: "Find Loop point" goes to the statement after the FOR.
-    commands.PreparePopup(at("NEXT"));
-    EXPECT_EQ(item("Token1")->text(), "NEXT");
-    EXPECT_TRUE(item("Help2")->isVisible());
-    EXPECT_TRUE(item("FindLine1")->isVisible());
-    EXPECT_EQ(item("FindLine1")->text(), "Find Loop point");
-    ed.UpdateCursorPos(1, false);
-    Click(79);
-    EXPECT_EQ(ed.CursorLine, 10);
-    EXPECT_EQ(ed.CursorStatement, 2);
-    // GO TO 20: Find Line goes to the line's start, in the language's caption.
-    commands.PreparePopup(at("GO TO"));
-    EXPECT_EQ(item("FindLine1")->text(), findLine);
-    EXPECT_EQ(commands.Popup().Line, 30);
-    EXPECT_EQ(commands.Popup().Statement, 2);
-    Click(79);
-    EXPECT_EQ(ed.CursorLine, 20);
-    EXPECT_EQ(ed.CursorStatement, 1);
-    // A variable name: no keyword, Find Line hidden.
-    commands.PreparePopup(static_cast<int>(ed.EditText.find("i=1")) + 1);
-    EXPECT_EQ(item("Token1")->text(), "Float Variable: i");
-    EXPECT_FALSE(item("FindLine1")->isVisible());
-    EXPECT_FALSE(item("Help2")->isVisible());
-  }
 }
 
 TEST_F(MainCommands, PrintOpensOnTheCurrentProgram) {
