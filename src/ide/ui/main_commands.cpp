@@ -675,6 +675,7 @@ void TMainCommands::ApplyLanguage(const std::string& language) {
     }
   }
   main_.setWindowTitle(QStringLiteral(TALVOC_VERSION_TEXT));
+  languageCaptions_.clear();
   for (const ide::CaptionChange& change : plan.MenuCaptions) {
     QAction* item = main_.Item(QString::fromLatin1(change.Name.data(), static_cast<int>(change.Name.size())));
     if (!item || item->isSeparator()) continue;
@@ -683,7 +684,16 @@ void TMainCommands::ApplyLanguage(const std::string& language) {
     const qsizetype tab = item->text().indexOf('\t');
     if (tab >= 0) text += item->text().mid(tab);
     item->setText(text);
+    languageCaptions_.emplace_back(item->objectName(), text);
   }
+  main_.UpdateRunButtons();
+}
+
+QString TMainCommands::LanguageCaption(const char* item) const {
+  const QString name = QString::fromLatin1(item);
+  for (const auto& [n, caption] : languageCaptions_)
+    if (n == name) return caption;
+  return {};
 }
 
 // --- Session ---------------------------------------------------------------------------------

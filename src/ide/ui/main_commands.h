@@ -66,6 +66,8 @@ class TMainCommands : public QObject, public IdeServices {
   // Applies an interface language to the main window's menus (and the
   // animation preview in Turkish); unknown names change nothing.
   void ApplyLanguage(const std::string& language);
+  // A menu item's caption in the language applied last; empty before any.
+  QString LanguageCaption(const char* item) const;
 
   // The session: "Session.bin" in the data folder.
   static std::string SessionFile();
@@ -128,6 +130,7 @@ class TMainCommands : public QObject, public IdeServices {
   bool fontBuilt_ = false;
   TSpectrumColours colours_{};
   PopupState popup_;
+  std::vector<std::pair<QString, QString>> languageCaptions_;  // item, caption
   std::unique_ptr<ide::MergeHost> merger_;
 };
 

@@ -452,6 +452,8 @@ void TTalvoOutput::ShowSoundError(const std::string& text) {
 void TTalvoOutput::ReturnToEditor(Machine& m) {
   ++EditorReturns;
   editor_->ReturnToEditor();
+  // The menus, created disabled, open once the editor has the machine.
+  for (QAction* top : menuBar()->actions()) top->setEnabled(true);
 }
 
 void TTalvoOutput::UpdateRunButtons() {
@@ -488,12 +490,19 @@ void TTalvoOutput::ApplyRunButtons(const ide::RunButtons& b) {
       a->setEnabled(b.ContinueEnabled);
     }
   }
+  // While editing, Run and Continue read as the interface language has them;
+  // Pause, Resume and System BREAK keep their one form.
+  const bool editing = b.Continue == ide::RunButtons::GlyphContinue;
+  const auto caption = [&](const char* item, const std::string& text) {
+    const QString language = editing && Commands ? Commands->LanguageCaption(item) : QString();
+    return language.isEmpty() ? QString::fromStdString(text) : language;
+  };
   if (QAction* run = Item("Run2")) {
-    run->setText(QString::fromStdString(b.RunCaption));
+    run->setText(caption("Run2", b.RunCaption));
     run->setEnabled(b.RunEnabled);
   }
   if (QAction* c = Item("Continue1")) {
-    c->setText(QString::fromStdString(b.ContinueCaption));
+    c->setText(caption("Continue1", b.ContinueCaption));
     c->setEnabled(b.ContinueEnabled);
   }
   if (QAction* g = Item("GOTO1")) g->setEnabled(b.GoToCursorEnabled);

@@ -1,0 +1,179 @@
+// The look of the main window, its menus and the dialogs in each interface
+// language: every menu title fits on the menu bar, every caption is shown
+// whole, every control of a dialog lies inside it with room for its text.
+// The pictures are saved (screenshots/<language>/ beside the tests, or in
+// TALVOC_SCREENSHOT_DIR) for a person to look at.
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "desktop_fixture.h"
+#include "ide/languages.h"
+#include "ide/ui/main_commands.h"
+#include "ide/ui/message_form.h"
+#include "ide/ui/query_window.h"
+
+namespace talvoc::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Folder names in plain letters.
+std::string FolderOf(std::string_view language) { return language == "Türkçe" ? "Turkce" : std::string(language); }
+
+fs::path PictureFolder() {
+  static const fs::path folder = [] {
+    const char* set = std::getenv("TALVOC_SCREENSHOT_DIR");
+    return set && *set ? fs::path(set) : fs::current_path() / "screenshots";
+  }();
+  return folder;
+}
+
+// Saves a picture of a widget; false when it is blank (one colour only).
+bool Picture(QWidget* w, const fs::path& file) {
+  const QImage image = w->grab().toImage();
+  fs::create_directories(file.parent_path());
+  image.save(QString::fromStdString(file.string()));
+  std::set<QRgb> colours;
+  for (int y = 0; y < image.height() && colours.size() < 2; y += 3)
+    for (int x = 0; x < image.width() && colours.size() < 2; x += 3) colours.insert(image.pixel(x, y));
+  return colours.size() > 1;
+}
+
+// The text a control shows; empty for other widgets.
+QString ShownText(QWidget* w) {
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->wordWrap() ? QString() : l->text();
+  return {};
+}
+
+// Every visible control lies inside the window and is at least as wide as
+// its text needs.
+void ExpectControlsFit(QWidget* window) {
+  const QRect inside = window->rect();
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(window) || w->isWindow()) continue;
+    const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(inside.contains(r)) << window->objectName().toStdString() << ": "
+                                    << w->objectName().toStdString() << " lies outside";
+    const QString text = ShownText(w);
+    if (text.isEmpty() || text.startsWith('<')) continue;  // rich text wraps by itself
+    EXPECT_GE(w->width(), w->minimumSizeHint().width())
+        << window->objectName().toStdString() << ": '" << text.toStdString() << "' is cut";
+  }
+}
+
+class Look : public Desktop {};
+
+TEST_F(Look, MainWindowAndMenusInEachLanguage) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  Main().resize(640, 480);
+  ui::TMainCommands& commands = *Main().Commands;
+  QMenuBar* bar = Main().menuBar();
+  auto* popup = Main().findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+  ASSERT_TRUE(popup);
+  // The editor has the machine: the menus are open to the mouse.
+  for (QAction* top : bar->actions()) EXPECT_TRUE(top->isEnabled()) << top->text().toStdString();
+  for (const char* language : {"English", "Türkçe", "Deutsch", "Spanish"}) {
+    SCOPED_TRACE(language);
+    commands.ApplyLanguage(language);
+    QCoreApplication::processEvents();
+    const fs::path folder = PictureFolder() / FolderOf(language);
+    // Run and Continue read in the language while the program is edited.
+    const auto captions = ide::LanguageCaptions(language);
+    for (size_t i = 0; i < ide::kLanguageRowCount; ++i)
+      if (ide::LanguageRowNames[i] == "Run2" || ide::LanguageRowNames[i] == "Continue1") {
+        const QAction* item = Main().Item(QString::fromLatin1(ide::LanguageRowNames[i].data()));
+        EXPECT_EQ(item->text().toStdString(), captions[i]);
+      }
+    EXPECT_TRUE(Picture(&Main(), folder / "main_window.png"));
+    // Every menu title is on the bar itself, none pushed into an overflow.
+    QStringList titles;
+    for (QAction* top : bar->actions()) {
+      if (!top->isVisible()) continue;
+      titles << top->text();
+      EXPECT_TRUE(bar->rect().contains(bar->actionGeometry(top))) << top->text().toStdString();
+    }
+    EXPECT_EQ(titles.size(), 7);
+    std::vector<QMenu*> menus;
+    for (QAction* top : bar->actions())
+      if (top->menu()) menus.push_back(top->menu());
+    menus.push_back(popup);
+    for (QMenu* menu : menus) {
+      menu->popup(QPoint(0, 0));
+      ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 2000));
+      for (QAction* a : menu->actions()) {
+        if (!a->isVisible() || a->isSeparator()) continue;
+        EXPECT_FALSE(a->text().isEmpty()) << a->objectName().toStdString();
+        // The caption and its shortcut are drawn whole within the menu.
+        const QRect r = menu->actionGeometry(a);
+        EXPECT_TRUE(menu->rect().contains(r)) << a->objectName().toStdString();
+        QString caption = a->text().section('\t', 0, 0);
+        caption.remove('&');
+        EXPECT_LT(menu->fontMetrics().horizontalAdvance(caption), r.width()) << caption.toStdString();
+      }
+      std::string name = menu->objectName().toStdString();
+      EXPECT_TRUE(Picture(menu, folder / ("menu_" + name + ".png"))) << name;
+      menu->hide();
+    }
+  }
+  commands.ApplyLanguage("English");
+}
+
+TEST_F(Look, DialogsAreWholeAndInOrder) {
+  ASSERT_TRUE(Start());
+  // The dialogs keep their own English texts in every language; the
+  // language is switched to show they are untouched by it.
+  for (const char* language : {"English", "Türkçe"}) {
+    SCOPED_TRACE(language);
+    Main().Commands->ApplyLanguage(language);
+    for (const char* name : {"FindForm", "ReplaceForm", "RenumberForm", "QueryWindow", "AddCodeWindow",
+                             "AboutBox", "NotesWindow", "TokenForm", "MessageForm", "TalvonetWindow"}) {
+      SCOPED_TRACE(name);
+      ui::TForm* form = ui::TApplication::Instance().Find(QString::fromLatin1(name));
+      ASSERT_TRUE(form);
+      const fs::path file = PictureFolder() / FolderOf(language) / (std::string(name) + ".png");
+      const auto check = [&] {
+        ExpectControlsFit(form);
+        EXPECT_FALSE(form->windowTitle().isEmpty());
+        EXPECT_TRUE(Picture(form, file));
+      };
+      if (auto* query = qobject_cast<ui::TQueryWindow*>(form)) {
+        // As Go to Line asks.
+        QTimer::singleShot(0, [&] {
+          check();
+          query->close();
+        });
+        query->Ask(QStringLiteral("Go To Line..."), QStringLiteral("Line No. to Edit:"), QStringLiteral("Okay"),
+                   QStringLiteral("Cancel"), {QStringLiteral("10")});
+        continue;
+      }
+      if (auto* busy = qobject_cast<ui::TMessageForm*>(form)) {
+        // As Replace All shows it.
+        busy->ShowBusy(QStringLiteral("Busy"), QStringLiteral("Searching\nPlease Wait..."));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        check();
+        busy->HideBusy();
+        continue;
+      }
+      form->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+      check();
+      form->hide();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace talvoc::test
