@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "core/render.h"
 #include "core/ui/console_form.h"
 #include "core/ui/display_window.h"
 #include "core/ui/printer_form.h"
@@ -54,7 +55,14 @@ TForm* MakePrintForm(TTalvoOutput& main) {
     if (asIs)
       if (auto* display = TApplication::Instance().FindAs<TDisplayWindow>("DisplayWindow"))
         if (!display->Picture().isNull()) return display->Picture().copy();
-    return ToQImage(emu.Zx().Screen.DisplayDIB);
+    // The screen as the machine holds it now, with its border; the frames
+    // the display window shows are drawn elsewhere, so draw one here.
+    ScreenFrame frame;
+    emu.Zx().Screen.CaptureFrame(emu.M(), frame);
+    frame.FastMark = false;
+    platform::TFastDIB picture;
+    DrawScreenFrame(frame, picture);
+    return ToQImage(picture);
   };
   form->SilenceSound = [&emu] { emu.Snd().SilenceSound(); };
   form->ShowHelp = OpenHelpPage;

@@ -26,6 +26,7 @@
 #include "basic/system_variables.h"
 #include "core/reports.h"
 #include "core/rom.h"
+#include "core/ui/console_form.h"
 #include "core/ui/display_window.h"
 #include "files/data_archive.h"
 #include "files/log.h"
@@ -180,7 +181,10 @@ void TTalvoOutput::FormCreate() {
     connect(menu, &QMenu::aboutToShow, this, [this] { OnEnterMenuLoop(); });
     connect(menu, &QMenu::aboutToHide, this, [this] { OnExitMenuLoop(); });
   }
-  connect(Item("vivevidaz1"), &QAction::triggered, this, [this] { CommandComesLater(this, "ViveviDaz Interface..."); });
+  connect(Item("vivevidaz1"), &QAction::triggered, this, [this] {
+    if (auto* console = TApplication::Instance().FindAs<TConsoleOutForm>(QStringLiteral("ConsoleOutForm")))
+      console->ShowFromMenu(settings_.Opt_ConsoleAddon);
+  });
   auto* popup = new QMenu(this);
   popup->setObjectName("PopupMenu1");
   BuildMenu(ListingPopupItems(), nullptr, popup);
