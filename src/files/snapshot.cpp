@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/machine.h"
+#include "core/rom.h"
+#include "platform/file_io.h"
 #include "files/file_ui.h"
 #include "files/transfer.h"
 
@@ -181,8 +184,64 @@ std::vector<uint8_t> FallbackTemplate() {
   return t;
 }
 
+// Only the paging latch and the border matter while the 128K ROM boots to
+// its menu: no keys are pressed and the sound chip is not heard.
+class MenuBootBus : public IoBus {
+ public:
+  uint8_t PortIn(Machine& m, uint16_t port) override {
+    if (!(port & 1)) return 0xBF;  // no key held, no EAR signal
+    return 0xFF;
+  }
+  void PortOut(Machine& m, uint16_t port, uint8_t value) override {
+    if (!(port & 0x8002)) m.Write7FFD(value);
+    else if (!(port & 1)) m.SetBorder(value & 7);
+  }
+};
+
+// The 128K ROM pair, unpatched, from its files; nullopt when not found.
+std::optional<std::vector<uint8_t>> ReadPlus2Pair() {
+  const auto files = Find128kRomFiles();
+  if (!files) return std::nullopt;
+  std::vector<uint8_t> pair;
+  for (const auto& file : *files) {
+    auto bytes = platform::ReadWholeFile(file, 1u << 20);
+    if (!bytes) return std::nullopt;
+    pair.insert(pair.end(), bytes->begin(), bytes->end());
+  }
+  if (pair.size() < 2 * kBankSize) return std::nullopt;
+  pair.resize(2 * kBankSize);
+  return pair;
+}
+
+// Frames enough for the 128K ROM to test its memory and draw its menu.
+constexpr int kMenuBootFrames = 250;
+
+// The template's memory taken from the 128K ROM itself: a private machine
+// boots the pair from address 0 until it shows its start-up menu.
+std::optional<std::vector<uint8_t>> CapturedTemplate() {
+  const auto pair = ReadPlus2Pair();
+  if (!pair) return std::nullopt;
+  auto m = std::make_unique<Machine>();
+  MenuBootBus bus;
+  m->SetIoBus(&bus);
+  std::copy(pair->begin(), pair->end(), m->Plus2Rom.begin());
+  m->Rom128Loaded = 1;
+  m->Rom128Paged = 1;  // the ROM copies its paging routines itself
+  std::copy(pair->begin(), pair->begin() + kBankSize, m->Memory.begin());
+  m->CPU.Running = 1;
+  for (int frame = 0; frame < kMenuBootFrames && m->CPU.Running; ++frame) {
+    m->RunFrame();
+    m->EndFrame();
+  }
+  std::vector<uint8_t> t = FallbackTemplate();
+  std::copy(m->Memory.begin() + 0x4000, m->Memory.begin() + 0x4000 + (t.size() - kSnaHeaderSize),
+            t.begin() + kSnaHeaderSize);
+  m->SetIoBus(nullptr);
+  return t;
+}
+
 std::vector<uint8_t>& TemplateStore() {
-  static std::vector<uint8_t> t = FallbackTemplate();
+  static std::vector<uint8_t> t = CapturedTemplate().value_or(FallbackTemplate());
   return t;
 }
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/machine.h"
+#include "core/rom.h"
 #include "files/transfer.h"
 #include "platform/file_io.h"
 #include "test_util.h"
@@ -91,6 +92,33 @@ TEST(Sna, StackBelowRamNeverWritesTheRom) {
   ASSERT_TRUE(RestoreSnaSnapshot(*r, sna));
   EXPECT_EQ(r->Memory[0x3FFF], 0xAA);
   EXPECT_EQ(r->CPU.SP, 0x4001);
+}
+
+// The template is taken from the 128K ROM pair booted to its start-up menu:
+// the ROM's paging routines in page 5B00h, bank 7 paged (BANKM), and the
+// menu on the screen (its black title bar and a box of other attributes).
+TEST(Sna, The128KTemplateIsTheRomsStartUpMenu) {
+  const auto files = Find128kRomFiles();
+  if (!files) GTEST_SKIP() << "no 128K ROM images (set TALVOC_ROM_DIR)";
+  std::vector<uint8_t> rom0;
+  for (const auto& f : *files) {
+    auto bytes = platform::ReadWholeFile(f, 1u << 20);
+    ASSERT_TRUE(bytes);
+    rom0.insert(rom0.end(), bytes->begin(), bytes->end());
+  }
+  std::span<const uint8_t> tmpl = Snapshot128Template();
+  ASSERT_EQ(tmpl.size(), kSnapshot128TemplateSize);
+  auto at = [&](uint16_t addr) { return tmpl[kSnaHeaderSize + addr - 0x4000]; };
+  EXPECT_EQ(at(0x5B5C) & 7, 7) << "BANKM";
+  for (uint16_t i = 0; i < 0x10; ++i) EXPECT_EQ(at(0x5B00 + i), rom0[0x006B + i]) << i;
+  // The menu: a black title bar and lit pixels inside the box's rows.
+  int blackCells = 0, litBytes = 0;
+  for (uint16_t a = 0x5800; a < 0x5B00; ++a) blackCells += (at(a) & 0x38) == 0;  // black paper
+  for (uint16_t a = 0x4000; a < 0x5800; ++a) litBytes += at(a) != 0;
+  EXPECT_GE(blackCells, 8);
+  EXPECT_GE(litBytes, 100);
+  EXPECT_EQ(tmpl[19], 4);     // the fixed header stays
+  EXPECT_EQ(tmpl[1], 0xFF);
 }
 
 TEST(Sna, The128KSnapshotIsTheMenuTemplateWithTheUsersMemory) {
