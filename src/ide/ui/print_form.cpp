@@ -40,6 +40,7 @@ TPrintPreview::TPrintPreview(QWidget* parent) : QWidget(parent) {
 
 void TPrintPreview::SetPage(const QImage& page) {
   page_ = page;
+  setFixedSize(kPreviewSide + kShadow, page.height() + kShadow);
   update();
 }
 
@@ -256,6 +257,9 @@ void TPrintForm::DrawPreview() {
     PaintPage(p, source, layout, (page.width() - 2.0) / w, true);
   }
   preview_->SetPage(page);
+  // The dialog follows the preview's height.
+  centralWidget()->adjustSize();
+  resize(width(), centralWidget()->sizeHint().height());
   pageLabel_->setText(QString("Page %1/%2").arg(CurrentPage).arg(PageCount));
   next_->setEnabled(CurrentPage != PageCount);
   previous_->setEnabled(CurrentPage != 1);

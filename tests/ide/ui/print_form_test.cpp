@@ -156,9 +156,13 @@ TEST_F(PrintDialog, PageSetupComesFromTheSettings) {
   const ide::PrintPage landscape = form->Page();
   EXPECT_GT(landscape.Width, landscape.Height);
   EXPECT_GT(form->Preview()->Page().width(), form->Preview()->Page().height());
+  const int landscapeHeight = form->height();
   settings.Opt_PrintOrientation = 0;
   form->Refresh();
   EXPECT_LT(form->Page().Width, form->Page().Height);
+  // The dialog's height follows the preview's.
+  EXPECT_EQ(form->Preview()->height(), form->Preview()->Page().height() + 8);
+  EXPECT_GT(form->height(), landscapeHeight);
 }
 
 TEST_F(PrintDialog, ListingPrintsToPdf) {
