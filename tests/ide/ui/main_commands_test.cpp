@@ -2,18 +2,24 @@
 // As and Exit with their questions, the session kept over an exit and a new
 // start, and the stand-ins of windows that come later.
 #include <QAction>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <filesystem>
+#include <fstream>
 
 #include "basic/program_area.h"
+#include "basic/spectrum_text.h"
 #include "core/booted_spectrum.h"
 #include "desktop_fixture.h"
 #include "ide/listing_editor.h"
+#include "ide/external_utility.h"
 #include "ide/session_file.h"
 #include "ide/ui/add_code_window.h"
 #include "ide/ui/main_commands.h"
+#include "ide/ui/query_window.h"
 #include "ide/ui/print_form.h"
 #include "platform/file_io.h"
 
@@ -207,6 +213,118 @@ TEST_F(MainCommands, AddProgramLinesMergeWithOverwriteQuestions) {
   EXPECT_FALSE(add->HasLines());
   Main().Editor().RebuildListing();
   EXPECT_EQ(ide::ProgramListingText(M()), "10 LET a=3\r15 LET a=a+1\r20 PRINT AT 0,0;a*5\r");
+}
+
+TEST_F(MainCommands, EditingCommandsCarryTheEscapedTextOnTheClipboard) {
+  ASSERT_TRUE(Ready());
+  Main().SetRunning(false);
+  Main().activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return Main().isActiveWindow(); }, 2000));
+  ide::ListingEditor& ed = Main().Editor();
+  QClipboard* clipboard = QApplication::clipboard();
+  // A line holding the graphic A (144) inside a string.
+  ed.EditText = std::string("10 PRINT \"") + char(144) + "\"\r";
+  ed.ListingCopy = ed.EditText;
+  const int graphic = 11;
+  const auto select = [&](int from, int length) {
+    ed.UpdateCursorPos(from + length, false);
+    ed.SelAnchor = from;
+    ed.SelLength = length;
+  };
+  select(graphic, 1);
+  Click(18);  // Copy
+  const QString escaped = QString::fromStdString(basic::EscapeSpectrumText(std::string(1, char(144))));
+  EXPECT_EQ(clipboard->text(), escaped);
+  EXPECT_NE(escaped, QString(QChar(144)));
+  clipboard->clear();
+  Click(17);  // Cut: the same text, and the character is gone
+  EXPECT_EQ(clipboard->text(), escaped);
+  EXPECT_EQ(ed.EditText, "10 PRINT \"\"\r");
+  Click(19);  // Paste: it comes back, the cursor after it
+  EXPECT_EQ(ed.EditText, std::string("10 PRINT \"") + char(144) + "\"\r");
+  EXPECT_EQ(ed.CursorPos, graphic + 1);
+  select(graphic, 1);
+  Click(20);  // Delete: nothing on the clipboard
+  EXPECT_EQ(ed.EditText, "10 PRINT \"\"\r");
+
+  // Two lines pasted go to Add Program Lines.
+  clipboard->setText("20 PRINT 1\r\n30 PRINT 2");
+  auto* add = ui::TApplication::Instance().FindAs<ui::TAddCodeWindow>("AddCodeWindow");
+  ASSERT_TRUE(add);
+  std::vector<std::string> offered;
+  QTimer::singleShot(0, [&] {
+    offered = add->Lines();
+    add->CancelButton()->click();
+  });
+  Click(19);
+  EXPECT_EQ(offered, (std::vector<std::string>{"20 PRINT 1", "30 PRINT 2"}));
+
+  // Copy Listing: an odd number of quotes joins a line with the next.
+  ed.EditText = "10 PRINT \"a\r20 PRINT \"\r30 STOP\r";
+  Click(67);
+  EXPECT_EQ(clipboard->text(), "10 PRINT \"a\\#01320 PRINT \"\r\n30 STOP\r\n");
+}
+
+TEST_F(MainCommands, GoToLineAsksAgainAfterAWrongAnswer) {
+  ASSERT_TRUE(Start() && Boot());
+  testing_rom::PutProgram(M(), {"10 REM a", "16 REM b", "20 REM c"});
+  ide::ListingEditor& ed = Main().Editor();
+  ed.RebuildListing();
+  auto* query = ui::TApplication::Instance().FindAs<ui::TQueryWindow>("QueryWindow");
+  ASSERT_TRUE(query);
+  // The answers typed, one per question; what each question showed.
+  std::vector<QString> answers = {"abc", "10+5"}, shown;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (!query->isVisible() || shown.size() >= answers.size()) return;
+    shown.push_back(query->Edit()->text());
+    query->Edit()->setText(answers[shown.size() - 1]);
+    query->Okay();
+  });
+  timer.start(10);
+  Click(24);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], "");
+  EXPECT_EQ(shown[1], "abc") << "the wrong answer is offered again";
+  ASSERT_EQ(fileUi.messages.size(), 1u);
+  EXPECT_EQ(fileUi.messages[0].caption, "Line Number error");
+  EXPECT_TRUE(fileUi.messages[0].text.starts_with("2 Variable not found")) << fileUi.messages[0].text;
+  EXPECT_EQ(ed.EditText.substr(static_cast<size_t>(ed.CursorPos - 2), 2), "16") << "line 15 does not exist: the next one";
+  EXPECT_TRUE(M().CPU.Running) << "a jump leaves the machine running";
+}
+
+TEST_F(MainCommands, HelpAndExternalUtility) {
+  ASSERT_TRUE(Ready());
+  // No help pages beside the program: a box says so.
+  Click(50);
+  ASSERT_EQ(fileUi.messages.size(), 1u);
+  EXPECT_EQ(fileUi.messages[0].caption, "Help");
+  // No utility set: the warning, nothing started.
+  settings.Opt_ExternalExec.clear();
+  Click(120);
+  ASSERT_EQ(fileUi.messages.size(), 2u);
+  EXPECT_EQ(fileUi.messages[1].text, std::string(ide::kExternalUtilityWarning));
+  // A utility gets the snapshot's path as its one argument.
+  const fs::path tool = dir / "tool.sh";
+  const fs::path seen = dir / "seen.txt", copy = dir / "copy.sna";
+  {
+    std::ofstream out(tool);
+    out << "#!/bin/sh\necho \"$#:$1\" > '" << seen.string() << ".tmp'\ncp \"$1\" '" << copy.string()
+        << "'\nmv '" << seen.string() << ".tmp' '" << seen.string() << "'\n";
+  }
+  fs::permissions(tool, fs::perms::owner_all);
+  settings.Opt_ExternalExec = tool.string();
+  Click(120);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(seen); }, 5000));
+  std::string line;
+  std::getline(std::ifstream(seen), line);
+  ASSERT_TRUE(line.starts_with("1:")) << line;
+  const fs::path snapshot = line.substr(2);
+  EXPECT_EQ(snapshot.filename(), "TalvocEx.sna");
+  EXPECT_EQ(fs::status(snapshot.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all)
+      << "a private folder";
+  EXPECT_EQ(fs::file_size(copy), 49179u);
+  EXPECT_EQ(fileUi.messages.size(), 2u);
 }
 
 TEST_F(MainCommands, PrintOpensOnTheCurrentProgram) {
