@@ -4,9 +4,9 @@
 #include <cctype>
 
 #include "basic/keywords.h"
-#include "basic/system_variables.h"
 #include "basic/variables_area.h"
 #include "core/machine.h"
+#include "ide/print_listing.h"
 
 namespace talvoc::ide {
 
@@ -192,19 +192,10 @@ class LineWalker {
 
 std::vector<ListingPrintRow> ListingColourRows(const Machine& m, int width, const VarExistsFn& varExists) {
   Rows rows(width);
-  const uint32_t prog = m.GetWord(sysvar::PROG), vars = m.GetWord(sysvar::VARS);
-  for (uint32_t a = prog; a + 4 <= vars;) {
-    const int number = m.Memory[a] * 256 + m.Memory[a + 1];
-    const uint32_t length = m.Memory[a + 2] | (m.Memory[a + 3] << 8);
-    const uint32_t end = std::min<uint32_t>(a + 4 + length, vars);
-    std::string body(m.Memory.begin() + a + 4, m.Memory.begin() + end);
-    if (!body.empty() && body.back() == '\r') body.pop_back();
-    std::string num = std::to_string(number);
-    if (num.size() < 4) num.insert(0, 4 - num.size(), ' ');
+  for (const PrintedLine& line : PrintedProgramLines(m)) {
     rows.NewRow(0);
-    rows.Put(HC::LineNums, num);
-    LineWalker(rows, body, m.Is128KMode != 0, varExists).Walk();
-    a += 4 + length;
+    rows.Put(HC::LineNums, line.Number);
+    LineWalker(rows, line.Body, m.Is128KMode != 0, varExists).Walk();
   }
   return rows.Take();
 }

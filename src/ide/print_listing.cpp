@@ -21,20 +21,27 @@ bool LowerMatch(const std::string& s, size_t i, std::string_view word) {
 }
 }  // namespace
 
-std::vector<std::string> PrintListingLines(const Machine& m, int breakColumn) {
-  const size_t b = static_cast<size_t>(std::max(breakColumn, 32));
-  std::vector<std::string> out;
+std::vector<PrintedLine> PrintedProgramLines(const Machine& m) {
+  std::vector<PrintedLine> lines;
   const uint32_t prog = m.GetWord(sysvar::PROG), vars = m.GetWord(sysvar::VARS);
   for (uint32_t a = prog; a + 4 <= vars;) {
     const int number = m.Memory[a] * 256 + m.Memory[a + 1];
     const uint32_t length = m.Memory[a + 2] | (m.Memory[a + 3] << 8);
     const uint32_t end = std::min<uint32_t>(a + 4 + length, vars);
-    std::string body(m.Memory.begin() + a + 4, m.Memory.begin() + end);
-    if (!body.empty() && body.back() == '\r') body.pop_back();
-    std::string num = std::to_string(number);
-    if (num.size() < 4) num.insert(0, 4 - num.size(), ' ');
-    const std::string text = num + " " + basic::DeTokeniseLine(body);
-    a = a + 4 + length;
+    PrintedLine line{std::to_string(number), std::string(m.Memory.begin() + a + 4, m.Memory.begin() + end)};
+    if (line.Number.size() < 4) line.Number.insert(0, 4 - line.Number.size(), ' ');
+    if (!line.Body.empty() && line.Body.back() == '\r') line.Body.pop_back();
+    lines.push_back(std::move(line));
+    a += 4 + length;
+  }
+  return lines;
+}
+
+std::vector<std::string> PrintListingLines(const Machine& m, int breakColumn) {
+  const size_t b = static_cast<size_t>(std::max(breakColumn, 32));
+  std::vector<std::string> out;
+  for (const PrintedLine& line : PrintedProgramLines(m)) {
+    const std::string text = line.Number + " " + basic::DeTokeniseLine(line.Body);
 
     std::string cur = text.substr(0, std::min<size_t>(4, text.size()));
     size_t indent = 0;

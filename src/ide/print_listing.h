@@ -11,6 +11,15 @@ class Machine;
 
 namespace talvoc::ide {
 
+// A program line as printed: its number right-aligned in 4 characters and
+// its body's bytes without the final 13.
+struct PrintedLine {
+  std::string Number;
+  std::string Body;
+};
+// The records from PROG up to VARS; a record running past VARS is cut there.
+std::vector<PrintedLine> PrintedProgramLines(const Machine& m);
+
 // Each program line (records from PROG up to VARS; a record running past
 // VARS is cut there) as its number right-aligned in 4 characters, a blank
 // and its body spelled out, cut into printed lines of at most breakColumn

@@ -19,6 +19,7 @@
 #include "ide/print_listing.h"
 #include "files/settings.h"
 #include "ide/ui/desktop_fixture.h"
+#include "ide/ui/pdf_pages.h"
 #include "ide/ui/print_form.h"
 #include "ide/ui/print_render.h"
 
@@ -28,21 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buf[512];
-    while (fgets(buf, sizeof buf, pipe)) out += buf;
-    pclose(pipe);
-  }
-  return out;
-}
-
-int PdfPages(const fs::path& pdf) {
-  const std::string info = Shell("pdfinfo '" + pdf.string() + "' 2>/dev/null");
-  const auto at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
-}
+using test::PdfPages;
 
 int DarkPreviewPixels(const TPrintForm& form) {
   const QImage& page = form.Preview()->Page();
@@ -128,7 +115,7 @@ TEST_F(PrintDialog, OpensAtPageOneWithTheLargestScalingThatFits) {
 }
 
 TEST_F(PrintDialog, PaperAndScreenPrintToPdf) {
-  if (Shell("command -v pdfinfo").empty()) GTEST_SKIP() << "pdfinfo (poppler-utils) not found";
+  if (!test::HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo (poppler-utils) not found";
   Rows(2000);
   form->SetSource(ide::PrintSource::ZXPrinter);
   form->show();
@@ -166,7 +153,7 @@ TEST_F(PrintDialog, PageSetupComesFromTheSettings) {
 }
 
 TEST_F(PrintDialog, ListingPrintsToPdf) {
-  if (Shell("command -v pdfinfo").empty()) GTEST_SKIP() << "pdfinfo (poppler-utils) not found";
+  if (!test::HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo (poppler-utils) not found";
   talvoc::testing::BasicAreas program;
   const std::vector<uint8_t> solid(768, 0xFF);  // every character a block of ink
   const TEditorFont font = BuildDefaultEditorFont(solid);

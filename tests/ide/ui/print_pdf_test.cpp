@@ -8,7 +8,6 @@
 #include <QPageSize>
 #include <QPrinter>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "core/printer.h"
 #include "files/settings.h"
 #include "ide/ui/desktop_fixture.h"
+#include "ide/ui/pdf_pages.h"
 #include "ide/ui/print_render.h"
 
 using namespace talvoc;
@@ -26,29 +26,14 @@ namespace {
 
 using test::EnsureApp;
 
-std::string Run(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  char buf[512];
-  while (fgets(buf, sizeof buf, pipe.get())) out += buf;
-  return out;
-}
-
-bool HavePoppler() { return !Run("command -v pdfinfo pdftoppm").empty(); }
-
-// "Pages:" of pdfinfo; -1 when it could not read the file.
-int PdfPages(const fs::path& pdf) {
-  const std::string info = Run("pdfinfo '" + pdf.string() + "' 2>/dev/null");
-  const auto at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
-}
+bool HavePoppler() { return test::HaveTool("pdfinfo") && test::HaveTool("pdftoppm"); }
+using test::PdfPages;
 
 // The darkest grey level of a page rendered by pdftoppm at 20 dpi.
 int DarkestLevel(const fs::path& pdf, int page) {
   const fs::path out = pdf.parent_path() / "page";
-  Run("pdftoppm -r 20 -gray -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile '" +
-      pdf.string() + "' '" + out.string() + "'");
+  test::RunTool("pdftoppm -r 20 -gray -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile '" +
+                pdf.string() + "' '" + out.string() + "'");
   std::ifstream in(out.string() + ".pgm", std::ios::binary);
   std::string magic;
   int w = 0, h = 0, max = 0;
