@@ -1,5 +1,7 @@
 #include "ide/ui/talvo_output.h"
 
+#include "ide/ui/token_form.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -458,6 +460,9 @@ void TTalvoOutput::ReturnToEditor(Machine& m) {
   editor_->ReturnToEditor();
   // The menus, created disabled, open once the editor has the machine.
   for (QAction* top : menuBar()->actions()) top->setEnabled(true);
+  // The token table follows the BASIC in use (its keywords differ in 128K).
+  if (auto* table = TApplication::Instance().FindAs<TTokenForm>(QStringLiteral("TokenForm")); table && table->isVisible())
+    table->DrawAll();
 }
 
 void TTalvoOutput::UpdateRunButtons() {

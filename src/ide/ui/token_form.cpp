@@ -388,14 +388,14 @@ std::string TTokenForm::CharToEditorText(int code, bool shiftHeld) {
 }
 
 void TTokenForm::DrawAll() {
+  // The UDG grid and the keywords follow the machine's BASIC (48K or 128K).
+  grids_[TTokenGrid::Udgs]->Relayout();
+  grids_[TTokenGrid::Keywords]->Relayout();
   for (TTokenGrid* grid : grids_) grid->Redraw();
 }
 
 void TTokenForm::showEvent(QShowEvent* e) {
   TForm::showEvent(e);
-  // The UDG grid and the keywords follow the machine's BASIC (48K or 128K).
-  grids_[TTokenGrid::Udgs]->Relayout();
-  grids_[TTokenGrid::Keywords]->Relayout();
   for (TTokenGrid* grid : grids_) grid->Tag = -2;
   DrawAll();
   SkipNextClick = false;

@@ -20,6 +20,7 @@
 #include "ide/ui/add_code_window.h"
 #include "ide/ui/main_commands.h"
 #include "ide/ui/query_window.h"
+#include "ide/ui/token_form.h"
 #include "ide/ui/print_form.h"
 #include "platform/file_io.h"
 
@@ -325,6 +326,26 @@ TEST_F(MainCommands, HelpAndExternalUtility) {
       << "a private folder";
   EXPECT_EQ(fs::file_size(copy), 49179u);
   EXPECT_EQ(fileUi.messages.size(), 2u);
+}
+
+TEST_F(MainCommands, TokenTableFollowsTheBasicWhenTheEditorTakesOver) {
+  ASSERT_TRUE(Start() && Boot());
+  Click(45);
+  auto* table = ui::TApplication::Instance().FindAs<ui::TTokenForm>("TokenForm");
+  ASSERT_TRUE(table && table->isVisible());
+  ui::TTokenGrid* keywords = table->Grid(ui::TTokenGrid::Keywords);
+  EXPECT_EQ(keywords->CodeOf(0), 165) << "48K BASIC starts with RND";
+  // The editor taking over redraws it (a grid not drawn since shown is -2).
+  keywords->Tag = -2;
+  Main().ReturnToEditor(M());
+  EXPECT_EQ(keywords->Tag, -1);
+  // Drawn again, the keywords follow the BASIC in use.
+  M().Is128KMode = 1;
+  table->DrawAll();
+  EXPECT_EQ(keywords->CodeOf(0), 163) << "128K BASIC starts with SPECTRUM";
+  M().Is128KMode = 0;
+  table->DrawAll();
+  EXPECT_EQ(keywords->CodeOf(0), 165);
 }
 
 TEST_F(MainCommands, PrintOpensOnTheCurrentProgram) {
