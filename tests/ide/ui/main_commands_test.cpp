@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -346,6 +347,36 @@ TEST_F(MainCommands, TokenTableFollowsTheBasicWhenTheEditorTakesOver) {
   M().Is128KMode = 0;
   table->DrawAll();
   EXPECT_EQ(keywords->CodeOf(0), 165);
+}
+
+TEST_F(MainCommands, RightAltTypesAGraphicInsteadOfTheCommand) {
+  ASSERT_TRUE(Start() && Boot());
+  settings.Opt_GraphicsMethod = 0;
+  Main().Commands->RightAltHeld = [] { return true; };
+  ui::TForm* cpu = ui::TApplication::Instance().Find("CPUWindow");
+  ASSERT_TRUE(cpu);
+  // Running: "CPU Window" types the graphic C (146) into the machine.
+  Main().SetRunning(true);
+  M().TypedChars.clear();
+  Click(12);
+  EXPECT_EQ(M().TypedChars, std::string(1, char(146)));
+  // Stopped: the letter goes to the editor.
+  Main().SetRunning(false);
+  ide::ListingEditor& ed = Main().Editor();
+  settings.Opt_Predictive = false;
+  ed.UpdateCursorPos(1, false);
+  const std::string before = ed.EditText;
+  Click(12);
+  EXPECT_EQ(ed.EditText, "c" + before) << "the key C, no shift";
+  // A command without a letter is ignored; nothing opened.
+  Click(11);
+  EXPECT_FALSE(cpu->isVisible());
+  EXPECT_FALSE(ui::TApplication::Instance().Find("ASMEditorWindow")->isVisible());
+  // Without Right Alt the command runs.
+  Main().Commands->RightAltHeld = [] { return false; };
+  Click(12);
+  EXPECT_TRUE(cpu->isVisible());
+  cpu->hide();
 }
 
 TEST_F(MainCommands, PrintOpensOnTheCurrentProgram) {
