@@ -13,6 +13,7 @@
 
 #include "basic/program_area.h"
 #include "basic/spectrum_text.h"
+#include "basic/variables_area.h"
 #include "core/booted_spectrum.h"
 #include "desktop_fixture.h"
 #include "ide/listing_editor.h"
@@ -377,6 +378,36 @@ TEST_F(MainCommands, RightAltTypesAGraphicInsteadOfTheCommand) {
   Click(12);
   EXPECT_TRUE(cpu->isVisible());
   cpu->hide();
+}
+
+TEST_F(MainCommands, ForceBreakLeavesAProgramWaitingInPause) {
+  ASSERT_TRUE(Start() && Boot());
+  settings.ErrorNotify.fill(false);
+  testing_rom::PutProgram(M(), {"10 LET a=1", "20 PAUSE 0"});
+  Main().Editor().RebuildListing();
+  Click(34);  // Run
+  ASSERT_TRUE(WaitFor([&] { return M().ProgramActive && M().CPU.Running && M().CPU.PC < 0x4000; }, 10000));
+  QTest::qWait(100);  // waiting in PAUSE
+  Click(57);  // Force BREAK
+  EXPECT_FALSE(M().ProgramActive);
+  EXPECT_FALSE(M().CPU.Running);
+  EXPECT_EQ(Main().Editor().Buttons.RunCaption, "Run") << "the run buttons follow";
+  // The state before RUN: no variable a yet.
+  EXPECT_EQ(basic::ListVariableNames(M()), std::vector<std::string>{});
+}
+
+TEST_F(MainCommands, PreviousSessionBringsTheSavedMachineBack) {
+  ASSERT_TRUE(Ready());
+  Main().SetRunning(false);
+  const std::string listing = ide::ProgramListingText(M());
+  ASSERT_TRUE(Main().Commands->SaveSession(ui::TMainCommands::SessionFile()));
+  testing_rom::PutProgram(M(), {"30 STOP"});
+  Main().Editor().RebuildListing();
+  ASSERT_NE(ide::ProgramListingText(M()), listing);
+  Click(60);
+  EXPECT_EQ(ide::ProgramListingText(M()), listing);
+  EXPECT_EQ(Main().Editor().EditText, listing);
+  for (const auto& m : fileUi.messages) ADD_FAILURE() << m.caption << ": " << m.text;
 }
 
 TEST_F(MainCommands, PrintOpensOnTheCurrentProgram) {
