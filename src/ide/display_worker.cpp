@@ -108,6 +108,7 @@ void DisplayWorker::Run() {
         haveFrame = true;
         const bool forced = pendingForced_;
         pendingForced_ = false;
+        drawing_.store(true);  // before the frame is seen as taken
         frameReady_.store(false);
         if (forced || frameSkipCounter_.fetch_sub(1) - 1 <= 0) {
           draw = true;
@@ -119,10 +120,14 @@ void DisplayWorker::Run() {
       if (layoutChanged_) {
         layoutChanged_ = false;
         draw = draw || haveFrame;
+        if (draw) drawing_.store(true);
       }
       layout = layout_;
     }
-    if (!draw) continue;
+    if (!draw) {
+      drawing_.store(false);
+      continue;
+    }
     DrawNow(frame, layout, presenter, picture, image);
     {
       std::lock_guard lock(mutex_);
@@ -131,6 +136,7 @@ void DisplayWorker::Run() {
     }
     drawn_.fetch_add(1);
     if (onImageReady_) onImageReady_();
+    drawing_.store(false);
   }
 }
 

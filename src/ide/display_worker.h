@@ -63,6 +63,8 @@ class DisplayWorker {
   void SubmitFrame(const ScreenFrame& frame, bool force = false);
   // A frame waits to be drawn.
   bool FrameReady() const { return frameReady_.load(); }
+  // A frame is being drawn (its image not yet announced).
+  bool Drawing() const { return drawing_.load(); }
 
   // Window thread: the newest finished image replaces image (swapped); false
   // when there is none since the last call.
@@ -100,6 +102,7 @@ class DisplayWorker {
 
   std::atomic<bool> paused_{true};
   std::atomic<bool> frameReady_{false};
+  std::atomic<bool> drawing_{false};
   std::atomic<int32_t> frameSkip_{1};
   std::atomic<int32_t> frameSkipCounter_{1};
   std::atomic<uint64_t> drawn_{0}, skipped_{0};

@@ -58,6 +58,7 @@ void Emulation::InitSound(SoundOutput* output, ClickPlayer* clicks) {
   snd.SetClickPlayer(clicks);
   ApplyDeviceSettings(*zx_->Devices, settings_);
   snd.InitSound();
+  KeepSoundOptions();
   // The stream plays only while the machine runs.
   if (snd.SoundActive && output && output->HasStream() && !M().CPU.Running) snd.StopPlaying();
 }
@@ -66,7 +67,16 @@ void Emulation::ApplySoundSettings() {
   Sound& snd = Snd();
   ApplyDeviceSettings(*zx_->Devices, settings_);
   snd.StartSound();
+  KeepSoundOptions();
   if (!M().CPU.Running) snd.StopPlaying();
+}
+
+// Sound switches itself off when there is no output device, and forces the
+// player's pacing without a clock: the options say so too (and are saved).
+void Emulation::KeepSoundOptions() {
+  const SoundSettings& s = Snd().Settings();
+  if (!s.SoundEnabled) settings_.Opt_SoundEnabled = false;
+  if (s.DSoundSynch) settings_.Opt_DSoundSynch = true;
 }
 
 void Emulation::CloseEmulation() {

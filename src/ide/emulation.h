@@ -124,6 +124,7 @@ class Emulation : public MachineHost, public SoundHost {
 
  private:
   void SubmitFrame(bool force);
+  void KeepSoundOptions();
 
   Settings& settings_;
   EmulationHost& host_;

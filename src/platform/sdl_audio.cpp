@@ -56,9 +56,27 @@ bool SdlSoundOutput::Create(std::string* error) {
     if (error) error->assign(SDL_GetError());
     return false;
   }
+  // A driver can come up without any device behind it (ALSA on a machine
+  // without a sound card): the default device must open, or there is no
+  // sound output at all.
+  SDL_AudioSpec want{};
+  want.freq = 44100;
+  want.format = AUDIO_S16LSB;
+  want.channels = 2;
+  want.samples = 512;
+  want.callback = &SdlSoundOutput::Silence;
+  const SDL_AudioDeviceID probe = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, SDL_AUDIO_ALLOW_ANY_CHANGE);
+  if (probe == 0) {
+    if (error) error->assign(SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  SDL_CloseAudioDevice(probe);
   created_ = true;
   return true;
 }
+
+void SdlSoundOutput::Silence(void*, uint8_t* stream, int len) { std::memset(stream, 0, static_cast<size_t>(len)); }
 
 void SdlSoundOutput::Callback(void* user, uint8_t* stream, int len) {
   auto* self = static_cast<SdlSoundOutput*>(user);

@@ -1,6 +1,7 @@
 // Audio output through SDL2: the player of the sound ring, and the small
 // device for the editor's click sounds. Where the host has no audio device
-// (a headless machine, CI) both report failure and stay silent.
+// (a headless machine, CI) creating the output fails, and the click player
+// stays silent.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@ class SdlSoundOutput : public SoundOutput {
 
  private:
   static void Callback(void* user, uint8_t* stream, int len);
+  static void Silence(void* user, uint8_t* stream, int len);
   bool created_ = false;
   uint32_t device_ = 0;
   SoundRing* ring_ = nullptr;

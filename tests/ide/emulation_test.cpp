@@ -136,16 +136,15 @@ TEST_F(Pump, DrawingFollowsTheFrameSkipAndTheRunSwitch) {
   settings.Opt_AutoFrameSkip = false;
   settings.Opt_FrameSkip = 3;
   emu->FrameSkipCounter = 3;
-  WaitUntil([&] { return !emu->Worker().FrameReady(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the boot's last image
+  // The boot's last image: taken, drawn and announced.
+  const auto settled = [&] { return !emu->Worker().FrameReady() && !emu->Worker().Drawing(); };
+  ASSERT_TRUE(WaitUntil(settled));
   const int before = host.images.load();
   for (int i = 0; i < 9; ++i) {
     clock.now += 19;
     emu->IdleProc();
-    WaitUntil([&] { return !emu->Worker().FrameReady(); });
+    ASSERT_TRUE(WaitUntil(settled));
   }
-  WaitUntil([&] { return host.images.load() - before >= 3; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(host.images.load() - before, 3);
 
   // Stopping pauses the thread and shows the final state once, also when

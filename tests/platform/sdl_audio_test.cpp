@@ -72,6 +72,19 @@ TEST_F(SdlSound, NoAudioDeviceMeansSoundIsUnavailable) {
   snd.PlayClick(ClickKey);
 }
 
+// A driver that comes up with no device behind it (ALSA without a sound
+// card): the output cannot be created, so sound says so once and switches
+// itself off.
+TEST_F(SdlSound, ADriverWithoutADeviceCannotBeCreated) {
+  Init("alsa");
+  if (snd.SoundActive) GTEST_SKIP() << "this machine has an ALSA sound device";
+  if (host.errors.empty()) GTEST_SKIP() << "SDL has no ALSA driver here";
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0], "Sound could not be initialised.\nSound is unavailable.");
+  EXPECT_FALSE(snd.Settings().SoundEnabled);
+  EXPECT_FALSE(output.Exists());
+}
+
 TEST(SdlAudio, WaveDataFindsTheDataChunk) {
   AYChip ay;
   Sound snd(ay);

@@ -345,6 +345,12 @@ void TTalvoOutput::FormShow() {
   for (TForm* form : TApplication::Instance().Forms())
     if (const WindowPlacement* p = settings_.FindWindowPlacement(form->Name().toStdString()))
       form->ApplyPlacement(*p);
+  // First start: the display window stands beside the main window (showing
+  // keeps it on the screen) rather than on top of it.
+  if (display_ && !settings_.FindWindowPlacement(display_->Name().toStdString())) {
+    const TRect main = Bounds();
+    display_->move(main.Left + main.Width, main.Top);
+  }
   if (settings_.Opt_EditorCustomFont) {
     TEditorFont defaults = g_editorFont;
     LoadEditorFont(g_editorFont, defaults,

@@ -26,13 +26,23 @@ TEST_F(Desktop, WindowsAreMadeInOrderAndTheMarkedOnesShown) {
   EXPECT_EQ(names.size(), 55u);
   EXPECT_TRUE(Main().isVisible());
   EXPECT_TRUE(Display().isVisible());  // always shown at start
+  // The display window has no place yet: it stands beside the main window,
+  // as far as the screen allows.
+  const QRect main = Main().frameGeometry(), display = Display().frameGeometry();
+  const TRect screen = ui::ScreenRectOf(&Display());
+  EXPECT_GT(display.left(), main.left() + main.width() / 2);
+  EXPECT_LT(display.left() + display.width() / 2, screen.Left + screen.Width);
+  EXPECT_EQ(display.top(), main.top());
   EXPECT_TRUE(ui::TApplication::Instance().Find("NotesWindow")->isVisible());
   EXPECT_FALSE(ui::TApplication::Instance().Find("TokenForm")->isVisible());
   for (ui::TForm* f : ui::TApplication::Instance().Forms()) EXPECT_EQ(f->Tag & ui::TForm::ShowAtStart, 0);
   EXPECT_EQ(Main().windowTitle().toStdString(), "TalvoC v1.78");
   EXPECT_TRUE(M().CPU.Running);
-  // The top-level menus wait for the editor to enable them.
-  EXPECT_FALSE(Main().Item("File1")->isEnabled());
+  // The top-level menus wait for the editor to take over from the ROM.
+  const char* menus[] = {"File1", "Edit1", "View1", "Search1", "Run1", "Tools1", "Help1"};
+  for (const char* menu : menus) EXPECT_FALSE(Main().Item(menu)->isEnabled()) << menu;
+  ASSERT_TRUE(Boot());
+  for (const char* menu : menus) EXPECT_TRUE(Main().Item(menu)->isEnabled()) << menu;
 }
 
 TEST_F(Desktop, AModalFormPausesTheMachineAndResumesIt) {
@@ -148,8 +158,10 @@ TEST_F(Desktop, WithoutASoundDeviceSoundSaysSoAndTheClockPaces) {
   ASSERT_TRUE(Start());
   ASSERT_EQ(fileUi.messages.size(), 1u);
   EXPECT_EQ(fileUi.messages[0].caption, "Sound Error");
-  EXPECT_NE(fileUi.messages[0].text.find("Sound is unavailable."), std::string::npos);
+  EXPECT_EQ(fileUi.messages[0].text, "Sound could not be initialised.\nSound is unavailable.");
   EXPECT_FALSE(Main().Emu().Snd().SoundActive);
+  // The option is off (and saved), so the next start says nothing.
+  EXPECT_FALSE(Main().Options().Opt_SoundEnabled);
   ASSERT_TRUE(Boot());
   ASSERT_TRUE(EnterCommand("PAUSE 0"));
   const uint16_t frames0 = M().GetWord(23672);
