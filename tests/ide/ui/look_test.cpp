@@ -1,7 +1,7 @@
 // The look of the main window, its menus and the dialogs in each interface
 // language: every menu title fits on the menu bar, every caption is shown
 // whole, every control of a dialog lies inside it with room for its text.
-// The pictures are saved (screenshots/<language>/ beside the tests, or in
+// The pictures are saved (build/screenshots/<language>/, or in
 // TALVOC_SCREENSHOT_DIR) for a person to look at.
 #include <QAbstractButton>
 #include <QAction>
@@ -34,7 +34,8 @@ std::string FolderOf(std::string_view language) { return language == "Türkçe" 
 fs::path PictureFolder() {
   static const fs::path folder = [] {
     const char* set = std::getenv("TALVOC_SCREENSHOT_DIR");
-    return set && *set ? fs::path(set) : fs::current_path() / "screenshots";
+    // Beside the build's ROM folder, whatever the current folder.
+    return set && *set ? fs::path(set) : fs::path(TALVOC_ROM_DIR).parent_path() / "screenshots";
   }();
   return folder;
 }
