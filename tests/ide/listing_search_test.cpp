@@ -43,8 +43,7 @@ TEST(ListingSearch, ReplaceAllWritesTheProgramThatThenRuns) {
   EXPECT_EQ(ReplaceInListing(*zx->Ed, all, false), 4);
   EXPECT_EQ(Listing(*zx), "10 LET aa=1\r20 LET b=aa+aa\r30 PRINT AT 0,0;aa;\" \";b\r");
   EXPECT_EQ(zx->Ed->EditText, Listing(*zx));
-  // The machine before the replacement is the command state, and undo
-  // brings the program back.
+  // The machine before the replacement is the command state.
   EXPECT_NE(zx->M().CommandState.Mem, zx->M().Memory);
   ASSERT_TRUE(zx->RunDirectCommand("RUN"));
   EXPECT_EQ(zx->ScreenRow(0), "1 2");
@@ -55,6 +54,7 @@ TEST(ListingSearch, ReplaceAllWritesTheProgramThatThenRuns) {
   EXPECT_NE(zx->Ed->EditText.find("aa+aa"), std::string::npos);
 
   // Backward from the end, the term again inside the replacement.
+  const std::string beforeBack = zx->Ed->EditText;
   ReplaceRequest back{"aa", "aaa", false, true, true, {}};
   EXPECT_EQ(ReplaceInListing(*zx->Ed, back, false), 4);
   EXPECT_NE(Listing(*zx).find("20 LET b=aaa+aaa"), std::string::npos);
@@ -64,6 +64,9 @@ TEST(ListingSearch, ReplaceAllWritesTheProgramThatThenRuns) {
   ReplaceRequest none{"zz", "y", true, false, true, {}};
   EXPECT_EQ(ReplaceInListing(*zx->Ed, none, false), 0);
   EXPECT_EQ(zx->Ed->UndoCount(), undo);
+  // Undo takes the last Replace All back as one step.
+  zx->Ed->Undo();
+  EXPECT_EQ(zx->Ed->EditText, beforeBack);
 }
 
 TEST(ListingSearch, ReplaceNextFromTheCursor) {
