@@ -21,6 +21,7 @@
 #include "ide/session_file.h"
 #include "ide/ui/add_code_window.h"
 #include "ide/ui/main_commands.h"
+#include "ide/ui/notes_window.h"
 #include "ide/ui/query_window.h"
 #include "ide/ui/token_form.h"
 #include "ide/ui/print_form.h"
@@ -56,14 +57,19 @@ class MainCommands : public Desktop {
 
 TEST_F(MainCommands, NewAsksFirstAndCancelKeepsTheProgram) {
   ASSERT_TRUE(Ready());
+  auto* notes = ui::TApplication::Instance().FindAs<ui::TNotesWindow>("NotesWindow");
+  ASSERT_TRUE(notes);
+  notes->SetText("a note");
   fileUi.answer = MessageResult::Cancel;
   Click(1);
   ASSERT_EQ(fileUi.questions.size(), 1u);
   EXPECT_EQ(fileUi.questions[0].caption, "Save changes?");
   EXPECT_EQ(ProgramLines(), 2);
+  EXPECT_EQ(notes->Text(), "a note");
 
   fileUi.answer = MessageResult::No;
   Click(1);
+  EXPECT_EQ(notes->Text(), "") << "a new program starts without notes";
   EXPECT_EQ(fileUi.questions.size(), 2u);
   ASSERT_TRUE(WaitFor([&] { return Main().EditorReturns > 1 && ProgramLines() == 0; }, 10000));
 }
