@@ -21,6 +21,7 @@
 #include "ide/session_file.h"
 #include "ide/ui/add_code_window.h"
 #include "ide/ui/main_commands.h"
+#include "ide/ui/message_form.h"
 #include "ide/ui/notes_window.h"
 #include "ide/ui/query_window.h"
 #include "ide/ui/token_form.h"
@@ -414,6 +415,21 @@ TEST_F(MainCommands, PreviousSessionBringsTheSavedMachineBack) {
   EXPECT_EQ(ide::ProgramListingText(M()), listing);
   EXPECT_EQ(Main().Editor().EditText, listing);
   for (const auto& m : fileUi.messages) ADD_FAILURE() << m.caption << ": " << m.text;
+}
+
+TEST_F(MainCommands, BusyNoticeHoldsTheMachineAndTheWindow) {
+  ASSERT_TRUE(Start() && Boot());
+  auto* busy = ui::TApplication::Instance().FindAs<ui::TMessageForm>("MessageForm");
+  ASSERT_TRUE(busy);
+  Main().SetRunning(true);
+  busy->ShowBusy("Busy", "Searching\nPlease Wait...");
+  EXPECT_TRUE(busy->isVisible());
+  EXPECT_FALSE(M().CPU.Running);
+  EXPECT_FALSE(Main().isEnabled());
+  busy->HideBusy();
+  EXPECT_FALSE(busy->isVisible());
+  EXPECT_TRUE(M().CPU.Running);
+  EXPECT_TRUE(Main().isEnabled());
 }
 
 TEST_F(MainCommands, PrintOpensOnTheCurrentProgram) {
