@@ -33,13 +33,13 @@ fuzz-asan: setup
 	TALVOC_FUZZ_SCALE=10 ./$(BUILD)-asan/tests/test_files --gtest_filter='*Fuzz*'
 	TALVOC_FUZZ_SCALE=10 ./$(BUILD)-asan/tests/test_assembler --gtest_filter='Robustness*'
 
-# The tests of the display thread, the emulation pump and the sound player
-# under ThreadSanitizer.
+# The tests of the display thread, the emulation pump, the single-instance
+# lock and the sound player under ThreadSanitizer (light optimisation, line
+# tables only: the build stays quick).
 tsan: setup
-	@cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVOC_TSAN=ON >/dev/null
-	@cmake --build $(BUILD)-tsan -j $(JOBS) --target test_ide test_platform -- --no-print-directory
-	TALVOC_ROM_DIR=$(CURDIR)/$(BUILD)/roms TSAN_OPTIONS=halt_on_error=1 ./$(BUILD)-tsan/tests/test_ide --gtest_filter='Worker.*:Pump.*:SingleInstance.*'
-	TSAN_OPTIONS=halt_on_error=1 ./$(BUILD)-tsan/tests/test_platform --gtest_filter='Sdl*'
+	@cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DTALVOC_TSAN=ON >/dev/null
+	@cmake --build $(BUILD)-tsan -j $(JOBS) --target test_threads -- --no-print-directory
+	TALVOC_ROM_DIR=$(CURDIR)/$(BUILD)/roms TSAN_OPTIONS=halt_on_error=1 ./$(BUILD)-tsan/tests/test_threads
 
 clean:
 	rm -rf $(BUILD)
