@@ -72,6 +72,15 @@ class TModeGlyph : public QWidget {
 
 namespace {
 
+// The status line on the toolbar: it takes the width left beside the
+// buttons and is cut there, never pushed off the bar.
+class TBarLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize sizeHint() const override { return {16, QLabel::sizeHint().height()}; }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 // The editor font, built from the ROM's character set once it is loaded.
 TEditorFont g_editorFont{};
 
@@ -217,8 +226,9 @@ void TTalvoOutput::FormCreate() {
     if (b.Tag == 42) addBreakpointButton_ = action;
   }
   coolBar_->addSeparator();
-  projectLabel_ = new QLabel(coolBar_);
+  projectLabel_ = new TBarLabel(coolBar_);
   projectLabel_->setObjectName("Label1");
+  projectLabel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   coolBar_->addWidget(projectLabel_);
 
   // The client area: the listing, the ruler, the Syntax Helper bar.

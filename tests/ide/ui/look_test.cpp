@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +82,7 @@ TEST_F(Look, MainWindowAndMenusInEachLanguage) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Boot());
   Main().resize(640, 480);
+  QTest::qWait(1100);  // the status bar's figures come with the second's refresh
   ui::TMainCommands& commands = *Main().Commands;
   QMenuBar* bar = Main().menuBar();
   auto* popup = Main().findChild<QMenu*>(QStringLiteral("PopupMenu1"));
@@ -107,6 +110,11 @@ TEST_F(Look, MainWindowAndMenusInEachLanguage) {
       EXPECT_TRUE(bar->rect().contains(bar->actionGeometry(top))) << top->text().toStdString();
     }
     EXPECT_EQ(titles.size(), 7);
+    // Nothing of the toolbar is pushed into an overflow list.
+    auto* toolbar = Main().findChild<QToolBar*>(QStringLiteral("CoolBar1"));
+    ASSERT_TRUE(toolbar);
+    for (QToolButton* more : toolbar->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+      EXPECT_FALSE(more->isVisible()) << "the toolbar overflows";
     std::vector<QMenu*> menus;
     for (QAction* top : bar->actions())
       if (top->menu()) menus.push_back(top->menu());
