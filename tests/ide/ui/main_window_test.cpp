@@ -1,6 +1,9 @@
 // The main window: refresh messages, menu states, status figures, the
 // single-instance hand-off.
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QStatusBar>
 
@@ -122,4 +125,30 @@ TEST_F(Desktop, ASecondProcessHandsItsFileToTheFirst) {
   EXPECT_TRUE(WaitFor([&] { return basic::FindLineAddress(M(), 10) >= 0; }));
   EXPECT_EQ(Main().Project.ProjectName, "game");
   Main().SetInstance(nullptr);
+}
+
+TEST_F(Desktop, ADroppedFileIsTakenByItsWholeName) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  // A screen file deep enough that its name is far longer than 254 characters.
+  std::filesystem::path folder = dir.path();
+  for (int i = 0; i < 12; ++i) folder /= std::string(30, static_cast<char>('a' + i));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / "picture.scr";
+  ASSERT_GT(file.string().size(), 360u);
+  ASSERT_TRUE(platform::WriteFileAtomic(file, std::vector<uint8_t>(100, 0x5A)));
+  M().Memory[0x4000 + 99] = 0;
+  M().Memory[0x4000 + 100] = 0x11;
+
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+  const QPointF at(50, 50);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&Main(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&Main(), &drop);
+  EXPECT_EQ(M().Memory[0x4000 + 99], 0x5A);
+  EXPECT_EQ(M().Memory[0x4000 + 100], 0x11);  // only as many bytes as the file holds
+  EXPECT_TRUE(fileUi.messages.empty());
 }
