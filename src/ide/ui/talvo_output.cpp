@@ -638,6 +638,11 @@ void TTalvoOutput::UpdateMenu() {
   in.ProgramActive = m.ProgramActive;
   in.RunItemEnabled = Item("Run2")->isEnabled();
   in.EditMode = basic::IsEditMode(m);
+  in.SelectionNonEmpty = editor_->SelLength != 0;
+  in.EditTextLength = editor_->EditText.size();  // a lone carriage return when empty
+  in.UndoAvailable = editor_->UndoCount() > 0;
+  in.RedoAvailable = editor_->RedoCount() > 0;
+  for (size_t n = 0; n < in.MarkerUsed.size(); ++n) in.MarkerUsed[n] = editor_->Markers[n].Used;
   in.ClipboardHasText = !QApplication::clipboard()->text().isEmpty();
   in.LastFindTextEmpty = LastFindText.empty();
   in.LastReportLine = emu_->Zx().Traps.LastReportLine;

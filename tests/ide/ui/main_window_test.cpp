@@ -74,6 +74,33 @@ TEST_F(Desktop, MenuStatesFollowTheMachine) {
   Main().SetRunning(false);
 }
 
+TEST_F(Desktop, MenuStatesFollowTheListingEditor) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ide::ListingEditor& editor = Main().Editor();
+  Main().UpdateMenu();
+  // An empty listing: nothing to search, select, undo or jump to.
+  for (const char* item : {"Find1", "Replace1", "GotoLineNumber1", "Cut1", "Copy1", "Delete1", "Undo1", "Marker32"})
+    EXPECT_FALSE(Main().Item(item)->isEnabled()) << item;
+
+  editor.EditText = "10 REM hello\r";
+  editor.SaveUndo();
+  editor.SelAnchor = 4;
+  editor.SelLength = 3;
+  editor.Markers[3].Used = true;
+  Main().UpdateMenu();
+  for (const char* item : {"CopyListing1", "Find1", "Replace1", "GotoLineNumber1", "Undo1", "Marker32"})
+    EXPECT_TRUE(Main().Item(item)->isEnabled()) << item;
+  for (const char* item : {"Cut1", "Copy1", "Delete1"})
+    EXPECT_EQ(Main().Item(item)->isEnabled(), basic::IsEditMode(M())) << item;
+  EXPECT_FALSE(Main().Item("Redo1")->isEnabled());
+  EXPECT_FALSE(Main().Item("Marker02")->isEnabled());
+  EXPECT_FALSE(Main().Item("FindNext1")->isEnabled());  // nothing searched yet
+  Main().LastFindText = "hello";
+  Main().UpdateMenu();
+  EXPECT_TRUE(Main().Item("FindNext1")->isEnabled());
+}
+
 TEST_F(Desktop, RecentFilesShowExistingFilesOnly) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "a.bas", std::string("10 REM")));
