@@ -63,6 +63,8 @@ QStringList QtFileUi::QtFilters(const FileDialogRequest& request) {
 
 FileDialogAnswer QtFileUi::ShowFileDialog(const FileDialogRequest& request) {
   ModalScope hold;
+  // The display window does not jump in front of the dialog or after it.
+  if (TApplication::Instance().ClearRaiseRequest) TApplication::Instance().ClearRaiseRequest();
   QFileDialog dialog(Owner(), QString::fromStdString(request.Title), QString::fromStdString(request.StartFolder));
   const QStringList filters = QtFilters(request);
   dialog.setNameFilters(filters);

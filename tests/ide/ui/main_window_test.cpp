@@ -179,3 +179,15 @@ TEST_F(Desktop, ADroppedFileIsTakenByItsWholeName) {
   EXPECT_EQ(M().Memory[0x4000 + 100], 0x11);  // only as many bytes as the file holds
   EXPECT_TRUE(fileUi.messages.empty());
 }
+
+TEST_F(Desktop, TheFileDialogClearsTheDisplayWindowsRaiseRequest) {
+  ASSERT_TRUE(Start());
+  Display().RaiseRequest = true;
+  QTimer::singleShot(100, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+  });
+  FileDialogRequest request;
+  request.Title = "Open";
+  EXPECT_FALSE(fileUi.QtFileUi::ShowFileDialog(request).Accepted);
+  EXPECT_FALSE(Display().RaiseRequest);
+}
