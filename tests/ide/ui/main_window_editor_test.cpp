@@ -3,6 +3,8 @@
 // screen and the editor takes over again; a report opens the error window.
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +25,15 @@ class MainWindowEditor : public Desktop {
     QTest::keyClick(Main().Listing(), Qt::Key_Return);
   }
   size_t ProgramLines() { return basic::ProgramLines(M()).size(); }
+  // The viewport point where a listing position is drawn.
+  QPoint PointOf(int pos) {
+    ide::ListingEditor& ed = Main().Editor();
+    ed.DrawListing(false);
+    const int row = ed.RowOfPos(pos) - ed.TopRow, column = ed.ColumnOfPos(pos) - ed.LeftColumn;
+    return {column * 8 + 3, row * 8 + 3};
+  }
+  int Pos(std::string_view needle) { return static_cast<int>(Main().Editor().EditText.find(needle)) + 1; }
+  QAction* PopupItem(const char* name) { return Main().Item(QString::fromLatin1(name)); }
 };
 
 TEST_F(MainWindowEditor, TypedProgramRunsAndTheEditorTakesOver) {
@@ -79,6 +90,47 @@ TEST_F(MainWindowEditor, ReportOpensTheErrorWindow) {
   EXPECT_FALSE(continueEnabled);
   EXPECT_TRUE(modal);
   EXPECT_FALSE(M().CPU.Running);
+}
+
+TEST_F(MainWindowEditor, RightClickOpensThePopupAndTokenisesInALiteral) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.Opt_Predictive = false;
+  TypeLine("10 GO TO 5*6");
+  TypeLine("30 PRINT \"go to it\"");
+  ASSERT_EQ(ProgramLines(), 2u);
+  ide::ListingEditor& ed = Main().Editor();
+
+  // A right click on GO TO opens the popup for that keyword; Find Line goes
+  // to the line its expression names.
+  QWidget* viewport = Main().Listing()->viewport();
+  const QPoint onGoTo = PointOf(Pos("GO TO"));
+  QContextMenuEvent click(QContextMenuEvent::Mouse, onGoTo, viewport->mapToGlobal(onGoTo));
+  QApplication::sendEvent(viewport, &click);
+  auto* popup = Main().findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->isVisible());
+  popup->hide();
+  EXPECT_EQ(PopupItem("Token1")->text(), "GO TO");
+  EXPECT_FALSE(PopupItem("Tokenise1")->isVisible());  // neither a token byte nor in a literal
+  ASSERT_TRUE(PopupItem("FindLine1")->isVisible());
+  PopupItem("FindLine1")->trigger();
+  EXPECT_EQ(ed.CursorLine, 30);  // 5*6
+
+  // Inside a literal the keyword becomes its token byte, in the listing and
+  // in memory.
+  const QPoint inLiteral = PointOf(Pos("go to it") + 1);
+  QContextMenuEvent again(QContextMenuEvent::Mouse, inLiteral, viewport->mapToGlobal(inLiteral));
+  QApplication::sendEvent(viewport, &again);
+  popup->hide();
+  EXPECT_TRUE(PopupItem("StringOperation1")->isVisible());
+  ASSERT_TRUE(PopupItem("Tokenise1")->isVisible());
+  EXPECT_EQ(PopupItem("Tokenise1")->text(), "Tokenise");
+  PopupItem("Tokenise1")->trigger();
+  EXPECT_NE(ed.EditText.find("\"\xEC it\""), std::string::npos);
+  const basic::LineRecord line30 = basic::ProgramLines(M())[1];
+  EXPECT_NE(std::find(M().Memory.begin() + line30.body(), M().Memory.begin() + line30.end(), 0xEC),
+            M().Memory.begin() + line30.end());
 }
 
 }  // namespace
