@@ -4,6 +4,7 @@
 // operations.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "basic/edit_line.h"
@@ -13,6 +14,7 @@
 #include "basic/spectrum_text.h"
 #include "basic/system_variables.h"
 #include "basic/tokeniser.h"
+#include "basic/variables_area.h"
 #include "core/machine.h"
 #include "files/settings.h"
 #include "ide/listing_editor.h"
@@ -21,6 +23,12 @@ namespace talvoc::ide {
 
 namespace {
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+std::string UpperText(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = Upper(c);
+  return u;
+}
+bool IsAlphaNum(char c) { return (c >= '0' && c <= '9') || (Upper(c) >= 'A' && Upper(c) <= 'Z'); }
 }  // namespace
 
 // ---- Syntax Helper ---------------------------------------------------------------------------------
@@ -329,6 +337,7 @@ ListingEditor::PopupInfo ListingEditor::PreparePopup(int pos) {
     }
     info.HasKeyword = bestLen > 0;
   }
+  if (info.HasKeyword) PrepareFindLine(info);
   // Line and statement at pos.
   const StatementAt at = StatementAtPos(EditText, pos);
   info.LineAtPos = LineNumberAt(EditText, lineStart) >= 0 ? at.Line : -1;
@@ -352,6 +361,48 @@ ListingEditor::PopupInfo ListingEditor::PreparePopup(int pos) {
     info.SplitEnabled = MatchesAt(EditText, q, "PRINT") || MatchesAt(EditText, q, "INPUT");
   }
   return info;
+}
+
+void ListingEditor::PrepareFindLine(PopupInfo& info) const {
+  const std::string kw = UpperText(info.Keyword);
+  const int n = TextLength(EditText);
+  int p = PopupTokenStart + PopupTokenLength;
+  auto statementEnds = [&](int q) { return q > n || CharAt(EditText, q) == '\r' || CharAt(EditText, q) == ':'; };
+  if (kw == "NEXT") {
+    // The loop variable after NEXT and the loop point its FOR left: "[line:statement]".
+    while (p <= n && CharAt(EditText, p) == ' ') ++p;
+    std::string name;
+    while (p <= n && IsAlphaNum(CharAt(EditText, p))) name.push_back(CharAt(EditText, p++));
+    if (name.empty()) return;
+    bool isFor = false;
+    for (const basic::VariableRecord& v : basic::VariableRecords(basic::VariablesArea(m_)))
+      if (v.kind == basic::VarKind::ForLoop && UpperText(v.name) == UpperText(name)) isFor = true;
+    if (!isFor) return;
+    const std::string value = basic::GetVariableValueText(m_, name);
+    const size_t open = value.rfind('['), colon = value.rfind(':');
+    if (open == std::string::npos || colon == std::string::npos || colon < open) return;
+    info.FindLine = std::atoi(value.c_str() + open + 1);
+    info.FindStatement = std::atoi(value.c_str() + colon + 1);
+    info.LoopPoint = true;
+    return;
+  }
+  static constexpr std::string_view kLineKeywords[] = {"LINE", "LLIST", "RESTORE", "GO TO", "GO SUB", "LIST", "RUN"};
+  if (std::find(std::begin(kLineKeywords), std::end(kLineKeywords), kw) == std::end(kLineKeywords)) return;
+  if (kw == "LIST") {
+    // LIST #stream, line: the number after the stream's ",".
+    int q = p;
+    while (q <= n && CharAt(EditText, q) == ' ') ++q;
+    if (CharAt(EditText, q) == '#') {
+      while (!statementEnds(q) && CharAt(EditText, q) != ',') ++q;
+      if (statementEnds(q)) return;
+      p = q + 1;
+    }
+  }
+  while (!statementEnds(p) && !(CharAt(EditText, p) >= '0' && CharAt(EditText, p) <= '9')) ++p;
+  if (statementEnds(p)) return;
+  int end = p;
+  while (!statementEnds(end)) ++end;
+  info.FindLineExpression = EditText.substr(static_cast<size_t>(p - 1), static_cast<size_t>(end - p));
 }
 
 void ListingEditor::TokeniseKeyword(const PopupInfo& info) {

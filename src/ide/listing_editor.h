@@ -350,8 +350,14 @@ class ListingEditor {
     bool SplitEnabled = false;  // the statement starts with PRINT or INPUT
     bool WordwrapShown = false;
     int LineAtPos = -1;         // line number at the position, -1 none
-    int StatementAtPos = 1;
+    int StatementAtPos = 1;     // 1 plus the separators before the position
     std::string SelectionCaption;
+    // Find Line: for NEXT the loop point of its FOR variable; for LINE,
+    // LLIST, RESTORE, GO TO, GO SUB, LIST and RUN the text after the
+    // keyword from its first digit, which the window evaluates.
+    bool LoopPoint = false;
+    int FindLine = -1, FindStatement = 1;
+    std::string FindLineExpression;
   };
   PopupInfo PreparePopup(int pos);
   // The Tokenise / Detokenise item of the popup (after PreparePopup).
@@ -372,6 +378,7 @@ class ListingEditor {
   void Layout(bool paint);
   void PaintListing();
   void RestoreRecord(const UndoRecord& r);
+  void PrepareFindLine(PopupInfo& info) const;
   bool LeaveLine(bool& executed);
   void MoveVertical(bool down, bool shift);
   void CharacterEntry(uint8_t ch, KeyModifiers mods, int key);

@@ -308,6 +308,21 @@ TEST(RunControl, BreakpointStopsBeforeItsStatementThenStepAndContinue) {
   EXPECT_EQ(zx->ScreenRow(0), "3");
 }
 
+TEST(RunControl, PopupOnNextFindsTheLoopPoint) {
+  START_EDITOR_SPECTRUM(zx);
+  zx->Enter("10 FOR i=1 TO 2: PRINT i");
+  zx->Enter("20 NEXT i");
+  ide::ListingEditor& ed = *zx->Ed;
+  const int next = static_cast<int>(ed.EditText.find("NEXT")) + 1;
+  EXPECT_FALSE(ed.PreparePopup(next).LoopPoint);  // no loop variable yet
+  ed.RunProgram();
+  zx->RunUntilStopped();
+  const auto info = ed.PreparePopup(next);
+  EXPECT_TRUE(info.LoopPoint);
+  EXPECT_EQ(info.FindLine, 10);
+  EXPECT_EQ(info.FindStatement, 2);
+}
+
 TEST(RunControl, StepOverRunsToTheNextStatement) {
   START_EDITOR_SPECTRUM(zx);
   zx->Enter("10 LET a=1: LET a=2");

@@ -346,6 +346,35 @@ TEST_F(Layout, TokeniseKeywordKeepsIndexZero) {
   EXPECT_EQ(ed_.EditText, "10 PRINT \"SPECTRUM\"\r");
 }
 
+TEST_F(Layout, PopupFindsTheLineAKeywordNames) {
+  struct Case {
+    const char* text;
+    const char* at;
+    const char* expression;
+  } cases[] = {
+      {"10 GO TO 100\r", "GO", "100"},
+      {"10 go sub 20*n: PRINT 1\r", "sub", "20*n"},
+      {"10 LIST #3,40\r", "LIST", "40"},
+      {"10 RUN 30\r", "RUN", "30"},
+      {"10 RESTORE\r", "RESTORE", ""},
+      {"10 PRINT 5\r", "PRINT", ""},
+  };
+  for (const Case& c : cases) {
+    Set(c.text);
+    const auto info = ed_.PreparePopup(Pos(c.at));
+    ASSERT_TRUE(info.HasKeyword) << c.text;
+    EXPECT_EQ(info.FindLineExpression, c.expression) << c.text;
+    EXPECT_FALSE(info.LoopPoint);
+  }
+  // The line and statement at the position, for the debug items.
+  Set("20 PRINT 1: IF a THEN PRINT 2\r");
+  const auto info = ed_.PreparePopup(Pos("PRINT", 2));
+  EXPECT_EQ(info.LineAtPos, 20);
+  EXPECT_EQ(info.StatementAtPos, 3);
+  Set("PRINT 1\r");
+  EXPECT_EQ(ed_.PreparePopup(1).LineAtPos, -1);
+}
+
 TEST(Paint, NumericWordsAndTinyText) {
   for (auto [w, ok] : {std::pair<const char*, bool>{"123", true}, {"1E5", true}, {"1e-5", true},
                        {"1E+", true}, {"1EE", false}, {"1.5", false}, {"", false}, {"E", true}})

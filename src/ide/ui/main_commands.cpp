@@ -426,7 +426,7 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
     }
     case Command::FindLine:
       // The popup decided when it opened whether this is a loop point.
-      if (editor) editor->GoToLine(popup_.Line, popup_.LoopPoint ? popup_.Statement : 1);
+      if (editor) editor->GoToLine(popup_.FindLine, popup_.LoopPoint ? popup_.FindStatement : 1);
       return;
     case Command::SplitAt32: case Command::InsertSpaces:
       if (editor) editor->WordWrap(editor->StringOpStart, editor->StringOpLength, command == Command::SplitAt32 ? 0 : 1);

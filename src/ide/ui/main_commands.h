@@ -60,6 +60,8 @@ class TMainCommands : public QObject, public IdeServices {
     std::string Keyword;
     int Line = 0, Statement = 1;
     bool LoopPoint = false;
+    // Where Find Line goes (the statement counts for a loop point).
+    int FindLine = 0, FindStatement = 1;
   };
   void SetPopupState(const PopupState& state);
 

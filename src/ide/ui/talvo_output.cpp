@@ -24,7 +24,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "basic/evaluator.h"
 #include "basic/program_area.h"
+#include "basic/spectrum_text.h"
+#include "basic/variables_area.h"
 #include "basic/system_variables.h"
 #include "core/reports.h"
 #include "core/rom.h"
@@ -199,7 +202,13 @@ void TTalvoOutput::FormCreate() {
   auto* popup = new QMenu(this);
   popup->setObjectName("PopupMenu1");
   BuildMenu(ListingPopupItems(), nullptr, popup);
-  connect(Item("Tokenise1"), &QAction::triggered, this, [this] { CommandComesLater(this, "Tokenise"); });
+  connect(Item("Tokenise1"), &QAction::triggered, this, [this] { Tokenise1Click(); });
+  // The Token item's caption is drawn bold.
+  if (QAction* token = Item("Token1")) {
+    QFont bold = token->font();
+    bold.setBold(true);
+    token->setFont(bold);
+  }
 
   // The toolbar: twelve command buttons and the project's name.
   coolBar_ = addToolBar(QStringLiteral("Tool Bar"));
@@ -240,8 +249,11 @@ void TTalvoOutput::FormCreate() {
   listing->setObjectName("ListingScrollBox");
   listing_ = listing;
   listing->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(listing, &QWidget::customContextMenuRequested, this,
-          [listing, popup](const QPoint& p) { popup->popup(listing->mapToGlobal(p)); });
+  // The point comes in the viewport's pixels, as the editor's mouse does.
+  connect(listing, &QWidget::customContextMenuRequested, this, [this, listing, popup](const QPoint& p) {
+    PopupMenu1Popup(p);
+    popup->popup(listing->viewport()->mapToGlobal(p));
+  });
   listingArea_ = listing;
   column->addWidget(listing, 1);
   rulerWidget_ = new TRulerWidget(*editor_, client);
@@ -725,6 +737,98 @@ void TTalvoOutput::SetSyntaxHelper() {
 }
 
 void TTalvoOutput::MenuItemClick(int tag, QObject* sender) { Commands->Run(tag, sender); }
+
+void TTalvoOutput::PopupMenu1Popup(QPoint at) {
+  ide::ListingEditor& ed = *editor_;
+  ed.MouseX = at.x();
+  ed.MouseY = at.y();
+  const ide::ListingEditor::PopupInfo info = ed.PreparePopup(ed.PointToTextPos(at.x(), at.y()));
+  popupInfo_ = info;
+  const auto item = [this](const char* name) { return Item(QString::fromLatin1(name)); };
+  const auto show = [&](const char* name, bool on) {
+    if (QAction* a = item(name)) a->setVisible(on);
+  };
+  const auto enable = [&](const char* name, bool on) {
+    if (QAction* a = item(name)) a->setEnabled(on);
+  };
+  // An "&" in a caption is a plain character.
+  const auto caption = [](const std::string& text) {
+    return FromEngineText(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+  };
+
+  TMainCommands::PopupState state;
+  state.Line = info.LineAtPos;
+  state.Statement = info.StatementAtPos;
+  show("FindLine1", false);
+  bool tokenShown = true, variableShown = false;
+  std::string tokenCaption;
+  if (info.HasKeyword) {
+    state.Keyword = info.Keyword;
+    tokenCaption = info.Keyword;
+    item("Tokenise1")->setText(info.TokenByte ? QStringLiteral("Detokenise") : QStringLiteral("Tokenise"));
+    // Find Line: a NEXT's loop point, or the line a LINE, LLIST, RESTORE,
+    // GO TO, GO SUB, LIST or RUN names when it evaluates to a number.
+    if (info.LoopPoint) {
+      state.LoopPoint = true;
+      state.FindLine = info.FindLine;
+      state.FindStatement = info.FindStatement;
+      item("FindLine1")->setText(QStringLiteral("Find Loop point"));
+      show("FindLine1", true);
+    } else if (!info.FindLineExpression.empty()) {
+      basic::ExpressionEvaluator* evaluator = Commands->Evaluator();
+      const long double line =
+          evaluator ? evaluator->EvaluateNumber(emu_->M(), info.FindLineExpression, -1) : -1;
+      if (line >= 0) {
+        state.FindLine = line > 9999 ? 9999 : static_cast<int>(line);
+        const QString translated = Commands->LanguageCaption("FindLine1");
+        item("FindLine1")->setText(translated.isEmpty() ? QStringLiteral("Find Line") : translated);
+        show("FindLine1", true);
+      }
+    }
+  } else {
+    // The variables in memory (the variables window's list): the longest
+    // name covering the position.
+    std::string best;
+    const int pos = ed.PointToTextPos(at.x(), at.y());
+    for (const std::string& name : basic::ListVariableNames(emu_->M())) {
+      const int length = static_cast<int>(name.size());
+      if (length <= static_cast<int>(best.size())) continue;
+      for (int start = std::max(1, pos - length + 1); start <= pos; ++start)
+        if (ide::MatchesAt(ed.EditText, start, name)) {
+          best = name;
+          break;
+        }
+    }
+    variableShown = tokenShown = !best.empty();
+    if (tokenShown) tokenCaption = (best.back() == '$' ? "String Variable: " : "Float Variable: ") + best;
+  }
+  // With nothing to name, the Token item shows the selection.
+  if (!tokenShown) tokenCaption = info.SelectionCaption;
+  item("Token1")->setText(caption(tokenCaption));
+  show("Help2", info.HasKeyword);
+  show("Tokenise1", info.HasKeyword && (info.TokenByte || info.InString));
+  show("EditVariable1", variableShown);
+  show("WatchVariable1", variableShown);
+  item("AddNote1")->setText(QStringLiteral("Add Note to Line %1:%2").arg(ed.CursorLine).arg(ed.CursorStatement));
+  const QClipboard* clipboard = QApplication::clipboard();
+  enable("Paste2", clipboard && !clipboard->text().isEmpty());
+  enable("Cut2", ed.SelLength != 0);
+  enable("Copy2", ed.SelLength != 0);
+  show("StringOperation1", info.InString);
+  show("Wordwrapstring1", info.WordwrapShown);
+  enable("Splitat32chars1", info.SplitEnabled);
+  const bool numbered = info.LineAtPos >= 0;
+  enable("ToggleBreakpoint1", numbered);
+  enable("RunToCursor1", numbered);
+  enable("GoToCursor1", numbered);
+  Commands->SetPopupState(state);
+}
+
+void TTalvoOutput::Tokenise1Click() {
+  editor_->TokeniseKeyword(popupInfo_);
+  // The same keyword is not converted twice.
+  popupInfo_ = {};
+}
 
 // --- Status bar and timers -----------------------------------------------------------
 

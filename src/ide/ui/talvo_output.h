@@ -126,6 +126,11 @@ class TTalvoOutput : public TForm,
   // Shows the windows marked to be shown at start.
   void ShowWindows();
   QString StatusText(int panel) const;
+  // Prepares the listing's popup menu for the point of the listing (viewport
+  // pixels) it opens at: its items, captions and the targets of its commands.
+  void PopupMenu1Popup(QPoint at);
+  // The popup's Tokenise / Detokenise item.
+  void Tokenise1Click();
 
   // --- The pump -----------------------------------------------------------------------
   // Arms the idle timer (0: at once).
@@ -245,6 +250,8 @@ class TTalvoOutput : public TForm,
   QLabel* panel1_ = nullptr;
   QLabel* panel2_ = nullptr;
   QAction* addBreakpointButton_ = nullptr;
+  // What the listing's popup found when it last opened.
+  ide::ListingEditor::PopupInfo popupInfo_;
 };
 
 }  // namespace talvoc::ui

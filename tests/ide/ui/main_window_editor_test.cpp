@@ -131,6 +131,27 @@ TEST_F(MainWindowEditor, RightClickOpensThePopupAndTokenisesInALiteral) {
   const basic::LineRecord line30 = basic::ProgramLines(M())[1];
   EXPECT_NE(std::find(M().Memory.begin() + line30.body(), M().Memory.begin() + line30.end(), 0xEC),
             M().Memory.begin() + line30.end());
+
+  // Nowhere near a keyword or a variable: the Token item shows the selection.
+  Main().PopupMenu1Popup(PointOf(Pos("5*6") + 1));
+  EXPECT_TRUE(PopupItem("Token1")->text().startsWith("Selection: "));
+  EXPECT_FALSE(PopupItem("Help2")->isVisible());
+  EXPECT_FALSE(PopupItem("FindLine1")->isVisible());
+  EXPECT_FALSE(PopupItem("EditVariable1")->isVisible());
+
+  // A variable the program made: its kind and name, and the variable items.
+  settings.ErrorNotify[0] = false;
+  QTest::keyClick(Main().Listing(), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(Main().Listing(), Qt::Key_Return);  // a new line below the last
+  TypeLine("40 LET count=1");
+  ASSERT_EQ(ProgramLines(), 3u);
+  const int returns = Main().EditorReturns;
+  Main().MenuItemClick(34, nullptr);  // Run
+  ASSERT_TRUE(WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running; }, 10000));
+  Main().PopupMenu1Popup(PointOf(Pos("count") + 2));
+  EXPECT_EQ(PopupItem("Token1")->text(), "Float Variable: count");
+  EXPECT_TRUE(PopupItem("EditVariable1")->isVisible());
+  EXPECT_TRUE(PopupItem("WatchVariable1")->isVisible());
 }
 
 }  // namespace
