@@ -323,6 +323,16 @@ TEST(RunControl, PopupOnNextFindsTheLoopPoint) {
   EXPECT_EQ(info.FindStatement, 2);
 }
 
+TEST(RunControl, GoToStatementStartsAtThatStatement) {
+  START_EDITOR_SPECTRUM(zx);
+  zx->Enter("10 PRINT 1");
+  zx->Enter("20 PRINT 2: PRINT 3");
+  zx->Ed->GoToStatement(20, 2);
+  zx->RunUntilStopped();
+  EXPECT_EQ(zx->ScreenRow(0), "3");
+  EXPECT_FALSE(zx->Ed->ProgramActive());
+}
+
 TEST(RunControl, StepOverRunsToTheNextStatement) {
   START_EDITOR_SPECTRUM(zx);
   zx->Enter("10 LET a=1: LET a=2");
