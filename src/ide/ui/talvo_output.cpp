@@ -38,6 +38,7 @@
 #include "files/transfer.h"
 #include "ide/dropped_files.h"
 #include "ide/editor_font.h"
+#include "ide/listing_print_image.h"
 #include "ide/main_menu.h"
 #include "ide/single_instance.h"
 #include "ide/status_bar.h"
@@ -134,9 +135,17 @@ class TTalvoOutput::EditorSide : public ide::ListingEditorHost {
   void ShowAddProgramLines() override { w_.Commands->ShowAddProgramLines(); }
   void SendTokenTableEntry(int entry) override { w_.Commands->SendTokenTableEntry(entry); }
   void ShowHelp(bool contents) override { w_.Commands->EditorHelp(contents); }
+  // Existing variables (their colour in the listing): the variables area in
+  // memory, read again each time the editor refreshes the variables list.
+  bool VarExists(std::string_view name) override {
+    if (!variables_) variables_ = ide::ProgramVariables(w_.emu_->M());
+    return variables_(name);
+  }
+  void UpdateVarsList() override { variables_ = nullptr; }
 
  private:
   TTalvoOutput& w_;
+  ide::VarExistsFn variables_;
 };
 
 TTalvoOutput::TTalvoOutput(Settings& settings, QtFileUi& ui)

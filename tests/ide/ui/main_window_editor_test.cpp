@@ -152,6 +152,9 @@ TEST_F(MainWindowEditor, RightClickOpensThePopupAndTokenisesInALiteral) {
   EXPECT_EQ(PopupItem("Token1")->text(), "Float Variable: count");
   EXPECT_TRUE(PopupItem("EditVariable1")->isVisible());
   EXPECT_TRUE(PopupItem("WatchVariable1")->isVisible());
+  // The listing colours it as an existing variable.
+  EXPECT_TRUE(Main().Editor().Host().VarExists("count"));
+  EXPECT_FALSE(Main().Editor().Host().VarExists("it"));
 }
 
 }  // namespace
