@@ -333,6 +333,26 @@ TEST(RunControl, GoToStatementStartsAtThatStatement) {
   EXPECT_FALSE(zx->Ed->ProgramActive());
 }
 
+TEST(RunControl, PauseStopsAtTheNextStatementAndResumeGoesOn) {
+  START_EDITOR_SPECTRUM(zx);
+  zx->Enter("10 LET n=1: GO TO 10");
+  ide::ListingEditor& ed = *zx->Ed;
+  ed.RunProgram();
+  for (int i = 0; i < 20; ++i) zx->Frame();
+  ASSERT_TRUE(zx->M().CPU.Running);
+  ed.UpdateRunButtons();  // as the window does when the run starts
+  EXPECT_EQ(ed.Buttons.RunCaption, "Pause");
+  ed.RunProgram();  // Pause
+  zx->RunUntilStopped();
+  EXPECT_FALSE(zx->M().CPU.Running);
+  EXPECT_TRUE(ed.ProgramActive());
+  EXPECT_EQ(zx->M().GetWord(sysvar::PPC), 10);
+  EXPECT_EQ(ed.Buttons.RunCaption, "Resume");
+  ed.RunProgram();  // Resume
+  EXPECT_TRUE(zx->M().CPU.Running);
+  EXPECT_EQ(ed.Buttons.RunCaption, "Pause");
+}
+
 TEST(RunControl, StepOverRunsToTheNextStatement) {
   START_EDITOR_SPECTRUM(zx);
   zx->Enter("10 LET a=1: LET a=2");
