@@ -432,6 +432,50 @@ TEST_F(MainCommands, BusyNoticeHoldsTheMachineAndTheWindow) {
   EXPECT_TRUE(Main().isEnabled());
 }
 
+TEST_F(MainCommands, PopupFindLineKeepsItsModeInEveryLanguage) {
+  ASSERT_TRUE(Ready());
+  settings.ErrorNotify[0] = false;
+  testing_rom::PutProgram(M(), {"10 FOR i=1 TO 2: PRINT i", "20 NEXT i", "30 IF 0 THEN GO TO 20"});
+  ide::ListingEditor& ed = Main().Editor();
+  ed.RebuildListing();
+  const int returns = Main().EditorReturns;
+  Click(34);  // Run: leaves the FOR variable i in memory
+  ASSERT_TRUE(WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running; }, 10000));
+  const auto popupAt = [&](std::string_view text) {
+    const int pos = static_cast<int>(ed.EditText.find(text)) + 2;
+    ed.DrawListing(false);
+    Main().PopupMenu1Popup({(ed.ColumnOfPos(pos) - ed.LeftColumn) * 8 + 3, (ed.RowOfPos(pos) - ed.TopRow) * 8 + 3});
+  };
+  const auto item = [&](const char* name) { return Main().Item(QString::fromLatin1(name)); };
+  for (const char* language : {"Türkçe", "English"}) {
+    SCOPED_TRACE(language);
+    Main().Commands->ApplyLanguage(language);
+    const QString findLine = Main().Commands->LanguageCaption("FindLine1");
+    // NEXT: "Find Loop point" goes to the statement after the FOR.
+    popupAt("NEXT");
+    ASSERT_TRUE(item("FindLine1")->isVisible());
+    EXPECT_EQ(item("FindLine1")->text(), "Find Loop point");
+    Click(79);
+    EXPECT_EQ(ed.CursorLine, 10);
+    EXPECT_EQ(ed.CursorStatement, 2);
+    // GO TO 20: the language's Find Line goes to the line's first statement.
+    popupAt("GO TO");
+    ASSERT_TRUE(item("FindLine1")->isVisible());
+    EXPECT_EQ(item("FindLine1")->text(), findLine);
+    Click(79);
+    EXPECT_EQ(ed.CursorLine, 20);
+    EXPECT_EQ(ed.CursorStatement, 1);
+  }
+  // Add Note keys the note with the cursor's place and the keyword.
+  auto* notes = ui::TApplication::Instance().FindAs<ui::TNotesWindow>("NotesWindow");
+  ASSERT_TRUE(notes);
+  notes->Clear();
+  popupAt("GO TO");
+  Click(112);
+  EXPECT_TRUE(notes->isVisible());
+  EXPECT_EQ(notes->Text().toStdString(), "20:1 GO TO ");
+}
+
 TEST_F(MainCommands, PrintOpensOnTheCurrentProgram) {
   ASSERT_TRUE(Ready());
   auto* print = ui::TApplication::Instance().FindAs<ui::TPrintForm>("PrintForm");
