@@ -209,6 +209,10 @@ TEST_F(CommandWindows, RenumberChecksAndRenumbers) {
   ASSERT_TRUE(zx->RunDirectCommand("RUN"));
   EXPECT_EQ(zx->ScreenRow(0), "3");
 
+  // A line the syntax check refuses: the dialog does not open.
+  zx->Ed->EditText += "130 PRINT +\r";
+  EXPECT_FALSE(renumber.Prepare());
+
   // An empty program: nothing can be chosen.
   Load({});
   ASSERT_TRUE(zx->RunDirectCommand("NEW"));
