@@ -158,6 +158,13 @@ TEST(LineEntry, AutomaticLineNumbers) {
   EXPECT_EQ(numberTypedAt(static_cast<int>(listing.find("20")) + 1), 15);  // between 10 and 20
   EXPECT_EQ(numberTypedAt(static_cast<int>(listing.size()) + 1), 40);      // below 30
   EXPECT_EQ(numberTypedAt(1), 5);                                          // above 10
+  // On a new line below the last: the lines at the top of the range.
+  zx->Ed->EditText = zx->Ed->ListingCopy + "\r";
+  zx->Ed->LineEdited = false;
+  zx->Ed->UpdateCursorPos(ide::TextLength(zx->Ed->EditText), false);
+  zx->Enter("9998 STOP");
+  zx->Enter("9999 STOP");
+  EXPECT_EQ(numberTypedAt(static_cast<int>(zx->Ed->ListingCopy.find("9999")) + 1), 9998);
 }
 
 TEST(LineEntry, BracketsAreCompletedOnEntry) {

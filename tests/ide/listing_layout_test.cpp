@@ -237,6 +237,40 @@ TEST_F(Layout, CursorKeysAndSelection) {
   EXPECT_EQ(ed_.CursorPos, Pos("20") + 2);
 }
 
+TEST_F(Layout, MarkerKeysLockKeysAndTheWheel) {
+  std::string text;
+  for (int n = 10; n <= 800; n += 10) text += std::to_string(n) + " PRINT " + std::to_string(n) + "\r";
+  SetAt(text, "30 PRINT");
+  // Ctrl+Shift+3 sets marker 3; Ctrl+3 elsewhere jumps back to it.
+  KeyModifiers ctrlShift, ctrl;
+  ctrlShift.Ctrl = ctrlShift.Shift = true;
+  ctrl.Ctrl = true;
+  ed_.EditorKeyDown('3', ctrlShift, 0);  // no character with Ctrl
+  EXPECT_TRUE(ed_.Markers[3].Used);
+  EXPECT_EQ(ed_.Markers[3].Line, 30);
+  ed_.UpdateCursorPos(Pos("500 PRINT"), false);
+  ed_.EditorKeyDown('3', ctrl, 0);
+  EXPECT_EQ(ed_.CursorLine, 30);
+  EXPECT_EQ(ed_.EditText, text);  // nothing typed
+  // Graphics method 2: Num Lock toggles graphics mode, Scroll Lock does not.
+  s_.Opt_GraphicsMethod = 2;
+  ed_.EditorKeyDown(VkScroll, {});
+  EXPECT_FALSE(ed_.GraphicsMode);
+  ed_.EditorKeyDown(VkNumLock, {});
+  EXPECT_TRUE(ed_.GraphicsMode);
+  ed_.EditorKeyDown(VkNumLock, {});
+  EXPECT_FALSE(ed_.GraphicsMode);
+  // The wheel stops at the last row and at the top.
+  ed_.DrawListing(true);
+  for (int i = 0; i < 100; ++i) ed_.MouseWheel(1);
+  const int bottom = ed_.TopRow;
+  EXPECT_EQ(bottom, ed_.VerticalRange() / 8 - ed_.ViewHeight() / 8);
+  ed_.MouseWheel(1);
+  EXPECT_EQ(ed_.TopRow, bottom);
+  for (int i = 0; i < 100; ++i) ed_.MouseWheel(-1);
+  EXPECT_EQ(ed_.TopRow, 0);
+}
+
 TEST_F(Layout, GraphicsModeAndBrackets) {
   Set("\r");
   ed_.GraphicsMode = true;

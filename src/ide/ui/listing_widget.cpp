@@ -56,6 +56,20 @@ int TListingWidget::EditorKeyOf(int qtKey) {
   return 0;  // another character key: the editor takes its character
 }
 
+int TListingWidget::EditorKeyOf(int qtKey, quint32 scanCode) {
+  if (const int key = EditorKeyOf(qtKey)) return key;
+  // Shift turns a digit key into its sign ("#" for 3); the editor wants the
+  // key itself (Shift+digit graphics, Ctrl+Shift+digit markers). The digit
+  // row's X11 key codes are 10 to 19 ("1" to "9", then "0"); without one,
+  // the signs of a US keyboard.
+  if (scanCode >= 10 && scanCode <= 19) return scanCode == 19 ? '0' : static_cast<int>('1' + (scanCode - 10));
+  static constexpr std::string_view kShiftedDigits = ")!@#$%^&*(";
+  if (qtKey > 0 && qtKey < 128)
+    if (const size_t at = kShiftedDigits.find(static_cast<char>(qtKey)); at != std::string_view::npos)
+      return static_cast<int>('0' + at);
+  return 0;
+}
+
 void TListingWidget::Repaint() {
   viewport()->update();
   if (ruler_) ruler_->update();
@@ -130,7 +144,10 @@ void TListingWidget::keyPressEvent(QKeyEvent* e) {
   }
   // A capital without Shift: Caps Lock is on.
   if (ch >= 'A' && ch <= 'Z' && !mods.Shift) mods.CapsLock = true;
-  editor_.EditorKeyDown(EditorKeyOf(e->key()), mods, ch);
+  const int key = EditorKeyOf(e->key(), e->nativeScanCode());
+  // Ctrl with a digit key works a source marker and types nothing.
+  if (mods.Ctrl && key >= '0' && key <= '9') ch = 0;
+  editor_.EditorKeyDown(key, mods, ch);
   e->accept();
 }
 

@@ -31,6 +31,9 @@ class TListingWidget : public QAbstractScrollArea, public ide::ListingEditorHost
   void SetRuler(TRulerWidget* ruler) { ruler_ = ruler; }
   // The key as the editor knows it, from a Qt key event.
   static int EditorKeyOf(int qtKey);
+  // The same, a shifted digit key read as its digit (by its key code, or
+  // else by the sign a US keyboard gives).
+  static int EditorKeyOf(int qtKey, quint32 scanCode);
 
   // ListingEditorHost: kept here.
   void Repaint() override;

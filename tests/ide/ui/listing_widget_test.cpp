@@ -105,6 +105,34 @@ TEST_F(ListingWidget, ArrowsSelectionAndMouseMoveTheCursor) {
   EXPECT_EQ(ed.SelectionEnd(), target);
 }
 
+TEST_F(ListingWidget, ShiftedDigitKeysReachTheEditorAsDigits) {
+  Line("10 STOP");
+  ide::ListingEditor& ed = *zx_->Ed;
+  ed.GoToLine(10, 1);
+  const std::string text = ed.EditText;
+  // Ctrl+Shift+3 arrives as "#": it sets marker 3 and types nothing, by the
+  // key code of the digit row or by the sign alone.
+  for (quint32 scanCode : {12u, 0u}) {
+    ed.Markers[3].Used = false;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_NumberSign, Qt::ControlModifier | Qt::ShiftModifier, scanCode, 0, 0,
+                    QStringLiteral("#"));
+    QApplication::sendEvent(widget_.get(), &press);
+    EXPECT_TRUE(ed.Markers[3].Used) << scanCode;
+    EXPECT_EQ(ed.EditText, text);
+  }
+  EXPECT_EQ(ui::TListingWidget::EditorKeyOf(Qt::Key_QuoteDbl, 11), '2');  // Shift+2 elsewhere
+  EXPECT_EQ(ui::TListingWidget::EditorKeyOf(Qt::Key_ParenRight, 0), '0');
+  EXPECT_EQ(ui::TListingWidget::EditorKeyOf(Qt::Key_Comma, 59), 0);
+  // In graphics mode Shift+1 gives the block graphic 142.
+  QTest::keyClick(widget_.get(), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(widget_.get(), Qt::Key_Return);
+  ed.GraphicsMode = true;
+  QKeyEvent shifted(QEvent::KeyPress, Qt::Key_Exclam, Qt::ShiftModifier, 0, 0, 0, QStringLiteral("!"));
+  QApplication::sendEvent(widget_.get(), &shifted);
+  ed.GraphicsMode = false;
+  EXPECT_NE(ed.EditText.find('\x8E'), std::string::npos);
+}
+
 TEST_F(ListingWidget, RunShowsOutputAndTheEditorTakesOverAgain) {
   Line("10 PRINT \"HELLO\"");
   const int returns = zx_->EditorReturns;
