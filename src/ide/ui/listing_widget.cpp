@@ -63,6 +63,14 @@ int TListingWidget::EditorKeyOf(int qtKey, quint32 scanCode) {
   // row's X11 key codes are 10 to 19 ("1" to "9", then "0"); without one,
   // the signs of a US keyboard.
   if (scanCode >= 10 && scanCode <= 19) return scanCode == 19 ? '0' : static_cast<int>('1' + (scanCode - 10));
+  // Letters that Right Alt turned into other signs: by their X11 key codes.
+  struct Row {
+    quint32 first;
+    std::string_view letters;
+  };
+  static constexpr Row kLetterRows[] = {{24, "QWERTYUIOP"}, {38, "ASDFGHJKL"}, {52, "ZXCVBNM"}};
+  for (const Row& row : kLetterRows)
+    if (scanCode >= row.first && scanCode < row.first + row.letters.size()) return row.letters[scanCode - row.first];
   static constexpr std::string_view kShiftedDigits = ")!@#$%^&*(";
   if (qtKey > 0 && qtKey < 128)
     if (const size_t at = kShiftedDigits.find(static_cast<char>(qtKey)); at != std::string_view::npos)
@@ -126,16 +134,31 @@ void TListingWidget::resizeEvent(QResizeEvent* e) {
   UpdateScrollRanges();
 }
 
+// Right Alt (AltGr, or the right Alt key by its X11 key code) is the
+// graphics key: it reaches the editor as Ctrl with Right Alt held, as it
+// does on the keyboards the editor's keys were laid out for.
+bool TListingWidget::IsRightAlt(const QKeyEvent* e) {
+  return e->key() == Qt::Key_AltGr || (e->key() == Qt::Key_Alt && e->nativeScanCode() == 108);
+}
+
 void TListingWidget::keyPressEvent(QKeyEvent* e) {
-  // Alt combinations are menu shortcuts.
-  if ((e->modifiers() & Qt::AltModifier) && !(e->modifiers() & Qt::GroupSwitchModifier)) {
+  if (IsRightAlt(e)) {
+    rightAltHeld_ = true;
+    ide::KeyModifiers mods;
+    mods.Ctrl = mods.RightAlt = true;
+    editor_.EditorKeyDown(ide::VkControl, mods, 0);
+    e->accept();
+    return;
+  }
+  // Alt combinations (the left Alt key) are menu shortcuts.
+  if ((e->modifiers() & Qt::AltModifier) && !(e->modifiers() & Qt::GroupSwitchModifier) && !rightAltHeld_) {
     QAbstractScrollArea::keyPressEvent(e);
     return;
   }
   ide::KeyModifiers mods;
   mods.Shift = e->modifiers() & Qt::ShiftModifier;
   mods.Ctrl = e->modifiers() & Qt::ControlModifier;
-  mods.RightAlt = e->modifiers() & Qt::GroupSwitchModifier;
+  mods.RightAlt = (e->modifiers() & Qt::GroupSwitchModifier) || rightAltHeld_;
   uint8_t ch = 0;
   const QString text = e->text();
   if (!text.isEmpty()) {
@@ -152,6 +175,14 @@ void TListingWidget::keyPressEvent(QKeyEvent* e) {
 }
 
 void TListingWidget::keyReleaseEvent(QKeyEvent* e) {
+  if (IsRightAlt(e)) {
+    if (!e->isAutoRepeat()) {
+      rightAltHeld_ = false;
+      editor_.EditorKeyUp(ide::VkControl);
+    }
+    e->accept();
+    return;
+  }
   if (!e->isAutoRepeat()) editor_.EditorKeyUp(EditorKeyOf(e->key()));
   e->accept();
 }
@@ -182,6 +213,7 @@ void TListingWidget::focusInEvent(QFocusEvent*) {
 }
 
 void TListingWidget::focusOutEvent(QFocusEvent*) {
+  rightAltHeld_ = false;  // its release goes elsewhere
   editor_.WindowActive = false;
   editor_.DrawListing(true);
 }

@@ -81,6 +81,7 @@ class TListingWidget : public QAbstractScrollArea, public ide::ListingEditorHost
 
  private:
   void UpdateScrollRanges();
+  static bool IsRightAlt(const QKeyEvent* e);
 
   ide::ListingEditor& editor_;
   Settings& settings_;
@@ -88,6 +89,7 @@ class TListingWidget : public QAbstractScrollArea, public ide::ListingEditorHost
   ide::ListingEditorHost* outer_;
   QTimer blink_;
   bool settingScroll_ = false;
+  bool rightAltHeld_ = false;
   TRulerWidget* ruler_ = nullptr;
 };
 

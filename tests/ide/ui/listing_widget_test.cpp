@@ -105,7 +105,7 @@ TEST_F(ListingWidget, ArrowsSelectionAndMouseMoveTheCursor) {
   EXPECT_EQ(ed.SelectionEnd(), target);
 }
 
-TEST_F(ListingWidget, ShiftedDigitKeysReachTheEditorAsDigits) {
+TEST_F(ListingWidget, MarkerAndGraphicsKeysReachTheEditor) {
   Line("10 STOP");
   ide::ListingEditor& ed = *zx_->Ed;
   ed.GoToLine(10, 1);
@@ -123,14 +123,26 @@ TEST_F(ListingWidget, ShiftedDigitKeysReachTheEditorAsDigits) {
   EXPECT_EQ(ui::TListingWidget::EditorKeyOf(Qt::Key_QuoteDbl, 11), '2');  // Shift+2 elsewhere
   EXPECT_EQ(ui::TListingWidget::EditorKeyOf(Qt::Key_ParenRight, 0), '0');
   EXPECT_EQ(ui::TListingWidget::EditorKeyOf(Qt::Key_Comma, 59), 0);
-  // In graphics mode Shift+1 gives the block graphic 142.
+  // Graphics mode while Right Alt is held (the default method): 1 gives
+  // the block graphic 129, Shift+1 gives 142 and A the first UDG, whatever
+  // signs Right Alt puts on those keys.
   QTest::keyClick(widget_.get(), Qt::Key_End, Qt::ControlModifier);
   QTest::keyClick(widget_.get(), Qt::Key_Return);
-  ed.GraphicsMode = true;
-  QKeyEvent shifted(QEvent::KeyPress, Qt::Key_Exclam, Qt::ShiftModifier, 0, 0, 0, QStringLiteral("!"));
+  zx_->Options.Opt_GraphicsMethod = 0;
+  QKeyEvent altDown(QEvent::KeyPress, Qt::Key_AltGr, Qt::NoModifier);
+  QApplication::sendEvent(widget_.get(), &altDown);
+  EXPECT_TRUE(ed.GraphicsMode);
+  const Qt::KeyboardModifiers altGr = Qt::GroupSwitchModifier;
+  QKeyEvent one(QEvent::KeyPress, Qt::Key_onesuperior, altGr, 10, 0, 0, QStringLiteral("\u00B9"));
+  QApplication::sendEvent(widget_.get(), &one);
+  QKeyEvent shifted(QEvent::KeyPress, Qt::Key_Exclam, altGr | Qt::ShiftModifier, 0, 0, 0, QStringLiteral("!"));
   QApplication::sendEvent(widget_.get(), &shifted);
-  ed.GraphicsMode = false;
-  EXPECT_NE(ed.EditText.find('\x8E'), std::string::npos);
+  QKeyEvent a(QEvent::KeyPress, Qt::Key_AE, altGr, 38, 0, 0, QStringLiteral("\u00E6"));
+  QApplication::sendEvent(widget_.get(), &a);
+  QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_AltGr, altGr);
+  QApplication::sendEvent(widget_.get(), &altUp);
+  EXPECT_FALSE(ed.GraphicsMode);
+  EXPECT_NE(ed.EditText.find("\x81\x8E\x90"), std::string::npos);
 }
 
 TEST_F(ListingWidget, RunShowsOutputAndTheEditorTakesOverAgain) {
