@@ -16,6 +16,7 @@
 #include "ide/ui/stand_in.h"
 #include "ide/ui/talvonet_window.h"
 #include "ide/ui/token_form.h"
+#include "ide/ui/main_commands.h"
 #include "ide/ui/talvo_output.h"
 
 namespace talvoc::ui {
@@ -96,7 +97,13 @@ void CreateLaterForms(TTalvoOutput* main) {
       MakeForm(name);
     }
   }
-  if (main) main->SetErrorForms(report, help);
+  if (main) {
+    // Their Help buttons open help pages as the menus' help does.
+    const auto openHelp = [main](const std::string& page) { main->Commands->ShowHelp(page); };
+    if (report) report->OpenHelp = openHelp;
+    if (help) help->OpenHelp = openHelp;
+    main->SetErrorForms(report, help);
+  }
 }
 
 void DestroyForms() {

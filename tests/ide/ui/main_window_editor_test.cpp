@@ -66,6 +66,7 @@ TEST_F(MainWindowEditor, ReportOpensTheErrorWindow) {
   TypeLine("10 PRINT nothere");
   auto* form = ui::TApplication::Instance().FindAs<ui::TErrorForm>("ErrorForm");
   ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->OpenHelp);  // its Help button opens the help page
   std::string caption;
   QTimer::singleShot(300, [&] {
     caption = form->windowTitle().toStdString();
