@@ -107,7 +107,10 @@ class TTalvoOutput::EditorSide : public ide::ListingEditorHost {
     if (w_.display_ && !w_.display_->isVisible()) ShowForm(w_.display_, false);
   }
   void BringMainWindowToFront() override { w_.BringMainWindowToFront(); }
-  void RenderAndPresent() override { w_.emu_->PresentNow(); }
+  void RenderAndPresent() override {
+    variables_ = nullptr;  // memory may have changed under the editor (undo, redo)
+    w_.emu_->PresentNow();
+  }
   void RunButtonsChanged(const ide::RunButtons& b) override { w_.ApplyRunButtons(b); }
   void ParseTextChanged() override {
     if (!w_.syntaxLabel_ || !w_.errorLabel_) return;
@@ -136,7 +139,8 @@ class TTalvoOutput::EditorSide : public ide::ListingEditorHost {
   void SendTokenTableEntry(int entry) override { w_.Commands->SendTokenTableEntry(entry); }
   void ShowHelp(bool contents) override { w_.Commands->EditorHelp(contents); }
   // Existing variables (their colour in the listing): the variables area in
-  // memory, read again each time the editor refreshes the variables list.
+  // memory, read again when the editor refreshes the variables list or the
+  // screen.
   bool VarExists(std::string_view name) override {
     if (!variables_) variables_ = ide::ProgramVariables(w_.emu_->M());
     return variables_(name);

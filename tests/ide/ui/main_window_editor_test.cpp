@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "basic/program_area.h"
+#include "basic/variables_area.h"
 #include "ide/ui/desktop_fixture.h"
 #include "ide/ui/error_forms.h"
 #include "ide/ui/listing_widget.h"
@@ -156,6 +157,10 @@ TEST_F(MainWindowEditor, RightClickOpensThePopupAndTokenisesInALiteral) {
   // The listing colours it as an existing variable.
   EXPECT_TRUE(Main().Editor().Host().VarExists("count"));
   EXPECT_FALSE(Main().Editor().Host().VarExists("it"));
+  // Undo goes back to memory from before the run: the variable goes too.
+  while (Main().Editor().UndoCount() > 0 && Main().Editor().Host().VarExists("count")) Main().Editor().Undo();
+  EXPECT_FALSE(Main().Editor().Host().VarExists("count"));
+  EXPECT_TRUE(basic::ListVariableNames(M()).empty());
 }
 
 }  // namespace
