@@ -581,6 +581,22 @@ std::vector<uint8_t> TTalvoOutput::LoadSnapshot() { return ReadLoadSnapshot(); }
 
 // --- FileHost ------------------------------------------------------------------------------
 
+void TTalvoOutput::RebuildListing(Machine&) { editor_->RebuildListing(); }
+
+// The listing as typed goes into memory (before a save), without a check.
+void TTalvoOutput::TokeniseEditText(Machine&) { editor_->TokeniseEditText(false); }
+
+// An empty listing is a lone carriage return: nothing to ask about saving.
+bool TTalvoOutput::HasProgramText(Machine&) { return editor_->EditText.size() >= 2; }
+
+bool TTalvoOutput::LineEdited() { return editor_->LineEdited; }
+
+bool TTalvoOutput::ShiftHeld() { return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier; }
+
+void TTalvoOutput::AddLogLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) Commands->AddLogLine(line);
+}
+
 void TTalvoOutput::SetProjectName(const std::string& fileName) {
   Project.SetProjectName(fileName);
   SetCaption();

@@ -164,7 +164,13 @@ class TTalvoOutput : public TForm,
   void DrawListing() override;
   void MarkSyntaxHelperDirty() override;
 
-  // FileHost (the listing editor and the tape window come later)
+  // FileHost (the tape window comes later)
+  void RebuildListing(Machine& m) override;
+  void TokeniseEditText(Machine& m) override;
+  bool HasProgramText(Machine& m) override;
+  bool LineEdited() override;
+  bool ShiftHeld() override;
+  void AddLogLines(const std::vector<std::string>& lines) override;
   void SetProjectName(const std::string& fileName) override;
   std::string ProjectName() override { return Project.ProjectName; }
   std::string ProjectFileName() override { return Project.ProjectFileName; }

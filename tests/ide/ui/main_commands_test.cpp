@@ -50,6 +50,7 @@ class MainCommands : public Desktop {
   bool Ready() {
     if (!Start() || !Boot()) return false;
     testing_rom::PutProgram(M(), {"10 LET a=6", "20 PRINT a*7"});
+    Main().Editor().RebuildListing();  // as after any change of the program
     return true;
   }
   void Click(int tag) { Main().MenuItemClick(tag, nullptr); }

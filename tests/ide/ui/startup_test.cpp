@@ -101,7 +101,9 @@ TEST_F(Desktop, ThePumpPacesFramesAndLeavesTheWindowThreadFree) {
 TEST_F(Desktop, ShutDownJoinsTheDisplayThreadAndWritesTheSettings) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Main().Emu().Worker().Started());
+  ASSERT_TRUE(Boot());
   Main().close();
+  EXPECT_TRUE(fileUi.questions.empty()) << "an empty listing has nothing to save";
   EXPECT_FALSE(Main().Emu().Worker().Started());
   EXPECT_FALSE(Display().isVisible());
   EXPECT_FALSE(Main().PumpArmed());
