@@ -445,8 +445,7 @@ class BasReader {
     }
     ConvertDefFnParams(body);
     body.push_back(static_cast<char>(kEndOfLine));
-    return std::string{static_cast<char>(number >> 8), static_cast<char>(number & 0xFF)} +
-           Word(static_cast<uint32_t>(body.size())) + body;
+    return LineRecordBytes(static_cast<uint16_t>(number), body);
   }
 
   // ---- Variables ----

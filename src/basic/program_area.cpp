@@ -34,6 +34,13 @@ void ForEachLine(const Machine& m, F&& f) {
 
 }  // namespace
 
+std::string LineRecordBytes(uint16_t number, std::string_view body) {
+  std::string record{static_cast<char>(number >> 8), static_cast<char>(number & 0xFF),
+                     static_cast<char>(body.size() & 0xFF), static_cast<char>((body.size() >> 8) & 0xFF)};
+  record += body;
+  return record;
+}
+
 bool ReadLineRecord(std::span<const uint8_t> area, uint32_t offset, LineRecord& out) {
   if (offset + 4 > area.size()) return false;
   out.address = static_cast<uint16_t>(offset);

@@ -108,6 +108,10 @@ std::vector<LineRecord> ProgramLines(const Machine& m);
 // addresses are offsets into the image.
 std::vector<LineRecord> ProgramLines(std::span<const uint8_t> image, uint32_t start = 0);
 
+// The bytes of a record: the line number (high byte first), the body's
+// length (low byte first) and the body, which ends with its 13.
+std::string LineRecordBytes(uint16_t number, std::string_view body);
+
 // The record at address, when one starts there below VARS.
 bool ReadLineRecord(const Machine& m, uint32_t address, LineRecord& out);
 // The record at offset of an area, when it lies wholly inside the area.

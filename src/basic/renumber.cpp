@@ -190,13 +190,7 @@ RenumberOutcome RenumberProgram(Machine& m, int fromLine, int toLine, int startL
   std::stable_sort(lines.begin(), lines.end(),
                    [](const Line& a, const Line& b) { return a.newNumber < b.newNumber; });
   std::string image;
-  for (const Line& l : lines) {
-    image.push_back(static_cast<char>(l.newNumber >> 8));
-    image.push_back(static_cast<char>(l.newNumber & 0xFF));
-    image.push_back(static_cast<char>(l.body.size() & 0xFF));
-    image.push_back(static_cast<char>(l.body.size() >> 8));
-    image += l.body;
-  }
+  for (const Line& l : lines) image += LineRecordBytes(static_cast<uint16_t>(l.newNumber), l.body);
 
   // Replace the program area; what lay past a damaged record is kept.
   const uint16_t prog = m.GetWord(sysvar::PROG);

@@ -306,12 +306,7 @@ bool ListingEditor::TestLine(bool checkSyntax, bool& executed) {
     }
     std::string recordBody = *withNumbers;
     if (recordBody.empty() || recordBody.back() != '\r') recordBody += '\r';
-    std::string record;
-    record.push_back(static_cast<char>(n >> 8));
-    record.push_back(static_cast<char>(n & 0xFF));
-    record.push_back(static_cast<char>(recordBody.size() & 0xFF));
-    record.push_back(static_cast<char>(recordBody.size() >> 8));
-    record += recordBody;
+    const std::string record = basic::LineRecordBytes(static_cast<uint16_t>(n), recordBody);
 
     int32_t found = basic::FindLineAddress(m_, static_cast<uint16_t>(n));
     basic::LineRecord old;
@@ -473,13 +468,7 @@ bool ListingEditor::TokeniseEditText(bool checkSyntax) {
       } else {
         std::string rb = *tokens;
         if (rb.empty() || rb.back() != '\r') rb += '\r';
-        std::string rec;
-        rec.push_back(static_cast<char>(number >> 8));
-        rec.push_back(static_cast<char>(number & 0xFF));
-        rec.push_back(static_cast<char>(rb.size() & 0xFF));
-        rec.push_back(static_cast<char>(rb.size() >> 8));
-        rec += rb;
-        image.push_back({number, std::move(rec)});
+        image.push_back({number, basic::LineRecordBytes(static_cast<uint16_t>(number), rb)});
       }
     }
     p = end + 1;
