@@ -143,6 +143,17 @@ void ListingEditor::ShowVerdict(const basic::TParseError& e) {
   host_->ParseTextChanged();
 }
 
+// Refuses the line being entered: the message in the error line and the
+// cursor at the line's start, marked as an error.
+bool ListingEditor::RefuseLine(std::string message, int lineStart) {
+  ErrorText = std::move(message);
+  host_->ParseTextChanged();
+  ErrorCursor = true;
+  UpdateCursorPos(lineStart, false);
+  DrawListing(true);
+  return false;
+}
+
 bool ListingEditor::TestLine(bool checkSyntax, bool& executed) {
   executed = false;
   SaveUndo();
@@ -235,12 +246,7 @@ bool ListingEditor::TestLine(bool checkSyntax, bool& executed) {
     m_.SaveMachineState(m_.PreRunState);
     if (!basic::SetEditLineText(m_, text)) {
       EditText = saved;
-      ErrorText = std::string(kOutOfMemory);
-      ErrorCursor = true;
-      host_->ParseTextChanged();
-      UpdateCursorPos(lineStart, false);
-      DrawListing(true);
-      return false;
+      return RefuseLine(std::string(kOutOfMemory), lineStart);
     }
     m_.PopPC();
     m_.CPU.A = 13;
@@ -285,24 +291,14 @@ bool ListingEditor::TestLine(bool checkSyntax, bool& executed) {
   } else {
     n = std::stoi(numberText);
     if (n > 9999 || n == 0) {
-      ErrorText = "Valid Line Numbers range from 1 to 9999";
-      host_->ParseTextChanged();
-      ErrorCursor = true;
-      UpdateCursorPos(lineStart, false);
-      DrawListing(true);
-      return false;
+      return RefuseLine("Valid Line Numbers range from 1 to 9999", lineStart);
     }
     // The record, built before anything moves.
     std::string tokens = basic::TokeniseLine(text.substr(numberText.size()));
     std::string bad;
     auto withNumbers = basic::InsertHiddenNumbers(tokens, Literals(), &bad);
     if (!withNumbers) {
-      ErrorText = "6 Number too big: " + bad;
-      host_->ParseTextChanged();
-      ErrorCursor = true;
-      UpdateCursorPos(lineStart, false);
-      DrawListing(true);
-      return false;
+      return RefuseLine("6 Number too big: " + bad, lineStart);
     }
     std::string recordBody = *withNumbers;
     if (recordBody.empty() || recordBody.back() != '\r') recordBody += '\r';
@@ -346,12 +342,7 @@ bool ListingEditor::TestLine(bool checkSyntax, bool& executed) {
     // Room first: a line that does not fit changes nothing.
     const int32_t growth = static_cast<int32_t>(record.size()) - static_cast<int32_t>(oldSize);
     if (growth > 0 && !basic::HasRoomFor(m_, static_cast<uint32_t>(growth))) {
-      ErrorText = std::string(kOutOfMemory);
-      host_->ParseTextChanged();
-      ErrorCursor = true;
-      UpdateCursorPos(lineStart, false);
-      DrawListing(true);
-      return false;
+      return RefuseLine(std::string(kOutOfMemory), lineStart);
     }
     const uint16_t prog = m_.GetWord(sysvar::PROG);
     uint16_t at;
@@ -364,12 +355,7 @@ bool ListingEditor::TestLine(bool checkSyntax, bool& executed) {
       at = static_cast<uint16_t>(found > 0 ? found : -found);
     }
     if (!basic::MakeRoom(m_, at, static_cast<int32_t>(record.size()))) {
-      ErrorText = std::string(kOutOfMemory);
-      host_->ParseTextChanged();
-      ErrorCursor = true;
-      UpdateCursorPos(lineStart, false);
-      DrawListing(true);
-      return false;
+      return RefuseLine(std::string(kOutOfMemory), lineStart);
     }
     std::memcpy(m_.Memory.data() + at, record.data(), record.size());
     m_.PutWord(sysvar::PROG, prog);

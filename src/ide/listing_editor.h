@@ -386,6 +386,7 @@ class ListingEditor {
   void CommonKeyEnding();
   void PlayEditorClick(int kind);
   void ShowVerdict(const basic::TParseError& e);
+  bool RefuseLine(std::string message, int lineStart);
   void SetStatusText(int statementStart);
   void ScaleCursorPoint();
   int StatementStartOfCursor() const;
