@@ -11,7 +11,7 @@
 #include "basic/evaluator.h"
 #include "basic/program_area.h"
 #include "basic/spectrum_number.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "core/machine.h"
 #include "platform/file_io.h"
 

@@ -13,7 +13,7 @@
 #include "basic/rom_number.h"
 #include "basic/spectrum_number.h"
 #include "basic/spectrum_text.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "basic/tokeniser.h"
 #include "core/machine.h"
 #include "platform/file_io.h"

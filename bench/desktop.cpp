@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/headless.h"
-#include "core/present.h"
+#include "emulation/headless.h"
+#include "emulation/present.h"
 #include "core/render.h"
 #include "ide/display_worker.h"
 

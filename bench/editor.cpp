@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "basic/spectrum_number.h"
 #include "basic/spectrum_text.h"
 #include "basic/tokeniser.h"

@@ -11,10 +11,10 @@
 
 #include "basic/spectrum_number.h"
 #include "basic/spectrum_text.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "basic/tokeniser.h"
 #include "core/machine.h"
-#include "core/tape_traps.h"
+#include "emulation/tape_traps.h"
 #include "files/file_ui.h"
 #include "files/save_files.h"
 #include "files/settings.h"

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "basic/edit_line.h"
-#include "basic/system_variables.h"
-#include "core/headless.h"
+#include "core/system_variables.h"
+#include "emulation/headless.h"
 #include "null_sound_output.h"
 
 using namespace talvoc;

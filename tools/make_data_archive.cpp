@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/headless.h"
-#include "files/data_archive.h"
+#include "emulation/headless.h"
+#include "emulation/data_archive.h"
 #include "platform/paths.h"
 
 int main(int argc, char** argv) {

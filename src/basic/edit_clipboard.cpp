@@ -4,7 +4,7 @@
 
 #include "basic/edit_line.h"
 #include "basic/spectrum_text.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "core/machine.h"
 
 namespace talvoc::basic {

@@ -5,7 +5,7 @@
 
 #include "basic/crc32.h"
 #include "basic/keywords.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "core/machine.h"
 
 namespace talvoc::basic {

@@ -7,7 +7,7 @@
 #include "basic/keywords.h"
 #include "basic/program_area.h"
 #include "basic/spectrum_number.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "core/machine.h"
 
 namespace talvoc::basic {

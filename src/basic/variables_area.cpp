@@ -5,7 +5,7 @@
 
 #include "basic/spectrum_number.h"
 #include "basic/spectrum_text.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "core/machine.h"
 
 namespace talvoc::basic {

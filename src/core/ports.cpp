@@ -2,7 +2,7 @@
 #include "core/ports.h"
 
 #include "core/devices.h"
-#include "core/keyboard.h"
+#include "emulation/keyboard.h"
 #include "core/render.h"
 #include "files/settings.h"
 

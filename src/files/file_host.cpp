@@ -1,6 +1,6 @@
 #include "files/file_host.h"
 
-#include "basic/program_control.h"
+#include "emulation/program_control.h"
 #include "files/file_ui.h"
 
 namespace talvoc {

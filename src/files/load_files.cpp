@@ -8,7 +8,7 @@
 
 #include "basic/bas_format.h"
 #include "basic/spectrum_number.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "core/machine.h"
 #include "files/file_ui.h"
 #include "files/settings.h"

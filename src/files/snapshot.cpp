@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/machine.h"
-#include "core/rom.h"
+#include "emulation/rom.h"
 #include "platform/file_io.h"
 #include "files/file_ui.h"
 #include "files/transfer.h"

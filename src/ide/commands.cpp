@@ -6,7 +6,7 @@
 
 #include "basic/evaluator.h"
 #include "basic/spectrum_text.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "core/machine.h"
 #include "ide/find_replace.h"
 

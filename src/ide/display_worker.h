@@ -19,7 +19,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/present.h"
+#include "emulation/present.h"
 #include "core/render.h"
 #include "platform/fast_dib.h"
 

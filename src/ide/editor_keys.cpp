@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "basic/program_area.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "core/machine.h"
 #include "files/settings.h"
 #include "ide/keyword_prediction.h"

@@ -12,7 +12,7 @@
 #include "basic/keywords.h"
 #include "basic/program_area.h"
 #include "basic/spectrum_text.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "basic/tokeniser.h"
 #include "basic/variables_area.h"
 #include "core/machine.h"

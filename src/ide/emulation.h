@@ -17,7 +17,7 @@
 #include "core/machine.h"
 #include "core/render.h"
 #include "core/sound.h"
-#include "core/spectrum.h"
+#include "emulation/spectrum.h"
 #include "ide/display_worker.h"
 
 namespace talvoc {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "core/machine.h"
 #include "ide/languages.h"
 #include "ide/listing_text.h"

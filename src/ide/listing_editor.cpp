@@ -4,7 +4,7 @@
 
 #include "basic/program_area.h"
 #include "basic/spectrum_number.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "basic/tokeniser.h"
 #include "core/machine.h"
 #include "files/settings.h"

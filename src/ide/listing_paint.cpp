@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "basic/keywords.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "core/machine.h"
 #include "files/settings.h"
 #include "ide/editor_font.h"

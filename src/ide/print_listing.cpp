@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "basic/program_area.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "basic/tokeniser.h"
 #include "core/machine.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "core/machine.h"
 
 namespace talvoc {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/present.h"
+#include "emulation/present.h"
 
 namespace talvoc {
 

@@ -2,7 +2,7 @@
 
 #include "basic/edit_clipboard.h"
 #include "basic/edit_line.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "program_fixture.h"
 
 namespace talvoc::basic {

@@ -2,7 +2,7 @@
 
 #include "basic/edit_line.h"
 #include "basic/program_area.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "files/settings.h"
 #include "program_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "basic/spectrum_number.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "basic/tokeniser.h"
 #include "bytes.h"
 #include "files/settings.h"

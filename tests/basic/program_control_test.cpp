@@ -1,4 +1,4 @@
-#include "basic/program_control.h"
+#include "emulation/program_control.h"
 
 #include <gtest/gtest.h>
 

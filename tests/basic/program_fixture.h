@@ -11,7 +11,7 @@
 
 #include "basic/program_area.h"
 #include "basic/spectrum_text.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "basic/tokeniser.h"
 #include "core/machine.h"
 

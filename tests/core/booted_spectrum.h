@@ -12,9 +12,9 @@
 #include "basic/program_area.h"
 #include "basic/spectrum_number.h"
 #include "basic/spectrum_text.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "basic/tokeniser.h"
-#include "core/headless.h"
+#include "emulation/headless.h"
 
 namespace talvoc::testing_rom {
 

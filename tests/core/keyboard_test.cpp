@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "basic/system_variables.h"
-#include "core/keyboard.h"
+#include "core/system_variables.h"
+#include "emulation/keyboard.h"
 #include "core/machine.h"
 #include "core/ports.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "booted_spectrum.h"
-#include "core/keyboard.h"
+#include "emulation/keyboard.h"
 #include "files/test_util.h"
 
 namespace talvoc {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "booted_spectrum.h"
-#include "core/keyboard.h"
+#include "emulation/keyboard.h"
 
 namespace talvoc {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/machine.h"
 #include "core/reports.h"
-#include "core/rom.h"
+#include "emulation/rom.h"
 #include "core/rom_symbols.h"
 #include "files/file_ui.h"
 #include "platform/file_io.h"

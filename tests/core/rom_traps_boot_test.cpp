@@ -1,8 +1,8 @@
 // The patched 48K ROM boots to its editor and runs direct commands.
 #include <gtest/gtest.h>
 
-#include "basic/system_variables.h"
-#include "core/headless.h"
+#include "core/system_variables.h"
+#include "emulation/headless.h"
 
 namespace talvoc {
 namespace {

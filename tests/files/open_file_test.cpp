@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "basic/program_area.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "basic/tokeniser.h"
-#include "files/dump_text.h"
+#include "emulation/dump_text.h"
 #include "basic/variables_area.h"
 #include "files/snapshot.h"
 #include "files/tape_image.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "basic/program_control.h"
+#include "emulation/program_control.h"
 #include "core/booted_spectrum.h"
-#include "files/data_archive.h"
+#include "emulation/data_archive.h"
 #include "files/tape.h"
 #include "files/transfer.h"
 #include "file_test_host.h"

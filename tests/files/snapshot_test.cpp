@@ -6,7 +6,7 @@
 #include <random>
 
 #include "core/machine.h"
-#include "core/rom.h"
+#include "emulation/rom.h"
 #include "files/transfer.h"
 #include "platform/file_io.h"
 #include "test_util.h"

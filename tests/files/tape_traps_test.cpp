@@ -1,10 +1,10 @@
 // The tape traps on a bare machine (register-level behaviour) and on the
 // real ROM (the commands around them).
-#include "core/tape_traps.h"
+#include "emulation/tape_traps.h"
 
 #include <gtest/gtest.h>
 
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "files/tape_image.h"
 #include "platform/file_io.h"
 #include "rom_files.h"

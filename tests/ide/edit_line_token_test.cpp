@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "basic/system_variables.h"
-#include "core/edit_line_token.h"
+#include "core/system_variables.h"
+#include "basic/edit_line_token.h"
 #include "core/machine.h"
 
 using namespace talvoc;

@@ -11,7 +11,7 @@
 
 #include "basic/program_area.h"
 #include "basic/rom_number.h"
-#include "core/headless.h"
+#include "emulation/headless.h"
 #include "ide/listing_editor.h"
 #include "../basic/spectrum48.h"
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/rom.h"
+#include "emulation/rom.h"
 #include "core/sound_fakes.h"
 #include "files/settings.h"
 #include "files/test_util.h"

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "basic/program_area.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "editor_fixture.h"
 #include "files/tape.h"
 #include "files/tape_image.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <set>
 
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "core/machine.h"
 #include "files/test_util.h"
 #include "ide/auto_backup.h"

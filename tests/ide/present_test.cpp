@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/present.h"
+#include "emulation/present.h"
 
 using namespace talvoc;
 using platform::TFastDIB;

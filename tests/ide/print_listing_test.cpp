@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "basic/program_area.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "ide/listing_editor.h"
 #include "ide/print_listing.h"
 #include "../basic/program_fixture.h"

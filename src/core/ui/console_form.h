@@ -7,7 +7,7 @@
 #pragma once
 
 #include "core/console_device.h"
-#include "ide/ui/form.h"
+#include "ui/form.h"
 
 class QCheckBox;
 class QLineEdit;

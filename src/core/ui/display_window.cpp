@@ -16,14 +16,14 @@
 
 #include "basic/edit_clipboard.h"
 #include "basic/edit_line.h"
-#include "basic/system_variables.h"
-#include "core/edit_line_token.h"
+#include "core/system_variables.h"
+#include "basic/edit_line_token.h"
 #include "core/ui/qt_keys.h"
 #include "files/file_ui.h"
 #include "files/settings.h"
 #include "ide/emulation.h"
 #include "ide/ui/printing_forms.h"
-#include "ide/ui/stand_in.h"
+#include "ui/stand_in.h"
 #include "platform/file_io.h"
 
 namespace talvoc::ui {

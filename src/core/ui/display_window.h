@@ -8,9 +8,9 @@
 
 #include <set>
 
-#include "core/keyboard.h"
-#include "core/present.h"
-#include "ide/ui/form.h"
+#include "emulation/keyboard.h"
+#include "emulation/present.h"
+#include "ui/form.h"
 #include "platform/fast_dib.h"
 
 class QMenu;

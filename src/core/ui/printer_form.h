@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "core/printer.h"
-#include "ide/ui/form.h"
+#include "ui/form.h"
 #include "platform/fast_dib.h"
 
 class QScrollBar;

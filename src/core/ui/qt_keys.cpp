@@ -1,6 +1,6 @@
 #include "core/ui/qt_keys.h"
 
-#include "core/keyboard.h"
+#include "emulation/keyboard.h"
 
 namespace talvoc::ui {
 

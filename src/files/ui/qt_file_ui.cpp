@@ -4,7 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "ide/ui/form.h"
+#include "ui/form.h"
 
 namespace talvoc::ui {
 

@@ -1,7 +1,7 @@
 // The about box.
 #pragma once
 
-#include "ide/ui/form.h"
+#include "ui/form.h"
 
 class QLabel;
 class QPushButton;

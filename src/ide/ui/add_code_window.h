@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ide/add_code.h"
-#include "ide/ui/form.h"
+#include "ui/form.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -8,7 +8,7 @@
 #include <array>
 
 #include "ide/beep_composer.h"
-#include "ide/ui/form.h"
+#include "ui/form.h"
 
 class QToolButton;
 

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/machine.h"
-#include "core/traps.h"
+#include "emulation/traps.h"
 #include "ide/listing_editor.h"
 
 namespace talvoc::ui {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ide/error_report.h"
-#include "ide/ui/form.h"
+#include "ui/form.h"
 
 class QCheckBox;
 class QComboBox;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ide/ui/form.h"
+#include "ui/form.h"
 
 class QCheckBox;
 class QComboBox;

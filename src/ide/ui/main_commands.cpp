@@ -14,7 +14,7 @@
 
 #include "basic/evaluator.h"
 #include "basic/spectrum_text.h"
-#include "core/rom.h"
+#include "emulation/rom.h"
 #include "core/ui/display_window.h"
 #include "files/file_host.h"
 #include "files/save_files.h"

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "ide/ui/form.h"
+#include "ui/form.h"
 
 class QPlainTextEdit;
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "ide/print_layout.h"
-#include "ide/ui/form.h"
+#include "ui/form.h"
 
 class QCheckBox;
 class QComboBox;

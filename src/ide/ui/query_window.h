@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "ide/ui/form.h"
+#include "ui/form.h"
 
 class QComboBox;
 class QLabel;

@@ -15,7 +15,7 @@
 #include "basic/evaluator.h"
 #include "basic/program_area.h"
 #include "basic/renumber.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "core/machine.h"
 #include "files/file_ui.h"
 #include "ide/listing_editor.h"

@@ -2,7 +2,7 @@
 // before the renumberer runs.
 #pragma once
 
-#include "ide/ui/form.h"
+#include "ui/form.h"
 
 class QCheckBox;
 class QLabel;

@@ -19,7 +19,7 @@
 #include "ide/ui/find_form.h"
 #include "ide/ui/find_terms.h"
 #include "ide/ui/ide_services.h"
-#include "ide/ui/message_form.h"
+#include "ui/message_form.h"
 
 namespace talvoc::ui {
 

@@ -2,7 +2,7 @@
 // listing (or an assembler source).
 #pragma once
 
-#include "ide/ui/form.h"
+#include "ui/form.h"
 
 class QCheckBox;
 class QComboBox;

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/ui/display_window.h"
-#include "files/dump_text.h"
+#include "emulation/dump_text.h"
 #include "files/log.h"
 #include "files/settings.h"
 #include "files/ui/qt_file_ui.h"

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "basic/program_control.h"
-#include "core/trap_host.h"
+#include "emulation/program_control.h"
+#include "emulation/trap_host.h"
 #include "files/file_host.h"
 #include "files/ui/qt_file_ui.h"
 #include "ide/auto_backup.h"
 #include "ide/emulation.h"
 #include "ide/listing_editor.h"
-#include "ide/ui/form.h"
+#include "ui/form.h"
 #include "ide/window_helpers.h"
 
 class QLabel;

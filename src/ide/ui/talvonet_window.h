@@ -2,7 +2,7 @@
 // logged.
 #pragma once
 
-#include "ide/ui/form.h"
+#include "ui/form.h"
 
 class QLineEdit;
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "ide/ui/form.h"
+#include "ui/form.h"
 #include "platform/fast_dib.h"
 
 class QCheckBox;

@@ -12,7 +12,7 @@
 #include "commands_fixture.h"
 #include "ide/ui/add_code_window.h"
 #include "ide/ui/find_form.h"
-#include "ide/ui/message_form.h"
+#include "ui/message_form.h"
 #include "ide/ui/query_window.h"
 #include "ide/ui/renumber_form.h"
 #include "ide/ui/replace_form.h"

@@ -2,7 +2,7 @@
 #include <QScrollBar>
 
 #include "desktop_fixture.h"
-#include "ide/ui/controls.h"
+#include "ui/controls.h"
 
 using namespace talvoc;
 using namespace talvoc::test;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/rom.h"
+#include "emulation/rom.h"
 #include "core/ui/display_window.h"
 #include "files/settings.h"
 #include "files/test_util.h"

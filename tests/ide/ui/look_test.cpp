@@ -22,7 +22,7 @@
 #include "desktop_fixture.h"
 #include "ide/languages.h"
 #include "ide/ui/main_commands.h"
-#include "ide/ui/message_form.h"
+#include "ui/message_form.h"
 #include "ide/ui/query_window.h"
 
 namespace talvoc::test {

@@ -21,7 +21,7 @@
 #include "ide/session_file.h"
 #include "ide/ui/add_code_window.h"
 #include "ide/ui/main_commands.h"
-#include "ide/ui/message_form.h"
+#include "ui/message_form.h"
 #include "ide/ui/notes_window.h"
 #include "ide/ui/query_window.h"
 #include "ide/ui/token_form.h"

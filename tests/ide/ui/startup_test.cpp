@@ -5,7 +5,7 @@
 
 #include "desktop_fixture.h"
 #include "files/log.h"
-#include "ide/ui/stand_in.h"
+#include "ui/stand_in.h"
 #include "platform/paths.h"
 #include "platform/file_io.h"
 

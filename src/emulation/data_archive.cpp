@@ -1,10 +1,10 @@
-#include "files/data_archive.h"
+#include "emulation/data_archive.h"
 
 #include <system_error>
 
-#include "core/headless.h"
+#include "emulation/headless.h"
 #include "core/machine.h"
-#include "core/tape_traps.h"
+#include "emulation/tape_traps.h"
 #include "files/archive.h"
 #include "files/snapshot.h"
 #include "platform/paths.h"

@@ -1,11 +1,11 @@
-#include "core/tape_traps.h"
+#include "emulation/tape_traps.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "basic/program_area.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "core/machine.h"
 #include "files/file_ui.h"
 #include "files/load_files.h"

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "core/machine.h"
-#include "core/trap_host.h"
+#include "emulation/trap_host.h"
 
 namespace talvoc {
 

@@ -10,12 +10,12 @@
 #include <memory>
 
 #include "core/devices.h"
-#include "core/keyboard.h"
+#include "emulation/keyboard.h"
 #include "core/machine.h"
 #include "core/ports.h"
 #include "core/render.h"
-#include "core/tape_traps.h"
-#include "core/traps.h"
+#include "emulation/tape_traps.h"
+#include "emulation/traps.h"
 
 namespace talvoc {
 

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/spectrum.h"
-#include "core/trap_host.h"
+#include "emulation/spectrum.h"
+#include "emulation/trap_host.h"
 #include "files/settings.h"
 
 namespace talvoc {

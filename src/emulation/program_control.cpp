@@ -1,11 +1,11 @@
-#include "basic/program_control.h"
+#include "emulation/program_control.h"
 
 #include <algorithm>
 
 #include "basic/edit_line.h"
 #include "core/machine.h"
 #include "core/reports.h"
-#include "files/data_archive.h"
+#include "emulation/data_archive.h"
 #include "files/snapshot.h"
 #include "files/transfer.h"
 

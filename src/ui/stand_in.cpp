@@ -1,4 +1,4 @@
-#include "ide/ui/stand_in.h"
+#include "ui/stand_in.h"
 
 #include <QLabel>
 #include <QMessageBox>

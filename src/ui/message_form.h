@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "ide/ui/form.h"
+#include "ui/form.h"
 
 class QLabel;
 

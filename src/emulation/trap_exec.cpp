@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "basic/edit_line.h"
-#include "basic/system_variables.h"
-#include "core/keyboard.h"
+#include "core/system_variables.h"
+#include "emulation/keyboard.h"
 #include "core/reports.h"
-#include "core/rom.h"
-#include "core/traps.h"
+#include "emulation/rom.h"
+#include "emulation/traps.h"
 #include "files/settings.h"
 
 namespace talvoc {

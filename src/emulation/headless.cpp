@@ -1,9 +1,9 @@
-#include "core/headless.h"
+#include "emulation/headless.h"
 
 #include "basic/edit_line.h"
 #include "basic/program_area.h"
-#include "basic/system_variables.h"
-#include "core/rom.h"
+#include "core/system_variables.h"
+#include "emulation/rom.h"
 #include "files/file_ui.h"
 
 namespace talvoc {

@@ -1,4 +1,4 @@
-#include "ide/ui/message_form.h"
+#include "ui/message_form.h"
 
 #include <QLabel>
 

@@ -1,4 +1,4 @@
-#include "ide/ui/controls.h"
+#include "ui/controls.h"
 
 #include <QPainter>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
-#include "core/spectrum.h"
+#include "emulation/spectrum.h"
 
-#include "core/rom.h"
+#include "emulation/rom.h"
 #include "files/file_ui.h"
 #include "files/settings.h"
 

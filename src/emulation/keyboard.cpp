@@ -1,12 +1,12 @@
 // Keyboard matrix, key-event queue, typed characters and the Kempston mouse.
-#include "core/keyboard.h"
+#include "emulation/keyboard.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "basic/edit_line.h"
 #include "basic/program_area.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "core/machine.h"
 
 namespace talvoc {

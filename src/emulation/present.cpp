@@ -1,4 +1,4 @@
-#include "core/present.h"
+#include "emulation/present.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ide/ui/form.h"
+#include "ui/form.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,5 +1,5 @@
 // ROM images: the patch tables, the checks, the patcher and the loaders.
-#include "core/rom.h"
+#include "emulation/rom.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "core/edit_line_token.h"
+#include "basic/edit_line_token.h"
 
 #include <algorithm>
 
 #include "basic/keywords.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "core/machine.h"
 
 namespace talvoc {

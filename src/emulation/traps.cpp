@@ -1,9 +1,9 @@
 // The trap dispatcher: selects the case by the trap address.
-#include "core/traps.h"
+#include "emulation/traps.h"
 
-#include "basic/system_variables.h"
-#include "core/keyboard.h"
-#include "core/tape_traps.h"
+#include "core/system_variables.h"
+#include "emulation/keyboard.h"
+#include "emulation/tape_traps.h"
 #include "files/settings.h"
 
 namespace talvoc {

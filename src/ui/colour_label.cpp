@@ -1,4 +1,4 @@
-#include "ide/ui/colour_label.h"
+#include "ui/colour_label.h"
 
 #include <QFontMetrics>
 #include <QPainter>

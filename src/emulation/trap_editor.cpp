@@ -8,11 +8,11 @@
 #include "basic/program_area.h"
 #include "basic/spectrum_number.h"
 #include "basic/spectrum_text.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "basic/tokeniser.h"
-#include "core/keyboard.h"
-#include "core/rom.h"
-#include "core/traps.h"
+#include "emulation/keyboard.h"
+#include "emulation/rom.h"
+#include "emulation/traps.h"
 
 namespace talvoc {
 

@@ -33,7 +33,7 @@ class ProgramRunHost {
   virtual ~ProgramRunHost() = default;
   // The stored machine waiting inside LOAD (the "LOAD.sna" entry of the data
   // archive) as a 48K SNA image; empty when it cannot be had. The default
-  // reads the data archive where the program keeps it (files/data_archive.h).
+  // reads the data archive where the program keeps it (emulation/data_archive.h).
   virtual std::vector<uint8_t> LoadSnapshot();
   // Shows kAutoBackupWarning in a warning box with an OK button.
   virtual void WarnAutoBackup() {}

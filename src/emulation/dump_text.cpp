@@ -1,8 +1,8 @@
-#include "files/dump_text.h"
+#include "emulation/dump_text.h"
 
-#include "basic/program_control.h"
-#include "core/headless.h"
-#include "files/data_archive.h"
+#include "emulation/program_control.h"
+#include "emulation/headless.h"
+#include "emulation/data_archive.h"
 
 namespace talvoc {
 namespace {
