@@ -104,8 +104,9 @@ void BM_Z80Read(benchmark::State& s) {
 void BM_Z80FileSaveAndOpen(benchmark::State& s) {
   auto m = FullMachine();
   auto file = std::filesystem::temp_directory_path() / "talvoc_bench.z80";
+  FileUi ui;
   for (auto _ : s) {
-    WriteZ80File(CurrentFileUi(), *m, file.string(), Z80Version::V35, false);
+    WriteZ80File(ui, *m, file.string(), Z80Version::V35, false);
     benchmark::DoNotOptimize(ReadZ80File(*platform::ReadWholeFile(file)));
   }
   std::filesystem::remove(file);

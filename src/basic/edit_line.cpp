@@ -5,7 +5,6 @@
 #include "basic/program_area.h"
 #include "core/system_variables.h"
 #include "core/machine.h"
-#include "files/settings.h"
 
 namespace talvoc::basic {
 namespace {
@@ -32,7 +31,8 @@ bool WriteEditLine(Machine& m, std::string_view text) {
   const bool edit = IsEditMode(m);
   std::string t(text);
   // The evaluator's expressions (".5*2") are never lines to be numbered.
-  if (edit && !m.EvaluatorRunning && !t.empty() && t[0] == '.' && AppSettings().Opt_AutoList)
+  if (edit && !m.EvaluatorRunning && !t.empty() && t[0] == '.' &&
+      (!m.AutoListOption || *m.AutoListOption))
     t = AutoLineNumber(m, t);
   const size_t textLength = t.size();
   t.push_back(static_cast<char>(kEndOfLine));

@@ -39,7 +39,7 @@ std::string GetEditLineText(Machine& m);
 // Replaces the edit line of m (the live machine, or the evaluator's private
 // one) by text and moves the bytes above it and the pointer variables; the
 // mode (edit or INPUT) is m's own. In edit mode, a text starting with "."
-// gets a line number first (AutoLineNumber, when the Opt_AutoList option is
+// gets a line number first (AutoLineNumber, when m's AutoListOption is
 // on and m is not the running evaluator's machine), and the cursor goes
 // to the end of the text, or after its leading digits when the ROM stands at
 // its EDIT trap. During INPUT the cursor stays. No selection afterwards; the

@@ -12,8 +12,6 @@
 
 namespace talvoc {
 
-struct Settings;
-
 class SpectrumDevices : public DeviceHooks {
  public:
   SpectrumDevices() = default;
@@ -36,12 +34,5 @@ class SpectrumDevices : public DeviceHooks {
   ZXPrinter Printer;
   ConsoleDevice Console;
 };
-
-// The sound options of the settings file, as the sound writer takes them
-// (it clamps them again before use).
-SoundSettings SoundSettingsFrom(const Settings& s);
-// Hands the devices the options they follow: sound and printing. Sound takes
-// them for its next (re)start; the caller restarts it when they changed.
-void ApplyDeviceSettings(SpectrumDevices& d, const Settings& s);
 
 }  // namespace talvoc

@@ -272,6 +272,10 @@ class Machine {
   uint8_t TrapActive = 0;
   uint8_t RomEditorBusy = 0;
   uint8_t EvaluatorRunning = 0;
+  // The option (read at every use; null means on) that gives an edit line
+  // typed as "." the next line number. The machine's owner points it at the
+  // settings.
+  const bool* AutoListOption = nullptr;
   uint32_t RamFillCount = 0;
   uint8_t RamDiskEmpty = 1;
   // A file opened from the IDE waits for the tape LOAD trap (its name is

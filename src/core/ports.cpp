@@ -2,9 +2,8 @@
 #include "core/ports.h"
 
 #include "core/devices.h"
-#include "emulation/keyboard.h"
 #include "core/render.h"
-#include "files/settings.h"
+#include "core/hardware_options.h"
 
 namespace talvoc {
 
@@ -15,9 +14,9 @@ constexpr uint16_t kMouseButtons = 0xFADF, kMouseButtonsAlt = 0x06D7;
 constexpr uint16_t kMouseX = 0xFBDF, kMouseY = 0xFFDF, kMouseYAlt = 0x079F;
 }  // namespace
 
-SpectrumBus::SpectrumBus(SpectrumDevices* devices, Keyboard* keyboard, Display* display,
-                         const Settings* settings)
-    : devices_(devices), keyboard_(keyboard), display_(display), settings_(settings) {}
+SpectrumBus::SpectrumBus(SpectrumDevices* devices, KeyboardPorts* keyboard, Display* display,
+                         const HardwareOptions* options)
+    : devices_(devices), keyboard_(keyboard), display_(display), settings_(options) {}
 
 bool SpectrumBus::UlaPlusOn() const { return display_ && (!settings_ || settings_->Opt_64Colours); }
 bool SpectrumBus::MouseOn() const { return keyboard_ && (!settings_ || settings_->Opt_KMouse); }
@@ -40,9 +39,9 @@ uint8_t SpectrumBus::PortIn(Machine& m, uint16_t port) {
     switch (port) {
       case kMouseButtons:
       case kMouseButtonsAlt: return keyboard_->KempstonButtons();
-      case kMouseX: return keyboard_->KempstonPortX;
+      case kMouseX: return keyboard_->KempstonXPort();
       case kMouseY:
-      case kMouseYAlt: return keyboard_->KempstonPortY;
+      case kMouseYAlt: return keyboard_->KempstonYPort();
       default: break;
     }
   }

@@ -22,17 +22,31 @@
 namespace talvoc {
 
 class SpectrumDevices;
-class Keyboard;
 class Display;
-struct Settings;
+struct HardwareOptions;
+
+// The keys and the Kempston mouse as the ports see them (the emulation's
+// keyboard implements this).
+class KeyboardPorts {
+ public:
+  virtual ~KeyboardPorts() = default;
+  // Queued key events wait; a read of port FEh feeds the next into the matrix.
+  virtual bool HasKeyEvents() const = 0;
+  virtual void NextKeyEvent() = 0;
+  // Takes the mouse's movement into the Kempston ports.
+  virtual void UpdateKempstonMouse() = 0;
+  virtual uint8_t KempstonButtons() const = 0;
+  virtual uint8_t KempstonXPort() const = 0;
+  virtual uint8_t KempstonYPort() const = 0;
+};
 
 class SpectrumBus : public IoBus {
  public:
   // Any device may be absent (null): its ports then read FFh and ignore
-  // writes. settings gives the options Opt_64Colours, Opt_KMouse and
-  // Opt_ConsoleAddon, read at every access; null means all on.
-  SpectrumBus(SpectrumDevices* devices, Keyboard* keyboard, Display* display,
-              const Settings* settings = nullptr);
+  // writes. options gives Opt_64Colours, Opt_KMouse and Opt_ConsoleAddon,
+  // read at every access; null means all on.
+  SpectrumBus(SpectrumDevices* devices, KeyboardPorts* keyboard, Display* display,
+              const HardwareOptions* options = nullptr);
 
   uint8_t PortIn(Machine& m, uint16_t port) override;
   void PortOut(Machine& m, uint16_t port, uint8_t value) override;
@@ -45,9 +59,9 @@ class SpectrumBus : public IoBus {
   bool ConsoleOn() const;
 
   SpectrumDevices* devices_;
-  Keyboard* keyboard_;
+  KeyboardPorts* keyboard_;
   Display* display_;
-  const Settings* settings_;
+  const HardwareOptions* settings_;
 };
 
 }  // namespace talvoc

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/machine.h"
-#include "files/settings.h"
+#include "core/hardware_options.h"
 
 namespace talvoc {
 
@@ -17,7 +17,7 @@ Display::Display(const bool* opt64Colours) : opt64Colours_(opt64Colours) {
   SetPalette(SpectrumPalette16);
 }
 
-Display::Display(const Settings& settings) : Display(&settings.Opt_64Colours) {}
+Display::Display(const HardwareOptions& options) : Display(&options.Opt_64Colours) {}
 
 bool Display::SixtyFourColours() const {
   return UlaPlusMode && (!opt64Colours_ || *opt64Colours_);

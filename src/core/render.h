@@ -18,7 +18,7 @@
 namespace talvoc {
 
 class Machine;
-struct Settings;
+struct HardwareOptions;
 
 // One frame's picture as the screen memory and ULA state held it when the
 // frame ended: what the display thread draws from, so that it never reads
@@ -43,7 +43,7 @@ class Display {
 
   // opt64Colours: the option that allows ULAplus drawing (read at every use).
   explicit Display(const bool* opt64Colours = nullptr);
-  explicit Display(const Settings& settings);
+  explicit Display(const HardwareOptions& options);
 
   // Draws the displayed screen memory of m into DisplayDIB. The border is
   // repainted only when m's BorderChanged is set (always in 64-colour mode);

@@ -34,7 +34,7 @@ bool DumpListingToText(const std::string& file, std::string* error,
   tape.DumpTextAfterLoad = true;
   tape.CloseAfterDump = false;
   Machine& m = zx->M();
-  if (!basic::OpenProgramFile(m, file, host)) return fail("The file could not be opened");
+  if (!basic::OpenProgramFile(m, zx->Zx().Transfer, file, host)) return fail("The file could not be opened");
   for (int frame = 0; frame < 3000 && !tape.CloseAfterDump && m.CPU.Running; ++frame) zx->Frame();
   if (!tape.CloseAfterDump) return fail("The file did not load as a program: " + file);
   return true;

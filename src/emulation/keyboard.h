@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ports.h"
+
 namespace talvoc {
 
 class Machine;
@@ -58,7 +60,7 @@ class KeyboardHost {
   virtual void RecallCommand(Machine& m, int direction) {}
 };
 
-class Keyboard {
+class Keyboard : public KeyboardPorts {
  public:
   // graphicsMethod: the option choosing how graphics mode is entered (0 Right
   // Alt, 1 Scroll Lock, 2 Num Lock), read at every use.
@@ -80,10 +82,10 @@ class Keyboard {
   // Dropped when 240 bytes are already queued.
   void QueueKeyEvent(uint8_t state, uint8_t vkCode);
   void QueueKeyEvents(const std::vector<uint8_t>& pairs);
-  bool HasKeyEvents() const { return !KeyEvents.empty(); }
+  bool HasKeyEvents() const override { return !KeyEvents.empty(); }
   // Feeds the next event into the matrix unless the delay still runs. Called
   // by the ULA port read.
-  void NextKeyEvent();
+  void NextKeyEvent() override;
   // Once per frame: the delay between queued events runs down.
   void FrameTick() {
     if (KeyEventDelay) --KeyEventDelay;
@@ -105,10 +107,12 @@ class Keyboard {
   void SyncLockKeys();
 
   // --- Kempston mouse -----------------------------------------------------------------
-  void UpdateKempstonMouse();
+  void UpdateKempstonMouse() override;
   // The display window's mouse buttons.
   void SetMouseButtons(bool left, bool right);
-  uint8_t KempstonButtons() const { return buttons_; }
+  uint8_t KempstonButtons() const override { return buttons_; }
+  uint8_t KempstonXPort() const override { return KempstonPortX; }
+  uint8_t KempstonYPort() const override { return KempstonPortY; }
 
   // State.
   std::vector<uint8_t> KeyEvents;  // (state, key) pairs

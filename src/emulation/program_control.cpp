@@ -12,32 +12,9 @@
 namespace talvoc::basic {
 namespace {
 
-// The ROM's RST 8 that reports R, followed by its code byte.
-constexpr uint16_t kReportRst = 0x0806;
-constexpr uint16_t kReportCodeByte = 0x0807;
-// Report R's message ends here, before the ", " that follows every report
-// message; the start-up message after it ends at 1554h, where code begins.
-constexpr uint16_t kLastReportByte = 0x1536;
-constexpr uint16_t kCodeAfterMessages = 0x1555;
 constexpr uint8_t kContinueToken = 232;
 
 }  // namespace
-
-void RaiseCustomReport(Machine& m, uint8_t code, std::string_view text) {
-  code = std::min(code, kReportR);
-  m.CPU.PC = kReportRst;
-  if (m.Memory[kReportCodeByte] != code) {
-    m.Memory[kReportCodeByte] = code;
-    m.RomTextLo = std::min(m.RomTextLo, kReportCodeByte);
-    m.RomTextHi = std::max(m.RomTextHi, kReportCodeByte);
-  }
-  const uint16_t address = SpectrumErrors[code + 1].RomAddress;
-  const size_t room = kCodeAfterMessages - address - 2;  // the ", " must fit too
-  const size_t n = std::min(text.size(), room);
-  WriteRomMessage(m, address, text, n);
-  if (n > 0 && address + n - 1 > kLastReportByte)
-    WriteRomMessage(m, static_cast<uint16_t>(address + n), ", ", 2);
-}
 
 std::vector<uint8_t> ProgramRunHost::LoadSnapshot() { return ReadLoadSnapshot(); }
 
@@ -49,8 +26,9 @@ bool IsAutoBackupFile(std::string_view fileName) {
   return first8 == "autoback";
 }
 
-bool OpenProgramFile(Machine& m, std::string_view fileName, ProgramRunHost& host) {
-  Transfer().TransferFileName = std::string(fileName);
+bool OpenProgramFile(Machine& m, TransferState& transfer, std::string_view fileName,
+                     ProgramRunHost& host) {
+  transfer.TransferFileName = std::string(fileName);
   if (IsAutoBackupFile(fileName)) host.WarnAutoBackup();
   const std::vector<uint8_t> sna = host.LoadSnapshot();
   if (sna.empty()) return false;

@@ -1,6 +1,5 @@
-// Making the ROM act for the system: stopping the emulated program with a
-// report text of the system's own, opening a program file through the ROM's
-// LOAD, and continuing a stopped program.
+// Making the ROM act for the system: opening a program file through the
+// ROM's LOAD, and continuing a stopped program.
 #pragma once
 
 #include <cstdint>
@@ -8,23 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "basic/custom_report.h"
+
 namespace talvoc {
 class Machine;
+struct TransferState;
 }
 
 namespace talvoc::basic {
-
-// Report R's code byte (the byte after the ROM's RST 8).
-inline constexpr uint8_t kReportR = 26;
-
-// Makes the ROM stop the program with report code (the report number minus
-// one; the callers pass 26, report R) and text as its message: PC goes to
-// the ROM's RST 8 at 0806h, with code after it, and text is written over the
-// report's message in the live ROM copy. A text that runs past report R's
-// message carries the ROM's ", " after it, so the report line prints whole;
-// it never runs past the start-up message. Everything written is repaired by
-// RestoreReportTexts (core/reports.h).
-void RaiseCustomReport(Machine& m, uint8_t code, std::string_view text);
 
 // What opening and continuing need of the IDE and the file code; the
 // defaults do nothing.
@@ -58,8 +48,9 @@ bool IsAutoBackupFile(std::string_view fileName);
 // is restored with the load trap about to run again, OpenFilePending tells
 // that trap to take transferFileName (already set by the caller), and the
 // machine starts. False (machine untouched) when the stored machine is not
-// available.
-bool OpenProgramFile(Machine& m, std::string_view fileName, ProgramRunHost& host);
+// available. transfer: the machine's transfer state, which takes the name.
+bool OpenProgramFile(Machine& m, TransferState& transfer, std::string_view fileName,
+                     ProgramRunHost& host);
 
 // The Continue command: while a program runs, BREAK and ENTER; otherwise
 // CONTINUE is entered in the ROM's editor as if typed.

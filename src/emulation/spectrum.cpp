@@ -1,6 +1,8 @@
 #include "emulation/spectrum.h"
 
 #include "emulation/rom.h"
+#include "emulation/snapshot_template.h"
+#include "files/snapshot.h"
 #include "files/file_ui.h"
 #include "files/settings.h"
 
@@ -13,12 +15,22 @@ Spectrum::Spectrum(Settings& settings)
       Screen(settings),
       Bus(Devices.get(), &Keys, &Screen, &settings),
       Traps(Keys, settings),
-      Tape(settings) {
+      Tape(settings, Transfer, Tapes) {
   Machine& m = *machine_;
+  m.AutoListOption = &settings.Opt_AutoList;
   Devices->Attach(m);
   m.SetIoBus(&Bus);
   m.SetTrapHandler(&Traps);
   Traps.SetTapeTraps(&Tape);
+  Tape.SetSnapshotTemplate([this] { return SnapshotTemplate(); });
+}
+
+std::span<const uint8_t> Spectrum::SnapshotTemplate() {
+  std::call_once(templateOnce_, [this] {
+    const auto pair = ReadPlus2Pair();
+    snapshotTemplate_ = pair ? BootSnapshot128Template(*pair) : FallbackSnapshot128Template();
+  });
+  return snapshotTemplate_;
 }
 
 bool Spectrum::InitEmulation(FileUi& ui) {

@@ -8,6 +8,9 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
 
 #include "core/devices.h"
 #include "emulation/keyboard.h"
@@ -16,6 +19,8 @@
 #include "core/render.h"
 #include "emulation/tape_traps.h"
 #include "emulation/traps.h"
+#include "files/tape.h"
+#include "files/transfer.h"
 
 namespace talvoc {
 
@@ -44,6 +49,14 @@ class Spectrum {
 
   Machine& M() { return *machine_; }
 
+  // This machine's 128K snapshot template, taken from the 128K ROM at the
+  // first use (the fixed one without the ROM files).
+  std::span<const uint8_t> SnapshotTemplate();
+
+  // The dialogs and messages of this machine's LOAD and SAVE (default: none
+  // shown, every dialog cancelled); ui must outlive the Spectrum.
+  void SetFileUi(FileUi* ui) { Tape.SetUi(ui); }
+
   // Brings the emulation up: finds, loads, checks and patches the ROMs,
   // resets the machine, starts it (the ROM boots as frames run) and keeps
   // the clean state in CommandState. False when the 48K ROM is missing or
@@ -52,8 +65,13 @@ class Spectrum {
 
  private:
   std::unique_ptr<Machine> machine_;
+  std::once_flag templateOnce_;
+  std::vector<uint8_t> snapshotTemplate_;
 
  public:
+  // This machine's transfer buffers and tape list (LOAD and SAVE use them).
+  TransferState Transfer;
+  TapeList Tapes;
   Keyboard Keys;
   std::unique_ptr<SpectrumHooks> Devices;  // large (sound buffers): on the heap
   Display Screen;

@@ -53,16 +53,15 @@ void LdBytesEntry(TCPUState& c) {
   std::swap(c.AF, c.AltAF);
 }
 
-TapeTraps::TapeTraps(Settings& settings) : TapeTraps(settings, Transfer(), Tapes()) {}
-
 TapeTraps::TapeTraps(Settings& settings, TransferState& transfer, TapeList& tape)
     : settings_(settings), transfer_(transfer), tape_(tape), host_(&NullFileHost()) {}
 
-FileUi& TapeTraps::Ui() { return ui_ ? *ui_ : CurrentFileUi(); }
+FileUi& TapeTraps::Ui() { return *ui_; }
 
 FileContext TapeTraps::Context(Machine& m) {
   FileContext c{m, transfer_, tape_, settings_, Ui(), *host_};
   c.numbers = numbers_;
+  c.snapshotTemplate = snapshotTemplate_;
   c.nameFromProgram = nameFromProgram_;
   return c;
 }

@@ -14,12 +14,12 @@
 #include <string>
 
 #include "files/file_host.h"
+#include "files/file_ui.h"
 
 namespace talvoc {
 
 class Machine;
 struct TCPUState;
-class FileUi;
 class TapeList;
 struct Settings;
 struct TransferState;
@@ -40,15 +40,18 @@ class TapeTraps {
   static constexpr uint16_t SaLdReturn = 0x053F;   // end of the tape routines
 
   // settings: Opt_TapeRewind, the recent files, the saved checksum, the .bas
-  // and snapshot options. transfer and tape: the program's buffers and tape.
-  explicit TapeTraps(Settings& settings);
+  // and snapshot options. transfer and tape: the machine's buffers and tape.
   TapeTraps(Settings& settings, TransferState& transfer, TapeList& tape);
 
   void SetHost(FileHost* host) { host_ = host ? host : &NullFileHost(); }
   FileHost& Host() { return *host_; }
-  // The dialogs and messages (default: the program's current FileUi).
-  void SetUi(FileUi* ui) { ui_ = ui; }
+  // The dialogs and messages (default: none shown, every dialog cancelled).
+  void SetUi(FileUi* ui) { ui_ = ui ? ui : &defaultUi_; }
   void SetLiteralConverter(basic::LiteralConverter* numbers) { numbers_ = numbers; }
+  // Where a 128K snapshot's template comes from (the machine's owner).
+  void SetSnapshotTemplate(std::function<std::span<const uint8_t>()> source) {
+    snapshotTemplate_ = std::move(source);
+  }
 
   // Serves a trap at one of the three addresses (PC = trap + 1 on entry);
   // false for any other address.
@@ -80,7 +83,9 @@ class TapeTraps {
   TransferState& transfer_;
   TapeList& tape_;
   FileHost* host_;
-  FileUi* ui_ = nullptr;
+  std::function<std::span<const uint8_t>()> snapshotTemplate_;
+  FileUi defaultUi_;
+  FileUi* ui_ = &defaultUi_;
   basic::LiteralConverter* numbers_ = nullptr;
   // The current name came from the ROM's command, not from the IDE.
   bool nameFromProgram_ = false;

@@ -1,6 +1,6 @@
 #include "files/file_host.h"
 
-#include "emulation/program_control.h"
+#include "basic/custom_report.h"
 #include "files/file_ui.h"
 
 namespace talvoc {

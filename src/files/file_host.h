@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +95,9 @@ struct FileContext {
   FileHost& host;
   // The 5-byte forms of .bas literals; exact conversion when null.
   basic::LiteralConverter* numbers = nullptr;
+  // The machine's 128K snapshot template, asked for only when a 128K
+  // snapshot is written (none: the fixed one).
+  std::function<std::span<const uint8_t>()> snapshotTemplate;
   // TransferFileName was given by the running program (typed in a LOAD or
   // SAVE), not chosen by the user: it must stay inside the current folder.
   bool nameFromProgram = false;

@@ -46,9 +46,6 @@ constexpr std::array<FilterBit, 22> kFilterOrder = {{
 
 constexpr std::string_view kAllFilesPatterns = "*.*";
 
-FileUi g_defaultUi;
-FileUi* g_ui = &g_defaultUi;
-
 // The extension a save dialog adds for a filter: its first pattern from the
 // "." on ("*.bas;*.tvs" gives ".bas"); nothing for "All Files".
 std::string FilterExtension(const FileFilter& filter) {
@@ -75,9 +72,6 @@ MessageResult FileUi::Ask(std::string_view, std::string_view, MessageButtons but
 }
 
 FileDialogAnswer FileUi::ShowFileDialog(const FileDialogRequest&) { return {}; }
-
-FileUi& CurrentFileUi() { return *g_ui; }
-void SetFileUi(FileUi* ui) { g_ui = ui ? ui : &g_defaultUi; }
 
 std::vector<FileFilter> BuildFileFilters(uint32_t mask) {
   std::vector<FileFilter> entries;

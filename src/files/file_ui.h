@@ -82,11 +82,6 @@ class FileUi {
   virtual FileDialogAnswer ShowFileDialog(const FileDialogRequest& request);
 };
 
-// The interface in use (a do-nothing one until the windows install theirs).
-FileUi& CurrentFileUi();
-// Installs ui (nullptr restores the do-nothing default). Not owned.
-void SetFileUi(FileUi* ui);
-
 // The system's open or save dialog. Returns the chosen file; empty when the
 // user cancelled or refused to overwrite an existing file. A save dialog adds
 // the chosen type's extension to a name without one and asks before an

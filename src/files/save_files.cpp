@@ -51,7 +51,10 @@ bool WriteSnapshot(FileContext& c, bool z80) {
   const bool as128k = ChooseSnapshotSize(c.ui, query);
   if (as128k) c.m.InitRamDisk();
   const std::string& name = c.transfer.TransferFileName;
-  return z80 ? WriteZ80File(c.ui, c.m, name, version, as128k) : WriteSnaFile(c.ui, c.m, name, as128k);
+  std::span<const uint8_t> tmpl;
+  if (as128k && c.snapshotTemplate) tmpl = c.snapshotTemplate();
+  return z80 ? WriteZ80File(c.ui, c.m, name, version, as128k, {}, tmpl)
+             : WriteSnaFile(c.ui, c.m, name, as128k, tmpl);
 }
 
 // A block's name in its header: the file's name part, cut to ten.

@@ -288,11 +288,6 @@ void Settings::SetWindowPlacement(std::string_view window, const WindowPlacement
   WindowPlacements.emplace_back(std::string(window), placement);
 }
 
-Settings& AppSettings() {
-  static Settings settings;
-  return settings;
-}
-
 void ClampSettings(Settings& s) {
   Clamp(s.Opt_GraphicsMethod, 0, 2);
   Clamp(s.Opt_AutoBracket, 0, 2);
@@ -399,10 +394,6 @@ bool SaveSettings(const Settings& s, const ProjectNames& project,
       "might not have sufficient permissions to perform this operation.",
       "Save error", MessageIcon::Warning);
   return false;
-}
-
-bool SaveSettings(const Settings& s, const ProjectNames& project) {
-  return SaveSettings(s, project, SettingsFilePath(), CurrentFileUi());
 }
 
 void AddToRecentList(std::vector<std::string>& list, const std::string& fileName,

@@ -2,8 +2,8 @@
 // recent-file lists and the window placements, kept between runs in the INI
 // text file "talvoC.ini" in the per-user configuration folder.
 //
-// One Settings object holds them all; the running program reads and changes
-// the one returned by AppSettings(). Each option member carries the name of
+// One Settings object holds them all; the program's start-up owns the one
+// the running program reads and changes. Each option member carries the name of
 // its key in the file ("Opt_AutoList" is stored under the key Opt_AutoList).
 // LoadSettings clamps every value to its documented range, so readers never
 // need to check them again.
@@ -17,6 +17,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "core/hardware_options.h"
 
 namespace talvoc {
 
@@ -61,7 +63,7 @@ inline constexpr size_t kMaxScrRecentFiles = 10;
 // Snapshot size chosen when saving a snapshot (not kept in the file).
 enum SnapshotSaveModes : uint8_t { ssAlways48k = 0, ssAlways128k = 1, ssAsk = 2 };
 
-struct Settings {
+struct Settings : HardwareOptions {
   // [LastSession]
   std::string LastProjectName;         // read; written from the project name
   bool Opt_AutoLoadSession = false;
@@ -158,10 +160,7 @@ struct Settings {
   std::string Opt_PrintPaperSize;
   int Opt_PrintOrientation = -1;
 
-  // [EnhancedHardware]
-  bool Opt_64Colours = true;
-  bool Opt_ConsoleAddon = true;
-  bool Opt_KMouse = true;
+  // [EnhancedHardware]: Opt_64Colours, Opt_ConsoleAddon, Opt_KMouse (HardwareOptions)
 
   // [Scaling]
   int Opt_FontScale = 1;  // 1..6
@@ -245,9 +244,6 @@ struct ProjectNames {
   std::string LastFileOpened;
 };
 
-// The settings the running program uses.
-Settings& AppSettings();
-
 // Brings every value into its documented range (a value out of range becomes
 // the nearest allowed one; an unknown language becomes "English"; the recent
 // lists are cut to their largest length).
@@ -271,7 +267,6 @@ void LoadSettings(Settings& s);
 // through ui and returns false; the program goes on.
 bool SaveSettings(const Settings& s, const ProjectNames& project,
                   const std::filesystem::path& file, FileUi& ui);
-bool SaveSettings(const Settings& s, const ProjectNames& project);
 
 // Puts a file name at the top of a recent-file list (moving it when present)
 // and cuts the list to maxEntries.

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "core/machine.h"
-#include "emulation/rom.h"
 #include "platform/file_io.h"
 #include "files/file_ui.h"
 #include "files/transfer.h"
@@ -159,90 +158,10 @@ void PushPcIntoImage(std::vector<uint8_t>& image, uint16_t pc) {
 
 // --- The 128K template --------------------------------------------------------
 
-std::vector<uint8_t> FallbackTemplate() {
-  std::vector<uint8_t> t(kSnapshot128TemplateSize, 0);
-  SnapRegs r;
-  r.AltHL = 0xFFFF;
-  r.AltDE = 0x0007;
-  r.AltBC = 0x0A1A;
-  r.AltAF = 0x0044;
-  r.HL = 0x5C3B;
-  r.DE = 0x2F6F;
-  r.BC = 0x0100;
-  r.IY = 0x5C3A;
-  r.IX = 0xFD6C;
-  r.IFF1 = r.IFF2 = true;
-  r.R = 0xB5;
-  r.AF = 0x1D5C;
-  r.SP = 0x5BFB;
-  r.IM = 1;
-  r.Border = 7;
-  WriteSnaHeader(r, t.data());
-  // A blank screen in black on white, and BANKM (5B5Ch) = 7.
-  std::fill(t.begin() + kSnaHeaderSize + 6144, t.begin() + kSnaHeaderSize + 6912, 0x38);
-  t[kSnaHeaderSize + 0x5B5C - 0x4000] = 7;
-  return t;
-}
-
-// Only the paging latch and the border matter while the 128K ROM boots to
-// its menu: no keys are pressed and the sound chip is not heard.
-class MenuBootBus : public IoBus {
- public:
-  uint8_t PortIn(Machine& m, uint16_t port) override {
-    if (!(port & 1)) return 0xBF;  // no key held, no EAR signal
-    return 0xFF;
-  }
-  void PortOut(Machine& m, uint16_t port, uint8_t value) override {
-    if (!(port & 0x8002)) m.Write7FFD(value);
-    else if (!(port & 1)) m.SetBorder(value & 7);
-  }
-};
-
-// The 128K ROM pair, unpatched, from its files; nullopt when not found.
-std::optional<std::vector<uint8_t>> ReadPlus2Pair() {
-  const auto files = Find128kRomFiles();
-  if (!files) return std::nullopt;
-  std::vector<uint8_t> pair;
-  for (const auto& file : *files) {
-    auto bytes = platform::ReadWholeFile(file, 1u << 20);
-    if (!bytes) return std::nullopt;
-    pair.insert(pair.end(), bytes->begin(), bytes->end());
-  }
-  if (pair.size() < 2 * kBankSize) return std::nullopt;
-  pair.resize(2 * kBankSize);
-  return pair;
-}
-
-// Frames enough for the 128K ROM to test its memory and draw its menu.
-constexpr int kMenuBootFrames = 250;
-
-// The template's memory taken from the 128K ROM itself: a private machine
-// boots the pair from address 0 until it shows its start-up menu.
-std::optional<std::vector<uint8_t>> CapturedTemplate() {
-  const auto pair = ReadPlus2Pair();
-  if (!pair) return std::nullopt;
-  auto m = std::make_unique<Machine>();
-  MenuBootBus bus;
-  m->SetIoBus(&bus);
-  std::copy(pair->begin(), pair->end(), m->Plus2Rom.begin());
-  m->Rom128Loaded = 1;
-  m->Rom128Paged = 1;  // the ROM copies its paging routines itself
-  std::copy(pair->begin(), pair->begin() + kBankSize, m->Memory.begin());
-  m->CPU.Running = 1;
-  for (int frame = 0; frame < kMenuBootFrames && m->CPU.Running; ++frame) {
-    m->RunFrame();
-    m->EndFrame();
-  }
-  std::vector<uint8_t> t = FallbackTemplate();
-  std::copy(m->Memory.begin() + 0x4000, m->Memory.begin() + 0x4000 + (t.size() - kSnaHeaderSize),
-            t.begin() + kSnaHeaderSize);
-  m->SetIoBus(nullptr);
-  return t;
-}
-
-std::vector<uint8_t>& TemplateStore() {
-  static std::vector<uint8_t> t = CapturedTemplate().value_or(FallbackTemplate());
-  return t;
+// The template given, or the fixed one when none was.
+std::span<const uint8_t> TemplateOrFallback(std::span<const uint8_t> tmpl) {
+  static const std::vector<uint8_t> fallback = FallbackSnapshot128Template();
+  return tmpl.size() == kSnapshot128TemplateSize ? tmpl : std::span<const uint8_t>(fallback);
 }
 
 // The bytes of 128K bank n as they are now: the bank at C000h lives in
@@ -257,11 +176,10 @@ const uint8_t* BankBytes(const Machine& m, int n) {
 // The eight banks of a 128K snapshot: bank 5 with the template's screen and
 // page 5B00h, the machine's RAM disk variables and FLAGS bit 4 (128K mode);
 // the empty RAM-disk catalogue when the RAM disk was never used.
-std::vector<std::vector<uint8_t>> Banks128(const Machine& m) {
+std::vector<std::vector<uint8_t>> Banks128(const Machine& m, std::span<const uint8_t> tmpl) {
   std::vector<std::vector<uint8_t>> banks(8);
   for (int n = 0; n < 8; ++n) banks[n].assign(BankBytes(m, n), BankBytes(m, n) + kBankSize);
   std::vector<uint8_t>& b5 = banks[5];
-  std::span<const uint8_t> tmpl = Snapshot128Template();
   std::copy(tmpl.begin() + kSnaHeaderSize, tmpl.end(), b5.begin());
   for (uint16_t a = kRamDiskVarsStart; a <= kRamDiskVarsEnd; ++a) b5[a - 0x4000] = m.Memory[a];
   b5[kFlags - 0x4000] |= 0x10;
@@ -321,17 +239,36 @@ std::optional<std::vector<uint8_t>> Fail(std::string* error, const char* text) {
 
 // --- Template ---------------------------------------------------------------------
 
-std::span<const uint8_t> Snapshot128Template() { return TemplateStore(); }
-
-void SetSnapshot128Template(std::span<const uint8_t> bytes) {
-  if (bytes.size() == kSnapshot128TemplateSize) TemplateStore().assign(bytes.begin(), bytes.end());
+std::vector<uint8_t> FallbackSnapshot128Template() {
+  std::vector<uint8_t> t(kSnapshot128TemplateSize, 0);
+  SnapRegs r;
+  r.AltHL = 0xFFFF;
+  r.AltDE = 0x0007;
+  r.AltBC = 0x0A1A;
+  r.AltAF = 0x0044;
+  r.HL = 0x5C3B;
+  r.DE = 0x2F6F;
+  r.BC = 0x0100;
+  r.IY = 0x5C3A;
+  r.IX = 0xFD6C;
+  r.IFF1 = r.IFF2 = true;
+  r.R = 0xB5;
+  r.AF = 0x1D5C;
+  r.SP = 0x5BFB;
+  r.IM = 1;
+  r.Border = 7;
+  WriteSnaHeader(r, t.data());
+  // A blank screen in black on white, and BANKM (5B5Ch) = 7.
+  std::fill(t.begin() + kSnaHeaderSize + 6144, t.begin() + kSnaHeaderSize + 6912, 0x38);
+  t[kSnaHeaderSize + 0x5B5C - 0x4000] = 7;
+  return t;
 }
 
-void CaptureSnapshot128Template(const Machine& m) {
-  std::vector<uint8_t> t = FallbackTemplate();
+std::vector<uint8_t> Snapshot128TemplateOf(const Machine& m) {
+  std::vector<uint8_t> t = FallbackSnapshot128Template();
   std::copy(m.Memory.begin() + 0x4000, m.Memory.begin() + 0x4000 + (t.size() - kSnaHeaderSize),
             t.begin() + kSnaHeaderSize);
-  TemplateStore() = std::move(t);
+  return t;
 }
 
 // --- ED ED code -----------------------------------------------------------------------
@@ -381,11 +318,11 @@ std::vector<uint8_t> BuildSna48(const Machine& m) {
   return image;
 }
 
-std::vector<uint8_t> BuildSna128(const Machine& m) {
-  std::vector<std::vector<uint8_t>> banks = Banks128(m);
+std::vector<uint8_t> BuildSna128(const Machine& m, std::span<const uint8_t> tmpl128) {
+  const std::span<const uint8_t> tmpl = TemplateOrFallback(tmpl128);
+  std::vector<std::vector<uint8_t>> banks = Banks128(m, tmpl);
   std::vector<uint8_t> image;
   image.reserve(kSna128Size);
-  std::span<const uint8_t> tmpl = Snapshot128Template();
   image.insert(image.end(), tmpl.begin(), tmpl.begin() + kSnaHeaderSize);
   for (int n : {5, 2, 7}) image.insert(image.end(), banks[n].begin(), banks[n].end());
   image.resize(kSna48Size + 4);
@@ -520,7 +457,7 @@ std::optional<std::vector<uint8_t>> ReadZ80File(std::span<const uint8_t> z80,
 }
 
 std::vector<uint8_t> BuildZ80(const Machine& m, Z80Version version, bool as128k,
-                              const Z80SoundState& sound) {
+                              const Z80SoundState& sound, std::span<const uint8_t> tmpl128) {
   SnapRegs cpu = RegsFromCpu(m.CPU, static_cast<uint8_t>(m.CPU.BorderFill & 7));
   bool v3 = version == Z80Version::V35;
   size_t extraLength = v3 ? 54 : 23;
@@ -543,7 +480,8 @@ std::vector<uint8_t> BuildZ80(const Machine& m, Z80Version version, bool as128k,
   std::vector<std::vector<uint8_t>> banks;
   std::vector<int> pages;
   if (as128k) {
-    SnapRegs r = ReadSnaHeader(Snapshot128Template().data());
+    const std::span<const uint8_t> tmpl = TemplateOrFallback(tmpl128);
+    SnapRegs r = ReadSnaHeader(tmpl.data());
     r.SP = kSp128;
     WriteZ80Header(r, 0, out.data());
     out[12] = static_cast<uint8_t>((r.R >> 7) | (7 << 1));
@@ -554,7 +492,7 @@ std::vector<uint8_t> BuildZ80(const Machine& m, Z80Version version, bool as128k,
     out[37] = 131;  // R and LDIR emulation, modified-hardware bit
     out[38] = sound.LastFFFD;
     std::copy(sound.Registers.begin(), sound.Registers.end(), out.begin() + 39);
-    banks = Banks128(m);
+    banks = Banks128(m, tmpl);
     for (int n = 0; n < 8; ++n) pages.push_back(3 + n);
   } else {
     WriteZ80Header(cpu, 0, out.data());
@@ -607,13 +545,14 @@ bool ChooseSnapshotSize(FileUi& ui, const SnapshotSizeQuery& q) {
   return askFor128();
 }
 
-bool WriteSnaFile(FileUi& ui, const Machine& m, const std::string& fileName, bool as128k) {
-  return WriteFileChecked(ui, fileName, as128k ? BuildSna128(m) : BuildSna48(m));
+bool WriteSnaFile(FileUi& ui, const Machine& m, const std::string& fileName, bool as128k,
+                  std::span<const uint8_t> tmpl128) {
+  return WriteFileChecked(ui, fileName, as128k ? BuildSna128(m, tmpl128) : BuildSna48(m));
 }
 
 bool WriteZ80File(FileUi& ui, const Machine& m, const std::string& fileName, Z80Version version,
-                  bool as128k, const Z80SoundState& sound) {
-  return WriteFileChecked(ui, fileName, BuildZ80(m, version, as128k, sound));
+                  bool as128k, const Z80SoundState& sound, std::span<const uint8_t> tmpl128) {
+  return WriteFileChecked(ui, fileName, BuildZ80(m, version, as128k, sound, tmpl128));
 }
 
 // --- Programs out of snapshots ---------------------------------------------------------

@@ -27,14 +27,15 @@ inline constexpr size_t kSnapshot128TemplateSize = 7195;
 
 // --- The 128K template --------------------------------------------------------
 
-// The 27-byte SNA header and memory 16384..23551 (screen and the page
-// 5B00-5BFF) of a 128K machine showing its start-up menu.
-std::span<const uint8_t> Snapshot128Template();
-// Takes the template's memory part from a machine that shows the 128K
-// start-up menu (its header is fixed) and uses it from now on.
-void CaptureSnapshot128Template(const Machine& m);
-// Uses the given bytes as the template (kSnapshot128TemplateSize of them).
-void SetSnapshot128Template(std::span<const uint8_t> bytes);
+// The template is the 27-byte SNA header and memory 16384..23551 (screen and
+// the page 5B00-5BFF) of a 128K machine showing its start-up menu; the owner
+// of a machine captures it from the 128K ROM and passes it to the writers
+// (emulation/snapshot_template.h). The writers given none use the fixed one:
+// the header with a blank screen and BANKM 7.
+std::vector<uint8_t> FallbackSnapshot128Template();
+// The template with the memory part taken from a machine that shows the 128K
+// start-up menu (the header is fixed).
+std::vector<uint8_t> Snapshot128TemplateOf(const Machine& m);
 
 // --- SNA --------------------------------------------------------------------
 
@@ -43,7 +44,7 @@ void SetSnapshot128Template(std::span<const uint8_t> bytes);
 std::vector<uint8_t> BuildSna48(const Machine& m);
 // The machine's memory and RAM disk as a 128K SNA image built on the 128K
 // template (PC 0207h, port 7FFDh 7, SP FF58h).
-std::vector<uint8_t> BuildSna128(const Machine& m);
+std::vector<uint8_t> BuildSna128(const Machine& m, std::span<const uint8_t> tmpl128 = {});
 
 // Applies a 48K SNA image to the machine: registers, border, the 48 KB of
 // RAM, and PC popped from the stack (that stack word becomes 0). False, with
@@ -74,7 +75,8 @@ struct Z80SoundState {
 
 // The machine as a .z80 file. v1.45 always holds 48K.
 std::vector<uint8_t> BuildZ80(const Machine& m, Z80Version version, bool as128k,
-                              const Z80SoundState& sound = {});
+                              const Z80SoundState& sound = {},
+                              std::span<const uint8_t> tmpl128 = {});
 
 // The ED ED run coder of .z80 memory, exposed for its tests: compresses one
 // area (a 16 KB bank or the 48 KB of a version-1 file).
@@ -100,9 +102,11 @@ bool ChooseSnapshotSize(FileUi& ui, const SnapshotSizeQuery& query);
 
 // Write the snapshot file atomically; false (after the "File Error" box) when
 // it cannot be written.
-bool WriteSnaFile(FileUi& ui, const Machine& m, const std::string& fileName, bool as128k);
+bool WriteSnaFile(FileUi& ui, const Machine& m, const std::string& fileName, bool as128k,
+                  std::span<const uint8_t> tmpl128 = {});
 bool WriteZ80File(FileUi& ui, const Machine& m, const std::string& fileName, Z80Version version,
-                  bool as128k, const Z80SoundState& sound = {});
+                  bool as128k, const Z80SoundState& sound = {},
+                  std::span<const uint8_t> tmpl128 = {});
 
 // --- Programs out of snapshots ------------------------------------------------
 

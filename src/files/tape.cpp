@@ -112,9 +112,4 @@ void TapeList::UpdateHeaderChecksum(size_t index) {
       XorChecksum(std::span<const uint8_t>(e).subspan(tape_entry::Header, TTapeHeader::Size));
 }
 
-TapeList& Tapes() {
-  static TapeList tapes;
-  return tapes;
-}
-
 }  // namespace talvoc

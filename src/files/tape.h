@@ -86,7 +86,4 @@ class TapeList {
   void UpdateHeaderChecksum(size_t index);
 };
 
-// The program's tape.
-TapeList& Tapes();
-
 }  // namespace talvoc

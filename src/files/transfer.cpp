@@ -22,11 +22,6 @@ bool IsRegularFile(const std::string& name) {
 
 }  // namespace
 
-TransferState& Transfer() {
-  static TransferState state;
-  return state;
-}
-
 std::string FileNamePart(std::string_view path) {
   size_t slash = path.find_last_of('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));

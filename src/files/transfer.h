@@ -38,9 +38,6 @@ struct TransferState {
   std::vector<uint8_t> FileBuffer;
 };
 
-// The program's transfer buffers.
-TransferState& Transfer();
-
 // Largest file the loaders read whole.
 inline constexpr std::uintmax_t kMaxTransferFileBytes = 16u << 20;
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "emulation/device_settings.h"
 #include "files/log.h"
 #include "files/settings.h"
 

@@ -80,27 +80,28 @@ void SdlSoundOutput::Silence(void*, uint8_t* stream, int len) { std::memset(stre
 
 void SdlSoundOutput::Callback(void* user, uint8_t* stream, int len) {
   auto* self = static_cast<SdlSoundOutput*>(user);
-  self->ring_->Read(stream, static_cast<size_t>(len));
+  self->fill_(stream, static_cast<size_t>(len));
 }
 
-bool SdlSoundOutput::OpenStream(const WaveFormat& format, SoundRing& ring, std::string* error) {
+bool SdlSoundOutput::OpenStream(int samplesPerSec, int bitsPerSample, int channels, Fill fill,
+                                std::string* error) {
   CloseStream();
   if (!created_ && !Create(error)) return false;
   SDL_AudioSpec want{};
-  want.freq = format.SamplesPerSec;
-  want.format = format.BitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-  want.channels = static_cast<Uint8>(format.Channels);
-  want.samples = CallbackSamples(format.SamplesPerSec);
+  want.freq = samplesPerSec;
+  want.format = bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+  want.channels = static_cast<Uint8>(channels);
+  want.samples = CallbackSamples(samplesPerSec);
   want.callback = &SdlSoundOutput::Callback;
   want.userdata = this;
-  ring_ = &ring;
+  fill_ = std::move(fill);
   SDL_AudioSpec have{};
   // No format changes allowed: SDL converts, so the ring holds exactly the
   // samples the writer produced.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
     if (error) error->assign(SDL_GetError());
-    ring_ = nullptr;
+    fill_ = nullptr;
     return false;
   }
   return true;
@@ -115,7 +116,7 @@ void SdlSoundOutput::CloseStream() {
     SDL_CloseAudioDevice(device_);  // waits for a running callback to end
     device_ = 0;
   }
-  ring_ = nullptr;
+  fill_ = nullptr;
 }
 
 void SdlSoundOutput::Destroy() {

@@ -4,38 +4,46 @@
 // stays silent.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
-#include "core/sound.h"
-
 namespace talvoc::platform {
 
-class SdlSoundOutput : public SoundOutput {
+// The sound stream: the device pulls its samples through fill, on SDL's
+// audio thread (core/sound_device.h plays the machine's sound ring on it).
+class SdlSoundOutput {
  public:
-  ~SdlSoundOutput() override;
-  bool Create(std::string* error) override;
-  bool Exists() const override { return created_; }
-  bool OpenStream(const WaveFormat& format, SoundRing& ring, std::string* error) override;
-  bool HasStream() const override { return device_ != 0; }
-  void SetPlaying(bool playing) override;
-  void CloseStream() override;
-  void Destroy() override;
+  using Fill = std::function<void(uint8_t* stream, size_t bytes)>;
+  ~SdlSoundOutput();
+  // Brings up the audio system; false (with a reason) when there is none.
+  bool Create(std::string* error);
+  bool Exists() const { return created_; }
+  // Opens the stream (8-bit unsigned or 16-bit signed samples), paused.
+  bool OpenStream(int samplesPerSec, int bitsPerSample, int channels, Fill fill,
+                  std::string* error);
+  bool HasStream() const { return device_ != 0; }
+  void SetPlaying(bool playing);
+  void CloseStream();
+  void Destroy();
 
  private:
   static void Callback(void* user, uint8_t* stream, int len);
   static void Silence(void* user, uint8_t* stream, int len);
   bool created_ = false;
   uint32_t device_ = 0;
-  SoundRing* ring_ = nullptr;
+  Fill fill_;
 };
 
-class SdlClickPlayer : public ClickPlayer {
+// Plays complete in-memory WAV files (the editor's click sounds).
+class SdlClickPlayer {
  public:
-  ~SdlClickPlayer() override;
-  void Play(std::span<const uint8_t> wav) override;
-  void Stop() override;
+  ~SdlClickPlayer();
+  // Stops what plays and starts wav; the data is copied.
+  void Play(std::span<const uint8_t> wav);
+  void Stop();
 
  private:
   bool Open();

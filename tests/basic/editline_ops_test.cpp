@@ -3,7 +3,6 @@
 #include "basic/edit_line.h"
 #include "basic/program_area.h"
 #include "core/system_variables.h"
-#include "files/settings.h"
 #include "program_fixture.h"
 
 namespace talvoc::basic {
@@ -270,13 +269,16 @@ TEST(EditLineTest, AutoLineNumbers) {
 
 TEST(EditLineTest, DotLineBecomesNumberedWhenWritten) {
   BasicAreas b;
-  AppSettings().Opt_AutoList = true;
+  bool autoList = true;
+  b.m.AutoListOption = &autoList;
   SetEditLineText(b.m, ".");
   EXPECT_EQ(GetEditLineText(b.m), "10");
-  AppSettings().Opt_AutoList = false;
+  autoList = false;
   SetEditLineText(b.m, ".");
   EXPECT_EQ(GetEditLineText(b.m), ".");
-  AppSettings().Opt_AutoList = true;
+  b.m.AutoListOption = nullptr;  // no option: on
+  SetEditLineText(b.m, ".");
+  EXPECT_EQ(GetEditLineText(b.m), "10");
 }
 
 TEST(EditLineTest, TypedCharQueue) {

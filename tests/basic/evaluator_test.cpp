@@ -11,7 +11,6 @@
 #include "core/system_variables.h"
 #include "basic/tokeniser.h"
 #include "bytes.h"
-#include "files/settings.h"
 #include "spectrum48.h"
 
 using namespace talvoc;
@@ -134,9 +133,9 @@ TEST_F(Evaluator, LaterEvaluationsRunTheRomCompletedLine) {
 TEST_F(Evaluator, Results) {
   Run("LET a=5");
   Run("LET a$=\"hi\"");
-  Settings& s = AppSettings();
-  const bool autoList = s.Opt_AutoList;
-  s.Opt_AutoList = true;  // "." lines of the editor get numbers; expressions never
+  // The machines carry no option, so it is on: "." lines of the editor get
+  // numbers; expressions never.
+  ASSERT_EQ(m().AutoListOption, nullptr);
   struct Case {
     const char* text;
     uint8_t kind;
@@ -168,7 +167,6 @@ TEST_F(Evaluator, Results) {
     EXPECT_NEAR(static_cast<double>(e.Value), static_cast<double>(c.value), 1e-9) << c.text;
     EXPECT_EQ(e.ResultText, c.result) << c.text;
   }
-  s.Opt_AutoList = autoList;
 
   // The hexadecimal literal is written back into the text as a decimal.
   TExpression hex("$FF+1");

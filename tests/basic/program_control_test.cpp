@@ -104,8 +104,9 @@ TEST(ProgramControlTest, OpenStartsTheStoredLoad) {
   b.Layout(testing::TypedLine(10, "PRINT 1"), "", "");
   b.m.SetHost(&host);
   const auto before = b.m.Memory;
-  ASSERT_TRUE(OpenProgramFile(b.m, "dir/autoback1.bas", host));
-  EXPECT_EQ(Transfer().TransferFileName, "dir/autoback1.bas");
+  TransferState transfer;
+  ASSERT_TRUE(OpenProgramFile(b.m, transfer, "dir/autoback1.bas", host));
+  EXPECT_EQ(transfer.TransferFileName, "dir/autoback1.bas");
   EXPECT_EQ(host.warnings, 1);
   EXPECT_EQ(b.m.LoadState.Mem, before);
   EXPECT_EQ(b.m.CPU.PC, 0x0556);
@@ -123,7 +124,8 @@ TEST(ProgramControlTest, OpenWithoutStoredMachineChangesNothing) {
   RecordingHost host;
   b.m.SetHost(&host);
   const auto before = b.m.Memory;
-  EXPECT_FALSE(OpenProgramFile(b.m, "x.tap", host));
+  TransferState transfer;
+  EXPECT_FALSE(OpenProgramFile(b.m, transfer, "x.tap", host));
   EXPECT_EQ(b.m.Memory, before);
   EXPECT_EQ(b.m.OpenFilePending, 0);
   EXPECT_EQ(host.runCalls, 0);

@@ -2,7 +2,7 @@
 // safe whatever the file held.
 #include <gtest/gtest.h>
 
-#include "core/devices.h"
+#include "emulation/device_settings.h"
 #include "files/settings.h"
 
 using namespace talvoc;

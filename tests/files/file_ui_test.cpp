@@ -68,7 +68,8 @@ TEST(FileDialog, SaveAddsTheChosenTypesExtensionAndAsksBeforeOverwriting) {
 TEST(FileDialog, CancelGivesAnEmptyNameAndSeveralFilesComeBackNulSeparated) {
   RecordingUi ui;
   EXPECT_EQ(FileDialog(ui, "Open BINARY File", ftAll, "", false, true), "");
-  EXPECT_EQ(FileDialog(CurrentFileUi(), "Load BASIC Program", 71, "", false, false), "");
+  FileUi defaultUi;  // shows nothing and cancels
+  EXPECT_EQ(FileDialog(defaultUi, "Load BASIC Program", 71, "", false, false), "");
   ui.dialogAnswer = {true, {"/d/a.bin", "/d/b.bin"}, 0};
   EXPECT_EQ(FileDialog(ui, "Open BINARY File", ftAll, "", false, true),
             std::string("/d\0a.bin\0b.bin\0", 15));

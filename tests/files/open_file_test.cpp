@@ -95,10 +95,10 @@ TEST(OpenFile, ProgramRoundTripThroughEveryFormat) {
     const std::vector<std::string> vars = Variables(b.m());
     ASSERT_EQ(vars.size(), 4u);
     if (k.tape) {
-      Tapes().RedirectSave = true;
+      b.Tapes().RedirectSave = true;
       ASSERT_TRUE(b.Command("SAVE \"p\" LINE 20"));
-      ASSERT_TRUE(SaveTapeImage(b.ui, k.file, Tapes().TapeEntries));
-      Tapes() = TapeList();
+      ASSERT_TRUE(SaveTapeImage(b.ui, k.file, b.Tapes().TapeEntries));
+      b.Tapes() = TapeList();
     } else {
       ASSERT_TRUE(b.Command(std::string("SAVE \"") + k.file + "\" LINE 20"));
     }
@@ -122,14 +122,14 @@ TEST(OpenFile, ChosenFileWinsOverAnAttachedTape) {
   REQUIRE_ROM_FILES(b);
   Write("chosen.bas", "10 REM chosen\r\n");
   const std::string other = talvoc::testing::TypedLine(10, "REM from tape");
-  Tapes().AddTapeEntry(*MakeProgramTapeEntry("tape", 32768, std::span(reinterpret_cast<const uint8_t*>(other.data()), other.size()),
+  b.Tapes().AddTapeEntry(*MakeProgramTapeEntry("tape", 32768, std::span(reinterpret_cast<const uint8_t*>(other.data()), other.size()),
                                              static_cast<uint16_t>(other.size())));
-  Tapes().RedirectLoad = true;
+  b.Tapes().RedirectLoad = true;
   ASSERT_TRUE(b.Open((b.dir / "chosen.bas").string()));
   EXPECT_EQ(b.Program(), talvoc::testing::TypedLine(10, "REM chosen"));
   // The machine from before the opening is the new clean editor state.
   EXPECT_EQ(b.m().CommandState.Mem, b.m().LoadState.Mem);
-  EXPECT_EQ(Tapes().TapePosition, 0u);
+  EXPECT_EQ(b.Tapes().TapePosition, 0u);
   // With no file named, LOAD "" takes the tape.
   ASSERT_TRUE(b.Open(""));
   EXPECT_EQ(b.Program(), other);
@@ -152,9 +152,9 @@ TEST(OpenFile, ProjectNameAndRecentFiles) {
   EXPECT_EQ(b.zx->Options.MRUList.front(), (b.dir / "b.bas").string());
 
   const std::string line = talvoc::testing::TypedLine(10, "REM game");
-  Tapes().AddTapeEntry(*MakeProgramTapeEntry("game", 32768, std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()),
+  b.Tapes().AddTapeEntry(*MakeProgramTapeEntry("game", 32768, std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()),
                                              static_cast<uint16_t>(line.size())));
-  Tapes().RedirectLoad = true;
+  b.Tapes().RedirectLoad = true;
   const auto recent = b.zx->Options.MRUList;
   ASSERT_TRUE(b.Command("LOAD \"game\""));
   EXPECT_EQ(b.Program(), line);
@@ -262,10 +262,10 @@ TEST(OpenFile, ListbasicReadsOurFiles) {
   ASSERT_TRUE(b.Command("SAVE \"p1.z80\""));
   b.zx->Options.Opt_z80Version = 2;
   ASSERT_TRUE(b.Command("SAVE \"p2.z80\""));
-  Tapes().RedirectSave = true;
+  b.Tapes().RedirectSave = true;
   ASSERT_TRUE(b.Command("SAVE \"p\""));
-  ASSERT_TRUE(SaveTapeImage(b.ui, "p.tap", Tapes().TapeEntries));
-  ASSERT_TRUE(SaveTapeImage(b.ui, "p.tzx", Tapes().TapeEntries));
+  ASSERT_TRUE(SaveTapeImage(b.ui, "p.tap", b.Tapes().TapeEntries));
+  ASSERT_TRUE(SaveTapeImage(b.ui, "p.tzx", b.Tapes().TapeEntries));
 
   // Ours: each line's number and spelled-out text, blanks squeezed.
   auto squeeze = [](std::string s) {

@@ -48,8 +48,6 @@ struct RomFiles {
     }
     zx->Zx().Tape.SetHost(&host);
     zx->Zx().Tape.SetUi(&ui);
-    Transfer() = TransferState();
-    Tapes() = TapeList();
     std::filesystem::current_path(dir.path());
   }
   ~RomFiles() {
@@ -58,11 +56,12 @@ struct RomFiles {
   }
 
   Machine& m() { return zx->M(); }
+  TapeList& Tapes() { return zx->Zx().Tapes; }
 
   // Opens a file as File > Open does and runs until the editor takes over
   // (or the program stops).
   bool Open(const std::string& file, int maxFrames = 3000) {
-    if (!basic::OpenProgramFile(m(), file, openHost)) return false;
+    if (!basic::OpenProgramFile(m(), zx->Zx().Transfer, file, openHost)) return false;
     return zx->RunUntilStopped(maxFrames);
   }
   bool Command(const std::string& text, int maxFrames = 3000) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "files/file_ui.h"
 #include "files/ini_list.h"
 #include "platform/file_io.h"
 #include "test_util.h"
@@ -96,7 +97,8 @@ TEST(Settings, EveryOptionSurvivesARoundTripThroughTheFile) {
   TempDir dir;
   Settings written = NonDefaultSettings();
   ProjectNames project{"demo", "/home/u/demo.bas", "demo.bas"};
-  ASSERT_TRUE(SaveSettings(written, project, dir / "talvoC.ini", CurrentFileUi()));
+  FileUi quiet;
+  ASSERT_TRUE(SaveSettings(written, project, dir / "talvoC.ini", quiet));
   Settings read;
   LoadSettings(read, dir / "talvoC.ini");
   EXPECT_EQ(read, written);
@@ -228,7 +230,8 @@ TEST(Settings, SavedFileDropsKeysAddedByHand) {
   platform::WriteFileAtomic(dir / "talvoC.ini", std::string_view("[Programming]\nMyOwnKey=1\n"));
   Settings s;
   LoadSettings(s, dir / "talvoC.ini");
-  ASSERT_TRUE(SaveSettings(s, {}, dir / "talvoC.ini", CurrentFileUi()));
+  FileUi quiet;
+  ASSERT_TRUE(SaveSettings(s, {}, dir / "talvoC.ini", quiet));
   auto bytes = platform::ReadWholeFile(dir / "talvoC.ini");
   ASSERT_TRUE(bytes);
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()).find("MyOwnKey"), std::string::npos);

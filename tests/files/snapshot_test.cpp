@@ -7,6 +7,7 @@
 
 #include "core/machine.h"
 #include "emulation/rom.h"
+#include "emulation/snapshot_template.h"
 #include "files/transfer.h"
 #include "platform/file_io.h"
 #include "test_util.h"
@@ -106,7 +107,7 @@ TEST(Sna, The128KTemplateIsTheRomsStartUpMenu) {
     ASSERT_TRUE(bytes);
     rom0.insert(rom0.end(), bytes->begin(), bytes->end());
   }
-  std::span<const uint8_t> tmpl = Snapshot128Template();
+  const std::vector<uint8_t> tmpl = BootSnapshot128Template(rom0);
   ASSERT_EQ(tmpl.size(), kSnapshot128TemplateSize);
   auto at = [&](uint16_t addr) { return tmpl[kSnaHeaderSize + addr - 0x4000]; };
   EXPECT_EQ(at(0x5B5C) & 7, 7) << "BANKM";
@@ -132,7 +133,7 @@ TEST(Sna, The128KSnapshotIsTheMenuTemplateWithTheUsersMemory) {
   EXPECT_EQ(sna[kSna48Size + 2], 7);
   EXPECT_EQ(sna[kSna48Size + 3], 0);
   EXPECT_EQ(GetWord(&sna[23]), 0xFF58);
-  std::span<const uint8_t> tmpl = Snapshot128Template();
+  const std::vector<uint8_t> tmpl = FallbackSnapshot128Template();  // none given
   EXPECT_TRUE(std::equal(tmpl.begin(), tmpl.begin() + kSnaHeaderSize - 4, sna.begin()));
   // The template's screen and page 5B00h, apart from the RAM disk's variables.
   EXPECT_TRUE(std::equal(tmpl.begin() + kSnaHeaderSize, tmpl.begin() + kSnaHeaderSize + 0x1B67,

@@ -342,21 +342,21 @@ TEST(RomTape, VerifyEqualAndDifferentData) {
 TEST(RomTape, StreamingThroughTheTapeList) {
   RomFiles b;
   REQUIRE_ROM_FILES(b);
-  Tapes().RedirectSave = true;
+  b.Tapes().RedirectSave = true;
   Fill(b.m(), 40000, Counting(10, 1));
   ASSERT_TRUE(b.Command("SAVE \"first\" CODE 40000,10"));
   Fill(b.m(), 40000, Counting(10, 100));
   ASSERT_TRUE(b.Command("SAVE \"second\" CODE 40000,10"));
-  ASSERT_EQ(Tapes().TapeEntries.size(), 2u);
+  ASSERT_EQ(b.Tapes().TapeEntries.size(), 2u);
   EXPECT_TRUE(b.ui.dialogs.empty());
   // The ROM's header (its last word is the ROM's own) and the data block.
   const TTapeEntry want = CodeEntry("first", 40000, Counting(10, 1));
-  const TTapeEntry& got = Tapes().TapeEntries[0];
+  const TTapeEntry& got = b.Tapes().TapeEntries[0];
   ASSERT_EQ(got.size(), want.size());
   EXPECT_TRUE(std::equal(got.begin(), got.begin() + 18, want.begin()));
   EXPECT_TRUE(std::equal(got.begin() + 21, got.end(), want.begin() + 21));
 
-  Tapes().RedirectLoad = true;
+  b.Tapes().RedirectLoad = true;
   ASSERT_TRUE(b.Command("LOAD \"\" CODE 50000"));
   EXPECT_EQ(Peek(b.m(), 50000, 10), Counting(10, 1));
   ASSERT_TRUE(b.Command("LOAD \"\" CODE 50000"));

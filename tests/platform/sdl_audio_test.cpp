@@ -3,6 +3,8 @@
 // device sound reports itself unavailable.
 #include "platform/sdl_audio.h"
 
+#include "core/sound_device.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -29,7 +31,7 @@ class SdlSound : public ::testing::Test {
  protected:
   AYChip ay;
   Sound snd{ay};
-  SdlSoundOutput output;
+  DeviceSoundOutput output;
   RecordingHost host;
 
   void Init(const char* driver) {
@@ -67,7 +69,7 @@ TEST_F(SdlSound, NoAudioDeviceMeansSoundIsUnavailable) {
   EXPECT_TRUE(host.errors[0].ends_with("\nSound is unavailable."));
 
   // The click player stays silent without failing.
-  SdlClickPlayer clicks;
+  DeviceClickPlayer clicks;
   snd.SetClickPlayer(&clicks);
   snd.PlayClick(ClickKey);
 }

@@ -14,6 +14,7 @@
 
 #include <cmath>
 
+#include "files/ui/qt_file_ui.h"
 #include "basic/edit_clipboard.h"
 #include "basic/edit_line.h"
 #include "core/system_variables.h"
@@ -22,7 +23,6 @@
 #include "files/file_ui.h"
 #include "files/settings.h"
 #include "ide/emulation.h"
-#include "ide/ui/printing_forms.h"
 #include "ui/stand_in.h"
 #include "platform/file_io.h"
 
@@ -140,7 +140,9 @@ void TDisplayWindow::MenuItemClick(int tag, QObject*) {
     case 6: basic::PasteIntoEditLine(m, QApplication::clipboard()->text().toStdString()); break;
     case 7: basic::DeleteEditSelection(m); break;
     case 12: SaveDisplayImage(); break;
-    case 13: ShowPrintDialog(ide::PrintSource::Screen); break;
+    case 13:
+      if (PrintScreenRequested) PrintScreenRequested();
+      break;
     case 14: close(); break;
     case 16: CommandComesLater(this, "Display Help"); break;
     default: break;

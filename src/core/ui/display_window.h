@@ -47,6 +47,8 @@ class TDisplayWindow : public TForm, public KeyboardHost {
 
   // The main window should bring this window to the front.
   bool RaiseRequest = false;
+  // The user asked to print the screen (the print dialog is the IDE's).
+  std::function<void()> PrintScreenRequested;
   // Start-up: any size is allowed until the main window is up.
   bool StartingUp = true;
   void EndStartingUp();

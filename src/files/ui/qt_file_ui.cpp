@@ -88,3 +88,14 @@ FileDialogAnswer QtFileUi::ShowFileDialog(const FileDialogRequest& request) {
 }
 
 }  // namespace talvoc::ui
+
+namespace talvoc {
+namespace {
+FileUi g_defaultUi;
+FileUi* g_ui = &g_defaultUi;
+}  // namespace
+
+FileUi& CurrentFileUi() { return *g_ui; }
+void SetFileUi(FileUi* ui) { g_ui = ui ? ui : &g_defaultUi; }
+
+}  // namespace talvoc

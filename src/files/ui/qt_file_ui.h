@@ -30,3 +30,13 @@ class QtFileUi : public FileUi {
 };
 
 }  // namespace talvoc::ui
+
+namespace talvoc {
+
+// The interface the windows use (a do-nothing one until start-up installs
+// the Qt one).
+FileUi& CurrentFileUi();
+// Installs ui (nullptr restores the do-nothing default). Not owned.
+void SetFileUi(FileUi* ui);
+
+}  // namespace talvoc

@@ -77,6 +77,7 @@ StartForms CreateStartForms(Settings& settings, QtFileUi& ui) {
   StartForms forms;
   forms.Main = new TTalvoOutput(settings, ui);
   forms.Display = new TDisplayWindow(forms.Main->Emu(), settings);
+  forms.Display->PrintScreenRequested = [] { ShowPrintDialog(ide::PrintSource::Screen); };
   forms.Main->SetDisplayWindow(forms.Display);
   for (const char* name : std::span(kStartForms).subspan(2)) MakeForm(name);
   TTalvoOutput* main = forms.Main;

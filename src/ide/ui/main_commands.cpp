@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "files/ui/qt_file_ui.h"
 #include "basic/evaluator.h"
 #include "basic/spectrum_text.h"
 #include "emulation/rom.h"
@@ -265,7 +266,9 @@ void TMainCommands::Show(const char* name, bool modal, int centre) {
 }
 
 FileContext TMainCommands::Files() {
-  FileContext c{M(), Transfer(), Tapes(), main_.Options(), Ui(), main_.Emu().Zx().Tape.Host()};
+  Spectrum& zx = main_.Emu().Zx();
+  FileContext c{M(), zx.Transfer, zx.Tapes, main_.Options(), Ui(), zx.Tape.Host()};
+  c.snapshotTemplate = [&zx] { return zx.SnapshotTemplate(); };
   c.romTransfer = false;
   return c;
 }
@@ -306,7 +309,7 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
     case Command::New: NewProgram(); return;
     case Command::Open:
       if (m.CPU.Running) return;
-      Tapes().RedirectLoad = false;
+      main_.Emu().Zx().Tapes.RedirectLoad = false;
       main_.OpenFile("");
       return;
     case Command::RecentFile:
@@ -565,7 +568,10 @@ void TMainCommands::ExternalUtility() {
     Ui().ShowMessage(ide::kExternalUtilityWarning, ide::kExternalUtilityCaption, MessageIcon::Warning);
     return;
   }
-  if (!WriteSnaFile(Ui(), M(), snapshot->string(), M().Rom128Paged != 0)) return;
+  const bool as128k = M().Rom128Paged != 0;
+  const std::span<const uint8_t> tmpl =
+      as128k ? main_.Emu().Zx().SnapshotTemplate() : std::span<const uint8_t>();
+  if (!WriteSnaFile(Ui(), M(), snapshot->string(), as128k, tmpl)) return;
   QStringList arguments;
   for (const std::string& a : launch->Arguments) arguments << QString::fromStdString(a);
   QProcess::startDetached(QString::fromStdString(launch->Program), arguments, QString());

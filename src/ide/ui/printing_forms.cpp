@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "files/ui/qt_file_ui.h"
 #include "core/render.h"
 #include "core/ui/console_form.h"
 #include "core/ui/display_window.h"

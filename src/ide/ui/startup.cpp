@@ -16,7 +16,7 @@
 #include "ide/ui/forms.h"
 #include "ide/ui/talvo_output.h"
 #include "platform/paths.h"
-#include "platform/sdl_audio.h"
+#include "core/sound_device.h"
 
 namespace talvoc::ui {
 
@@ -65,9 +65,10 @@ int RunTalvoC(int argc, char** argv) {
   InstallFontSubstitutes();
   QtFileUi ui;
   SetFileUi(&ui);
-  platform::SdlSoundOutput soundOutput;
-  platform::SdlClickPlayer clickPlayer;
-  const StartForms forms = CreateStartForms(AppSettings(), ui);
+  DeviceSoundOutput soundOutput;
+  DeviceClickPlayer clickPlayer;
+  Settings settings;
+  const StartForms forms = CreateStartForms(settings, ui);
   forms.Main->SetSoundDevices(&soundOutput, &clickPlayer);
   forms.Main->SetCommandLineFile(file);
   forms.Main->SetInstance(instance.get());

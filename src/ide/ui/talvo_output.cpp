@@ -934,8 +934,8 @@ void TTalvoOutput::keyReleaseEvent(QKeyEvent* e) {
 
 void TTalvoOutput::OpenFile(const std::string& fileName) {
   emit FileOpenRequested(QString::fromStdString(fileName));
-  Transfer().TransferFileName = fileName;
-  if (basic::OpenProgramFile(emu_->M(), fileName, *this)) WakePump();
+  emu_->Zx().Transfer.TransferFileName = fileName;
+  if (basic::OpenProgramFile(emu_->M(), emu_->Zx().Transfer, fileName, *this)) WakePump();
 }
 
 void TTalvoOutput::DropFile(const std::string& fileName) {
@@ -1009,7 +1009,8 @@ bool TTalvoOutput::FormClose() {
   if (!StartFailed) {
     for (TForm* form : TApplication::Instance().Forms())
       settings_.SetWindowPlacement(form->Name().toStdString(), form->Placement());
-    SaveSettings(settings_, {Project.ProjectName, Project.ProjectFileName, Project.LastFileOpened});
+    SaveSettings(settings_, {Project.ProjectName, Project.ProjectFileName, Project.LastFileOpened},
+                 SettingsFilePath(), ui_);
     // A session that cannot be written is said in a box; the shut-down goes on.
     Commands->SaveSession(TMainCommands::SessionFile());
   }

@@ -1,0 +1,67 @@
+#include "emulation/snapshot_template.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/machine.h"
+#include "emulation/rom.h"
+#include "files/snapshot.h"
+#include "platform/file_io.h"
+
+namespace talvoc {
+namespace {
+
+constexpr size_t kBankSize = 0x4000;
+// Frames enough for the 128K ROM to test its memory and draw its menu.
+constexpr int kMenuBootFrames = 250;
+
+// Only the paging latch and the border matter while the 128K ROM boots to
+// its menu: no keys are pressed and the sound chip is not heard.
+class MenuBootBus : public IoBus {
+ public:
+  uint8_t PortIn(Machine& m, uint16_t port) override {
+    if (!(port & 1)) return 0xBF;  // no key held, no EAR signal
+    return 0xFF;
+  }
+  void PortOut(Machine& m, uint16_t port, uint8_t value) override {
+    if (!(port & 0x8002)) m.Write7FFD(value);
+    else if (!(port & 1)) m.SetBorder(value & 7);
+  }
+};
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> ReadPlus2Pair() {
+  const auto files = Find128kRomFiles();
+  if (!files) return std::nullopt;
+  std::vector<uint8_t> pair;
+  for (const auto& file : *files) {
+    auto bytes = platform::ReadWholeFile(file, 1u << 20);
+    if (!bytes) return std::nullopt;
+    pair.insert(pair.end(), bytes->begin(), bytes->end());
+  }
+  if (pair.size() < 2 * kBankSize) return std::nullopt;
+  pair.resize(2 * kBankSize);
+  return pair;
+}
+
+std::vector<uint8_t> BootSnapshot128Template(std::span<const uint8_t> pair) {
+  if (pair.size() < 2 * kBankSize) return FallbackSnapshot128Template();
+  auto m = std::make_unique<Machine>();
+  MenuBootBus bus;
+  m->SetIoBus(&bus);
+  std::copy(pair.begin(), pair.begin() + 2 * kBankSize, m->Plus2Rom.begin());
+  m->Rom128Loaded = 1;
+  m->Rom128Paged = 1;  // the ROM copies its paging routines itself
+  std::copy(pair.begin(), pair.begin() + kBankSize, m->Memory.begin());
+  m->CPU.Running = 1;
+  for (int frame = 0; frame < kMenuBootFrames && m->CPU.Running; ++frame) {
+    m->RunFrame();
+    m->EndFrame();
+  }
+  std::vector<uint8_t> t = Snapshot128TemplateOf(*m);
+  m->SetIoBus(nullptr);
+  return t;
+}
+
+}  // namespace talvoc
