@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTextDocumentFragment>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -41,7 +42,7 @@ QString SafeName(const QString& page) {
 QString TitleOf(const QString& html, const QString& fallback) {
   static const QRegularExpression title(QStringLiteral("<title>([^<]*)</title>"));
   const QRegularExpressionMatch m = title.match(html);
-  return m.hasMatch() ? m.captured(1).trimmed() : fallback;
+  return m.hasMatch() ? QTextDocumentFragment::fromHtml(m.captured(1)).toPlainText().trimmed() : fallback;
 }
 
 }  // namespace
@@ -98,7 +99,8 @@ THelpWindow::THelpWindow(QWidget* parent) : QMainWindow(parent) {
   browser_->document()->setDefaultStyleSheet(QStringLiteral(
       "pre.example, pre.run, pre.run128 { background: #f2f2ea; }"
       "pre.screen { background: #d8d8d8; color: #000000; }"
-      "p.syntax code { font-weight: bold; }"));
+      "p.syntax code { font-weight: bold; }"
+      "p.report { font-family: monospace; }"));
   split->addWidget(index_);
   split->addWidget(browser_);
   split->setStretchFactor(1, 1);
@@ -150,9 +152,13 @@ THelpWindow::THelpWindow(QWidget* parent) : QMainWindow(parent) {
     OpenPage(page.toStdString());
   });
 
-  connect(index_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+  // A page of the index opens when it is clicked or chosen with Return; only
+  // moving through the list (or its focus) opens nothing.
+  const auto openItem = [this](QListWidgetItem* item) {
     if (item) OpenPage(item->data(Qt::UserRole).toString().toStdString());
-  });
+  };
+  connect(index_, &QListWidget::itemClicked, this, openItem);
+  connect(index_, &QListWidget::itemActivated, this, openItem);
   connect(find_, &QLineEdit::returnPressed, this, [this] { FindNext(); });
   auto* findKey = new QShortcut(QKeySequence::Find, this);
   connect(findKey, &QShortcut::activated, this, [this] {
@@ -236,6 +242,7 @@ void ShowHelpPage(std::string_view page) {
   w.show();
   w.raise();
   w.activateWindow();
+  w.Browser()->setFocus();
 }
 
 }  // namespace talvoc::ui

@@ -48,11 +48,25 @@ TEST(HelpWindowTest, LinksHistoryIndexFindAndAMissingPage) {
   emit w.Browser()->anchorClicked(QUrl(QStringLiteral("https://example.org/")));
   EXPECT_EQ(w.CurrentPage(), "index.html");
 
-  // The index lists every page by its title and opens the one chosen.
+  // The index lists every page by its title; moving through it opens
+  // nothing, a click or Return opens the page chosen.
   EXPECT_EQ(w.Index()->count(), ui::HelpPageNames().size());
+  EXPECT_EQ(w.Index()->findItems(QStringLiteral("Comparisons (=, <, >, <=, >=, <>)"), Qt::MatchExactly).size(), 1)
+      << "titles are shown as text";
   const QList<QListWidgetItem*> found = w.Index()->findItems(QStringLiteral("RETURN"), Qt::MatchExactly);
   ASSERT_EQ(found.size(), 1);
+  const QList<QListWidgetItem*> plot = w.Index()->findItems(QStringLiteral("PLOT"), Qt::MatchExactly);
+  ASSERT_EQ(plot.size(), 1);
+  w.Index()->scrollToItem(plot[0]);
+  QTest::mouseClick(w.Index()->viewport(), Qt::LeftButton, {}, w.Index()->visualItemRect(plot[0]).center());
+  EXPECT_EQ(w.CurrentPage(), "kwd_plot.html");
+  w.Index()->setFocus();
+  w.Index()->setCurrentRow(0);
+  QTest::keyClick(w.Index(), Qt::Key_Down);
+  EXPECT_EQ(w.CurrentPage(), "kwd_plot.html");
   w.Index()->setCurrentItem(found[0]);
+  EXPECT_EQ(w.CurrentPage(), "kwd_plot.html");
+  QTest::keyClick(w.Index(), Qt::Key_Return);
   EXPECT_EQ(w.CurrentPage(), "kwd_return.html");
 
   // Find in page: Ctrl+F, the text, Return; a second Return wraps round.
