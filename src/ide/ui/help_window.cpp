@@ -134,15 +134,7 @@ THelpWindow::THelpWindow(QWidget* parent) : QMainWindow(parent) {
   home->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Home));
   connect(browser_, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
   connect(browser_, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
-  connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
-    setWindowTitle(QStringLiteral("Help - ") + browser_->documentTitle());
-    const QString page = CurrentPage();
-    for (int i = 0; i < index_->count(); ++i)
-      if (index_->item(i)->data(Qt::UserRole).toString() == page) {
-        const QSignalBlocker quiet(index_);
-        index_->setCurrentRow(i);
-      }
-  });
+  connect(browser_, &QTextBrowser::sourceChanged, this, [this] { PageShown(); });
   // A link to a page of ours opens it; links that leave the pages go nowhere.
   connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
     const QUrl url = browser_->source().resolved(link);
@@ -205,6 +197,18 @@ void THelpWindow::OpenPage(std::string_view page) {
   QUrl url(QStringLiteral("qrc:/help/") + QString::fromUtf8(file.data(), static_cast<int>(file.size())));
   if (!anchor.empty()) url.setFragment(QString::fromUtf8(anchor.data(), static_cast<int>(anchor.size())));
   if (url != browser_->source()) browser_->setSource(url);
+  PageShown();
+}
+
+void THelpWindow::PageShown() {
+  setWindowTitle(QStringLiteral("Help - ") + browser_->documentTitle());
+  // The index shows the page (choosing an item there is what opens one).
+  const QString page = CurrentPage();
+  for (int i = 0; i < index_->count(); ++i)
+    if (index_->item(i)->data(Qt::UserRole).toString() == page) {
+      index_->setCurrentRow(i);
+      index_->scrollToItem(index_->item(i));
+    }
 }
 
 QString THelpWindow::CurrentPage() const { return browser_->source().fileName(); }

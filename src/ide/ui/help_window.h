@@ -55,6 +55,8 @@ class THelpWindow : public QMainWindow {
 
  private:
   void FillIndex();
+  // The title and the index follow the page shown.
+  void PageShown();
 
   THelpBrowser* browser_ = nullptr;
   QListWidget* index_ = nullptr;

@@ -39,6 +39,8 @@ TEST(HelpWindowTest, LinksHistoryIndexFindAndAMissingPage) {
   ASSERT_TRUE(back->isEnabled());
   back->trigger();
   EXPECT_EQ(w.CurrentPage(), "kwd_goto.html");
+  ASSERT_TRUE(w.Index()->currentItem());
+  EXPECT_EQ(w.Index()->currentItem()->text(), "GO TO") << "the index follows back and forward too";
   ASSERT_TRUE(forward->isEnabled());
   forward->trigger();
   EXPECT_EQ(w.CurrentPage(), "kwd_gosub.html");
@@ -68,6 +70,12 @@ TEST(HelpWindowTest, LinksHistoryIndexFindAndAMissingPage) {
   EXPECT_EQ(w.CurrentPage(), "kwd_plot.html");
   QTest::keyClick(w.Index(), Qt::Key_Return);
   EXPECT_EQ(w.CurrentPage(), "kwd_return.html");
+  // The index follows the page shown, however it was opened.
+  w.OpenPage("kwd_goto.html");
+  ASSERT_TRUE(w.Index()->currentItem());
+  EXPECT_EQ(w.Index()->currentItem()->text(), "GO TO");
+  EXPECT_TRUE(w.Index()->currentItem()->isSelected());
+  w.OpenPage("kwd_return.html");
 
   // Find in page: Ctrl+F, the text, Return; a second Return wraps round.
   w.activateWindow();
