@@ -76,29 +76,24 @@ TEST(Commands, AddNoteFindsOrAddsTheKey) {
   EXPECT_EQ(e.Text, "first\n20:1 GO TO ");
 }
 
-TEST(HelpPages, NamesStayInsideTheHelpFolder) {
+TEST(HelpPages, PageNamesOfKeywordsAndReports) {
   EXPECT_EQ(KeywordHelpPage("GO TO"), "kwd_goto.html");
   EXPECT_EQ(KeywordHelpPage("VAL$"), "kwd_val_.html");
   EXPECT_EQ(KeywordHelpPage("INKEY$"), "kwd_inkey.html");
-  EXPECT_EQ(KeywordHelpPage("<="), "kwd_.html");
+  EXPECT_EQ(KeywordHelpPage("OPEN #"), "kwd_open.html");
+  EXPECT_EQ(KeywordHelpPage("<="), "kwd_comparison.html");
+  EXPECT_EQ(KeywordHelpPage("<>"), "kwd_comparison.html");
   EXPECT_EQ(SafeHelpPageName("../../etc/passwd"), "etcpasswd.html");
   EXPECT_EQ(SafeHelpPageName("Window_Find.HTML"), "window_find.html");
   EXPECT_EQ(SafeHelpPageName("/.."), "");
-
-  test::TempDir dir;
-  const fs::path help = dir / "help";
-  EXPECT_FALSE(FindHelpPage(help, "index.html").Page);
-  EXPECT_NE(FindHelpPage(help, "index.html").Message.find("not installed"), std::string::npos);
-  fs::create_directories(help);
-  std::ofstream(help / "index.html") << "<html></html>";
-  std::ofstream(dir / "secret.html") << "x";
-  fs::create_symlink(dir / "secret.html", help / "link.html");
-  const HelpLookup found = FindHelpPage(help, "index.html");
-  ASSERT_TRUE(found.Page);
-  EXPECT_EQ(*found.Page, fs::canonical(help / "index.html"));
-  EXPECT_FALSE(FindHelpPage(help, "missing.html").Page);
-  EXPECT_FALSE(FindHelpPage(help, "link.html").Page);
-  EXPECT_FALSE(FindHelpPage(help, "../secret.html").Page);
+  // The 48K report A and the 128K report a have pages of their own.
+  EXPECT_EQ(ReportHelpPage(0), "report_0.html");
+  EXPECT_EQ(ReportHelpPage(10), "report_a.html");
+  EXPECT_EQ(ReportHelpPage(27), "report_r.html");
+  EXPECT_EQ(ReportHelpPage(28), "report_128_a.html");
+  EXPECT_EQ(ReportHelpPage(42), "report_128_o.html");
+  EXPECT_EQ(ReportHelpPage(43), "reports.html");
+  EXPECT_EQ(ReportHelpPage(-1), "reports.html");
 }
 
 TEST(ExternalUtility, OnlyAnExistingExecutableFileIsStarted) {

@@ -13,6 +13,7 @@
 
 #include "core/machine.h"
 #include "emulation/traps.h"
+#include "ide/help_pages.h"
 #include "ide/listing_editor.h"
 
 namespace talvoc::ui {
@@ -53,7 +54,8 @@ TErrorForm::TErrorForm(Machine& m, RomTraps& traps, ide::ListingEditor& editor, 
   connect(continue_, &QPushButton::clicked, this, [this] { ContinueClick(); });
   connect(okay_, &QPushButton::clicked, this, [this] { OkayClick(); });
   connect(help_, &QPushButton::clicked, this, [this] {
-    if (OpenHelp) OpenHelp("window_error.html");
+    // The page of the report shown; it links to the page of this window.
+    if (OpenHelp) OpenHelp(ide::ReportHelpPage(view_.ReportIndex));
   });
   // Esc answers both Continue and Okay: it closes the window.
   auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);

@@ -3,12 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QUrl>
 
 #include <filesystem>
 
@@ -24,6 +22,7 @@
 #include "files/transfer.h"
 #include "ide/external_utility.h"
 #include "ide/help_pages.h"
+#include "ide/ui/help_window.h"
 #include "ide/languages.h"
 #include "ide/listing_editor.h"
 #include "ide/main_menu.h"
@@ -148,14 +147,7 @@ void TMainCommands::UpdateMenu() { main_.UpdateMenu(); }
 
 std::string& TMainCommands::LastFindText() { return main_.LastFindText; }
 
-void TMainCommands::ShowHelp(std::string_view page) {
-  const ide::HelpLookup found = ide::FindHelpPage(ide::HelpFolder(), page);
-  if (!found.Page) {
-    Ui().ShowMessage(found.Message, ide::kHelpCaption, MessageIcon::Information);
-    return;
-  }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(found.Page->string())));
-}
+void TMainCommands::ShowHelp(std::string_view page) { ShowHelpPage(page); }
 
 void TMainCommands::AddLogLine(std::string_view text) { LogLines.emplace_back(text); }
 

@@ -1,19 +1,16 @@
 #include "ide/ui/printing_forms.h"
 
-#include <QDesktopServices>
-#include <QUrl>
-
 #include "files/ui/qt_file_ui.h"
 #include "core/render.h"
 #include "core/ui/console_form.h"
 #include "core/ui/display_window.h"
 #include "core/ui/printer_form.h"
 #include "files/file_ui.h"
-#include "ide/help_pages.h"
 #include "ide/listing_editor.h"
 #include "ide/listing_print_image.h"
 #include "ide/print_listing.h"
 #include "ide/ui/beep_window.h"
+#include "ide/ui/help_window.h"
 #include "ide/ui/print_form.h"
 #include "ide/ui/print_render.h"
 #include "ide/ui/talvo_output.h"
@@ -22,21 +19,12 @@ namespace talvoc::ui {
 
 namespace {
 
-void OpenHelpPage(std::string_view page) {
-  const ide::HelpLookup found = ide::FindHelpPage(ide::HelpFolder(), page);
-  if (!found.Page) {
-    CurrentFileUi().ShowMessage(found.Message, ide::kHelpCaption, MessageIcon::Information);
-    return;
-  }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(found.Page->string())));
-}
-
 TForm* MakePrinterForm(TTalvoOutput& main) {
   Emulation& emu = main.Emu();
   auto* form = new TPrinterForm(emu.Zx().Devices->Printer, emu.M(), emu.Zx().Screen.Palette, CurrentFileUi());
   form->SilenceSound = [&emu] { emu.Snd().SilenceSound(); };
   form->ShowPrintDialog = [] { ShowPrintDialog(ide::PrintSource::ZXPrinter); };
-  form->ShowHelp = OpenHelpPage;
+  form->ShowHelp = ShowHelpPage;
   return form;
 }
 
@@ -66,7 +54,7 @@ TForm* MakePrintForm(TTalvoOutput& main) {
     return ToQImage(picture);
   };
   form->SilenceSound = [&emu] { emu.Snd().SilenceSound(); };
-  form->ShowHelp = OpenHelpPage;
+  form->ShowHelp = ShowHelpPage;
   return form;
 }
 

@@ -20,6 +20,7 @@
 #include "ide/external_utility.h"
 #include "ide/session_file.h"
 #include "ide/ui/add_code_window.h"
+#include "ide/ui/help_window.h"
 #include "ide/ui/main_commands.h"
 #include "ui/message_form.h"
 #include "ide/ui/notes_window.h"
@@ -306,15 +307,19 @@ TEST_F(MainCommands, GoToLineAsksAgainAfterAWrongAnswer) {
 
 TEST_F(MainCommands, HelpAndExternalUtility) {
   ASSERT_TRUE(Ready());
-  // No help pages beside the program: a box says so.
+  // Contents and the BASIC manual open the help window at their pages.
   Click(50);
-  ASSERT_EQ(fileUi.messages.size(), 1u);
-  EXPECT_EQ(fileUi.messages[0].caption, "Help");
+  EXPECT_TRUE(ui::HelpWindow().isVisible());
+  EXPECT_EQ(ui::HelpWindow().CurrentPage(), "index.html");
+  Click(52);
+  EXPECT_EQ(ui::HelpWindow().CurrentPage(), "manual_contents.html");
+  ui::HelpWindow().close();
+  EXPECT_TRUE(fileUi.messages.empty());
   // No utility set: the warning, nothing started.
   settings.Opt_ExternalExec.clear();
   Click(120);
-  ASSERT_EQ(fileUi.messages.size(), 2u);
-  EXPECT_EQ(fileUi.messages[1].text, std::string(ide::kExternalUtilityWarning));
+  ASSERT_EQ(fileUi.messages.size(), 1u);
+  EXPECT_EQ(fileUi.messages[0].text, std::string(ide::kExternalUtilityWarning));
   // A utility gets the snapshot's path as its one argument.
   const fs::path tool = dir / "tool.sh";
   const fs::path seen = dir / "seen.txt", copy = dir / "copy.sna";
@@ -335,7 +340,7 @@ TEST_F(MainCommands, HelpAndExternalUtility) {
   EXPECT_EQ(fs::status(snapshot.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all)
       << "a private folder";
   EXPECT_EQ(fs::file_size(copy), 49179u);
-  EXPECT_EQ(fileUi.messages.size(), 2u);
+  EXPECT_EQ(fileUi.messages.size(), 1u);
 }
 
 TEST_F(MainCommands, TokenTableFollowsTheBasicWhenTheEditorTakesOver) {
