@@ -35,6 +35,7 @@ ScrPaint::ScrPaint(FileUi& ui, TransferState& transfer, PaintServices* services)
   InitScrImage(ToolSnapshot);
   InitScrImage(CombineCopy);
   InitScrImage(UndoSnapshot);
+  BuildPenShape(0, PenSizeX, {}, 0, PenSizeY);
 }
 
 ScrPaint::~ScrPaint() = default;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,16 @@ class TapeList;
 namespace talvoc::graphics {
 
 class ScrPaint;
+
+// What the brush selector hands back when it is not cancelled.
+struct BrushChoice {
+  bool CentreOnMouse = true;
+  int Width = 1, Height = 1;       // of the pen it built (BuiltShape)
+  std::string PenPatternEntry;     // library entry chosen for the pen (7 leading bytes, size, cells)
+  std::string FillPatternEntry;    // library entry chosen for the fill
+  int FillKind = 0;                // 0 "Pattern", 1 "Gradient"
+  int GradientStyle = 0;
+};
 
 // What the paint engine asks of other windows. Every method does nothing by
 // default, so the engine runs headless.
@@ -53,7 +64,11 @@ class PaintServices {
   virtual void UpdateTapeList() {}
   // The zoom of a new image: what fits the view (at least 1).
   virtual int NewImageZoom() { return 1; }
+  // Shows the brush selector for the pen (penMode) or the fill; it builds
+  // pens through the engine's BuildPenShape. Empty when cancelled.
+  virtual std::optional<BrushChoice> ShowBrushSelector(ScrPaint&, bool penMode) { return std::nullopt; }
 };
+
 
 // A 0/1 raster, row-major.
 struct CellRaster {
@@ -134,6 +149,32 @@ class ScrPaint {
   uint8_t AttrMask = 15;  // 1 INK, 2 PAPER, 4 BRIGHT, 8 FLASH
   int PaintMode = 2;      // 0 attributes, 1 pixels, 2 both
 
+  // --- Pens and fills --------------------------------------------------------------
+  std::vector<uint8_t> PenShape{1};  // PenWidth x PenHeight cells 0/1, row-major
+  int PenWidth = 1, PenHeight = 1;
+  std::vector<uint8_t> BuiltShape;  // output of BuildPenShape
+  int PenSizeX = 1, PenSizeY = 1;
+  CellRaster PenPattern{8, 8, std::vector<uint8_t>(64, 1)};
+  CellRaster FillPattern{8, 8, std::vector<uint8_t>(64, 1)};
+  int Density = 100;  // percent of pen cells painted per stamp on the image
+  bool CentreOnMouse = true;
+  bool GradientFill = false;
+  int GradientStyle = 0;
+  GradientMask GradientRaster;
+  ShapeRect ShapeBounds;
+  std::vector<std::string> PenHistory;  // width - 1, height - 1 (16-bit LE), cells
+  int CurrentTool = 0;                  // the tool code; 18 and 19 are the text tools
+
+  // style 0 round, 1 square, 2 graphical (graphic: a library entry after its
+  // 7 leading bytes); rotation in degrees. Writes BuiltShape and the built
+  // width and height.
+  void BuildPenShape(int style, int& width, std::span<const uint8_t> graphic, int rotation, int& height);
+  // kind 2 the pen, 1 the fill, into a 32-bit preview bitmap.
+  void DrawShapePreview(platform::TFastDIB& bitmap, int kind);
+  // Clicks on the pen and fill previews: the brush selector, and what it chose.
+  void FastIMG2Click();
+  void FastIMG5Click();
+
   // --- Helpers -------------------------------------------------------------------
   static uint8_t ComposeAttr(uint8_t oldAttr, uint8_t newAttr, uint8_t mask);
   uint8_t ComposeCurrentAttr(uint8_t oldAttr) const;
@@ -149,6 +190,21 @@ class ScrPaint {
   void SetWindowCaption();
   bool WriteImageFile(int index, const std::string& fileName);
 };
+
+// Rotates a size x size raster of cells (non-zero counts as set) by angle
+// degrees about (cx, cy) into target (same size, cells 0/1); a positive angle
+// turns clockwise. With supersample the turn is made on the raster doubled
+// and reduced again, a cell set when any of its four sub-cells is.
+void RotateShapeRaster(const std::vector<uint8_t>& source, std::vector<uint8_t>& target, int size,
+                       bool supersample, double angle, int cx, int cy);
+
+// The midpoint ellipse with radii rx and ry, as its two regions step: visit
+// gets each step's (x, y) offsets from the centre (y >= 0).
+void MidpointEllipse(int rx, int ry, const std::function<void(int x, int y)>& visit);
+
+// A pattern or pen from its size header (16-bit width - 1, 16-bit height -
+// 1) and cells; cells past the end of the bytes are 0.
+CellRaster RasterFromEntry(std::span<const uint8_t> bytes);
 
 // The 8-bit frames as GIF bytes: one frame, or an endless loop of
 // frames, each shown for 32 hundredths of a second, with a 256-entry
