@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -175,6 +176,31 @@ class ScrPaint {
   void FastIMG2Click();
   void FastIMG5Click();
 
+  // --- Shapes -----------------------------------------------------------------------
+  bool Filled = true, DrawOutline = true;
+  bool SnapToGrid = false;
+  int GridX = 8, GridY = 8;
+  std::vector<Point> PolyPoints;
+  Point CurveStart, CurveEnd;
+  // The random source of Density: a uniform integer 0..99.
+  std::function<int()> Random;
+
+  // mode: kPlotPen, kPlotFill or kPlotPixel; ink 1 paints ink, 0 paper (for
+  // a single pixel, the pixel's value).
+  void PlotWithPen(int x, int y, int mode, int ink);
+  void DrawPenLine(int x0, int y0, int x1, int y1, int ink);
+  void DrawCurve(int bx, int by, int ink);
+  void DrawRectangle(int x0, int y0, int x1, int y1, int ink, bool filled);
+  void DrawEllipse(int cx, int cy, int x1, int y1, int ink, bool filled);
+  void DrawPolygon(int ink, bool filled);
+  // Fills the region at (x, y); with the magic wand (tool 15) makes it the
+  // selection instead.
+  void FloodFill(int x, int y, int ink);
+  // Rebuilds GradientRaster for the shape's size and the style.
+  void BuildPenGradient();
+
+  static constexpr int kToolFloodFill = 7, kToolMagicWand = 15;
+
   // --- Helpers -------------------------------------------------------------------
   static uint8_t ComposeAttr(uint8_t oldAttr, uint8_t newAttr, uint8_t mask);
   uint8_t ComposeCurrentAttr(uint8_t oldAttr) const;
@@ -186,8 +212,13 @@ class ScrPaint {
   TransferState& transfer_;
   PaintServices defaultServices_;
   PaintServices* services_;
+  std::mt19937 random_{19};  // Density's source when Random is not set
 
   void SetWindowCaption();
+  // The gradient cell for a fill point (rebuilt first when out of date).
+  uint8_t GradientAt(int x, int y);
+  // The region search of FloodFill; with wand the region becomes the selection.
+  void FillRegion(int x, int y, int ink, bool wand);
   bool WriteImageFile(int index, const std::string& fileName);
 };
 
