@@ -201,6 +201,36 @@ class ScrPaint {
 
   static constexpr int kToolFloodFill = 7, kToolMagicWand = 15;
 
+  // --- Selections ---------------------------------------------------------------------
+  // The paint window's own clipboard, shared by the tabs.
+  std::vector<uint8_t> ClipMask, ClipPixels, ClipAttrs;
+  int ClipWidth = 0, ClipHeight = 0;
+  bool ClipHasData = false;
+  Point LastPoint;  // the last pointer position over the view
+  bool NullSelection = false;
+  bool ShowMarquee = true;
+
+  // mode 0 replaces; 1 adds, 2 toggles and 3 subtracts (the previous
+  // selection then comes from CombineCopy).
+  void SelectRectangle(int x0, int y0, int x1, int y1, int mode);
+  void SelectFreehand(int mode);
+  void SelectMagicWand(int x, int y, int mode);
+  void DropSelection();
+  void LiftSelectionAttrs();
+  void CombineSelection(int mode);
+  void MakeSelectionTransparent();
+  void ExpandSelection();
+  void ShrinkSelection();
+
+  enum class SelectionCommand {
+    Cut, Copy, Paste, PasteTransparent, Clear, SelectAll, SelectNone, Expand, Shrink, Transparent, ShowMarquee
+  };
+  // A command of the Edit and Selection menus, with its rendering and undo step.
+  void RunSelectionCommand(SelectionCommand command);
+  // Define selection, once the grid dialog was accepted (combine: its list
+  // index, 0 replace to 3 subtract).
+  void DefineSelection(int x, int y, int width, int height, int combine);
+
   // --- Helpers -------------------------------------------------------------------
   static uint8_t ComposeAttr(uint8_t oldAttr, uint8_t newAttr, uint8_t mask);
   uint8_t ComposeCurrentAttr(uint8_t oldAttr) const;
@@ -219,6 +249,9 @@ class ScrPaint {
   uint8_t GradientAt(int x, int y);
   // The region search of FloodFill; with wand the region becomes the selection.
   void FillRegion(int x, int y, int ink, bool wand);
+  // Lifts selection cell i from image pixel (x, y) (cells off the screen are
+  // left out).
+  void LiftCell(TScrImage& im, size_t i, int x, int y);
   bool WriteImageFile(int index, const std::string& fileName);
 };
 
