@@ -240,16 +240,8 @@ void ScrPaint::DrawEllipse(int cx, int cy, int x1, int y1, int ink, bool filled)
 void ScrPaint::DrawPolygon(int ink, bool filled) {
   if (filled) {
     const std::vector<uint8_t> covered = PolygonInterior(PolyPoints, kScrWidth, kScrHeight);
-    if (GradientFill) {
-      int left = kScrWidth, top = kScrHeight, right = -1, bottom = -1;
-      for (int y = 0; y < kScrHeight; ++y)
-        for (int x = 0; x < kScrWidth; ++x)
-          if (covered[static_cast<size_t>(y * kScrWidth + x)]) {
-            left = std::min(left, x), right = std::max(right, x);
-            top = std::min(top, y), bottom = std::max(bottom, y);
-          }
-      if (right >= 0) ShapeBounds = {left, top, right - left + 1, bottom - top + 1};
-    }
+    if (GradientFill)
+      if (auto box = CoveredBounds(covered, kScrWidth, kScrHeight)) ShapeBounds = *box;
     for (int y = 0; y < kScrHeight; ++y)
       for (int x = 0; x < kScrWidth; ++x)
         if (covered[static_cast<size_t>(y * kScrWidth + x)]) PlotWithPen(x, y, kPlotFill, ink);
@@ -278,29 +270,30 @@ void ScrPaint::FillRegion(int x, int y, int ink, bool wand) {
   };
   const uint8_t seed = value(x, y);
 
-  // The grid has a wall border; 64 marks a wall, 128 a visited cell with the
-  // direction it was entered by in bits 4-6 (4: the start) and the next
-  // direction to try in bits 0-2. The walk needs no stack: a cell whose
-  // directions are used up steps back the way it was entered.
+  // The grid has a wall border and is stored column by column, as the
+  // pixels are; 64 marks a wall, 128 a visited cell with the direction it was
+  // entered by in bits 4-6 (4: the start) and the next direction to try in
+  // bits 0-2. The walk needs no stack: a cell whose directions are used up
+  // steps back the way it was entered.
   constexpr uint8_t kWall = 64, kVisited = 128;
   const int gw = w + 2, gh = h + 2;
   std::vector<uint8_t> grid(static_cast<size_t>(gw) * static_cast<size_t>(gh), kWall);
-  for (int gy = 1; gy <= h; ++gy)
-    for (int gx = 1; gx <= w; ++gx)
-      if (value(left + gx - 1, top + gy - 1) == seed) grid[static_cast<size_t>(gy * gw + gx)] = 0;
-  const std::ptrdiff_t step[4] = {1, -1, -gw, gw};  // right, left, up, down
-  std::ptrdiff_t cur = static_cast<std::ptrdiff_t>(y - top + 1) * gw + (x - left + 1);
+  auto cell = [&](int gx, int gy) -> uint8_t& { return grid[static_cast<size_t>(gx) * gh + gy]; };
+  for (int gx = 1; gx <= w; ++gx)
+    for (int gy = 1; gy <= h; ++gy)
+      if (value(left + gx - 1, top + gy - 1) == seed) cell(gx, gy) = 0;
+  const std::ptrdiff_t step[4] = {gh, -gh, -1, 1};  // right, left, up, down
+  std::ptrdiff_t cur = static_cast<std::ptrdiff_t>(x - left + 1) * gh + (y - top + 1);
   grid[static_cast<size_t>(cur)] = kVisited | (4 << 4);
   for (;;) {
     uint8_t& c = grid[static_cast<size_t>(cur)];
-    const int next = c & 7;
+    int next = c & 7;
+    while (next < 4 && grid[static_cast<size_t>(cur + step[next])] != 0) ++next;
     if (next < 4) {
       c = static_cast<uint8_t>((c & ~7) | (next + 1));
       const std::ptrdiff_t n = cur + step[next];
-      if (grid[static_cast<size_t>(n)] == 0) {
-        grid[static_cast<size_t>(n)] = static_cast<uint8_t>(kVisited | (next << 4));
-        cur = n;
-      }
+      grid[static_cast<size_t>(n)] = static_cast<uint8_t>(kVisited | (next << 4));
+      cur = n;
       continue;
     }
     const int entered = (c >> 4) & 7;
@@ -309,20 +302,20 @@ void ScrPaint::FillRegion(int x, int y, int ink, bool wand) {
   }
 
   int bl = gw, bt = gh, br = -1, bb = -1;
-  for (int gy = 1; gy <= h; ++gy)
-    for (int gx = 1; gx <= w; ++gx)
-      if (grid[static_cast<size_t>(gy * gw + gx)] & kVisited) {
+  for (int gx = 1; gx <= w; ++gx)
+    for (int gy = 1; gy <= h; ++gy)
+      if (cell(gx, gy) & kVisited) {
         bl = std::min(bl, gx), br = std::max(br, gx);
         bt = std::min(bt, gy), bb = std::max(bb, gy);
       }
   const ShapeRect box{left + bl - 1, top + bt - 1, br - bl + 1, bb - bt + 1};
-  auto inRegion = [&](int px, int py) {
-    return (grid[static_cast<size_t>((py - top + 1) * gw + (px - left + 1))] & kVisited) != 0;
-  };
+  auto inRegion = [&](int px, int py) { return (cell(px - left + 1, py - top + 1) & kVisited) != 0; };
   if (GradientFill) ShapeBounds = box;
   if (!wand) {
-    for (int py = box.Y; py < box.Y + box.Height; ++py)
-      for (int px = box.X; px < box.X + box.Width; ++px)
+    // Each fill point stands alone, so they go column by column (the
+    // pixels' own order).
+    for (int px = box.X; px < box.X + box.Width; ++px)
+      for (int py = box.Y; py < box.Y + box.Height; ++py)
         if (inRegion(px, py)) PlotWithPen(px, py, kPlotFill, ink);
     return;
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "graphics/scr_paint.h"
@@ -15,25 +16,7 @@ namespace talvoc::graphics {
 std::vector<uint8_t> PolygonInterior(const std::vector<Point>& points, int width, int height);
 std::vector<uint8_t> PolygonOutline(const std::vector<Point>& points, int width, int height);
 
-// Calls plot for every point of the Bresenham line, both ends included.
-template <typename Plot>
-void BresenhamPoints(int x0, int y0, int x1, int y1, Plot plot) {
-  const int dx = x1 > x0 ? x1 - x0 : x0 - x1, sx = x0 < x1 ? 1 : -1;
-  const int dy = y1 > y0 ? y0 - y1 : y1 - y0, sy = y0 < y1 ? 1 : -1;
-  int err = dx + dy;
-  for (;;) {
-    plot(x0, y0);
-    if (x0 == x1 && y0 == y1) break;
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x0 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y0 += sy;
-    }
-  }
-}
+// The bounding box of the cells that are set; nullopt when none is.
+std::optional<ShapeRect> CoveredBounds(const std::vector<uint8_t>& cells, int width, int height);
 
 }  // namespace talvoc::graphics

@@ -176,23 +176,40 @@ void ScrPaint::AddRecentScreen(const std::string& path) {
 }
 
 void ScrPaint::PackScreenBytes(int index, ScreenBytes& bytes) const {
-  // A working copy: the image, its selection and any scratch record the
-  // tools hold stay as they are.
-  TScrImage copy = *Images[static_cast<size_t>(index)];
-  if (copy.HasSelection) {
-    for (int pass = 0; pass < 2; ++pass)
-      for (int sx = 0; sx < copy.SelWidth; ++sx)
-        for (int sy = 0; sy < copy.SelHeight; ++sy) {
-          const size_t i = copy.SelIndex(sx, sy);
-          const int x = copy.SelX + sx, y = copy.SelY + sy;
-          if (i >= copy.SelMask.size() || copy.SelMask[i] != 1 || !TScrImage::OnScreen(x, y)) continue;
-          if (pass == 0)
-            copy.Pixel(x, y) = copy.SelPixels[i];
-          else
-            copy.CellAttr(x, y) = ComposeAttr(copy.CellAttr(x, y), copy.SelAttrs[i], AttrMask);
+  // The selection is merged into a working copy of the pixels and
+  // attributes: the image, its selection and any scratch record the tools
+  // hold stay as they are.
+  const TScrImage& image = *Images[static_cast<size_t>(index)];
+  auto copy = std::make_unique<TScrImage>();
+  copy->Pixels = image.Pixels;
+  copy->Attrs = image.Attrs;
+  if (image.HasSelection && image.SelMask.size() >= static_cast<size_t>(image.SelWidth) * image.SelHeight) {
+    // Several selection pixels share a cell: each part taken from the
+    // selection comes from the last of them in column order (largest x, then
+    // largest y), so each cell is composed once from that one.
+    std::array<int, kScrColumns * kScrRows> last;
+    std::array<int, kScrColumns * kScrRows> lastX;
+    last.fill(-1);
+    lastX.fill(-1);
+    for (int sy = 0; sy < image.SelHeight; ++sy) {
+      const int y = image.SelY + sy;
+      if (y < 0 || y >= kScrHeight) continue;
+      for (int sx = 0; sx < image.SelWidth; ++sx) {
+        const int x = image.SelX + sx;
+        const size_t i = image.SelIndex(sx, sy);
+        if (x < 0 || x >= kScrWidth || image.SelMask[i] != 1) continue;
+        copy->Pixel(x, y) = image.SelPixels[i];
+        const size_t c = static_cast<size_t>((x / 8) * kScrRows + y / 8);
+        if (x >= lastX[c]) {
+          lastX[c] = x;
+          last[c] = static_cast<int>(i);
         }
+      }
+    }
+    for (size_t c = 0; c < last.size(); ++c)
+      if (last[c] >= 0) copy->Attrs[c] = ComposeAttr(copy->Attrs[c], image.SelAttrs[static_cast<size_t>(last[c])], AttrMask);
   }
-  bytes = ScreenBytesOf(copy);
+  bytes = ScreenBytesOf(*copy);
 }
 
 std::vector<platform::TFastDIB> ScrPaint::ImageFrames(const TScrImage& image) const {

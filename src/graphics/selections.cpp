@@ -82,20 +82,13 @@ void ScrPaint::SelectFreehand(int mode) {
   std::vector<uint8_t> covered = PolygonInterior(PolyPoints, kScrWidth, kScrHeight);
   if (!PolyPoints.empty() && TScrImage::OnScreen(PolyPoints[0].X, PolyPoints[0].Y))
     covered[static_cast<size_t>(PolyPoints[0].Y * kScrWidth + PolyPoints[0].X)] = 1;
-  int left = kScrWidth, top = kScrHeight, right = -1, bottom = -1;
-  for (int y = 0; y < kScrHeight; ++y)
-    for (int x = 0; x < kScrWidth; ++x)
-      if (covered[static_cast<size_t>(y * kScrWidth + x)]) {
-        left = std::min(left, x), right = std::max(right, x);
-        top = std::min(top, y), bottom = std::max(bottom, y);
-      }
-  if (right < 0) {  // nothing covered: an empty 1 x 1 selection at the start
+  std::optional<ShapeRect> box = CoveredBounds(covered, kScrWidth, kScrHeight);
+  if (!box) {  // nothing covered: an empty 1 x 1 selection at the start
     const Point p = PolyPoints.empty() ? Point{} : PolyPoints[0];
-    left = right = std::clamp(p.X, 0, kScrWidth - 1);
-    top = bottom = std::clamp(p.Y, 0, kScrHeight - 1);
-    covered.assign(covered.size(), 0);
+    box = ShapeRect{std::clamp(p.X, 0, kScrWidth - 1), std::clamp(p.Y, 0, kScrHeight - 1), 1, 1};
   }
-  SizeSelection(im, left, top, right - left + 1, bottom - top + 1);
+  const int left = box->X, top = box->Y;
+  SizeSelection(im, left, top, box->Width, box->Height);
   for (int sx = 0; sx < im.SelWidth; ++sx)
     for (int sy = 0; sy < im.SelHeight; ++sy)
       if (covered[static_cast<size_t>((top + sy) * kScrWidth + left + sx)])

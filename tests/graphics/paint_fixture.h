@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,16 @@ class RecordingServices : public PaintServices {
   void ShowTapeWindow() override { ++tapeShown; }
   void UpdateTapeList() override { ++tapeUpdates; }
 };
+
+using Points = std::set<std::pair<int, int>>;
+
+// The points of the rectangle with corners (x0, y0) and (x1, y1), both included.
+inline Points Rect(int x0, int y0, int x1, int y1) {
+  Points p;
+  for (int x = x0; x <= x1; ++x)
+    for (int y = y0; y <= y1; ++y) p.insert({x, y});
+  return p;
+}
 
 struct PaintBench {
   RecordingUi ui;

@@ -13,20 +13,14 @@ namespace talvoc::graphics {
 namespace {
 
 using test::PaintBench;
-using Points = std::set<std::pair<int, int>>;
+using test::Points;
+using test::Rect;
 
 Points InkPixels(const TScrImage& image) {
   Points p;
   for (int x = 0; x < kScrWidth; ++x)
     for (int y = 0; y < kScrHeight; ++y)
       if (image.Pixel(x, y)) p.insert({x, y});
-  return p;
-}
-
-Points Rect(int x0, int y0, int x1, int y1) {
-  Points p;
-  for (int x = x0; x <= x1; ++x)
-    for (int y = y0; y <= y1; ++y) p.insert({x, y});
   return p;
 }
 
@@ -449,6 +443,31 @@ TEST(Polygons, DrawPolygonFillsAndOutlinesThroughThePen) {
   b.paint.DrawOutline = true;
   b.paint.DrawPolygon(1, false);
   EXPECT_EQ(InkPixels(b.image()), Rect(10, 10, 20, 20));
+}
+
+}  // namespace
+}  // namespace talvoc::graphics
+
+namespace talvoc::graphics {
+namespace {
+
+TEST(PaintState, ComposeAttrAndPaintModeFollowTheMask) {
+  struct Case {
+    uint8_t mask, expected;
+  };
+  for (const Case& c : {Case{0, 0x00}, Case{1, 0x07}, Case{2, 0x38}, Case{4, 0x40}, Case{8, 0x80}, Case{15, 0xFF}})
+    EXPECT_EQ(ScrPaint::ComposeAttr(0x00, 0xFF, c.mask), c.expected) << int(c.mask);
+  test::PaintBench b;
+  struct ModeCase {
+    uint8_t mask;
+    int before, after;
+  };
+  for (const ModeCase& c : {ModeCase{0, 2, 1}, ModeCase{0, 0, 1}, ModeCase{3, 1, 2}, ModeCase{3, 0, 0}, ModeCase{8, 2, 2}}) {
+    b.paint.AttrMask = c.mask;
+    b.paint.PaintMode = c.before;
+    b.paint.UpdatePaintMode();
+    EXPECT_EQ(b.paint.PaintMode, c.after) << int(c.mask) << " " << c.before;
+  }
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ namespace talvoc::graphics {
 namespace {
 
 using test::PaintBench;
-using Points = std::set<std::pair<int, int>>;
+using test::Points;
+using test::Rect;
 using Cmd = ScrPaint::SelectionCommand;
 
 // The image points whose selection cell has mask 1.
@@ -19,13 +20,6 @@ Points Selected(const TScrImage& im) {
   for (int sx = 0; sx < im.SelWidth; ++sx)
     for (int sy = 0; sy < im.SelHeight; ++sy)
       if (im.SelMask[im.SelIndex(sx, sy)] == 1) p.insert({im.SelX + sx, im.SelY + sy});
-  return p;
-}
-
-Points Rect(int x0, int y0, int x1, int y1) {
-  Points p;
-  for (int x = x0; x <= x1; ++x)
-    for (int y = y0; y <= y1; ++y) p.insert({x, y});
   return p;
 }
 
