@@ -14,6 +14,7 @@ packages=(
   libz80ex-dev
   zmakebas fuse-emulator-utils pasmo z80dasm
   fonts-liberation poppler-utils
+  giflib-tools netpbm imagemagick
 )
 
 sudo_cmd=()

@@ -6,16 +6,21 @@
 
 namespace talvoc::platform {
 
-void TFastDIB::SetSize(int width, int height, int bpp) {
+void TFastDIB::SetSize(int width, int height, int bpp, bool bottomUp) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);
-  bpp_ = bpp == 8 ? 8 : 32;
+  bpp_ = bpp == 8 || bpp == 24 ? bpp : 32;
+  bottomUp_ = bottomUp;
   stride_ = (static_cast<size_t>(width_) * (bpp_ / 8) + 3) & ~size_t{3};
   bits_.assign(stride_ * static_cast<size_t>(height_), 0);
 }
 
 uint32_t TFastDIB::Pixel(int x, int y) const {
   if (!Contains(x, y)) return 0;
+  if (bpp_ == 24) {
+    const uint8_t* p = ScanLine(y) + x * 3;
+    return Rgb(p[2], p[1], p[0]);
+  }
   return bpp_ == 8 ? ScanLine(y)[x] : ScanLine32(y)[x];
 }
 
@@ -26,7 +31,12 @@ uint32_t TFastDIB::ColorAt(int x, int y) const {
 
 void TFastDIB::SetPixel(int x, int y, uint32_t value) {
   if (!Contains(x, y)) return;
-  if (bpp_ == 8)
+  if (bpp_ == 24) {
+    uint8_t* p = ScanLine(y) + x * 3;
+    p[0] = BlueOf(value);
+    p[1] = GreenOf(value);
+    p[2] = RedOf(value);
+  } else if (bpp_ == 8)
     ScanLine(y)[x] = static_cast<uint8_t>(value);
   else
     ScanLine32(y)[x] = value;
@@ -41,7 +51,9 @@ void TFastDIB::FillRect(int left, int top, int right, int bottom, uint32_t value
   bottom = std::min(bottom, height_);
   if (left >= right || top >= bottom) return;
   for (int y = top; y < bottom; ++y) {
-    if (bpp_ == 8)
+    if (bpp_ == 24)
+      for (int x = left; x < right; ++x) SetPixel(x, y, value);
+    else if (bpp_ == 8)
       std::memset(ScanLine(y) + left, static_cast<uint8_t>(value), static_cast<size_t>(right - left));
     else
       std::fill(ScanLine32(y) + left, ScanLine32(y) + right, value);

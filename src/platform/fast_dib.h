@@ -1,8 +1,11 @@
-// An off-screen bitmap of 8 bits per pixel (with a 256-entry colour table)
-// or 32 bits per pixel, with direct scan-line access and a few drawing
-// helpers. Rows are stored top row first; each row is padded to a multiple
-// of 4 bytes so the pixels can be shown without copying (the window layer
-// wraps them in an image of the same layout).
+// An off-screen bitmap of 8 bits per pixel (with a 256-entry colour table),
+// 24 bits (blue, green, red) or 32 bits per pixel, with direct scan-line
+// access and a few drawing helpers. Rows are stored top row first unless the
+// bitmap was made bottom-up (then scan line 0 is the bottom row, as in a
+// Windows bitmap file); every access by row number is by scan line as
+// stored. Each row is padded to a multiple of 4 bytes so the pixels can be
+// shown without copying (the window layer wraps them in an image of the
+// same layout).
 //
 // Colours are 32-bit 0xAARRGGBB values with alpha FFh (Rgb below); in an
 // 8-bit bitmap a pixel value is an index into Colors().
@@ -32,21 +35,26 @@ constexpr uint16_t Rgb565(uint32_t c) {
 class TFastDIB {
  public:
   TFastDIB() = default;
-  TFastDIB(int width, int height, int bpp) { SetSize(width, height, bpp); }
+  TFastDIB(int width, int height, int bpp, bool bottomUp = false) {
+    SetSize(width, height, bpp, bottomUp);
+  }
 
-  // New size and depth (8 or 32; anything else counts as 32). The pixels
-  // become 0; the colour table stays.
-  void SetSize(int width, int height, int bpp);
+  // New size, depth (8, 24 or 32; anything else counts as 32) and row order.
+  // The pixels become 0; the colour table stays.
+  void SetSize(int width, int height, int bpp, bool bottomUp = false);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
   int Bpp() const { return bpp_; }
   size_t BytesPerLine() const { return stride_; }
   bool Empty() const { return width_ == 0 || height_ == 0; }
+  // Scan line 0 is the bottom row.
+  bool BottomUp() const { return bottomUp_; }
 
   uint8_t* Bits() { return bits_.data(); }
   const uint8_t* Bits() const { return bits_.data(); }
-  // Row y (0 = top). The caller keeps y inside the bitmap.
+  // Scan line y (0 = top, or bottom when BottomUp). The caller keeps y inside
+  // the bitmap.
   uint8_t* ScanLine(int y) { return bits_.data() + static_cast<size_t>(y) * stride_; }
   const uint8_t* ScanLine(int y) const { return bits_.data() + static_cast<size_t>(y) * stride_; }
   uint32_t* ScanLine32(int y) { return reinterpret_cast<uint32_t*>(ScanLine(y)); }
@@ -57,7 +65,8 @@ class TFastDIB {
   const std::array<uint32_t, 256>& Colors() const { return colors_; }
 
   bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
-  // The stored value (index or colour); 0 outside the bitmap.
+  // The stored value (index or colour; a 24-bit pixel reads as a colour with
+  // alpha FFh); 0 outside the bitmap.
   uint32_t Pixel(int x, int y) const;
   // The colour shown at (x, y): the colour table entry for 8 bits.
   uint32_t ColorAt(int x, int y) const;
@@ -75,6 +84,7 @@ class TFastDIB {
 
  private:
   int width_ = 0, height_ = 0, bpp_ = 32;
+  bool bottomUp_ = false;
   size_t stride_ = 0;
   std::vector<uint8_t> bits_;
   std::array<uint32_t, 256> colors_{};

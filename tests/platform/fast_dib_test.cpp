@@ -37,7 +37,7 @@ TEST(FastDib, LayoutAndColourTable) {
   EXPECT_EQ(d32.ScanLine(1)[4], 7);  // blue first in memory, as the screen wants it
   EXPECT_EQ(RedOf(d32.ColorAt(1, 1)), 9);
 
-  d8.SetSize(2, 2, 24);  // unsupported depths become 32
+  d8.SetSize(2, 2, 16);  // unsupported depths become 32
   EXPECT_EQ(d8.Bpp(), 32);
   EXPECT_EQ(d8.Colors()[7], Rgb(1, 2, 3));  // the table stays
   TFastDIB empty(-4, 10, 8);
