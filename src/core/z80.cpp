@@ -90,7 +90,9 @@ class Z80 {
 
   [[gnu::always_inline]] void SetF(uint8_t f) { c.F = c.Q = f; }
 
-  // Exit Func: CALL counts up always; a return counts down while armed.
+  // Exit Func: CALL, RST and interrupt acceptance count up always; a
+  // return counts down while armed, so Exit Func stops when the routine it
+  // started in returns, not when a restart or an interrupt handler does.
   [[gnu::always_inline]] void CountCall() { ++m.ExitFuncDepth; }
   [[gnu::always_inline]] void CountReturn() {
     if (m.ExitFuncActive && --m.ExitFuncDepth == 0) m.CPUBreakHit = 1;
@@ -351,6 +353,7 @@ class Z80 {
   NEXT(10);                                                                   \
   op_##hs : z.Push(static_cast<uint16_t>(pc + 1));                            \
   pc = c.MEMPTR = (cc) * 8;                                                   \
+  ++m.ExitFuncDepth;                                                          \
   NEXT(11);
 // A return while Exit Func is armed: the one that ends it stops the machine.
 #define RETURN_COUNTED(t)                  \
@@ -1160,6 +1163,7 @@ uint32_t Machine::DoInterrupt() {
   c.IntPending = 0;
   ++c.R;  // the acknowledge cycle is an M1 cycle
   PushWord(c.PC);
+  ++ExitFuncDepth;  // the handler's RETI/RET ends it, as a RET ends a CALL
   uint32_t t;
   if (c.IntMode == 2) {
     c.PC = GetWord(static_cast<uint16_t>((c.I << 8) | 0xFF));

@@ -338,8 +338,10 @@ TEST_F(Z80Rules, ExitFuncCounting) {
   EXPECT_EQ(m->ExitFuncDepth, 1);  // counted even while not armed
   m->ExecuteInstruction();
   EXPECT_EQ(m->ExitFuncDepth, 1);  // returns count only while armed
-  m->ExecuteInstruction();         // RST does not count
-  EXPECT_EQ(m->ExitFuncDepth, 1);
+  m->ExecuteInstruction();         // RST counts as a call
+  EXPECT_EQ(m->ExitFuncDepth, 2);
+  m->DoInterrupt();                // and so does an accepted interrupt
+  EXPECT_EQ(m->ExitFuncDepth, 3);
 
   // Armed: the return that brings the depth to 0 stops the machine.
   m->ExitFuncActive = 1;
@@ -349,6 +351,32 @@ TEST_F(Z80Rules, ExitFuncCounting) {
   Code(0xA000, {0x00, 0xC9});              // NOP; RET
   m->PushWord(0x8000);
   m->CPU.PC = 0x9000;
+  m->RunFrame();
+  EXPECT_EQ(m->CPUBreakHit, 1);
+  EXPECT_EQ(m->CPU.PC, 0x8000);
+  EXPECT_EQ(m->ExitFuncDepth, 0);
+}
+
+// Exit Func from a routine that calls a restart and is interrupted on the
+// way stops only when that routine returns to its caller.
+TEST_F(Z80Rules, ExitFuncPassesRestartsAndInterruptHandlers) {
+  m->SetRomWriteGuard(false);
+  Code(0x0010, {0xC9});        // the restart: RET
+  Code(0x0038, {0xFB, 0xC9});  // the interrupt handler: EI; RET
+  Code(0x9000, {0xD7, 0x00, 0x00, 0xC9});  // RST 10h; NOP; NOP; RET
+  m->CPU.SP = 0xFF00;
+  m->PushWord(0x8000);
+  m->CPU.PC = 0x9000;
+  m->CPU.IntMode = 1;
+  m->CPU.IFF = 1;
+  m->ExitFuncActive = 1;
+  m->ExitFuncDepth = 1;
+  m->CPU.Running = 1;
+  m->ExecuteInstruction();  // RST 10h
+  m->ExecuteInstruction();  // its RET
+  EXPECT_EQ(m->CPUBreakHit, 0);
+  EXPECT_EQ(m->CPU.PC, 0x9001);
+  m->DoInterrupt();         // taken before the NOP
   m->RunFrame();
   EXPECT_EQ(m->CPUBreakHit, 1);
   EXPECT_EQ(m->CPU.PC, 0x8000);
