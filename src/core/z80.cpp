@@ -95,7 +95,7 @@ class Z80 {
   // started in returns, not when a restart or an interrupt handler does.
   [[gnu::always_inline]] void CountCall() { ++m.ExitFuncDepth; }
   [[gnu::always_inline]] void CountReturn() {
-    if (m.ExitFuncActive && --m.ExitFuncDepth == 0) m.CPUBreakHit = 1;
+    if (m.ExitFuncActive && --m.ExitFuncDepth <= 0 && c.SP > m.ExitFuncSP) m.CPUBreakHit = 1;
   }
 
   [[gnu::always_inline]] bool Cond(int cc) const {
@@ -356,13 +356,16 @@ class Z80 {
   ++m.ExitFuncDepth;                                                          \
   NEXT(11);
 // A return while Exit Func is armed: the one that ends it stops the machine.
-#define RETURN_COUNTED(t)                  \
-  do {                                     \
-    if (--m.ExitFuncDepth == 0) {          \
-      m.CPUBreakHit = 1;                   \
-      STOP(t);                             \
-    }                                      \
-    NEXT(t);                               \
+// The ROM also returns into addresses it pushed (PO-SCR returns into
+// CL-SET), a return no call matched; so the end also needs SP above where
+// it stood when Exit Func was armed, the routine's own return popped.
+#define RETURN_COUNTED(t)                                  \
+  do {                                                     \
+    if (--m.ExitFuncDepth <= 0 && c.SP > m.ExitFuncSP) {   \
+      m.CPUBreakHit = 1;                                   \
+      STOP(t);                                             \
+    }                                                      \
+    NEXT(t);                                               \
   } while (0)
 
 template <bool Single>

@@ -363,9 +363,12 @@ TEST_F(Z80Rules, ExitFuncPassesRestartsAndInterruptHandlers) {
   m->SetRomWriteGuard(false);
   Code(0x0010, {0xC9});        // the restart: RET
   Code(0x0038, {0xFB, 0xC9});  // the interrupt handler: EI; RET
-  Code(0x9000, {0xD7, 0x00, 0x00, 0xC9});  // RST 10h; NOP; NOP; RET
+  // RST 10h; NOP; NOP; then a return into a pushed address (no call
+  // matches it): LD HL,900Ch; PUSH HL; RET; and at 900Ch the real RET.
+  Code(0x9000, {0xD7, 0x00, 0x00, 0x21, 0x0C, 0x90, 0xE5, 0xC9, 0x00, 0x00, 0x00, 0x00, 0xC9});
   m->CPU.SP = 0xFF00;
   m->PushWord(0x8000);
+  m->ExitFuncSP = m->CPU.SP;
   m->CPU.PC = 0x9000;
   m->CPU.IntMode = 1;
   m->CPU.IFF = 1;
@@ -380,7 +383,7 @@ TEST_F(Z80Rules, ExitFuncPassesRestartsAndInterruptHandlers) {
   m->RunFrame();
   EXPECT_EQ(m->CPUBreakHit, 1);
   EXPECT_EQ(m->CPU.PC, 0x8000);
-  EXPECT_EQ(m->ExitFuncDepth, 0);
+  EXPECT_EQ(m->ExitFuncDepth, -1);  // the return into a pushed address had no call
 }
 
 TEST_F(Z80Rules, PrefixWithoutIndexedFormRunsAlone) {
