@@ -36,7 +36,8 @@ void TCPUMonitor::FormShow(bool withSender) {
     const bool running = m_.CPU.Running != 0;
     runReadsStop_ = WasRunning && running;
     runEnabled_ = runReadsStop_ || !running;
-    SteppingEnabled = WasRunning == 0;
+    // Stepping works whenever the machine is stopped, at a breakpoint too.
+    SteppingEnabled = !running;
   }
 }
 

@@ -85,7 +85,9 @@ TEST_F(CpuMonitorTest, BreakpointStopsRunAndStepGoOn) {
   EXPECT_EQ(M().CPU.PC, kStart);
   EXPECT_EQ(monitor->WasRunning, 1);
   EXPECT_EQ(M().CPUWindowLive, 1);
-  EXPECT_TRUE(monitor->RunReadsStop() == false && monitor->SteppingEnabled == false);
+  EXPECT_FALSE(monitor->RunReadsStop());
+  EXPECT_TRUE(monitor->RunEnabled());
+  EXPECT_TRUE(monitor->SteppingEnabled);
   // Step from the breakpoint: exactly one instruction.
   monitor->Step([this] { M().RunFrame(); });
   EXPECT_EQ(M().CPU.PC, kCall);

@@ -16,6 +16,7 @@
 #include "basic/spectrum_text.h"
 #include "core/rom.h"
 #include "core/ui/display_window.h"
+#include "debugger/ui/cpu_window.h"
 #include "debugger/ui/hex_window.h"
 #include "files/file_host.h"
 #include "files/save_files.h"
@@ -478,7 +479,11 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
     case Command::AttachTape: case Command::ExportTap: case Command::ImportBinary:
       Show(LaterWindowOf(command), false);
       return;
-    case Command::CPUWindow: Show(LaterWindowOf(command), false); return;
+    case Command::CPUWindow:
+      if (auto* monitor = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow")))
+        monitor->Monitor().WasRunning = M().CPU.Running;
+      Show(LaterWindowOf(command), false);
+      return;
     case Command::MemoryViewer:
       if (auto* hex = TApplication::Instance().FindAs<THexWindow>(QStringLiteral("HexWindow")))
         hex->ShowBlock(0, 65536, QStringLiteral("Edit Memory"));
