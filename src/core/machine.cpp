@@ -308,11 +308,17 @@ uint16_t Machine::PopWord() {
   return v;
 }
 
-void Machine::PopPC() { CPU.PC = PopWord(); }
+// For Exit Func a trap's return and call count as the RET and CALL they
+// replace.
+void Machine::PopPC() {
+  CPU.PC = PopWord();
+  if (ExitFuncActive && --ExitFuncDepth <= 0 && CPU.SP > ExitFuncSP) CPUBreakHit = 1;
+}
 
 void Machine::EmulateCall(uint16_t addr) {
   PushWord(static_cast<uint16_t>(CPU.PC + 3));
   CPU.PC = addr;
+  ++ExitFuncDepth;
 }
 
 }  // namespace talvoc

@@ -324,6 +324,8 @@ class Machine {
   uint8_t CPUBreakHit = 0;
   uint8_t ExitFuncActive = 0;
   int32_t ExitFuncDepth = 0;
+  // SP when Exit Func was armed: the return that ends it lifts SP above it.
+  uint16_t ExitFuncSP = 0;
   uint8_t ProfilingEnabled = 0;
   uint8_t CPUWindowLive = 0;
   uint8_t MemMapVisible = 0;  // RunFrame clears AccessMap at each frame start

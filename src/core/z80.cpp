@@ -90,10 +90,12 @@ class Z80 {
 
   [[gnu::always_inline]] void SetF(uint8_t f) { c.F = c.Q = f; }
 
-  // Exit Func: CALL counts up always; a return counts down while armed.
+  // Exit Func: CALL, RST and interrupt acceptance count up always; a
+  // return counts down while armed, so Exit Func stops when the routine it
+  // started in returns, not when a restart or an interrupt handler does.
   [[gnu::always_inline]] void CountCall() { ++m.ExitFuncDepth; }
   [[gnu::always_inline]] void CountReturn() {
-    if (m.ExitFuncActive && --m.ExitFuncDepth == 0) m.CPUBreakHit = 1;
+    if (m.ExitFuncActive && --m.ExitFuncDepth <= 0 && c.SP > m.ExitFuncSP) m.CPUBreakHit = 1;
   }
 
   [[gnu::always_inline]] bool Cond(int cc) const {
@@ -351,15 +353,19 @@ class Z80 {
   NEXT(10);                                                                   \
   op_##hs : z.Push(static_cast<uint16_t>(pc + 1));                            \
   pc = c.MEMPTR = (cc) * 8;                                                   \
+  ++m.ExitFuncDepth;                                                          \
   NEXT(11);
 // A return while Exit Func is armed: the one that ends it stops the machine.
-#define RETURN_COUNTED(t)                  \
-  do {                                     \
-    if (--m.ExitFuncDepth == 0) {          \
-      m.CPUBreakHit = 1;                   \
-      STOP(t);                             \
-    }                                      \
-    NEXT(t);                               \
+// The ROM also returns into addresses it pushed (PO-SCR returns into
+// CL-SET), a return no call matched; so the end also needs SP above where
+// it stood when Exit Func was armed, the routine's own return popped.
+#define RETURN_COUNTED(t)                                  \
+  do {                                                     \
+    if (--m.ExitFuncDepth <= 0 && c.SP > m.ExitFuncSP) {   \
+      m.CPUBreakHit = 1;                                   \
+      STOP(t);                                             \
+    }                                                      \
+    NEXT(t);                                               \
   } while (0)
 
 template <bool Single>
@@ -1160,6 +1166,7 @@ uint32_t Machine::DoInterrupt() {
   c.IntPending = 0;
   ++c.R;  // the acknowledge cycle is an M1 cycle
   PushWord(c.PC);
+  ++ExitFuncDepth;  // the handler's RETI/RET ends it, as a RET ends a CALL
   uint32_t t;
   if (c.IntMode == 2) {
     c.PC = GetWord(static_cast<uint16_t>((c.I << 8) | 0xFF));

@@ -338,8 +338,10 @@ TEST_F(Z80Rules, ExitFuncCounting) {
   EXPECT_EQ(m->ExitFuncDepth, 1);  // counted even while not armed
   m->ExecuteInstruction();
   EXPECT_EQ(m->ExitFuncDepth, 1);  // returns count only while armed
-  m->ExecuteInstruction();         // RST does not count
-  EXPECT_EQ(m->ExitFuncDepth, 1);
+  m->ExecuteInstruction();         // RST counts as a call
+  EXPECT_EQ(m->ExitFuncDepth, 2);
+  m->DoInterrupt();                // and so does an accepted interrupt
+  EXPECT_EQ(m->ExitFuncDepth, 3);
 
   // Armed: the return that brings the depth to 0 stops the machine.
   m->ExitFuncActive = 1;
@@ -353,6 +355,35 @@ TEST_F(Z80Rules, ExitFuncCounting) {
   EXPECT_EQ(m->CPUBreakHit, 1);
   EXPECT_EQ(m->CPU.PC, 0x8000);
   EXPECT_EQ(m->ExitFuncDepth, 0);
+}
+
+// Exit Func from a routine that calls a restart and is interrupted on the
+// way stops only when that routine returns to its caller.
+TEST_F(Z80Rules, ExitFuncPassesRestartsAndInterruptHandlers) {
+  m->SetRomWriteGuard(false);
+  Code(0x0010, {0xC9});        // the restart: RET
+  Code(0x0038, {0xFB, 0xC9});  // the interrupt handler: EI; RET
+  // RST 10h; NOP; NOP; then a return into a pushed address (no call
+  // matches it): LD HL,900Ch; PUSH HL; RET; and at 900Ch the real RET.
+  Code(0x9000, {0xD7, 0x00, 0x00, 0x21, 0x0C, 0x90, 0xE5, 0xC9, 0x00, 0x00, 0x00, 0x00, 0xC9});
+  m->CPU.SP = 0xFF00;
+  m->PushWord(0x8000);
+  m->ExitFuncSP = m->CPU.SP;
+  m->CPU.PC = 0x9000;
+  m->CPU.IntMode = 1;
+  m->CPU.IFF = 1;
+  m->ExitFuncActive = 1;
+  m->ExitFuncDepth = 1;
+  m->CPU.Running = 1;
+  m->ExecuteInstruction();  // RST 10h
+  m->ExecuteInstruction();  // its RET
+  EXPECT_EQ(m->CPUBreakHit, 0);
+  EXPECT_EQ(m->CPU.PC, 0x9001);
+  m->DoInterrupt();         // taken before the NOP
+  m->RunFrame();
+  EXPECT_EQ(m->CPUBreakHit, 1);
+  EXPECT_EQ(m->CPU.PC, 0x8000);
+  EXPECT_EQ(m->ExitFuncDepth, -1);  // the return into a pushed address had no call
 }
 
 TEST_F(Z80Rules, PrefixWithoutIndexedFormRunsAlone) {

@@ -16,7 +16,7 @@
 #include "ide/find_replace.h"
 #include "ide/search_targets.h"
 #include "ide/ui/find_terms.h"
-#include "ide/ui/ide_services.h"
+#include "ui/ide_services.h"
 
 namespace talvoc::ui {
 

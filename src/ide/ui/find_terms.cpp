@@ -6,7 +6,7 @@
 
 #include "files/file_ui.h"
 #include "ide/find_replace.h"
-#include "ide/ui/ide_services.h"
+#include "ui/ide_services.h"
 
 namespace talvoc::ui {
 

@@ -3,6 +3,8 @@
 #include <QString>
 
 #include "core/ui/display_window.h"
+#include "debugger/ui/cpu_window.h"
+#include "debugger/ui/hex_window.h"
 #include "ide/ui/about_box.h"
 #include "ide/ui/add_code_window.h"
 #include "ide/ui/error_forms.h"
@@ -92,6 +94,10 @@ void CreateLaterForms(TTalvoOutput* main) {
     const std::string_view n = name;
     if (main && n == "ErrorForm") {
       report = new TErrorForm(main->Emu().M(), main->Emu().Zx().Traps, main->Editor(), main->Options(), main);
+    } else if (main && n == "CPUWindow") {
+      new TCPUWindow(main->Emu().M(), main->Options());
+    } else if (main && n == "HexWindow") {
+      new THexWindow(main->Emu().M());
     } else if (main && n == "ErrorDescriptions") {
       help = new TErrorDescriptions(main->Emu().Zx().Traps);
     } else if (!main || !CreatePrintingForm(n, *main)) {

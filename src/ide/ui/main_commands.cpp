@@ -15,6 +15,8 @@
 #include "basic/spectrum_text.h"
 #include "emulation/rom.h"
 #include "core/ui/display_window.h"
+#include "debugger/ui/cpu_window.h"
+#include "debugger/ui/hex_window.h"
 #include "files/file_host.h"
 #include "files/save_files.h"
 #include "files/snapshot.h"
@@ -465,14 +467,23 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
     // Windows of later parts of the program: their stand-ins.
     case Command::Assembler: case Command::Compiler: case Command::CommandHistory: case Command::Variables:
     case Command::SystemVariables: case Command::Breakpoints: case Command::Watches: case Command::GosubStack:
-    case Command::UDGEditor: case Command::MemoryViewer: case Command::MemoryMap: case Command::TapeCreator:
+    case Command::UDGEditor: case Command::MemoryMap: case Command::TapeCreator:
     case Command::ZXPrinter: case Command::ProfileResults: case Command::ImageEditor: case Command::MemoryEditor:
     case Command::ToggleBreakpoint: case Command::AddBreakpoint: case Command::AddWatch:
     case Command::EditVariable: case Command::WatchVariable: case Command::PopupToggleBreakpoint:
     case Command::AttachTape: case Command::ExportTap: case Command::ImportBinary:
       Show(LaterWindowOf(command), false);
       return;
-    case Command::CPUWindow: Show(LaterWindowOf(command), false); return;
+    case Command::CPUWindow:
+      if (auto* monitor = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow")))
+        monitor->Monitor().WasRunning = M().CPU.Running;
+      Show(LaterWindowOf(command), false);
+      return;
+    case Command::MemoryViewer:
+      if (auto* hex = TApplication::Instance().FindAs<THexWindow>(QStringLiteral("HexWindow")))
+        hex->ShowBlock(0, 65536, QStringLiteral("Edit Memory"));
+      Show(LaterWindowOf(command), false);
+      return;
     case Command::LastError:
       // The last report again, modally; it cannot be continued from here.
       if (auto* report = TApplication::Instance().FindAs<TErrorForm>(QStringLiteral("ErrorForm")))
@@ -550,6 +561,9 @@ void TMainCommands::ForceBreak() {
   main_.PostMainMessage(MainMessage::StatusBar, 0, 0);
   if (auto* display = TApplication::Instance().FindAs<TDisplayWindow>(QStringLiteral("DisplayWindow")))
     display->FormKeyDown(35, false);  // End
+  // The machine was restored: a visible memory viewer shows it anew.
+  if (auto* hex = TApplication::Instance().FindAs<THexWindow>(QStringLiteral("HexWindow")); hex && hex->isVisible())
+    hex->ShowBlock(0, 65536, hex->windowTitle());
 }
 
 void TMainCommands::ExternalUtility() {

@@ -15,7 +15,7 @@
 #include "ide/add_code.h"
 #include "ide/commands.h"
 #include "ide/editor_font.h"
-#include "ide/ui/ide_services.h"
+#include "ui/ide_services.h"
 
 namespace talvoc {
 struct FileContext;

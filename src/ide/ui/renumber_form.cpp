@@ -20,7 +20,7 @@
 #include "files/file_ui.h"
 #include "ide/listing_editor.h"
 #include "ide/renumber_dialog.h"
-#include "ide/ui/ide_services.h"
+#include "ui/ide_services.h"
 
 namespace talvoc::ui {
 

@@ -18,7 +18,7 @@
 #include "ide/search_targets.h"
 #include "ide/ui/find_form.h"
 #include "ide/ui/find_terms.h"
-#include "ide/ui/ide_services.h"
+#include "ui/ide_services.h"
 #include "ui/message_form.h"
 
 namespace talvoc::ui {

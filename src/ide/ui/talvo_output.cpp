@@ -46,6 +46,7 @@
 #include "ide/ui/error_forms.h"
 #include "ide/ui/listing_widget.h"
 #include "ide/ui/main_commands.h"
+#include "debugger/ui/cpu_window.h"
 #include "ui/stand_in.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
@@ -476,7 +477,10 @@ void TTalvoOutput::DisplayImageReady() {
 }
 
 void TTalvoOutput::CPUBreak(bool wasRunning) {
-  if (TForm* cpu = TApplication::Instance().Find("CPUWindow")) ShowForm(cpu, false);
+  if (auto* monitor = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow")))
+    monitor->BreakHit(wasRunning);
+  else if (TForm* cpu = TApplication::Instance().Find("CPUWindow"))
+    ShowForm(cpu, false);
 }
 
 void TTalvoOutput::RunningChanged(bool running) {

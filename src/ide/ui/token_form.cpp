@@ -18,7 +18,7 @@
 #include "core/machine.h"
 #include "ide/listing_editor.h"
 #include "ide/token_table.h"
-#include "ide/ui/ide_services.h"
+#include "ui/ide_services.h"
 
 namespace talvoc::ui {
 

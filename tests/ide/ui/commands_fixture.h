@@ -19,7 +19,7 @@
 #include "core/booted_spectrum.h"
 #include "ide/editor_fixture.h"
 #include "ide/ui/desktop_fixture.h"
-#include "ide/ui/ide_services.h"
+#include "ui/ide_services.h"
 
 namespace talvoc::test {
 

@@ -1,4 +1,4 @@
-#include "ide/ui/ide_services.h"
+#include "ui/ide_services.h"
 
 namespace talvoc::ui {
 

@@ -1,0 +1,69 @@
+#include "debugger/address_symbols.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "core/rom_symbols.h"
+#include "debugger/sys_var_table.h"
+
+namespace talvoc::debugger {
+
+namespace {
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    if (up(a[i]) != up(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TAddressSymbols::TAddressSymbols() : entries_(65536) {}
+
+void TAddressSymbols::LoadRomSymbols() {
+  ClearSymbols(0, 65535);
+  for (const talvoc::TSymbol& rom : RomSymbols()) {
+    TSymbol& e = entries_[static_cast<uint16_t>(rom.Address)];
+    e.Kind = rom.Kind;
+    e.Name = std::string(rom.Name);
+    e.Address = rom.Address;
+  }
+  for (const TSysVar& v : SysVarTable()) {
+    TSymbol& e = entries_[v.Address];
+    e.Kind = v.Size;
+    e.Name = std::string(v.Name);
+    e.Address = v.Address;
+  }
+}
+
+void TAddressSymbols::ClearSymbols(int32_t first, int32_t last) {
+  first = std::max(first, 0);
+  last = std::min(last, 65535);
+  for (int32_t a = first; a <= last; ++a) entries_[static_cast<size_t>(a)].Address = kNoSymbol;
+}
+
+void TAddressSymbols::LoadAsmSymbols(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    const size_t comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    int32_t address = 0;
+    auto [end, ec] = std::from_chars(line.data(), line.data() + comma, address);
+    if (ec != std::errc() || end != line.data() + comma || address < 1 || address > 65535) continue;
+    TSymbol& e = entries_[static_cast<size_t>(address)];
+    e.Address = address;
+    e.Name = line.substr(comma + 1);
+  }
+}
+
+const TSymbol* TAddressSymbols::FindByName(std::string_view text) const {
+  for (const TSymbol& e : entries_) {
+    // A cleared entry keeps its old name; it names nothing any more.
+    if (e.Address != kNoSymbol && SameTextIgnoringCase(e.Name, text)) return &e;
+  }
+  return nullptr;
+}
+
+}  // namespace talvoc::debugger

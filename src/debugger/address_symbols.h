@@ -1,0 +1,47 @@
+// Names of addresses for the disassembly views: the ROM's labels, the
+// system variables (whose bytes are shown as data) and the labels of the
+// last assembly into memory. One table per view owner, 65536 entries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvoc::debugger {
+
+inline constexpr int32_t kNoSymbol = 65536;
+
+struct TSymbol {
+  int32_t Kind = 0;  // 0 code; a system variable's size (its bytes are data)
+  std::string Name;
+  int32_t Address = kNoSymbol;  // the entry's own index, or kNoSymbol
+};
+
+class TAddressSymbols {
+ public:
+  TAddressSymbols();
+
+  const TSymbol& operator[](uint16_t address) const { return entries_[address]; }
+  // The name shown for an address, or null when it has none.
+  const std::string* NameAt(uint16_t address) const {
+    const TSymbol& s = entries_[address];
+    return s.Address == kNoSymbol ? nullptr : &s.Name;
+  }
+
+  // Clears every entry, then puts in the ROM's labels and the system
+  // variables (Kind = size).
+  void LoadRomSymbols();
+  // Clearing keeps Kind and Name: a system variable stays data.
+  void ClearSymbols(int32_t first, int32_t last);
+  // The assembler's list: lines "address,name" with a decimal address;
+  // addresses 1..65535 are taken, Kind is left as it is.
+  void LoadAsmSymbols(const std::vector<std::string>& lines);
+  // The lowest live entry whose name equals text regardless of case.
+  const TSymbol* FindByName(std::string_view text) const;
+
+ private:
+  std::vector<TSymbol> entries_;
+};
+
+}  // namespace talvoc::debugger

@@ -1,0 +1,63 @@
+// The CPU monitor's state and commands over a machine: its symbols and view,
+// the register snapshot that highlights what the last command changed, and
+// Run/Stop, Run To, Step, Step Over and Exit Func as they set the machine's
+// debugger state (the core stops on CPUBreakHit after the instruction that
+// set it; the idle pump then hands control back here).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "debugger/address_symbols.h"
+#include "debugger/cpu_view.h"
+
+namespace talvoc::debugger {
+
+class TCPUMonitor {
+ public:
+  explicit TCPUMonitor(Machine& m);
+
+  TAddressSymbols Symbols;
+  TCPUView View;
+  uint8_t WasRunning = 0;
+  uint8_t SnapshotOnShow = 1;
+  std::array<uint8_t, 64> RegSnapshot{};
+
+  void TakeSnapshot();
+  // The window shows or refreshes (withSender: a real show, which also
+  // sets the buttons).
+  void FormShow(bool withSender);
+  void FormClose();
+
+  // The Run button: "Stop" while the program the window interrupted runs on.
+  bool RunReadsStop() const;
+  bool RunEnabled() const;
+  bool SteppingEnabled = true;
+
+  void RunOrStop();
+  void RunTo();
+  void StepOver();
+  // Runs exactly one instruction through runFrame (the frame loop) and
+  // refreshes.
+  void Step(const std::function<void()>& runFrame);
+  void ExitFunc();
+
+  // Reads the register edits in order; each valid one is written at once.
+  // Returns the index of the first invalid edit (its message in *message),
+  // or -1 when all were valid. shown receives what each edit then shows.
+  int ApplyRegisterEdits(const std::array<std::string, kRegisterEdits>& texts, bool interruptsEnabled,
+                         std::string* message, std::array<std::string, kRegisterEdits>* shown);
+  // F rebuilt from the eight flag boxes (S first).
+  void SetFlags(const std::array<bool, 8>& flags);
+
+ private:
+  void SetRunning(bool running);
+  void TailRule();
+  Machine& m_;
+  bool runReadsStop_ = false;
+  bool runEnabled_ = true;
+};
+
+}  // namespace talvoc::debugger

@@ -1,0 +1,228 @@
+// GCC 12 reports a false -Wrestrict inside std::string concatenation.
+#pragma GCC diagnostic ignored "-Wrestrict"
+
+#include "debugger/disassembler.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "debugger/address_symbols.h"
+
+namespace talvoc::debugger {
+
+namespace {
+
+bool IsMarker(char c) { return c != 0 && std::string_view("!<>@&%=#?/.").find(c) != std::string_view::npos; }
+
+size_t ReplaceFirst(std::string& s, std::string_view from, std::string_view to) {
+  const size_t at = s.find(from);
+  if (at != std::string::npos) s.replace(at, from.size(), to);
+  return at;
+}
+
+std::string HexDigits(uint32_t value, int digits) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%0*X", digits, value);
+  return buf;
+}
+
+constexpr int kLineLimit = 255;
+
+}  // namespace
+
+std::string PadTemplate(std::string_view tpl) {
+  std::string marker;
+  if (!tpl.empty() && IsMarker(tpl.front())) {
+    marker = tpl.substr(0, 1);
+    tpl.remove_prefix(1);
+  }
+  std::string text(tpl);
+  const size_t blank = text.find(' ');
+  if (blank != std::string::npos && blank < 4) text.insert(blank, 4 - blank, ' ');
+  for (size_t at = text.find(", "); at != std::string::npos; at = text.find(", ", at)) text.erase(at + 1, 1);
+  return marker + text;
+}
+
+const std::array<std::string, kZ80TemplateCount>& DisasmTemplates() {
+  static const std::array<std::string, kZ80TemplateCount> tables = [] {
+    std::array<std::string, kZ80TemplateCount> out;
+    const auto& described = Z80TemplateStrings();
+    for (size_t i = 0; i < out.size(); ++i) out[i] = PadTemplate(described[i]);
+    return out;
+  }();
+  return tables;
+}
+
+std::string TDisassembler::Byte(uint8_t b) const {
+  return HexValues ? "$" + HexDigits(b, 2) : std::to_string(b);
+}
+
+std::string TDisassembler::Word(uint16_t w) const {
+  return HexValues ? "$" + HexDigits(w, 4) : std::to_string(w);
+}
+
+std::string TDisassembler::Data(uint16_t start, int count) const {
+  std::string s;
+  for (int i = 0; i < count; ++i) {
+    if (i) s += ',';
+    s += Byte(At(start + static_cast<uint32_t>(i)));
+  }
+  return s;
+}
+
+std::string TDisassembler::DisassembleLine(uint16_t& address, TOperandInfo& info) {
+  info = TOperandInfo{};
+  const uint16_t start = address;
+  const int32_t kind = symbols_[start].Kind;
+  std::string text;
+  int length = 1;
+  std::string operand;  // the address operand as written, when there is one
+  size_t operandAt = 0;  // where it stands in text
+
+  if (kind == 1) {
+    text = "DEFB " + Byte(At(start));
+  } else if (kind == 2) {
+    text = "DEFW " + Word(static_cast<uint16_t>(At(start) | (At(start + 1u) << 8)));
+    length = 2;
+  } else if (kind > 2) {
+    text = "DEFB " + Data(start, kind);
+    length = kind;
+  } else if (RstDataPending) {
+    RstDataPending = 0;
+    text = "DEFB " + Byte(At(start));
+  } else {
+    const auto& tables = DisasmTemplates();
+    auto slot = [&](Z80Table t, uint8_t b) -> const std::string& {
+      return tables[static_cast<size_t>(t) * 256 + b];
+    };
+    const uint8_t b0 = At(start), b1 = At(start + 1u);
+    std::string tpl;
+    if (b0 == 0xCB) {
+      tpl = slot(Z80Table::CB, b1);
+      length = 2;
+    } else if (b0 == 0xDD || b0 == 0xFD) {
+      const bool ix = b0 == 0xDD;
+      if (b1 == 0xCB) {
+        tpl = slot(ix ? Z80Table::DDCB : Z80Table::FDCB, At(start + 3u));
+        length = 3;
+      } else {
+        tpl = slot(ix ? Z80Table::DD : Z80Table::FD, b1);
+        length = 2;
+        if (tpl == "NOP") {
+          tpl.clear();
+          text = "DEFB " + Byte(b0);
+          length = 1;
+        }
+      }
+    } else if (b0 == 0xED) {
+      tpl = slot(Z80Table::ED, b1);
+      length = 2;
+      // ED 77 and ED 7F are two-byte no-operations; other empty slots leave
+      // the prefix on its own.
+      if (tpl == "NOP" && b1 != 0x77 && b1 != 0x7F) {
+        tpl.clear();
+        text = "DEFB " + Byte(b0);
+        length = 1;
+      }
+    } else {
+      tpl = slot(Z80Table::Main, b0);
+    }
+
+    if (!tpl.empty()) {
+      const char marker = IsMarker(tpl.front()) ? tpl.front() : 0;
+      text = marker ? tpl.substr(1) : tpl;
+      auto displacement = [&](uint8_t d) { return d < 128 ? "+" + Byte(d) : "-" + Byte(static_cast<uint8_t>(256 - d)); };
+      auto target = [&](uint16_t v) {
+        info.Target = v;
+        const std::string* name = symbols_.NameAt(v);
+        operand = name ? *name : Word(v);
+        return operand;
+      };
+      const uint32_t next = start + static_cast<uint32_t>(length);
+      switch (marker) {
+        case '!':
+        case '<':
+        case '>':
+          ReplaceFirst(text, "$NN", Byte(At(next)));
+          length += 1;
+          break;
+        case '@':
+        case '&':
+        case '%':
+        case '=': {
+          const uint16_t v = static_cast<uint16_t>(At(next) | (At(next + 1) << 8));
+          operandAt = ReplaceFirst(text, marker == '=' ? "$$$+3" : "$NNNN", target(v));
+          length += 2;
+          break;
+        }
+        case '#': {
+          const auto offset = static_cast<int8_t>(At(next));
+          const auto v = static_cast<uint16_t>(start + 2 + offset);
+          operandAt = ReplaceFirst(text, text.find("$$$+e") != std::string::npos ? "$$$+e" : "$$$+2", target(v));
+          length += 1;
+          break;
+        }
+        case '?':
+          // DD CB d op: the displacement stands before the opcode byte.
+          ReplaceFirst(text, "+$DD", displacement(At(start + 2u)));
+          length += 1;
+          break;
+        case '/':
+          ReplaceFirst(text, "+$DD", displacement(At(next)));
+          ReplaceFirst(text, "$NN", Byte(At(next + 1)));
+          length += 2;
+          break;
+        case '.': {
+          const auto restart = static_cast<uint8_t>(b0 - 199);
+          ReplaceFirst(text, "$NN", Byte(restart));
+          if (restart == 8) RstDataPending = 1;
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+
+  const size_t firstChar = std::min(text.find_first_not_of(' '), text.size());
+  text.erase(0, firstChar);
+  operandAt -= std::min(operandAt, firstChar);
+  info.IsJump = text.rfind("CALL", 0) == 0 || (!text.empty() && text.front() == 'J') ? 1 : 0;
+
+  std::string line;
+  if (HexValues) {
+    line = "$" + HexDigits(start, 4);
+  } else {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%5u", static_cast<unsigned>(start));
+    line = buf;
+  }
+  line += ": ";
+  const size_t bytesStart = line.size();
+  const int shown = length > 6 ? 5 : length;
+  for (int i = 0; i < shown; ++i) {
+    const uint8_t b = At(start + static_cast<uint32_t>(i));
+    if (AsciiBytes) {
+      line += b >= 32 && b <= 164 ? static_cast<char>(b) : '.';
+    } else if (HexValues) {
+      line += HexDigits(b, 2) + " ";
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "%-4u", static_cast<unsigned>(b));
+      line += buf;
+    }
+  }
+  const size_t columnWidth = HexValues ? 15 : 20;
+  if (line.size() - bytesStart < columnWidth) line.append(columnWidth - (line.size() - bytesStart), ' ');
+  const size_t textStart = line.size();
+  line += text;
+  if (info.Target != -1) {
+    info.Column = static_cast<int32_t>(textStart + operandAt) - 6;
+    info.Width = static_cast<int32_t>(operand.size());
+  }
+  if (line.size() > kLineLimit) line.resize(kLineLimit);
+  address = static_cast<uint16_t>(start + length);
+  return line;
+}
+
+}  // namespace talvoc::debugger

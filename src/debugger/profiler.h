@@ -1,0 +1,61 @@
+// The statement profiler: the T-states of every statement of a BASIC run,
+// booked at each statement start into a table cell by line and statement.
+//
+// Only lines 0..9999 (a direct command's 65534 counts as 0) and statements
+// 1..255 have cells; any other statement (a line above 9999 loaded from a
+// file or POKEd into a program) is never booked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvoc {
+class Machine;
+}
+
+namespace talvoc::debugger {
+
+inline constexpr int kProfileLines = 10000;
+inline constexpr int kProfileStatementsPerLine = 255;
+
+// One statement of the program as the profiler lists it.
+struct TProfileStatement {
+  int Line = 0;
+  int Statement = 1;
+  std::string Text;
+};
+
+// Splits program text (the direct command as line 0, then the lines, each
+// ended by a carriage return, keywords as token codes or spelled out) into
+// statements: at ":" outside quotes and REM, after THEN, at line ends.
+std::vector<TProfileStatement> SplitStatements(std::string_view text);
+
+// "3.5 Seconds (175.0 Frames)", "12 Ts", "No timing info available".
+std::string ProfileTimeText(uint64_t tstates, uint32_t frameTStates = 69888);
+
+class TProfiler {
+ public:
+  // The cell of a line and statement, -1 when it has none.
+  static int32_t CellOf(int line, int statement);
+
+  uint8_t ProfileRunning = 0;
+  int32_t ProfileCurrent = -1;
+  uint64_t ProfileTStates = 0;
+  std::vector<TProfileStatement> ProfileStatements;
+
+  // The statement list from the text and zeroed counters; the table is
+  // made when profiling first starts.
+  void StartProfile(std::string_view programText);
+  void AddProfileTStates(uint32_t t) { ProfileTStates += t; }
+  // At PC 1B56 (a statement starts) and 1303 (the ROM's HALT after a report).
+  void ProfileStatementHook(const Machine& m);
+  uint64_t Cell(int line, int statement) const;
+
+ private:
+  void Book();
+  std::vector<uint64_t> table_;
+};
+
+}  // namespace talvoc::debugger
