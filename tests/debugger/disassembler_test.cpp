@@ -7,7 +7,7 @@
 #include <fstream>
 #include <memory>
 
-#include "core/rom.h"
+#include "emulation/rom.h"
 #include "core/rom_symbols.h"
 #include "platform/file_io.h"
 #include "debugger/address_symbols.h"
