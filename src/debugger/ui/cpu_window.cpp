@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 
 #include "files/file_ui.h"
+#include "files/ui/qt_file_ui.h"
 #include "files/settings.h"
 #include "ui/ide_services.h"
 

@@ -14,6 +14,7 @@
 #include "core/machine.h"
 #include "debugger/ui/hex_grid.h"
 #include "files/file_ui.h"
+#include "files/ui/qt_file_ui.h"
 #include "ui/ide_services.h"
 
 namespace talvoc::ui {
