@@ -327,13 +327,6 @@ void SetSnapshot128Template(std::span<const uint8_t> bytes) {
   if (bytes.size() == kSnapshot128TemplateSize) TemplateStore().assign(bytes.begin(), bytes.end());
 }
 
-void CaptureSnapshot128Template(const Machine& m) {
-  std::vector<uint8_t> t = FallbackTemplate();
-  std::copy(m.Memory.begin() + 0x4000, m.Memory.begin() + 0x4000 + (t.size() - kSnaHeaderSize),
-            t.begin() + kSnaHeaderSize);
-  TemplateStore() = std::move(t);
-}
-
 // --- ED ED code -----------------------------------------------------------------------
 
 std::vector<uint8_t> CompressZ80Area(std::span<const uint8_t> a) {

@@ -30,9 +30,6 @@ inline constexpr size_t kSnapshot128TemplateSize = 7195;
 // The 27-byte SNA header and memory 16384..23551 (screen and the page
 // 5B00-5BFF) of a 128K machine showing its start-up menu.
 std::span<const uint8_t> Snapshot128Template();
-// Takes the template's memory part from a machine that shows the 128K
-// start-up menu (its header is fixed) and uses it from now on.
-void CaptureSnapshot128Template(const Machine& m);
 // Uses the given bytes as the template (kSnapshot128TemplateSize of them).
 void SetSnapshot128Template(std::span<const uint8_t> bytes);
 
