@@ -67,6 +67,7 @@ constexpr size_t Traps(std::span<const RomPatch> sites) {
   for (const RomPatch& p : sites) n += p.Handler != nullptr;
   return n;
 }
+
 // The table itself: a friend of RomTraps, whose handlers it names.
 struct TrapTable {
   using R = RomTraps;
