@@ -35,6 +35,7 @@ struct RomPatch {
   uint8_t Length;
   std::array<uint8_t, 4> Original;
   std::array<uint8_t, 4> Patched;
+  bool IsTrap;             // the patch is ED 00 and Handler serves it
   TrapFn Handler;          // null: a plain byte change
 };
 
