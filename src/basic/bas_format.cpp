@@ -612,7 +612,6 @@ std::string Crc32Hex(std::string_view text) {
   return buf;
 }
 
-std::vector<std::string> BasLogicalLines(std::span<const uint8_t> file) { return ReadAllLines(file); }
 
 std::string BasChecksum(std::span<const uint8_t> file) {
   std::string text;

@@ -58,10 +58,6 @@ std::string BasFileName(std::string_view name);
 // inversion, as 8 upper-case hexadecimal digits: "abc" gives "CADBBE3D".
 std::string Crc32Hex(std::string_view text);
 
-// The logical lines of a .bas text as the reader sees them: continuation
-// lines joined, blanks trimmed, blank lines dropped; no character mapping.
-std::vector<std::string> BasLogicalLines(std::span<const uint8_t> file);
-
 // The checksum of a .bas text: Crc32Hex of its logical lines, leaving out
 // those starting with "check" in any case, each followed by CR LF, then
 // "$$END$$" and CR LF.

@@ -1,10 +1,12 @@
-// ROM images: the patch tables, the checks, the patcher and the loaders.
+// ROM images: the checks, the patcher and the loaders (the sites are in
+// trap_table.h).
 #include "emulation/rom.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/machine.h"
+#include "emulation/trap_table.h"
 #include "files/file_ui.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
@@ -12,107 +14,6 @@
 namespace talvoc {
 
 namespace {
-
-constexpr RomPatch Trap(uint16_t addr, uint8_t b0, uint8_t b1) {
-  return {addr, 2, {b0, b1, 0, 0}, {0xED, 0x00, 0, 0}};
-}
-constexpr RomPatch Bytes1(uint16_t addr, uint8_t was, uint8_t now) {
-  return {addr, 1, {was, 0, 0, 0}, {now, 0, 0, 0}};
-}
-constexpr RomPatch Bytes2(uint16_t addr, uint8_t w0, uint8_t w1, uint8_t n0, uint8_t n1) {
-  return {addr, 2, {w0, w1, 0, 0}, {n0, n1, 0, 0}};
-}
-
-// The original bytes are those of the standard 48K ROM; the comments name the
-// instruction the patch covers.
-constexpr RomPatch kRom48Patches[] = {
-    Trap(0x0296, 0xED, 0x78),                   // KEY-LINE: IN A,(C); typed keys instead
-    Bytes1(0x033D, 0x03, 0x0C),                 // K-DECODE: E mode goes to K-LOOK-UP
-    {0x0352, 4, {0xCB, 0x40, 0x28, 0xF4}, {0, 0, 0, 0}},  // K-KLC-LET: two branches
-    {0x0356, 4, {0xCB, 0x5A, 0x28, 0x0A}, {0, 0, 0, 0}},  //   become NOPs
-    Bytes1(0x0364, 0xC6, 0xC9),                 // K-TOKENS: RET, never a token
-    Trap(0x04C2, 0x21, 0x3F),                   // SA-BYTES
-    Trap(0x0556, 0x14, 0x08),                   // LD-BYTES
-    Trap(0x063A, 0x30, 0x0F),                   // SA-BLANK+11: file name taken
-    {0x097A, 3, {0xCD, 0x0A, 0x0C}, {0, 0, 0}},  // SA-CONTRL: no "start tape" message
-    {0x0981, 3, {0xCD, 0xD4, 0x15}, {0, 0, 0}},  // SA-CONTRL: no key wait
-    Bytes1(0x0990, 0x32, 0x01),                 // SA-CONTRL: one-frame pause
-    Trap(0x0B52, 0xD6, 0xA5),                   // PO-T&UDG: SUB $A5
-    Trap(0x0C10, 0x11, 0x95),                   // PO-TOKENS: LD DE,$0095
-    Trap(0x0C36, 0xFE, 0x03),                   // PO-TR-SP: CP $03
-    Trap(0x0C4E, 0xFE, 0x20),                   // PO-STEP: CP $20
-    Bytes1(0x0D2C, 0x18, 0x17),                 // PO-SCR-4A: scroll 23 lines
-    Trap(0x0F2C, 0x2A, 0x3D),                   // EDITOR: LD HL,(ERR_SP)
-    Trap(0x0F38, 0xCD, 0xD4),                   // ED-LOOP: CALL WAIT-KEY
-    Trap(0x0F7F, 0x18, 0x0A),                   // ED-CONTR: JR ADD-CH-1
-    Trap(0x0F85, 0x2A, 0x5B),                   // ADD-CHAR: LD HL,(K_CUR)
-    Trap(0x0F93, 0x16, 0x00),                   // ED-KEYS: LD D,$00
-    Bytes1(0x0FA7, 0xCF, 0xCA),                 // ed-keys-t: code 0E to ED-LIST+3
-    Trap(0x0FEB, 0x22, 0x5B),                   // ED-EDIT: LD (K_CUR),HL
-    Trap(0x0FEF, 0xCD, 0x15),                   // ED-EDIT: CALL CHAN-FLAG
-    Trap(0x1011, 0x22, 0x5B),                   // ED-CUR: LD (K_CUR),HL
-    Trap(0x1015, 0xCD, 0x31),                   // ED-DELETE: CALL ED-EDGE
-    Trap(0x1027, 0x22, 0x3D),                   // ED-END: LD (ERR_SP),HL
-    Trap(0x109F, 0x22, 0x5B),                   // CLEAR-SP: LD (K_CUR),HL
-    Bytes1(0x10E7, 0x0E, 0x0F),                 // KEY-MODE: CP $0F
-    Trap(0x1141, 0xCD, 0x7D),                   // ED-COPY: CALL OUT-LINE2
-    Trap(0x11B8, 0x3E, 0xFF),                   // NEW: LD A,$FF
-    Trap(0x11DC, 0x36, 0x02),                   // RAM-FILL: LD (HL),$02
-    Trap(0x11E3, 0xED, 0x52),                   // RAM-READ: SBC HL,DE
-    Trap(0x11EF, 0x2B, 0xD9),                   // RAM-DONE: DEC HL; EXX
-    Trap(0x1219, 0x22, 0xB2),                   // RAM-SET: LD (RAMTOP),HL
-    Trap(0x12A0, 0x18, 0x07),                   // JR MAIN-1
-    Trap(0x12B4, 0xCD, 0x17),                   // MAIN-2: CALL LINE-SCAN
-    Trap(0x12C3, 0x2A, 0x59),                   // MAIN-2: LD HL,(E_LINE)
-    Trap(0x12E9, 0xCD, 0x6E),                   // MAIN-3: CALL CLS-LOWER
-    Trap(0x12EC, 0x3E, 0x19),                   // MAIN-3: LD A,$19
-    Trap(0x132D, 0xCD, 0x6E),                   // MAIN-G: CALL CLS-LOWER
-    Trap(0x1334, 0xF1, 0x47),                   // MAIN-G: POP AF; LD B,A
-    Trap(0x155D, 0xED, 0x43),                   // MAIN-ADD: LD (E_PPC),BC
-    Trap(0x159F, 0x2A, 0x49),                   // MAIN-ADD1: LD HL,(E_PPC)
-    Trap(0x15AC, 0xC3, 0xA2),                   // MAIN-ADD2: JP MAIN-EXEC
-    Trap(0x15E2, 0x28, 0xFA),                   // WAIT-KEY1: report 8 restart
-    Trap(0x16CF, 0x22, 0x68),                   // SET-STK: LD (MEM),HL
-    Trap(0x1795, 0xED, 0x73),                   // AUTO-LIST: LD (LIST_SP),SP
-    Trap(0x17F0, 0xFD, 0xCB),                   // AUTO-L-4: RES 4,(IY+2)
-    Trap(0x1833, 0x1E, 0x01),                   // LIST-ALL: LD E,$01
-    Trap(0x187D, 0xFD, 0xCB),                   // OUT-LINE2: SET 0,(IY+1)
-    Trap(0x189C, 0x3E, 0x3F),                   // OUT-LINE4: LD A,$3F
-    Trap(0x18AF, 0xCD, 0x37),                   // OUT-LINE5: CALL OUT-CHAR
-    Trap(0x18B2, 0x18, 0xE0),                   // OUT-LINE5: JR OUT-LINE4
-    Trap(0x18B4, 0xD1, 0xC9),                   // OUT-LINE6: POP DE; RET
-    Trap(0x18C6, 0xCB, 0xBC),                   // OUT-FLASH: RES 7,H; SET 7,L
-    Trap(0x18E8, 0x3A, 0x41),                   // OUT-CURS: LD A,(MODE)
-    Bytes2(0x18EB, 0xCB, 0x07, 0xFE, 0x02),     // OUT-CURS: CP $02
-    Bytes1(0x18ED, 0x28, 0x38),                 //   JR C
-    Bytes2(0x18EF, 0xC6, 0x43, 0x3E, 0x47),     //   LD A,"G"
-    Bytes2(0x18F6, 0xCB, 0x9E, 0xCB, 0xDE),     // OUT-C-1: SET 3,(HL)
-    Bytes1(0x18F9, 0x4B, 0x4C),                 //   LD A,"L"
-    Bytes2(0x18FC, 0x28, 0x0B, 0x00, 0x00),     //   no K-mode branch
-    Bytes1(0x1900, 0x3C, 0x00),                 //   no INC A
-    Trap(0x190A, 0xCD, 0xC1),                   // OUT-C-2: CALL OUT-FLASH
-    Trap(0x1B33, 0x06, 0x00),                   // STMT-L-1: LD B,$00
-    Trap(0x1B44, 0xD6, 0xCE),                   // STMT-L-1: SUB $CE
-    Trap(0x1B55, 0x7E, 0x23),                   // GET-PARAM: LD A,(HL); INC HL
-    Trap(0x1B6D, 0x05, 0xC9),                   // GET-PARAM: DEC B; RET
-    Trap(0x1DC4, 0xCD, 0xDA),                   // NEXT: CALL NEXT-LOOP
-    Trap(0x1E83, 0x02, 0xC9),                   // POKE: LD (BC),A; RET
-    Trap(0x1EDD, 0x22, 0xB2),                   // CLEAR-2: LD (RAMTOP),HL
-    Trap(0x1F02, 0x01, 0x14),                   // GO-SUB: LD BC,$0014
-    Trap(0x1F2E, 0xED, 0x73),                   // RETURN: LD (ERR_SP),SP
-    Trap(0x1F54, 0x3E, 0x7F),                   // BREAK-KEY (whole routine)
-    Trap(0x208E, 0x3E, 0x01),                   // INPUT: LD A,$01
-    Trap(0x2646, 0xCD, 0x8E),                   // S-INKEY$: CALL KEY-SCAN
-    Trap(0x2AFF, 0x2A, 0x4D),                   // LET: LD HL,(DEST)
-    Trap(0x2C21, 0x06, 0x00),                   // D-LETTER: LD B,$00
-};
-static_assert(std::size(kRom48Patches) == 79);
-
-constexpr RomPatch kRom0Patches[] = {
-    Trap(0x05CB, 0xE1, 0x01),                   // the error entry: POP HL; LD BC,...
-    Trap(0x1B52, 0x21, 0x03),                   // a statement returns: LD HL,$1303
-    {0x234F, 3, {0xCD, 0xC0, 0x18}, {0, 0, 0}},  // CALL removed
-};
 
 // Bytes at the ROM 0 entry points of the 128K statements (PLAY, CAT,
 // ERASE, MERGE, VERIFY, LOAD, SAVE) and of the paging routines copied to
@@ -155,12 +56,12 @@ std::array<uint8_t, ExtraTokenTableSize> ExtraTable(const uint8_t* rom) {
 
 }  // namespace
 
-std::span<const RomPatch> Rom48Patches() { return kRom48Patches; }
-std::span<const RomPatch> Rom0Patches() { return kRom0Patches; }
+std::span<const RomPatch> Rom48Patches() { return TrapTable::Rom48; }
+std::span<const RomPatch> Rom0Patches() { return TrapTable::Rom0; }
 
 std::vector<uint16_t> Check48kRom(std::span<const uint8_t> rom) {
   std::vector<uint16_t> bad;
-  for (const RomPatch& p : kRom48Patches)
+  for (const RomPatch& p : Rom48Patches())
     if (!SiteMatches(rom, p)) bad.push_back(p.Address);
   if (rom.size() >= 0x4000) {
     const uint8_t* spare = rom.data() + ExtraTokenTable;
@@ -173,7 +74,7 @@ std::vector<uint16_t> Check48kRom(std::span<const uint8_t> rom) {
 
 std::vector<uint16_t> Check128kRom0(std::span<const uint8_t> rom0) {
   std::vector<uint16_t> bad;
-  for (const RomPatch& p : kRom0Patches)
+  for (const RomPatch& p : Rom0Patches())
     if (!SiteMatches(rom0, p)) bad.push_back(p.Address);
   for (const Signature& s : kRom0Signatures) {
     if (s.Address + s.Bytes.size() > rom0.size() ||
@@ -187,10 +88,10 @@ void ModifyROMs(Machine& m) {
   m.Host().WriteLog("Modify ROMs");
   m.TrapActive = 0;
   uint8_t* rom = m.Memory.data();
-  ApplyPatches(rom, kRom48Patches);
+  ApplyPatches(rom, Rom48Patches());
   auto table = ExtraTable(rom);
   std::memcpy(rom + ExtraTokenTable, table.data(), table.size());
-  if (m.Rom128Loaded) ApplyPatches(m.Plus2Rom.data(), kRom0Patches);
+  if (m.Rom128Loaded) ApplyPatches(m.Plus2Rom.data(), Rom0Patches());
   std::memcpy(m.Rom48Image.data(), rom, m.Rom48Image.size());
 }
 

@@ -15,20 +15,28 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace talvoc {
 
 class Machine;
 class FileUi;
+class RomTraps;
 
-// One place the patcher rewrites: the bytes the standard image holds there
-// and the bytes written over them.
+// One place the patcher rewrites: where it is in the ROM's listing, the
+// bytes the standard image holds there, the bytes written over them, and
+// for a trap (ED 00) the dispatcher's handler (trap_table.h holds them all).
 struct RomPatch {
+  using TrapFn = void (*)(RomTraps&, Machine&, uint16_t trap);
   uint16_t Address;
+  std::string_view Label;  // the listing's label at or before Address (none for ROM 0)
+  uint16_t Offset;         // Address less the label's address
   uint8_t Length;
   std::array<uint8_t, 4> Original;
   std::array<uint8_t, 4> Patched;
+  bool IsTrap;             // the patch is ED 00 and Handler serves it
+  TrapFn Handler;          // null: a plain byte change
 };
 
 // The 79 sites of the 48K ROM in address order, and the 3 of ROM 0.

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "core/machine.h"
+#include "emulation/rom.h"
 #include "emulation/trap_host.h"
 
 namespace talvoc {
@@ -27,6 +28,9 @@ class TapeTraps;
 struct Settings;
 namespace basic {
 class LiteralConverter;
+}
+namespace trap_sites {
+struct TrapTable;
 }
 
 // The tokenised edit line with the hidden 5-byte numbers added to the
@@ -67,12 +71,17 @@ class RomTraps : public TrapHandler {
   // The LOAD and SAVE traps (063Ah, 04C2h, 0556h); without them the ROM's
   // own tape routines run.
   void SetTapeTraps(TapeTraps* tape) { tape_ = tape; }
-  TrapHost& Host() { return *host_; }
   // How numbers typed in RAM-disk statements become 5-byte forms (default:
   // exact conversion, which agrees with the ROM for whole numbers).
   void SetLiteralConverter(basic::LiteralConverter* literals) { literals_ = literals; }
 
+  // Runs the handler of the trap at PC - 1 (trap_table.h); an ED 00 that is
+  // not one of the patched sites does nothing.
   void DoRomTrap(Machine& m) override;
+  // The handler the dispatcher calls for a trap at address: in ROM 0 of the
+  // 128K pair when rom0 (ROM 1 has none), else in the 48K ROM. Null when
+  // the patcher wrote no trap there.
+  static RomPatch::TrapFn HandlerAt(uint16_t address, bool rom0);
 
   RunControl Run;
 
@@ -109,6 +118,9 @@ class RomTraps : public TrapHandler {
   bool SelectionShown = false;
 
  private:
+  // The table of trap sites names the handlers below.
+  friend struct trap_sites::TrapTable;
+
   // Keyboard and editor.
   void KeyLine(Machine& m);
   void TokenPrinting(Machine& m, uint16_t trap);
@@ -125,6 +137,7 @@ class RomTraps : public TrapHandler {
   void ListingTraps(Machine& m, uint16_t trap);
   void ErrorMarker(Machine& m);
   void OutChar(Machine& m);
+  void OutLine5Loop(Machine& m);
   void OutFlash(Machine& m);
   void CursorModeTrap(Machine& m);
   void CursorChar(Machine& m);
@@ -141,6 +154,7 @@ class RomTraps : public TrapHandler {
   void CommandStarts(Machine& m);
   void MainAdd(Machine& m, uint16_t trap);
   void SetStk(Machine& m);
+  void WaitKeyRestart(Machine& m);
   void Statement(Machine& m);
   void StatementDispatch(Machine& m);
   void ClassDispatch(Machine& m);
@@ -149,12 +163,18 @@ class RomTraps : public TrapHandler {
   void Rom0Error(Machine& m);
   void Report(Machine& m);
   void ReportMessage(Machine& m);
+  void NextLoop(Machine& m);
+  void InputStarts(Machine& m);
+  void Let(Machine& m);
+  void DLetter(Machine& m);
   void Poke(Machine& m);
   void GoSub(Machine& m);
   void Return(Machine& m);
   void BreakKey(Machine& m);
   void Inkey(Machine& m);
   void RemCommand(Machine& m);
+  // LOAD and SAVE: the tape traps, else TapeStub.
+  void TapeTrap(Machine& m, uint16_t trap);
   // Tape without the tape traps: the covered instructions only.
   void TapeStub(Machine& m, uint16_t trap);
 

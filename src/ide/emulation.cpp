@@ -64,14 +64,6 @@ void Emulation::InitSound(SoundOutput* output, ClickPlayer* clicks) {
   if (snd.SoundActive && output && output->HasStream() && !M().CPU.Running) snd.StopPlaying();
 }
 
-void Emulation::ApplySoundSettings() {
-  Sound& snd = Snd();
-  ApplyDeviceSettings(*zx_->Devices, settings_);
-  snd.StartSound();
-  KeepSoundOptions();
-  if (!M().CPU.Running) snd.StopPlaying();
-}
-
 // Sound switches itself off when there is no output device, and forces the
 // player's pacing without a clock: the options say so too (and are saved).
 void Emulation::KeepSoundOptions() {

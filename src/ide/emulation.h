@@ -94,8 +94,6 @@ class Emulation : public MachineHost, public SoundHost {
   // Brings up sound with the given player (none: silent); failures are
   // shown through the host with the sound error caption.
   void InitSound(SoundOutput* output, ClickPlayer* clicks);
-  // Sound options changed: the stream is made anew.
-  void ApplySoundSettings();
   // Stops and joins the display thread, then closes sound. Idempotent.
   void CloseEmulation();
 

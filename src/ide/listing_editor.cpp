@@ -8,6 +8,7 @@
 #include "basic/tokeniser.h"
 #include "core/machine.h"
 #include "files/settings.h"
+#include "platform/gcc_warnings.h"
 
 namespace talvoc::ide {
 
@@ -112,7 +113,9 @@ std::string ProgramListingText(const Machine& m) {
     text += basic::DeTokeniseLine(body);
     a = bodyStart + length;
   }
+  TALVOC_STD_FALSE_POSITIVES_OFF
   if (text.empty()) text = "\r";
+  TALVOC_STD_FALSE_POSITIVES_ON
   if (text.back() != '\r') text += '\r';
   return text;
 }

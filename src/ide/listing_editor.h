@@ -393,7 +393,6 @@ class ListingEditor {
   int Cell() const;
   bool MachineRunning() const;
   basic::LiteralConverter& Literals();
-  void EnterDirectCommand(const std::string& text);
   void TypeCommand(const std::string& text);
 
   Machine& m_;

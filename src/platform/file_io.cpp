@@ -1,4 +1,5 @@
 #include "platform/file_io.h"
+#include "platform/gcc_warnings.h"
 
 #include <cerrno>
 #include <cstring>
@@ -39,7 +40,9 @@ bool WriteFileAtomic(const fs::path& file, std::span<const uint8_t> bytes, std::
   };
   fs::path folder = file.parent_path();
   if (folder.empty()) folder = ".";
+  TALVOC_STD_FALSE_POSITIVES_OFF
   std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+  TALVOC_STD_FALSE_POSITIVES_ON
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) return fail(std::strerror(errno));
   // Keep the old file's permission bits; a new file gets the usual 0644 (less umask).

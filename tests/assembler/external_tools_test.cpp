@@ -18,6 +18,7 @@
 #include "asm_test_util.h"
 #include "assembler/asm_tables.h"
 #include "platform/file_io.h"
+#include "core/testdata.h"
 
 namespace talvoc::test {
 namespace {
@@ -162,7 +163,7 @@ std::vector<uint8_t> AssembleOurs(const std::string& source, int* errors) {
 
 TEST(ExternalTools, EveryInstructionReadsBackThroughZ80dasm) {
   const std::string z80dasm = FindTool("z80dasm");
-  if (z80dasm.empty()) GTEST_SKIP() << "z80dasm is not installed";
+  if (z80dasm.empty()) MISSING_TEST_INPUT() << "z80dasm is not installed";
   Program program = MakeProgram(false);
   ASSERT_EQ(program.texts.size(), 1129u);
   int errors = 0;
@@ -201,7 +202,7 @@ TEST(ExternalTools, EveryInstructionReadsBackThroughZ80dasm) {
 
 TEST(ExternalTools, SharedInstructionsGiveTheSameBytesAsPasmo) {
   const std::string pasmo = FindTool("pasmo");
-  if (pasmo.empty()) GTEST_SKIP() << "pasmo is not installed";
+  if (pasmo.empty()) MISSING_TEST_INPUT() << "pasmo is not installed";
   Program program = MakeProgram(true);
   ASSERT_EQ(program.texts.size(), 791u);
   int errors = 0;
@@ -227,7 +228,7 @@ TEST(ExternalTools, SharedInstructionsGiveTheSameBytesAsPasmo) {
 
 TEST(ExternalTools, NeutralCorpusGivesTheSameBinaryAsPasmo) {
   const std::string pasmo = FindTool("pasmo");
-  if (pasmo.empty()) GTEST_SKIP() << "pasmo is not installed";
+  if (pasmo.empty()) MISSING_TEST_INPUT() << "pasmo is not installed";
   const fs::path corpus = fs::path(TALVOC_TEST_SOURCE_DIR) / "data" / "corpus.asm";
   auto text = platform::ReadWholeFile(corpus);
   ASSERT_TRUE(text.has_value()) << corpus;

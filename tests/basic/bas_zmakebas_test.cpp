@@ -13,6 +13,8 @@
 #include "platform/file_io.h"
 #include "program_fixture.h"
 #include "spectrum48.h"
+#include "core/testdata.h"
+#include "platform/gcc_warnings.h"
 
 namespace talvoc::basic {
 namespace {
@@ -56,13 +58,15 @@ std::vector<Record> Records(std::string_view image) {
 //  - its "\{n}" puts code n in the line, where ours is a colour group (none
 //    here), and it rounds fractions exactly where the ROM does not (none).
 std::string WithoutKnownDifferences(std::string body) {
+  TALVOC_STD_FALSE_POSITIVES_OFF
   for (size_t p; (p = body.find("is48\x0e")) != std::string::npos;) body.erase(p + 4, 6);
   for (size_t p; (p = body.find("\xB0$")) != std::string::npos;) body.replace(p, 2, "\xAE");
+  TALVOC_STD_FALSE_POSITIVES_ON
   return body;
 }
 
 void ExpectSameProgram(const fs::path& source, const std::string& zmakebasArgs) {
-  if (std::system("command -v zmakebas >/dev/null 2>&1") != 0) GTEST_SKIP() << "zmakebas is not installed";
+  if (std::system("command -v zmakebas >/dev/null 2>&1") != 0) MISSING_TEST_INPUT() << "zmakebas is not installed";
   const std::optional<std::string> theirs = Zmakebas(zmakebasArgs, source);
   ASSERT_TRUE(theirs);
   ExactLiteralConverter conv;
@@ -128,7 +132,7 @@ TEST(BasZmakebasTest, RoundTripWithVariables) {
 // gave them: lines and variables alike.
 TEST(BasZmakebasTest, RoundTripWithRomNumbers) {
   auto rom = testing::LoadRom48();
-  if (!rom) GTEST_SKIP() << "no 48K ROM image (48.rom)";
+  if (!rom) MISSING_TEST_INPUT() << "no 48K ROM image (48.rom)";
   RomLiteralConverter conv(*rom);
   BasReadOptions read;
   read.numbers = &conv;

@@ -12,6 +12,7 @@
 #include "basic/tokeniser.h"
 #include "bytes.h"
 #include "spectrum48.h"
+#include "core/testdata.h"
 
 using namespace talvoc;
 using namespace talvoc::basic;
@@ -57,7 +58,7 @@ class Evaluator : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!*rom_) GTEST_SKIP() << "48.rom not found (TALVOC_ROM_DIR)";
+    if (!*rom_) MISSING_TEST_INPUT() << "48.rom not found (TALVOC_ROM_DIR)";
     ASSERT_NE(booted_, nullptr) << "the 48K ROM did not boot";
     live_ = std::make_unique<Spectrum48>(**rom_);
     m().Memory = booted_->m.Memory;

@@ -8,6 +8,7 @@
 #include "basic/tokeniser.h"
 #include "program_fixture.h"
 #include "spectrum48.h"
+#include "core/testdata.h"
 
 using namespace talvoc::basic;
 using talvoc::testing::LineRecordBytes;
@@ -20,7 +21,7 @@ class RomLoaders : public ::testing::Test {
  protected:
   void SetUp() override {
     rom_ = LoadRom48();
-    if (!rom_) GTEST_SKIP() << "48.rom not found (TALVOC_ROM_DIR)";
+    if (!rom_) MISSING_TEST_INPUT() << "48.rom not found (TALVOC_ROM_DIR)";
     conv_ = std::make_unique<RomLiteralConverter>(*rom_);
     spectrum_ = std::make_unique<Spectrum48>(*rom_);
     ASSERT_TRUE(spectrum_->Boot());

@@ -46,7 +46,9 @@ TEST(Loaders, HexLinesShareOneLengthThatFits) {
     size_t k = (lines[1].size() - std::string("9991 DATA \"\"").size()) / 2;
     for (size_t i = 1; i < lines.size(); ++i) {
       EXPECT_LE(lines[i].size(), 240u) << lines[i];
-      if (i + 1 < lines.size()) EXPECT_EQ((lines[i].size() - lines[i].find('"') - 2) / 2, k);
+      if (i + 1 < lines.size()) {
+        EXPECT_EQ((lines[i].size() - lines[i].find('"') - 2) / 2, k);
+      }
     }
     EXPECT_NE(lines[0].find("+(f*" + std::to_string(k) + ")"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("FOR f=0 TO " + std::to_string(lines.size() - 2) + ":"), std::string::npos);

@@ -8,21 +8,6 @@ using namespace talvoc::basic;
 
 namespace {
 
-// A template written with "§n" for the colour markup bytes 16, n.
-std::string M(std::string_view text) {
-  std::string r;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text.substr(i, 2) == "\xC2\xA7" && i + 2 < text.size()) {
-      r += '\x10';
-      r += static_cast<char>(text[i + 2] - '0');
-      i += 2;
-    } else {
-      r += text[i];
-    }
-  }
-  return r;
-}
-
 // The markup made readable for failure messages.
 std::string Readable(std::string_view t) {
   std::string r;
@@ -55,7 +40,9 @@ TEST_P(ParseLineCases, Verdict) {
   const TParseError v = checker.ParseLine(c.line);
   EXPECT_EQ(v.Code, c.code);
   EXPECT_EQ(v.Message, c.message);
-  if (c.templ) EXPECT_EQ(Readable(v.Template), c.templ);
+  if (c.templ) {
+    EXPECT_EQ(Readable(v.Template), c.templ);
+  }
   EXPECT_EQ(v.ErrorStart, c.errorStart);
   EXPECT_EQ(v.ErrorEnd, c.errorEnd);
   EXPECT_EQ(v.Statement, c.statement);

@@ -14,6 +14,7 @@
 #include "core/machine.h"
 #include "parser_corpus.h"
 #include "spectrum48.h"
+#include "core/testdata.h"
 
 using namespace talvoc;
 using namespace talvoc::basic;
@@ -84,8 +85,8 @@ RomEditor* Editor() {
 
 #define NEED_ROM_EDITOR()                                                                                       \
   RomEditor* rom = Editor();                                                                                    \
-  if (rom == nullptr) GTEST_SKIP() << "48.rom not found (TALVOC_ROM_DIR, /usr/share/spectrum-roms)";           \
-  if (!rom->Ready()) GTEST_SKIP() << "the machine does not run the ROM to its editor"
+  if (rom == nullptr) MISSING_TEST_INPUT() << "48.rom not found (TALVOC_ROM_DIR, /usr/share/spectrum-roms)";           \
+  ASSERT_TRUE(rom->Ready()) << "the machine does not run the ROM to its editor"
 
 // Every line must be accepted by the ROM, and then by the checker in the form
 // line entry checks (tokenised and spelled out), unless it is a deliberate

@@ -8,6 +8,7 @@
 #include "files/transfer.h"
 #include "program_fixture.h"
 #include "spectrum48.h"
+#include "core/testdata.h"
 
 namespace talvoc::basic {
 namespace {
@@ -29,7 +30,7 @@ class CustomReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto rom = testing::LoadRom48();
-    if (!rom) GTEST_SKIP() << "no 48K ROM image (48.rom)";
+    if (!rom) MISSING_TEST_INPUT() << "no 48K ROM image (48.rom)";
     std::copy(rom->begin(), rom->end(), b.m.Rom48Image.begin());
     std::copy(rom->begin(), rom->end(), b.m.Memory.begin());
   }

@@ -10,6 +10,7 @@
 #include "basic/tokeniser.h"
 #include "platform/file_io.h"
 #include "spectrum48.h"
+#include "core/testdata.h"
 
 namespace talvoc::basic {
 namespace {
@@ -21,7 +22,7 @@ class ProgramRomTest : public ::testing::Test {
  protected:
   void SetUp() override {
     rom_ = LoadRom48();
-    if (!rom_) GTEST_SKIP() << "no 48K ROM image (48.rom)";
+    if (!rom_) MISSING_TEST_INPUT() << "no 48K ROM image (48.rom)";
     conv_ = std::make_unique<RomLiteralConverter>(*rom_);
     options_.numbers = conv_.get();
   }

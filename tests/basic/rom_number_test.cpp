@@ -9,6 +9,7 @@
 #include "basic/tokeniser.h"
 #include "spectrum48.h"
 #include "bytes.h"
+#include "core/testdata.h"
 
 using namespace talvoc::basic;
 using talvoc::testing::B;
@@ -50,7 +51,7 @@ class RomNumbers : public ::testing::Test {
  protected:
   void SetUp() override {
     rom_ = LoadRom48();
-    if (!rom_) GTEST_SKIP() << "48.rom not found (TALVOC_ROM_DIR)";
+    if (!rom_) MISSING_TEST_INPUT() << "48.rom not found (TALVOC_ROM_DIR)";
     conv_ = std::make_unique<RomLiteralConverter>(*rom_);
   }
   std::optional<std::vector<uint8_t>> rom_;

@@ -12,6 +12,8 @@
 #include "basic/spectrum_text.h"
 #include "basic/tokeniser.h"
 #include "platform/file_io.h"
+#include "core/testdata.h"
+#include "platform/gcc_warnings.h"
 
 using namespace talvoc::basic;
 namespace fs = std::filesystem;
@@ -65,7 +67,9 @@ std::string WithoutDefFnPlaceholders(std::string body) {
 // zmakebas's known differences, undone on its side: it reads "val$" as VAL
 // and "$", and takes the digits of a name ("is48") for a number.
 std::string WithoutKnownQuirks(std::string body) {
+  TALVOC_STD_FALSE_POSITIVES_OFF
   for (size_t p; (p = body.find("\xB0$")) != std::string::npos;) body.replace(p, 2, "\xAE");
+  TALVOC_STD_FALSE_POSITIVES_ON
   for (size_t p = body.find("is48\x0e"); p != std::string::npos; p = body.find("is48\x0e"))
     body.erase(p + 4, 6);
   return body;
@@ -74,7 +78,7 @@ std::string WithoutKnownQuirks(std::string body) {
 }  // namespace
 
 TEST(Zmakebas, SameTokenisedLines) {
-  if (!HaveTool("zmakebas")) GTEST_SKIP() << "zmakebas is not installed";
+  if (!HaveTool("zmakebas")) MISSING_TEST_INPUT() << "zmakebas is not installed";
   auto image = RunTool("zmakebas -r -o out.raw '" + Fixture().string() + "'", "out.raw");
   ASSERT_TRUE(image);
   std::vector<Record> theirs = SplitProgram(*image);
@@ -117,7 +121,7 @@ std::string NormalisedListing(const std::string& text) {
 
 TEST(Listbasic, SameSpelledOutLines) {
   if (!HaveTool("zmakebas") || !HaveTool("listbasic"))
-    GTEST_SKIP() << "zmakebas or listbasic (fuse-emulator-utils) is not installed";
+    MISSING_TEST_INPUT() << "zmakebas or listbasic (fuse-emulator-utils) is not installed";
   auto raw = RunTool("zmakebas -r -o out.raw '" + Fixture().string() + "'", "out.raw");
   auto listing = RunTool("zmakebas -o out.tap '" + Fixture().string() + "' && listbasic out.tap > out.txt",
                          "out.txt");

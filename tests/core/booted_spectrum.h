@@ -15,6 +15,7 @@
 #include "core/system_variables.h"
 #include "basic/tokeniser.h"
 #include "emulation/headless.h"
+#include "core/testdata.h"
 
 namespace talvoc::testing_rom {
 
@@ -31,7 +32,7 @@ std::unique_ptr<T> Boot(bool with128k = false, bool notify = false) {
 }
 
 #define REQUIRE_BOOTED(zx) \
-  if (!(zx)) GTEST_SKIP() << "ROM images not found (set TALVOC_ROM_DIR)"
+  if (!(zx)) MISSING_TEST_INPUT() << "ROM images not found (set TALVOC_ROM_DIR)"
 
 // Appends program lines ("10 PRINT 1") as the ROM stores them: tokens, and
 // the hidden 5-byte form after every number.

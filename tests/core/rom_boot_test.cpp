@@ -8,6 +8,7 @@
 
 #include "core/machine.h"
 #include "platform/file_io.h"
+#include "core/testdata.h"
 
 namespace talvoc {
 namespace {
@@ -31,7 +32,7 @@ void RunFrames(Machine& m, int n) {
 
 TEST(RomBoot, BootsCountsFramesAndReadsAKey) {
   auto rom = RomFile("48.rom");
-  if (rom.empty()) GTEST_SKIP() << "48.rom not found (TALVOC_ROM_DIR)";
+  if (rom.empty()) MISSING_TEST_INPUT() << "48.rom not found (TALVOC_ROM_DIR)";
   auto bytes = platform::ReadWholeFile(rom);
   ASSERT_TRUE(bytes && bytes->size() == 0x4000);
   auto m = std::make_unique<Machine>();

@@ -12,6 +12,7 @@
 #include "core/ports.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
+#include "core/testdata.h"
 
 namespace talvoc::testing {
 
@@ -24,7 +25,7 @@ class RomMachine : public ::testing::Test {
   // Loads the ROM and boots to the editor; false (test skipped) without it.
   void Boot() {
     const auto rom = platform::FindDataFile({"48.rom", "48.Rom"});
-    if (!rom) GTEST_SKIP() << "48K ROM not found (TALVOC_ROM_DIR)";
+    if (!rom) MISSING_TEST_INPUT() << "48K ROM not found (TALVOC_ROM_DIR)";
     const auto bytes = platform::ReadWholeFile(*rom);
     ASSERT_TRUE(bytes && bytes->size() == 0x4000);
     std::copy(bytes->begin(), bytes->end(), m.Rom48Image.begin());

@@ -10,8 +10,10 @@
 #include "core/reports.h"
 #include "emulation/rom.h"
 #include "core/rom_symbols.h"
+#include "emulation/traps.h"
 #include "files/file_ui.h"
 #include "platform/file_io.h"
+#include "core/testdata.h"
 
 namespace talvoc {
 namespace {
@@ -40,7 +42,7 @@ struct RomFixture : ::testing::Test {
   std::optional<std::vector<uint8_t>> rom1 = ReadRom("plus2-1.rom");
   std::unique_ptr<Machine> m = std::make_unique<Machine>();
   void SetUp() override {
-    if (!rom48 || !rom0 || !rom1) GTEST_SKIP() << "ROM images not found in " << RomDir();
+    if (!rom48 || !rom0 || !rom1) MISSING_TEST_INPUT() << "ROM images not found in " << RomDir();
     std::memcpy(m->Memory.data(), rom48->data(), 0x4000);
     std::memcpy(m->Plus2Rom.data(), rom0->data(), 0x4000);
     std::memcpy(m->Plus2Rom.data() + 0x4000, rom1->data(), 0x4000);
@@ -113,16 +115,17 @@ TEST_F(RomFixture, WrongImagesAreRefusedWithAMessage) {
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].second, "ROM File Error");
 
-  // The original 128K pair's ROM 0 differs from the +2's: its 128K features
-  // are refused.
-  auto other = platform::ReadWholeFile("/usr/share/spectrum-roms/128-0.rom");
-  std::vector<uint8_t> wrong0 = other ? *other : std::vector<uint8_t>(0x4000, 0);
-  std::memcpy(m->Plus2Rom.data(), wrong0.data(), 0x4000);
-  ui.boxes.clear();
-  Verify128kROM(*m, ui);
-  EXPECT_EQ(m->Rom128Loaded, 0);
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_NE(ui.boxes[0].first.find("PLAY and RAMDisk"), std::string::npos);
+  // Real images that are not ROM 0 of the +2 (the 48K ROM, ROM 1 of the
+  // pair): its 128K features are refused.
+  for (const std::vector<uint8_t>* wrong0 : {&*rom48, &*rom1}) {
+    std::memcpy(m->Plus2Rom.data(), wrong0->data(), 0x4000);
+    m->Rom128Loaded = 1;
+    ui.boxes.clear();
+    Verify128kROM(*m, ui);
+    EXPECT_EQ(m->Rom128Loaded, 0);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].first.find("PLAY and RAMDisk"), std::string::npos);
+  }
 }
 
 TEST_F(RomFixture, LoadersReadFilesAndReportMissingOnes) {
@@ -155,7 +158,7 @@ TEST_F(RomFixture, LoadersReadFilesAndReportMissingOnes) {
 
 TEST(RomSymbols, LabelsOfTheListing) {
   auto table = RomSymbols();
-  if (table.empty()) GTEST_SKIP() << "the annotated ROM listing was not available to the build";
+  if (table.empty()) MISSING_TEST_INPUT() << "the annotated ROM listing was not available to the build";
   EXPECT_GT(table.size(), 1100u);
   EXPECT_EQ(table.front().Name, "START");
   EXPECT_EQ(table.front().Address, 0);
@@ -172,6 +175,45 @@ TEST(RomSymbols, LabelsOfTheListing) {
   }
   EXPECT_EQ(table.back().Address, 0x3D00);
   EXPECT_FALSE(RomLabelAt(0x0001).has_value());
+}
+
+// Each site of the 48K ROM names the listing's last label at or before it,
+// and lies Offset bytes past it.
+TEST(TrapTable, EverySiteIsNamedByItsLabelInTheListing) {
+  auto table = RomSymbols();
+  if (table.empty()) MISSING_TEST_INPUT() << "the annotated ROM listing was not available to the build";
+  for (const RomPatch& p : Rom48Patches()) {
+    SCOPED_TRACE(::testing::Message() << std::hex << p.Address << " " << p.Label << "+" << std::dec << p.Offset);
+    const int labelAt = p.Address - p.Offset;
+    bool found = false;
+    for (const TSymbol& s : table) {
+      if (s.Name == p.Label && s.Address == labelAt) found = true;
+      EXPECT_FALSE(s.Address > labelAt && s.Address <= p.Address) << "a nearer label: " << s.Name;
+    }
+    EXPECT_TRUE(found) << "the listing has no such label at " << std::hex << labelAt;
+  }
+}
+
+// The dispatcher has a handler at exactly the addresses where the patcher
+// wrote the trap opcode ED 00, in the 48K ROM and in ROM 0 of the pair.
+TEST_F(RomFixture, DispatchAndPatchedImageAgree) {
+  ModifyROMs(*m);
+  struct Image {
+    const uint8_t* patched;
+    const std::vector<uint8_t>& original;
+    bool rom0;
+  };
+  int traps = 0;
+  for (const Image& image : {Image{m->Memory.data(), *rom48, false}, Image{m->Plus2Rom.data(), *rom0, true}}) {
+    for (int a = 0; a + 1 < 0x4000; ++a) {
+      const bool written = image.patched[a] == 0xED && image.patched[a + 1] == 0x00 &&
+                           !(image.original[a] == 0xED && image.original[a + 1] == 0x00);
+      const bool handled = RomTraps::HandlerAt(static_cast<uint16_t>(a), image.rom0) != nullptr;
+      EXPECT_EQ(written, handled) << (image.rom0 ? "ROM 0 " : "48K ROM ") << std::hex << a;
+      traps += handled;
+    }
+  }
+  EXPECT_EQ(traps, 62 + 2);
 }
 
 TEST(Reports, IndexFromErrorCode) {

@@ -3,6 +3,7 @@
 
 #include "core/system_variables.h"
 #include "emulation/headless.h"
+#include "core/testdata.h"
 
 namespace talvoc {
 namespace {
@@ -17,7 +18,7 @@ std::unique_ptr<HeadlessSpectrum> Booted48k() {
 }
 
 #define REQUIRE_ROMS(zx) \
-  if (!(zx)) GTEST_SKIP() << "ROM images not found (set TALVOC_ROM_DIR)"
+  if (!(zx)) MISSING_TEST_INPUT() << "ROM images not found (set TALVOC_ROM_DIR)"
 
 TEST(PatchedRom, ReachesTheEditorLoopAndShowsTheCopyright) {
   auto zx = Booted48k();

@@ -168,7 +168,7 @@ TEST(Z80Suite, EveryCasePasses) {
   auto in = test::TestDataFile("z80/fuse/tests.in");
   auto expected = test::TestDataFile("z80/fuse/tests.expected");
   if (in.empty() || expected.empty())
-    GTEST_SKIP() << "conformance data not found under " << test::TestDataDir();
+    MISSING_TEST_INPUT() << "conformance data not found under " << test::TestDataDir();
   std::vector<Case> cases = LoadCases(in, expected);
   ASSERT_GT(cases.size(), 1000u);
   auto m = std::make_unique<Machine>();

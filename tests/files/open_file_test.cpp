@@ -14,6 +14,7 @@
 #include "platform/file_io.h"
 #include "basic/program_fixture.h"
 #include "rom_files.h"
+#include "core/testdata.h"
 
 using namespace talvoc;
 using talvoc::test::RomFiles;
@@ -55,7 +56,7 @@ void EnterProgram(RomFiles& b) {
 // trap fires: resumed, the trap runs again.
 TEST(DataArchive, LoadMachineInvariants) {
   const auto archive = test::BuiltDataArchive();
-  if (!std::filesystem::exists(archive)) GTEST_SKIP() << "no data archive built (no ROM)";
+  if (!std::filesystem::exists(archive)) MISSING_TEST_INPUT() << "no data archive built (no ROM)";
   const std::vector<uint8_t> sna = ReadLoadSnapshot(archive);
   ASSERT_EQ(sna.size(), kSna48Size);
   const uint16_t sp = GetWord(&sna[23]);
@@ -71,7 +72,7 @@ TEST(DataArchive, LoadMachineInvariants) {
 
   // The build is current: the tool makes the same machine again.
   auto zx = talvoc::testing_rom::Boot();
-  if (!zx) GTEST_SKIP() << "ROM images not found";
+  if (!zx) MISSING_TEST_INPUT() << "ROM images not found";
   EXPECT_EQ(CaptureLoadSnapshot(*zx), sna);
 }
 
@@ -206,7 +207,7 @@ void MakeZmakebasTape() {
 
 // A tape made by zmakebas opens through the ROM's LOAD and runs.
 TEST(OpenFile, ZmakebasTapeAutoRuns) {
-  if (!HaveZmakebas()) GTEST_SKIP() << "zmakebas is not installed";
+  if (!HaveZmakebas()) MISSING_TEST_INPUT() << "zmakebas is not installed";
   RomFiles b;
   REQUIRE_ROM_FILES(b);
   MakeZmakebasTape();
@@ -219,7 +220,7 @@ TEST(OpenFile, ZmakebasTapeAutoRuns) {
 // "-dumptxt": the listing of a loaded file, which zmakebas turns back into
 // the same program bytes.
 TEST(OpenFile, DumpTextListingRoundTripsThroughZmakebas) {
-  if (!HaveZmakebas()) GTEST_SKIP() << "zmakebas is not installed";
+  if (!HaveZmakebas()) MISSING_TEST_INPUT() << "zmakebas is not installed";
   RomFiles b;
   REQUIRE_ROM_FILES(b);
   MakeZmakebasTape();
@@ -251,7 +252,7 @@ TEST(OpenFile, DumpTextListingRoundTripsThroughZmakebas) {
 // listbasic lists the program in our tape images and snapshots as our
 // detokeniser does.
 TEST(OpenFile, ListbasicReadsOurFiles) {
-  if (!test::HaveTool("listbasic")) GTEST_SKIP() << "listbasic is not installed";
+  if (!test::HaveTool("listbasic")) MISSING_TEST_INPUT() << "listbasic is not installed";
   RomFiles b;
   REQUIRE_ROM_FILES(b);
   b.zx->Options.SnapshotSaveMode = ssAlways48k;

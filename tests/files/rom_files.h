@@ -16,6 +16,7 @@
 #include "files/tape.h"
 #include "files/transfer.h"
 #include "file_test_host.h"
+#include "core/testdata.h"
 
 namespace talvoc::test {
 
@@ -80,6 +81,6 @@ struct RomFiles {
 };
 
 #define REQUIRE_ROM_FILES(b) \
-  if (!(b).zx) GTEST_SKIP() << "ROM images or the built data archive not found"
+  if (!(b).zx) MISSING_TEST_INPUT() << "ROM images or the built data archive not found"
 
 }  // namespace talvoc::test

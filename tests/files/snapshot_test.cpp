@@ -11,6 +11,7 @@
 #include "files/transfer.h"
 #include "platform/file_io.h"
 #include "test_util.h"
+#include "core/testdata.h"
 
 using namespace talvoc;
 using talvoc::test::RecordingUi;
@@ -100,7 +101,7 @@ TEST(Sna, StackBelowRamNeverWritesTheRom) {
 // menu on the screen (its black title bar and a box of other attributes).
 TEST(Sna, The128KTemplateIsTheRomsStartUpMenu) {
   const auto files = Find128kRomFiles();
-  if (!files) GTEST_SKIP() << "no 128K ROM images (set TALVOC_ROM_DIR)";
+  if (!files) MISSING_TEST_INPUT() << "no 128K ROM images (set TALVOC_ROM_DIR)";
   std::vector<uint8_t> rom0;
   for (const auto& f : *files) {
     auto bytes = platform::ReadWholeFile(f, 1u << 20);
@@ -338,7 +339,7 @@ TEST(Snapshot, ProgramAndUdgsComeOutOfTheImageWithinBounds) {
 TEST(SnapshotTools, SnapdumpAndSnapconvReadWhatWeWrite) {
   using talvoc::test::RunTool;
   if (!talvoc::test::HaveTool("snapdump") || !talvoc::test::HaveTool("snapconv"))
-    GTEST_SKIP() << "snapdump/snapconv (fuse-emulator-utils) not installed";
+    MISSING_TEST_INPUT() << "snapdump/snapconv (fuse-emulator-utils) not installed";
   TempDir dir;
   RecordingUi ui;
   auto m = MakeMachine(8);

@@ -6,6 +6,7 @@
 #include "files/tape_image.h"
 #include "platform/file_io.h"
 #include "test_util.h"
+#include "core/testdata.h"
 
 using namespace talvoc;
 using talvoc::test::RecordingUi;
@@ -187,7 +188,7 @@ TEST(TapeImageTools, TzxlistAndTapeconvReadWhatWeWrite) {
   using talvoc::test::CountOf;
   using talvoc::test::RunTool;
   if (!talvoc::test::HaveTool("tzxlist") || !talvoc::test::HaveTool("tapeconv"))
-    GTEST_SKIP() << "tzxlist/tapeconv (fuse-emulator-utils) not installed";
+    MISSING_TEST_INPUT() << "tzxlist/tapeconv (fuse-emulator-utils) not installed";
   TempDir dir;
   auto entries = SampleEntries();
   RecordingUi ui;

@@ -14,6 +14,7 @@
 #include "ide/help_pages.h"
 #include "ide/languages.h"
 #include "ide/main_menu.h"
+#include "core/testdata.h"
 namespace talvoc::ide {
 namespace {
 
@@ -134,7 +135,7 @@ namespace {
 TEST(GoToLineAnswer, NumbersStringsAndErrors) {
   auto rom = testing::LoadRom48();
   auto zx = testing_rom::Boot();
-  if (!rom || !zx) GTEST_SKIP() << "ROM images not found (set TALVOC_ROM_DIR)";
+  if (!rom || !zx) MISSING_TEST_INPUT() << "ROM images not found (set TALVOC_ROM_DIR)";
   basic::ExpressionEvaluator evaluator(*rom);
   GoToLineAnswer a = EvaluateGoToLine(evaluator, zx->M(), "10+5");
   EXPECT_TRUE(a.Ok);

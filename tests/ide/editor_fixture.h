@@ -14,6 +14,7 @@
 #include "emulation/headless.h"
 #include "ide/listing_editor.h"
 #include "../basic/spectrum48.h"
+#include "core/testdata.h"
 
 namespace talvoc::testing {
 
@@ -38,7 +39,7 @@ class EditorSpectrum : public HeadlessSpectrum {
   std::function<void(Machine&)> OnError;
 
   // Boots the ROM to its editor with the editor taking over; false without
-  // the ROM images.
+  // the ROM images. A ROM that does not reach its editor fails the test.
   bool Start(std::string* why) {
     if (!Init(false, why)) return false;
     Ed = std::make_unique<ide::ListingEditor>(M(), Options, &Host);
@@ -49,7 +50,10 @@ class EditorSpectrum : public HeadlessSpectrum {
     }
     Options.Opt_Predictive = false;
     Options.Opt_EditorSounds = true;
-    return BootToEditor();
+    if (BootToEditor()) return true;
+    ADD_FAILURE() << "the ROM did not reach its editor";
+    if (why) *why = "the ROM did not reach its editor";
+    return false;
   }
 
   // Types text as keys (capitals with Shift), then the given key.
@@ -108,7 +112,7 @@ class EditorSpectrum : public HeadlessSpectrum {
   auto zx = std::make_unique<::talvoc::testing::EditorSpectrum>(); \
   {                                                             \
     std::string why;                                            \
-    if (!zx->Start(&why)) GTEST_SKIP() << "no ROM: " << why;    \
+    if (!zx->Start(&why)) MISSING_TEST_INPUT() << "no ROM: " << why;    \
   }
 
 }  // namespace talvoc::testing

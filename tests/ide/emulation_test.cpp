@@ -13,6 +13,7 @@
 #include "files/test_util.h"
 #include "ide/wait_until.h"
 #include "ide/emulation.h"
+#include "core/testdata.h"
 
 using namespace talvoc;
 
@@ -67,7 +68,7 @@ class Pump : public ::testing::Test {
   KeepRunning traps;
 
   void SetUp() override {
-    if (!Find48kRomFile()) GTEST_SKIP() << "the 48K ROM image was not found (TALVOC_ROM_DIR)";
+    if (!Find48kRomFile()) MISSING_TEST_INPUT() << "the 48K ROM image was not found (TALVOC_ROM_DIR)";
     emu = std::make_unique<Emulation>(settings, host, &clock);
     emu->Zx().Traps.SetHost(&traps);
     emu->StartWorkerThread();

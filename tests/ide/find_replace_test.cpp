@@ -6,6 +6,7 @@
 #include "basic/evaluator.h"
 #include "basic/spectrum48.h"
 #include "core/booted_spectrum.h"
+#include "core/testdata.h"
 
 namespace talvoc::ide {
 namespace {
@@ -64,7 +65,7 @@ TEST(Replace, Messages) {
 TEST(SearchTerm, EvaluatedAsAnExpression) {
   auto rom = testing::LoadRom48();
   auto zx = testing_rom::Boot();
-  if (!rom || !zx) GTEST_SKIP() << "ROM images not found (set TALVOC_ROM_DIR)";
+  if (!rom || !zx) MISSING_TEST_INPUT() << "ROM images not found (set TALVOC_ROM_DIR)";
   basic::ExpressionEvaluator evaluator(*rom);
   ASSERT_TRUE(zx->RunDirectCommand("LET a$=\"hello\""));
   struct Case {

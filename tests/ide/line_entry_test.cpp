@@ -16,6 +16,7 @@
 #include "files/tape_image.h"
 #include "ide/languages.h"
 #include "platform/file_io.h"
+#include "core/testdata.h"
 
 namespace talvoc::testing {
 namespace {
@@ -42,7 +43,7 @@ TEST(LineEntry, TypedLinesAreStoredAsTheRomStoresThem) {
 
 TEST(LineEntry, SavedProgramListsWithListbasic) {
   if (std::system("command -v listbasic >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "listbasic (fuse-emulator-utils) is not installed";
+    MISSING_TEST_INPUT() << "listbasic (fuse-emulator-utils) is not installed";
   START_EDITOR_SPECTRUM(zx);
   zx->Enter("10 FOR i=1 TO 3: PRINT i;\" \";: NEXT i");
   zx->Enter("20 IF i>3 THEN PRINT \"done\"");

@@ -11,6 +11,7 @@
 #include "ide/listing_editor.h"
 #include "ide/listing_paint.h"
 #include "../basic/spectrum48.h"
+#include "core/testdata.h"
 
 namespace talvoc::ide {
 namespace {
@@ -193,7 +194,7 @@ TEST_F(Layout, ControlCodesMarksAndSelectionAreDrawn) {
 }
 
 TEST_F(Layout, StatusStripNamesTheBasic) {
-  if (!HaveFont()) GTEST_SKIP() << "no ROM: the editor font has no letters";
+  if (!HaveFont()) MISSING_TEST_INPUT() << "no ROM: the editor font has no letters";
   Set("10 STOP\r");
   ed_.DrawListing(true);
   platform::TFastDIB copy48 = ed_.Image;

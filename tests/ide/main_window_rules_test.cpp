@@ -14,6 +14,7 @@
 #include "ide/main_menu.h"
 #include "ide/status_bar.h"
 #include "platform/file_io.h"
+#include "platform/gcc_warnings.h"
 
 using namespace talvoc;
 
@@ -64,8 +65,10 @@ TEST(StatusBar, MemoryFigures) {
   // free = FF57 - (E_LINE + 10); used = E_LINE - PROG - 1.
   const int eline = m->GetWord(sysvar::E_LINE);
   const int free = 0xFF57 - (eline + 10);
+  TALVOC_STD_FALSE_POSITIVES_OFF
   EXPECT_EQ(MemoryFiguresText(*m), " " + std::to_string(free / 1024) + " Kb available to BASIC (" +
                                        std::to_string(eline - 0x5CCB - 1) + " Total Bytes Used, 7 Bytes in Listing)");
+  TALVOC_STD_FALSE_POSITIVES_ON
   m->PutWord(sysvar::RAMTOP, static_cast<uint16_t>(eline + 10 + 100));
   EXPECT_EQ(MemoryFiguresText(*m).rfind(" 100 Bytes available to BASIC (7 Total", 0), 0u);
   m->PutWord(sysvar::RAMTOP, static_cast<uint16_t>(eline));  // below STKEND: the distance
@@ -105,8 +108,11 @@ TEST(MenuDesign, EveryShortcutHasOneOwner) {
   }
   EXPECT_EQ(owners["Ctrl+E"], "GotoError1");
   EXPECT_EQ(owners["F1"], "CommandHelp1");
-  for (const MenuItemDef& item : ListingPopupItems())
-    if (*item.Shortcut) EXPECT_TRUE(item.Flags & mfShortcutText) << item.Name;
+  for (const MenuItemDef& item : ListingPopupItems()) {
+    if (*item.Shortcut) {
+      EXPECT_TRUE(item.Flags & mfShortcutText) << item.Name;
+    }
+  }
 }
 
 TEST(MenuDesign, NamesAreUniqueParentsComeFirstAndTagsAreCommands) {
@@ -114,7 +120,9 @@ TEST(MenuDesign, NamesAreUniqueParentsComeFirstAndTagsAreCommands) {
   for (auto items : {MainMenuItems(), ListingPopupItems()}) {
     for (const MenuItemDef& item : items) {
       EXPECT_TRUE(seen.insert(item.Name).second) << item.Name;
-      if (*item.Parent) EXPECT_TRUE(seen.count(item.Parent)) << item.Name << " before " << item.Parent;
+      if (*item.Parent) {
+        EXPECT_TRUE(seen.count(item.Parent)) << item.Name << " before " << item.Parent;
+      }
       EXPECT_TRUE(item.Tag >= 0 && (item.Tag <= 121 || GetMarkerOfTag(item.Tag) >= 5)) << item.Name;
     }
   }

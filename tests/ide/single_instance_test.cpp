@@ -178,7 +178,9 @@ TEST(SingleInstance, BadMessagesAndMissingFilesOpenNothing) {
     addr.sun_family = AF_UNIX;
     std::strcpy(addr.sun_path, first.SocketPath().c_str());
     EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    if (!bytes.empty()) EXPECT_EQ(send(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    if (!bytes.empty()) {
+      EXPECT_EQ(send(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    }
     return fd;
   };
   // A path that is no regular file: the window comes up, nothing opens.

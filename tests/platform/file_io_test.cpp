@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -31,16 +33,43 @@ TEST_F(FileIo, WriteThenReadBack) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
+// The failures are injected so that they happen for root too: the data
+// write stops after a few bytes (the file size limit, as on a full disk), or
+// the rename finds a folder in the way.
 TEST_F(FileIo, FailedWriteKeepsOldFile) {
-  ASSERT_TRUE(WriteFileAtomic(dir / "keep.txt", std::string_view("old")));
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-  ::chmod(dir.c_str(), 0555);
-  std::string why;
-  EXPECT_FALSE(WriteFileAtomic(dir / "keep.txt", std::string_view("new"), &why));
-  EXPECT_FALSE(why.empty());
-  ::chmod(dir.c_str(), 0755);
-  auto bytes = ReadWholeFile(dir / "keep.txt");
-  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "old");
+  const std::string big(100000, 'n');
+  {
+    SCOPED_TRACE("the write stops after 4096 bytes");
+    ASSERT_TRUE(WriteFileAtomic(dir / "keep.txt", std::string_view("old")));
+    struct rlimit kept {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
+    struct rlimit small = kept;
+    small.rlim_cur = 4096;
+    auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string why;
+    const bool written = WriteFileAtomic(dir / "keep.txt", std::string_view(big), &why);
+    ::setrlimit(RLIMIT_FSIZE, &kept);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(why.empty());
+    auto bytes = ReadWholeFile(dir / "keep.txt");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "old");
+  }
+  {
+    SCOPED_TRACE("a non-empty folder stands where the file goes");
+    fs::create_directories(dir / "taken");
+    ASSERT_TRUE(WriteFileAtomic(dir / "taken" / "inside.txt", std::string_view("old")));
+    std::string why;
+    EXPECT_FALSE(WriteFileAtomic(dir / "taken", std::string_view(big), &why));
+    EXPECT_FALSE(why.empty());
+    auto bytes = ReadWholeFile(dir / "taken" / "inside.txt");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "old");
+  }
+  // No temporary file is left behind: the old file and the folder only.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
 TEST_F(FileIo, RefusesFoldersFifosAndOversizeFiles) {

@@ -90,7 +90,7 @@ class TTalvoOutput : public TForm,
   // Creates the windows made after the main window's first showing.
   std::function<void()> CreateLaterForms;
 
-  // State of Parts 3.102 and 3.118.
+  // Start-up, shut-down and editing state of the main window.
   bool StartingUp = true;
   bool ShuttingDown = false;
   bool StartFailed = false;

@@ -13,7 +13,7 @@ namespace {
 
 void RunExerciser(const char* file) {
   auto path = test::TestDataFile(std::string("z80/zex/") + file);
-  if (path.empty()) GTEST_SKIP() << file << " not found under " << test::TestDataDir();
+  if (path.empty()) MISSING_TEST_INPUT() << file << " not found under " << test::TestDataDir();
   auto program = platform::ReadWholeFile(path);
   ASSERT_TRUE(program.has_value());
   auto m = std::make_unique<Machine>();

@@ -20,6 +20,7 @@
 #include "ide/editor_fixture.h"
 #include "ide/ui/desktop_fixture.h"
 #include "ui/ide_services.h"
+#include "core/testdata.h"
 
 namespace talvoc::test {
 
@@ -64,7 +65,7 @@ class CommandWindows : public ::testing::Test {
     EnsureApp();
     zx = std::make_unique<testing::EditorSpectrum>();
     std::string why;
-    if (!zx->Start(&why)) GTEST_SKIP() << "no ROM: " << why;
+    if (!zx->Start(&why)) MISSING_TEST_INPUT() << "no ROM: " << why;
     services = std::make_unique<FakeServices>(*zx);
     ui::SetServices(services.get());
   }

@@ -23,6 +23,7 @@
 #include "ide/ui/startup.h"
 #include "ide/ui/listing_widget.h"
 #include "ide/ui/talvo_output.h"
+#include "core/testdata.h"
 
 namespace talvoc::test {
 
@@ -86,11 +87,11 @@ class Desktop : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     EnsureApp();
-    if (!Find48kRomFile()) GTEST_SKIP() << "the 48K ROM image was not found (TALVOC_ROM_DIR)";
+    if (!Find48kRomFile()) MISSING_TEST_INPUT() << "the 48K ROM image was not found (TALVOC_ROM_DIR)";
     // The data archive the build makes beside the program (in the build folder).
     const char* romDir = std::getenv("TALVOC_ROM_DIR");
     const auto archive = std::filesystem::path(romDir && *romDir ? romDir : TALVOC_ROM_DIR).parent_path() / "talvoC.bin";
-    if (!std::filesystem::exists(archive)) GTEST_SKIP() << "the data archive was not built: " << archive;
+    if (!std::filesystem::exists(archive)) MISSING_TEST_INPUT() << "the data archive was not built: " << archive;
     std::filesystem::create_directories(dir / "data" / "talvoc");
     std::filesystem::copy_file(archive, dir / "data" / "talvoc" / "talvoC.bin");
     SetFileUi(&fileUi);

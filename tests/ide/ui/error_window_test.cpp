@@ -12,6 +12,7 @@
 
 #include "ide/editor_fixture.h"
 #include "ide/ui/error_forms.h"
+#include "core/testdata.h"
 
 namespace talvoc::testing {
 namespace {
@@ -29,7 +30,7 @@ class ErrorWindows : public ::testing::Test {
     ErrorApp();
     zx_ = std::make_unique<EditorSpectrum>();
     std::string why;
-    if (!zx_->Start(&why)) GTEST_SKIP() << "no ROM: " << why;
+    if (!zx_->Start(&why)) MISSING_TEST_INPUT() << "no ROM: " << why;
   }
   void Line(const char* text) { zx_->Enter(text); }
   std::unique_ptr<EditorSpectrum> zx_;

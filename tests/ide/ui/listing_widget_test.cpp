@@ -11,6 +11,7 @@
 
 #include "ide/editor_fixture.h"
 #include "ide/ui/listing_widget.h"
+#include "core/testdata.h"
 
 namespace talvoc::testing {
 namespace {
@@ -42,7 +43,7 @@ class ListingWidget : public ::testing::Test {
     EditorApp();
     zx_ = std::make_unique<EditorSpectrum>();
     std::string why;
-    if (!zx_->Start(&why)) GTEST_SKIP() << "no ROM: " << why;
+    if (!zx_->Start(&why)) MISSING_TEST_INPUT() << "no ROM: " << why;
     widget_ = std::make_unique<ui::TListingWidget>(*zx_->Ed, zx_->Options, &host_);
     widget_->resize(640, 400);
     widget_->show();

@@ -176,8 +176,9 @@ TEST_F(Look, DialogsAreWholeAndInOrder) {
         busy->HideBusy();
         continue;
       }
-      if (auto* password = form->findChild<QLineEdit*>(QStringLiteral("TalvonetPwd")))
+      if (auto* password = form->findChild<QLineEdit*>(QStringLiteral("TalvonetPwd"))) {
         EXPECT_EQ(password->echoMode(), QLineEdit::Password) << "the password never shows";
+      }
       form->show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
       check();

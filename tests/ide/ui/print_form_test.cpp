@@ -22,6 +22,7 @@
 #include "ide/ui/pdf_pages.h"
 #include "ide/ui/print_form.h"
 #include "ide/ui/print_render.h"
+#include "core/testdata.h"
 
 using namespace talvoc;
 using namespace talvoc::ui;
@@ -115,7 +116,7 @@ TEST_F(PrintDialog, OpensAtPageOneWithTheLargestScalingThatFits) {
 }
 
 TEST_F(PrintDialog, PaperAndScreenPrintToPdf) {
-  if (!test::HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo (poppler-utils) not found";
+  if (!test::HaveTool("pdfinfo")) MISSING_TEST_INPUT() << "pdfinfo (poppler-utils) not found";
   Rows(2000);
   form->SetSource(ide::PrintSource::ZXPrinter);
   form->show();
@@ -153,7 +154,7 @@ TEST_F(PrintDialog, PageSetupComesFromTheSettings) {
 }
 
 TEST_F(PrintDialog, ListingPrintsToPdf) {
-  if (!test::HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo (poppler-utils) not found";
+  if (!test::HaveTool("pdfinfo")) MISSING_TEST_INPUT() << "pdfinfo (poppler-utils) not found";
   talvoc::testing::BasicAreas program;
   const std::vector<uint8_t> solid(768, 0xFF);  // every character a block of ink
   const TEditorFont font = BuildDefaultEditorFont(solid);

@@ -18,6 +18,7 @@
 #include "ide/ui/desktop_fixture.h"
 #include "ide/ui/pdf_pages.h"
 #include "ide/ui/print_render.h"
+#include "core/testdata.h"
 
 using namespace talvoc;
 namespace fs = std::filesystem;
@@ -50,7 +51,7 @@ class PdfPrinting : public ::testing::Test {
   fs::path pdf = dir / "out.pdf";
 
   void SetUp() override {
-    if (!HavePoppler()) GTEST_SKIP() << "pdfinfo and pdftoppm (poppler-utils) not found";
+    if (!HavePoppler()) MISSING_TEST_INPUT() << "pdfinfo and pdftoppm (poppler-utils) not found";
     EnsureApp();
     fs::create_directories(dir);
   }
