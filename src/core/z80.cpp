@@ -1126,6 +1126,7 @@ void Machine::RunLoop() {
       c.IntPending = 0;
       if (c.IFF) t += DoInterrupt();
     }
+    TStatesRun += t;
     if constexpr (!Fast) {
       // Device ticks; a tick may change anything, so look again afterwards.
       if ((PrinterTStates += t) >= PrinterStepTStates) devices_->PrinterTick(*this);
