@@ -1,14 +1,24 @@
-// Emulated speed of the Z80 core against libz80ex on the same workload: the
-// first T-states of zexdoc, with our access-map marking on (the ROM guard
-// off, as zexdoc needs). Prints both figures in emulated MHz and their ratio.
+// Emulated speed of the Z80 core against libz80ex on the whole of zexdoc,
+// with our access-map marking on (the ROM guard off, as zexdoc needs).
+//
+// Three runs of the whole exerciser go side by side, interleaved in slices
+// of the same T-states: our core in its frame loop, our core driven one
+// instruction at a time (as the peer is driven), and libz80ex. Each run must
+// end at the warm-boot address with all 67 groups reporting OK. Printed:
+// each run's emulated MHz over the whole exerciser, the ratios of the whole
+// runs, and the median of the ratios slice by slice.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -20,7 +30,9 @@ extern "C" {
 
 namespace {
 
-constexpr uint64_t kBudget = 1'000'000'000;  // T-states per run
+constexpr uint64_t kSlice = 2'000'000'000;      // T-states per slice
+constexpr uint64_t kLimit = 200'000'000'000;   // far beyond the whole exerciser
+constexpr size_t kGroups = 67;
 
 std::optional<std::vector<uint8_t>> Zexdoc() {
   const char* env = std::getenv("TALVOC_TESTDATA_DIR");
@@ -28,30 +40,25 @@ std::optional<std::vector<uint8_t>> Zexdoc() {
   return talvoc::platform::ReadWholeFile(dir / "z80/zex/zexdoc.bin");
 }
 
-struct Result {
+// Whether the exerciser's output shows every group passed.
+bool AllGroupsOk(const std::string& output) {
+  if (output.find("ERROR") != std::string::npos) return false;
+  size_t ok = 0;
+  for (size_t at = output.find("OK"); at != std::string::npos; at = output.find("OK", at + 2)) ++ok;
+  return ok == kGroups;
+}
+
+// One run of the exerciser that can be advanced slice by slice.
+struct Run {
+  const char* name;
+  std::function<uint64_t(uint64_t)> advance;  // runs about n T-states; returns those run
+  std::function<bool()> done;
+  std::function<std::string()> output;
   uint64_t tstates = 0;
   double seconds = 0;
+  std::vector<double> sliceMHz;
   double MHz() const { return seconds > 0 ? tstates / seconds / 1e6 : 0; }
 };
-Result ours, peer;
-
-void BM_TalvocCore(benchmark::State& state) {
-  auto program = Zexdoc();
-  if (!program) {
-    state.SkipWithError("zexdoc.bin not found (TALVOC_TESTDATA_DIR)");
-    return;
-  }
-  auto m = std::make_unique<talvoc::Machine>();
-  talvoc::test::CpmBdos bdos;
-  for (auto _ : state) {
-    talvoc::test::LoadCpmProgram(*m, bdos, *program);
-    auto t0 = std::chrono::steady_clock::now();
-    uint64_t t = talvoc::test::RunCpmProgram(*m, kBudget);
-    ours.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    ours.tstates += t;
-  }
-  state.counters["emulated_MHz"] = ours.MHz();
-}
 
 // libz80ex on a flat 64 KB memory; the BDOS is served when the CPU fetches
 // the opcode at 0005h (a RET there returns), the run ends at 0000h.
@@ -82,36 +89,108 @@ Z80EX_BYTE PeerPortIn(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xFF; }
 void PeerPortOut(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {}
 Z80EX_BYTE PeerIntRead(Z80EX_CONTEXT*, void*) { return 0xFF; }
 
-void BM_Libz80ex(benchmark::State& state) {
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+bool failed = false;
+std::string summary;
+
+void BM_WholeZexdocInterleaved(benchmark::State& state) {
   auto program = Zexdoc();
   if (!program) {
     state.SkipWithError("zexdoc.bin not found (TALVOC_TESTDATA_DIR)");
+    failed = true;
     return;
   }
-  auto p = std::make_unique<PeerMachine>();
-  Z80EX_CONTEXT* cpu = z80ex_create(PeerRead, p.get(), PeerWrite, p.get(), PeerPortIn, p.get(),
-                                    PeerPortOut, p.get(), PeerIntRead, p.get());
   for (auto _ : state) {
+    // Our core in its frame loop.
+    auto frame = std::make_unique<talvoc::Machine>();
+    talvoc::test::CpmBdos frameBdos;
+    talvoc::test::LoadCpmProgram(*frame, frameBdos, *program);
+    // Our core one instruction at a time.
+    auto step = std::make_unique<talvoc::Machine>();
+    talvoc::test::CpmBdos stepBdos;
+    talvoc::test::LoadCpmProgram(*step, stepBdos, *program);
+    // The peer.
+    auto p = std::make_unique<PeerMachine>();
     std::memset(p->mem, 0, sizeof p->mem);
     std::memcpy(p->mem + 0x100, program->data(), std::min<size_t>(program->size(), 0xFE00));
     p->mem[5] = 0xC9;  // RET
     p->mem[6] = 0x00;
     p->mem[7] = 0xF0;  // top of memory F000h
-    p->done = false;
+    Z80EX_CONTEXT* cpu = z80ex_create(PeerRead, p.get(), PeerWrite, p.get(), PeerPortIn, p.get(),
+                                      PeerPortOut, p.get(), PeerIntRead, p.get());
     z80ex_reset(cpu);
     z80ex_set_reg(cpu, regPC, 0x100);
-    auto t0 = std::chrono::steady_clock::now();
-    uint64_t t = 0;
-    while (!p->done && t < kBudget) t += z80ex_step(cpu);
-    peer.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    peer.tstates += t;
+
+    std::vector<Run> runs = {
+        {"our core, frame loop",
+         [&](uint64_t n) { return talvoc::test::RunCpmProgram(*frame, n); },
+         [&] { return frameBdos.finished; }, [&] { return frameBdos.output; }},
+        {"our core, one instruction at a time",
+         [&](uint64_t n) {
+           uint64_t t = 0;
+           while (!stepBdos.finished && t < n) t += step->ExecuteInstruction();
+           return t;
+         },
+         [&] { return stepBdos.finished; }, [&] { return stepBdos.output; }},
+        {"libz80ex, one instruction at a time",
+         [&](uint64_t n) {
+           uint64_t t = 0;
+           while (!p->done && t < n) t += z80ex_step(cpu);
+           return t;
+         },
+         [&] { return p->done; }, [&] { return p->output; }},
+    };
+    for (bool any = true; any;) {
+      any = false;
+      for (Run& r : runs) {
+        if (r.done() || r.tstates >= kLimit) continue;
+        any = true;
+        const auto t0 = std::chrono::steady_clock::now();
+        const uint64_t t = r.advance(kSlice);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        r.tstates += t;
+        r.seconds += s;
+        // A full slice only: the last, short one says little.
+        if (t >= kSlice && s > 0) r.sliceMHz.push_back(t / s / 1e6);
+      }
+    }
+    z80ex_destroy(cpu);
+
+    char line[256];
+    summary.clear();
+    for (const Run& r : runs) {
+      const bool ok = r.done() && AllGroupsOk(r.output());
+      if (!ok) failed = true;
+      std::snprintf(line, sizeof line, "  %-36s %6.0f emulated MHz over %.1fG T-states%s\n", r.name, r.MHz(),
+                    r.tstates / 1e9, ok ? ", all 67 groups OK" : ", NOT ALL GROUPS OK");
+      summary += line;
+    }
+    std::vector<double> frameRatios, stepRatios;
+    for (size_t i = 0; i < runs[2].sliceMHz.size(); ++i) {
+      if (i < runs[0].sliceMHz.size()) frameRatios.push_back(runs[0].sliceMHz[i] / runs[2].sliceMHz[i]);
+      if (i < runs[1].sliceMHz.size()) stepRatios.push_back(runs[1].sliceMHz[i] / runs[2].sliceMHz[i]);
+    }
+    std::snprintf(line, sizeof line,
+                  "  ratio to libz80ex, whole runs: frame loop %.2f, one instruction at a time %.2f\n"
+                  "  ratio to libz80ex, median of %zu interleaved slices: frame loop %.2f, one at a time %.2f\n"
+                  "  target: frame loop at least 5x libz80ex: %s\n",
+                  runs[0].MHz() / runs[2].MHz(), runs[1].MHz() / runs[2].MHz(), frameRatios.size(),
+                  Median(frameRatios), Median(stepRatios), Median(frameRatios) >= 5 ? "met" : "NOT MET");
+    summary += line;
+    state.counters["our_MHz"] = runs[0].MHz();
+    state.counters["our_step_MHz"] = runs[1].MHz();
+    state.counters["libz80ex_MHz"] = runs[2].MHz();
+    state.counters["ratio"] = Median(frameRatios);
+    if (failed) state.SkipWithError("zexdoc did not pass on every core");
   }
-  z80ex_destroy(cpu);
-  state.counters["emulated_MHz"] = peer.MHz();
 }
 
-BENCHMARK(BM_TalvocCore)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Libz80ex)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeZexdocInterleaved)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
@@ -120,8 +199,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (ours.tstates && peer.tstates)
-    std::printf("zexdoc workload: our core %.0f emulated MHz, libz80ex %.0f emulated MHz, ratio %.2f\n",
-                ours.MHz(), peer.MHz(), ours.MHz() / peer.MHz());
-  return 0;
+  std::printf("whole zexdoc, interleaved:\n%s", summary.c_str());
+  return failed ? 1 : 0;
 }

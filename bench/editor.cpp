@@ -1,10 +1,13 @@
-// The listing editor on a 40 KB program: rebuilding the listing from memory
-// and laying it out and drawing it, and one keystroke from key to repainted
-// image (undo record, edit, layout, Syntax Helper, scroll and draw).
+// The listing editor on a 40 KB program of varied lines, painted with the
+// real ROM's character set: rebuilding the listing from memory and laying
+// it out and drawing it, and one keystroke from key to repainted image (undo
+// record, edit, layout, Syntax Helper, scroll and draw).
 // Target for both: well under 16 ms (one frame).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "core/system_variables.h"
@@ -14,25 +17,77 @@
 #include "core/machine.h"
 #include "files/settings.h"
 #include "ide/listing_editor.h"
+#include "platform/file_io.h"
 
 namespace {
 
 using namespace talvoc;
 
-// A machine holding about 40 KB of program (PROG at 23755).
-std::unique_ptr<Machine> MakeProgram() {
-  auto m = std::make_unique<Machine>();
-  basic::ExactLiteralConverter conv;
-  std::string area;
-  const char* bodies[] = {
-      "FOR i=1 TO 10: PRINT AT i,0;\"Line \";i;\" of the table\": NEXT i",
-      "IF a>b THEN LET c=a*2+b/3: GO SUB 1000",
-      "LET score=score+INT (RND*100): BEEP 0.1,score/10",
-      "REM the main loop: keep it short",
-      "PRINT INK 2;PAPER 6;\"Result: \";score;TAB 20;hi$",
+// Lines of every kind, put together from parts so that no two neighbours
+// are alike: statements, expressions, strings, colours, REMs, numbers.
+std::string VariedLine(std::mt19937& random) {
+  static const char* statements[] = {
+      "PRINT AT %r,%c;\"Score: \";s;TAB 20;h$",
+      "LET %v=%v*%n+INT (RND*%n)",
+      "IF %v>%n AND %v<%n THEN GO TO %l",
+      "FOR %v=1 TO %n STEP 2: NEXT %v",
+      "GO SUB %l",
+      "REM %w %w %w",
+      "BEEP 0.%n,%n",
+      "INK %i: PAPER %i: BORDER %i",
+      "DATA %n,%n,%n,\"%w\",%n",
+      "LET a$=\"%w\"+STR$ %v+CHR$ 13",
+      "PLOT %r,%c: DRAW %n,-%n,PI/%i",
+      "DIM %v(%n,%i)",
+      "INPUT \"%w? \";%v",
+      "POKE %l,PEEK (%l+1)",
+      "PRINT %v;\" \";SIN %v;\" \";SQR ABS %v",
+      "IF INKEY$=\"%w\" THEN LET %v=%v-1",
+      "RANDOMIZE USR %l",
+      "CIRCLE %r,%c,%i",
+      "READ %v,%v: RESTORE %l",
+      "PRINT #0;\"%w %w\": PAUSE %n",
   };
+  static const char* words[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel"};
+  static const char* vars[] = {"a", "b", "x", "y", "score", "lives", "n", "t"};
+  std::string out;
+  const int count = 1 + static_cast<int>(random() % 3);
+  for (int k = 0; k < count; ++k) {
+    if (k) out += ": ";
+    for (const char* p = statements[random() % std::size(statements)]; *p; ++p) {
+      if (*p != '%') {
+        out += *p;
+        continue;
+      }
+      switch (*++p) {
+        case 'r': out += std::to_string(random() % 22); break;
+        case 'c': out += std::to_string(random() % 32); break;
+        case 'i': out += std::to_string(random() % 8); break;
+        case 'n': out += std::to_string(random() % 1000); break;
+        case 'l': out += std::to_string(10 + random() % 9000); break;
+        case 'v': out += vars[random() % std::size(vars)]; break;
+        case 'w': out += words[random() % std::size(words)]; break;
+      }
+    }
+  }
+  return out;
+}
+
+// A machine holding about 40 KB of program (PROG at 23755) and the real
+// 48K ROM, whose character set the listing is painted with. Null without
+// the ROM image.
+std::unique_ptr<Machine> MakeProgram() {
+  auto rom = platform::ReadWholeFile(std::string(TALVOC_ROM_DIR) + "/48.rom", 0x4000);
+  if (!rom || rom->size() != 0x4000) return nullptr;
+  auto m = std::make_unique<Machine>();
+  std::copy(rom->begin(), rom->end(), m->Rom48Image.begin());
+  std::copy(rom->begin(), rom->end(), m->Memory.begin());
+  basic::ExactLiteralConverter conv;
+  std::mt19937 random(40960);
+  std::string area;
   for (int line = 10; area.size() < 40000; line += 2) {
-    auto body = basic::InsertHiddenNumbers(basic::TokeniseLine(bodies[line % 5]), conv);
+    auto body = basic::InsertHiddenNumbers(basic::TokeniseLine(VariedLine(random)), conv);
+    if (!body) continue;
     std::string rec;
     rec.push_back(static_cast<char>(line >> 8));
     rec.push_back(static_cast<char>(line & 0xFF));
@@ -61,6 +116,10 @@ std::unique_ptr<Machine> MakeProgram() {
 
 void BM_RebuildAndLayout40K(benchmark::State& state) {
   auto m = MakeProgram();
+  if (!m) {
+    state.SkipWithError("48.rom not found (TALVOC_ROM_DIR)");
+    return;
+  }
   Settings settings;
   ide::ListingEditor editor(*m, settings);
   editor.SetViewSize(800, 600);
@@ -72,11 +131,19 @@ void BM_RebuildAndLayout40K(benchmark::State& state) {
     benchmark::DoNotOptimize(editor.Image.Bits());
   }
   state.counters["listing_bytes"] = static_cast<double>(editor.EditText.size());
+  // The painted picture must hold the ROM's glyphs: more than one colour.
+  const uint32_t* px = reinterpret_cast<const uint32_t*>(editor.Image.Bits());
+  const size_t n = static_cast<size_t>(editor.Image.Height()) * editor.Image.BytesPerLine() / 4;
+  if (std::all_of(px, px + n, [&](uint32_t v) { return v == px[0]; })) state.SkipWithError("nothing was painted");
 }
 BENCHMARK(BM_RebuildAndLayout40K)->Unit(benchmark::kMillisecond);
 
 void BM_KeystrokeToRepaint40K(benchmark::State& state) {
   auto m = MakeProgram();
+  if (!m) {
+    state.SkipWithError("48.rom not found (TALVOC_ROM_DIR)");
+    return;
+  }
   Settings settings;
   settings.Opt_Predictive = false;
   ide::ListingEditor editor(*m, settings);

@@ -2,12 +2,24 @@
 // what the tape traps and back-ends do around the ROM's LOAD and SAVE (file
 // read, parse, header and data handed to the ROM; program taken from memory,
 // built and written), without the ROM's own LOAD and SAVE code.
+//
+// And reading a 40 KB .bas text into the program as a whole process (start,
+// read, parse, tokenise, place in memory, exit) against zmakebas turning the
+// same text into a tape, whole process against whole process, interleaved.
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 #include "basic/spectrum_number.h"
 #include "basic/spectrum_text.h"
@@ -21,6 +33,9 @@
 #include "files/tape.h"
 #include "files/tape_image.h"
 #include "files/transfer.h"
+#include "platform/file_io.h"
+
+extern char** environ;
 
 using namespace talvoc;
 
@@ -31,14 +46,20 @@ namespace fs = std::filesystem;
 constexpr uint16_t kProg = 23755;
 constexpr uint16_t kRequest = 0x6000;  // the ROM's header request (IX - 17)
 
-// A machine holding a program of about 40 KB and a few variables.
-std::unique_ptr<Machine> ProgramMachine() {
+// The text of a line of the benchmark's program.
+std::string LineText(int line) {
+  return "PRINT AT " + std::to_string(line % 22) + ",3;\"line " + std::to_string(line) + "\";a*2.5+1: IF a>" +
+         std::to_string(line) + " THEN GO TO 10";
+}
+
+// A machine holding a program of about `bytes` (40 KB unless told) and a
+// few variables.
+std::unique_ptr<Machine> ProgramMachine(size_t bytes = 40 * 1024) {
   auto m = std::make_unique<Machine>();
   basic::ExactLiteralConverter numbers;
   std::string program;
-  for (int line = 1; program.size() < 40 * 1024; ++line) {
-    const std::string text = "PRINT AT " + std::to_string(line % 22) + ",3;\"line " + std::to_string(line) +
-                             "\";a*2.5+1: IF a>" + std::to_string(line) + " THEN GO TO 10";
+  for (int line = 1; program.size() < bytes; ++line) {
+    const std::string text = LineText(line);
     std::string body = *basic::InsertHiddenNumbers(basic::TokeniseLine(text), numbers);
     body.push_back('\r');
     program.push_back(static_cast<char>(line >> 8));
@@ -63,7 +84,12 @@ std::unique_ptr<Machine> ProgramMachine() {
 }
 
 struct Bench {
-  std::unique_ptr<Machine> m = ProgramMachine();
+  explicit Bench(size_t programBytes = 40 * 1024) : m(ProgramMachine(programBytes)) {
+    traps.SetUi(&ui);
+    settings.SnapshotSaveMode = ssAlways48k;
+    fs::create_directories(dir);
+  }
+  std::unique_ptr<Machine> m;
   Settings settings;
   TransferState transfer;
   TapeList tape;
@@ -71,11 +97,6 @@ struct Bench {
   TapeTraps traps{settings, transfer, tape};
   fs::path dir = fs::temp_directory_path() / ("talvoc_bench_" + std::to_string(::getpid()));
 
-  Bench() {
-    traps.SetUi(&ui);
-    settings.SnapshotSaveMode = ssAlways48k;
-    fs::create_directories(dir);
-  }
   ~Bench() {
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -109,7 +130,7 @@ struct Bench {
 
   // The ROM's LOAD "" of a program from the file: header request (the
   // back-end reads the file), then the data into the program area.
-  bool OpenTrap(const std::string& file) {
+  bool OpenTrap(const std::string& file, uint16_t* loaded = nullptr) {
     m->Memory[sysvar::T_ADDR] = 1;
     m->Memory[kRequest] = 0;
     m->Memory[kRequest + 1] = 0xFF;
@@ -118,6 +139,7 @@ struct Bench {
     Trap(TapeTraps::LoadBytesTrap, 0, kRequest + 17, 17, true);
     const uint16_t length = m->GetWord(kRequest + 17 + 11);
     Trap(TapeTraps::LoadBytesTrap, 0xFF, kProg, length, true);
+    if (loaded) *loaded = length;
     return m->CPU.F & 1;
   }
 };
@@ -158,6 +180,78 @@ void BM_Save(benchmark::State& s, const char* name) {
   if (!fs::exists(file)) s.SkipWithError("nothing written");
 }
 
+// --- .bas text, whole process against zmakebas ---------------------------------------
+
+constexpr const char* kReadBasArg = "--read-bas";
+
+// The child process: the .bas read into an empty machine's program area.
+int ReadBasProcess(const char* file) {
+  Bench b(0);
+  uint16_t length = 0;
+  if (!b.OpenTrap(file, &length)) return 1;
+  return length > 30000 ? 0 : 2;
+}
+
+double RunProcess(std::vector<std::string> args, bool* ok) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  int status = 0;
+  *ok = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 &&
+        waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+std::string basSummary;
+bool basFailed = false;
+
+void BM_BasTextWholeProcessAgainstZmakebas(benchmark::State& s) {
+  const fs::path dir = fs::temp_directory_path() / ("talvoc_bench_bas_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string text;
+  // Few numbers, so that the program stays within what the machine holds
+  // (each number stores 6 bytes more than its digits).
+  const char* bodies[] = {"PRINT \"line of the listing\";a$;TAB 3;b$", "LET a$=b$+c$: IF a$=\"x\" THEN PRINT a$",
+                          "REM words of the program text", "INPUT \"name? \";n$: PRINT INK a;n$"};
+  for (int line = 1; text.size() < 40 * 1024; ++line)
+    text += std::to_string(line) + " " + bodies[line % 4] + "\n";
+  const std::string bas = (dir / "p.bas").string();
+  const std::string tap = (dir / "p.tap").string();
+  platform::WriteFileAtomic(bas, text);
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::vector<double> ours, peer;
+  for (auto _ : s) {
+    for (int round = 0; round < 15; ++round) {
+      bool ok = false;
+      ours.push_back(RunProcess({self, kReadBasArg, bas}, &ok));
+      if (!ok) basFailed = true;
+      peer.push_back(RunProcess({"/usr/bin/zmakebas", "-o", tap, bas}, &ok));
+      std::error_code ec;
+      if (!ok || fs::file_size(tap, ec) < 30000) basFailed = true;
+    }
+  }
+  const double o = Median(ours), p = Median(peer);
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "40 KB .bas, whole process, median of %zu interleaved runs: ours %.2f ms, zmakebas %.2f ms, "
+                "ours/zmakebas %.2f (target: at most 1: %s)\n",
+                ours.size(), o * 1e3, p * 1e3, p > 0 ? o / p : 0, o <= p ? "met" : "NOT MET");
+  basSummary = line;
+  s.counters["ours_ms"] = o * 1e3;
+  s.counters["zmakebas_ms"] = p * 1e3;
+  if (basFailed) s.SkipWithError("a process did not read or write the program");
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_BasTextWholeProcessAgainstZmakebas)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_Open, bas, "p.bas")->Unit(benchmark::kMillisecond);
@@ -171,4 +265,12 @@ BENCHMARK_CAPTURE(BM_Save, tzx, "p.tzx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, sna, "p.sna")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, z80, "p.z80")->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], kReadBasArg) == 0) return ReadBasProcess(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("%s", basSummary.c_str());
+  return basFailed ? 1 : 0;
+}

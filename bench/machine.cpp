@@ -1,12 +1,16 @@
 // The emulated Spectrum running its patched ROM:
-//  - a BASIC loop (FOR i=1 TO 20000: NEXT i, entered as a direct command) in
-//    fast mode, reported as emulated time over host time ("x_real_time");
+//  - a long BASIC loop (FOR i=1 TO 500000: NEXT i, entered as a direct
+//    command) in fast mode, long enough that one 20 ms fast-mode slice is
+//    under 1 % of the run; reported as emulated T-states per second of wall
+//    time over the whole run ("emulated_MHz") and as emulated time over wall
+//    time ("x_real_time", 3.5 MHz being real time);
 //  - one normal frame of a running BASIC program with every device hook at
 //    work (AY chip, sound sampler, ZX Printer), reported as host time per
 //    frame and as a share of the frame's 20 ms ("frame_share").
-// Both need the ROM images (TALVOC_ROM_DIR); without them they skip.
+// Both need the ROM images (TALVOC_ROM_DIR); without them they fail.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 
 #include "basic/edit_line.h"
@@ -19,7 +23,7 @@ using namespace talvoc;
 namespace {
 
 constexpr double kFrameSeconds = 69888.0 / 3500000.0;
-constexpr const char* kLoop = "FOR i=1 TO 20000: NEXT i";
+constexpr const char* kLoop = "FOR i=1 TO 500000: NEXT i";
 
 std::unique_ptr<HeadlessSpectrum> Booted() {
   auto zx = HeadlessSpectrum::Create();
@@ -36,33 +40,24 @@ void BM_BasicLoopFastMode(benchmark::State& state) {
   Machine& m = zx->M();
   TMachineSnapshot editor;
   m.SaveMachineState(editor);
-  // The loop's length in emulated time, at normal speed: frames of 20 ms.
-  int frames = 0;
-  {
-    basic::SetEditLineText(m, kLoop);
-    m.PopPC();
-    m.CPU.A = 13;
-    m.CPU.PC = 0x0F48;
-    zx->SetRunning(m, true);
-    const int before = zx->EditorReturns;
-    while (zx->EditorReturns == before && frames < 100000) {
-      zx->Frame();
-      ++frames;
-    }
-  }
-  const double emulated = frames * kFrameSeconds;
+  uint64_t tstates = 0;
+  double seconds = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     m.RestoreMachineState(editor, false);
     m.FastMode = 1;
-    state.ResumeTiming();
-    if (!zx->RunDirectCommand(kLoop, 100000)) state.SkipWithError("the loop did not end");
+    const uint64_t before = m.TStatesRun;
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ended = zx->RunDirectCommand(kLoop, 1000000);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(s);
+    if (!ended) state.SkipWithError("the loop did not end");
+    tstates += m.TStatesRun - before;
+    seconds += s;
   }
-  state.counters["emulated_s"] = emulated;
-  state.counters["x_real_time"] =
-      benchmark::Counter(emulated * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["emulated_MHz"] = tstates / seconds / 1e6;
+  state.counters["x_real_time"] = tstates / 3.5e6 / seconds;
 }
-BENCHMARK(BM_BasicLoopFastMode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BasicLoopFastMode)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 
 void BM_NormalFrameAllDevices(benchmark::State& state) {
   auto zx = Booted();

@@ -5,6 +5,11 @@
 
 #include "basic/parser_internal.h"
 
+#include <pthread.h>
+
+#include <algorithm>
+#include <limits>
+
 namespace talvoc::basic {
 
 using namespace parser_detail;
@@ -43,11 +48,84 @@ std::string StatementTemplate(bool numbered, bool first, char colour) {
 constexpr long kStepsPerItem = 64;
 constexpr long kBaseSteps = 1024;
 
+// Nesting: no item opens more than a few levels of the scanner and rules,
+// and no character more than two.
+constexpr int kDepthPerItem = 4;
+constexpr int kBaseDepth = 16;
+constexpr size_t kDepthPerChar = 2;
+// Host stack per character of a deeply nested text (a level takes under 600
+// bytes in an optimised build; the rest is margin for other builds).
+constexpr size_t kStackPerChar = 4096;
+constexpr size_t kBaseStack = 64 * 1024;
+// Longer than any line the machine's memory can hold: the stack made for a
+// longer text is made for this many characters.
+constexpr size_t kLongestLine = 0xC000;
+
+// Runs work on a thread of its own with a stack of the given size, and
+// waits for it. False when no such thread could be made.
+bool RunOnStack(size_t stackBytes, void (*work)(void*), void* context) {
+  struct Job {
+    void (*work)(void*);
+    void* context;
+  } job{work, context};
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  pthread_t thread;
+  const bool ok = pthread_attr_setstacksize(&attr, stackBytes) == 0 &&
+                  pthread_create(
+                      &thread, &attr,
+                      [](void* p) -> void* {
+                        auto* j = static_cast<Job*>(p);
+                        j->work(j->context);
+                        return nullptr;
+                      },
+                      &job) == 0;
+  pthread_attr_destroy(&attr);
+  if (ok) pthread_join(thread, nullptr);
+  return ok;
+}
+
 }  // namespace
+
+void SyntaxChecker::StartBounds(int items) {
+  depth_ = 0;
+  depthLimit_ = std::min(kBaseDepth + kDepthPerItem * items, depthCap_);
+  steps_ = 0;
+  stepLimit_ = kBaseSteps + kStepsPerItem * items;
+  aborted_ = false;
+}
+
+template <typename Check>
+TParseError SyntaxChecker::OnStackFor(size_t textLength, Check check) {
+  if (depthCap_ != kCallerDepth) return check();  // already on a stack made for it
+  // Most lines are checked here; one that nests deeper than this stack is
+  // trusted with is checked again from the same state on a stack made for it.
+  const SyntaxChecker before = *this;
+  capReached_ = false;
+  TParseError v = check();
+  if (!capReached_) return v;
+  *this = before;
+  const size_t chars = std::min(textLength + 2, kLongestLine);
+  struct Context {
+    Check* check;
+    TParseError result;
+  } context{&check, {}};
+  depthCap_ = static_cast<int>(chars * kDepthPerChar);
+  const bool ran = RunOnStack(kBaseStack + chars * kStackPerChar, [](void* p) {
+    auto* c = static_cast<Context*>(p);
+    c->result = (*c->check)();
+  }, &context);
+  depthCap_ = kCallerDepth;
+  return ran ? std::move(context.result) : v;
+}
 
 SyntaxChecker::SyntaxChecker() : currentMessage_("Ok.") {}
 
 TParseError SyntaxChecker::CheckExpression(std::string_view text) {
+  return OnStackFor(text.size(), [&] { return CheckExpressionHere(text); });
+}
+
+TParseError SyntaxChecker::CheckExpressionHere(std::string_view text) {
   expressionType_ = 0;
   expectedItem_ = 0;
   errorItemIndex_ = 0;
@@ -58,10 +136,7 @@ TParseError SyntaxChecker::CheckExpression(std::string_view text) {
   const std::string normalised = NormaliseStatementText(text);
   TParseStack stack;
   BuildItemStack(normalised, stack);
-  depth_ = 0;
-  steps_ = 0;
-  stepLimit_ = kBaseSteps + kStepsPerItem * stack.Count();
-  aborted_ = false;
+  StartBounds(stack.Count());
 
   int index = 1;
   const int result = ScanExpression(index, stack, 0, true, 0);
@@ -109,6 +184,10 @@ TParseError SyntaxChecker::CheckExpression(std::string_view text) {
 }
 
 TParseError SyntaxChecker::CheckStatements(std::string_view text, bool hasLineNumber) {
+  return OnStackFor(text.size(), [&] { return CheckStatementsHere(text, hasLineNumber); });
+}
+
+TParseError SyntaxChecker::CheckStatementsHere(std::string_view text, bool hasLineNumber) {
   TParseError v;
   const size_t firstNonBlank = text.find_first_not_of(' ');
   std::string_view rest = firstNonBlank == std::string_view::npos ? std::string_view() : text.substr(firstNonBlank);
@@ -151,10 +230,7 @@ TParseError SyntaxChecker::CheckStatements(std::string_view text, bool hasLineNu
     currentMessage_.clear();
     errorItemIndex_ = 0;
     BuildItemStack(statements[s].Text, stack);
-    depth_ = 0;
-    steps_ = 0;
-    stepLimit_ = kBaseSteps + kStepsPerItem * stack.Count();
-    aborted_ = false;
+    StartBounds(stack.Count());
     const int base = statements[s].Column + offset;
 
     int index = 1;

@@ -172,6 +172,11 @@ class SyntaxChecker {
 
   const std::string& CurrentMessage() const { return currentMessage_; }
 
+  // The nesting the caller's own stack is trusted with; a line nesting
+  // deeper is checked on a stack made for it, where only its length (up to
+  // more than the machine's memory holds) bounds the nesting.
+  static constexpr int kCallerDepth = 128;
+
  private:
   friend class CheckerRules;
 
@@ -199,7 +204,14 @@ class SyntaxChecker {
   int RunRule(int code, int& index, const TParseStack& stack);
 
   // Bounds on recursion and work, so that no line can exhaust the stack or
-  // keep the checker busy.
+  // keep the checker busy. The nesting allowed grows with the statement's
+  // items, so that only its length bounds it; a long text is checked on a
+  // stack made large enough for it.
+  void StartBounds(int items);
+  TParseError CheckExpressionHere(std::string_view text);
+  TParseError CheckStatementsHere(std::string_view text, bool hasLineNumber);
+  template <typename Check>
+  TParseError OnStackFor(size_t textLength, Check check);
   bool Enter();
   void Leave() { --depth_; }
   bool Step();
@@ -213,6 +225,9 @@ class SyntaxChecker {
   ItemSet expectedItems_;
 
   int depth_ = 0;
+  int depthLimit_ = 0;
+  int depthCap_ = kCallerDepth;
+  bool capReached_ = false;  // the check stopped at depthCap_
   long steps_ = 0;
   long stepLimit_ = 0;
   bool aborted_ = false;

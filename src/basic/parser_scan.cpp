@@ -9,10 +9,6 @@ using namespace parser_detail;
 
 namespace {
 
-// Deepest nesting of expressions and keyword rules that is checked; far
-// beyond any real line, well within the host's stack.
-constexpr int kMaxDepth = 120;
-
 constexpr std::string_view kTooComplex = "Line too complex to check.";
 
 // Priority of a binary operator item; 0 for anything else.
@@ -93,7 +89,11 @@ std::string ExpectedName(int item) {
 // ---- Bounds --------------------------------------------------------------------
 
 bool SyntaxChecker::Enter() {
-  if (aborted_ || depth_ >= kMaxDepth) return false;
+  if (aborted_) return false;
+  if (depth_ >= depthLimit_) {
+    if (depth_ >= depthCap_) capReached_ = true;
+    return false;
+  }
   ++depth_;
   return true;
 }

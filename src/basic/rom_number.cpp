@@ -87,4 +87,71 @@ std::string RomLiteralConverter::RunRom(std::string_view literal) {
   return std::string(reinterpret_cast<const char*>(m.Memory.data() + kCalcStack), 5);
 }
 
+namespace {
+
+constexpr uint16_t kPrintFp = 0x2DE3;
+constexpr uint16_t kPrintA2 = 0x15F2;  // where RST 10 and OUT-CODE print A
+constexpr size_t kMaxCachedTexts = 1 << 16;
+constexpr uint64_t kMaxPrintTStates = 2'000'000;  // far beyond PRINT-FP's need
+
+}  // namespace
+
+RomNumberPrinter::RomNumberPrinter(std::span<const uint8_t> rom) {
+  // Only a 48K ROM with RST 10 and PRINT-FP where they belong is run.
+  if (rom.size() >= 0x4000 && rom[0x10] == 0xC3 && rom[0x11] == (kPrintA2 & 0xFF) &&
+      rom[0x12] == (kPrintA2 >> 8) && rom[kPrintFp] == 0xEF)
+    machine_ = MakeRomMachine(rom);
+}
+
+RomNumberPrinter::~RomNumberPrinter() = default;
+
+std::string RomNumberPrinter::Print(std::string_view bytes) {
+  if (bytes.size() != 5 || !machine_) return {};
+  // A small integer prints as its digits.
+  const uint8_t sign = static_cast<uint8_t>(bytes[1]);
+  if (bytes[0] == 0 && bytes[4] == 0 && (sign == 0 || sign == 0xFF)) {
+    const long word = static_cast<uint8_t>(bytes[2]) | (static_cast<uint8_t>(bytes[3]) << 8);
+    const long value = sign ? word - 65536 : word;
+    if (value != -65536) return std::to_string(value);
+  }
+  auto it = cache_.find(std::string(bytes));
+  if (it != cache_.end()) return it->second;
+  std::string text = RunRom(bytes);
+  if (cache_.size() >= kMaxCachedTexts) cache_.clear();
+  cache_.emplace(bytes, text);
+  return text;
+}
+
+std::string RomNumberPrinter::RunRom(std::string_view bytes) {
+  Machine& m = *machine_;
+  std::memcpy(m.Memory.data() + kCalcStack, bytes.data(), 5);
+  const uint8_t stub[] = {0xCD, kPrintFp & 0xFF, kPrintFp >> 8, 0x76};
+  std::memcpy(m.Memory.data() + kCallStub, stub, sizeof stub);
+  m.PutWord(kStkBot, kCalcStack);
+  m.PutWord(kStkEnd, kCalcStack + 5);
+  m.PutWord(kMem, kMemBot);
+  m.PutByte(kErrNr, 0xFF);
+
+  TCPUState& c = m.CPU;
+  c.PC = kCallStub;
+  c.SP = kMachineStack;
+  c.IY = kErrNr;
+  c.IFF = c.IFF2 = 0;
+  c.Halted = 0;
+  std::string text;
+  uint64_t tstates = 0;
+  while (c.PC != kDone && tstates < kMaxPrintTStates) {
+    if (c.PC == kPrintA2) {
+      // The character goes to our text instead of a channel.
+      text.push_back(static_cast<char>(c.A));
+      c.PC = m.GetWord(c.SP);
+      c.SP = static_cast<uint16_t>(c.SP + 2);
+      if (text.size() > 32) break;
+      continue;
+    }
+    tstates += m.ExecuteInstruction();
+  }
+  return c.PC == kDone ? text : std::string();
+}
+
 }  // namespace talvoc::basic

@@ -40,4 +40,25 @@ class RomLiteralConverter final : public LiteralConverter {
   std::unordered_map<std::string, std::string> cache_;
 };
 
+// The text the ROM's PRINT gives for a 5-byte number, got by running the
+// ROM's own routine (PRINT-FP) on a private machine: at most eight
+// significant digits, rounded as the Spectrum rounds, "E" form for very
+// large or small values.
+class RomNumberPrinter {
+ public:
+  // rom: a 16 KB 48K ROM image (the trap patches do not reach PRINT-FP).
+  explicit RomNumberPrinter(std::span<const uint8_t> rom);
+  ~RomNumberPrinter();
+  RomNumberPrinter(const RomNumberPrinter&) = delete;
+  RomNumberPrinter& operator=(const RomNumberPrinter&) = delete;
+
+  // bytes: the 5 bytes as they lie in memory; empty when not 5 bytes.
+  std::string Print(std::string_view bytes);
+
+ private:
+  std::string RunRom(std::string_view bytes);
+  std::unique_ptr<Machine> machine_;
+  std::unordered_map<std::string, std::string> cache_;
+};
+
 }  // namespace talvoc::basic

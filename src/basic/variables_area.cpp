@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "basic/rom_number.h"
 #include "basic/spectrum_number.h"
 #include "basic/spectrum_text.h"
 #include "core/system_variables.h"
@@ -20,8 +21,13 @@ std::string ToLower(std::string_view s) {
   return out;
 }
 
-std::string NumberText(std::span<const uint8_t> area, uint32_t offset) {
-  return FormatSpectrumNumber(SpectrumToFloat(NumberBytesAt(area, offset)));
+std::string NumberText(std::span<const uint8_t> area, uint32_t offset, RomNumberPrinter* printer) {
+  const std::string bytes = NumberBytesAt(area, offset);
+  if (printer) {
+    std::string text = printer->Print(bytes);
+    if (!text.empty()) return text;
+  }
+  return FormatSpectrumNumber(SpectrumToFloat(bytes));
 }
 
 std::string BytesText(std::span<const uint8_t> area, uint32_t offset, uint32_t length) {
@@ -130,18 +136,19 @@ std::vector<std::string> ListVariableNames(const Machine& m) {
   return names;
 }
 
-std::string VariableValueText(std::span<const uint8_t> area, const VariableRecord& v) {
+std::string VariableValueText(std::span<const uint8_t> area, const VariableRecord& v,
+                              RomNumberPrinter* printer) {
   switch (v.kind) {
     case VarKind::Number:
     case VarKind::LongNumber:
-      return NumberText(area, v.data);
+      return NumberText(area, v.data, printer);
     case VarKind::String:
       return "\"" + EscapeSpectrumText(BytesText(area, v.data, v.dataLength)) + "\"";
     case VarKind::NumberArray: {
       std::string text;
       for (uint32_t p = v.data; p + 5 <= v.data + v.dataLength; p += 5) {
         if (!text.empty()) text += ", ";
-        text += NumberText(area, p);
+        text += NumberText(area, p, printer);
       }
       return text;
     }
@@ -150,8 +157,8 @@ std::string VariableValueText(std::span<const uint8_t> area, const VariableRecor
       return EscapeSpectrumText("\"" + BytesText(area, v.data, v.dataLength) + "\"");
       TALVOC_STD_FALSE_POSITIVES_ON
     case VarKind::ForLoop:
-      return NumberText(area, v.data) + " TO " + NumberText(area, v.data + 5) + " STEP " +
-             NumberText(area, v.data + 10) + " [" +
+      return NumberText(area, v.data, printer) + " TO " + NumberText(area, v.data + 5, printer) + " STEP " +
+             NumberText(area, v.data + 10, printer) + " [" +
              std::to_string(area[v.data + 15] | (area[v.data + 16] << 8)) + ":" +
              std::to_string(area[v.data + 17]) + "]";
   }
@@ -161,8 +168,13 @@ std::string VariableValueText(std::span<const uint8_t> area, const VariableRecor
 std::string GetVariableValueText(const Machine& m, std::string_view name) {
   const std::span<const uint8_t> area = VariablesArea(m);
   const std::string wanted = ToLower(name);
-  for (const VariableRecord& v : VariableRecords(area))
-    if (v.name == wanted) return VariableValueText(area, v);
+  for (const VariableRecord& v : VariableRecords(area)) {
+    if (v.name != wanted) continue;
+    if (v.kind == VarKind::String || v.kind == VarKind::CharArray) return VariableValueText(area, v);
+    // Numbers as the machine's own ROM prints them.
+    RomNumberPrinter printer(m.Rom48Image);
+    return VariableValueText(area, v, &printer);
+  }
   return "Variable not found";
 }
 

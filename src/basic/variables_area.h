@@ -26,6 +26,8 @@ class Machine;
 
 namespace talvoc::basic {
 
+class RomNumberPrinter;
+
 enum class VarKind { String, Number, NumberArray, LongNumber, CharArray, ForLoop };
 
 // Offsets are from the start of the area walked.
@@ -55,8 +57,12 @@ std::vector<std::string> ListVariableNames(const Machine& m);
 // text; "Variable not found" when there is none.
 //   number: 1.5   string: "ab" (escaped)   array of numbers: 1, 2, 3
 //   array of characters: "abcdef" (escaped)   FOR: 3 TO 10 STEP 1 [20:2]
+// Numbers are shown as the ROM's PRINT shows them.
 std::string GetVariableValueText(const Machine& m, std::string_view name);
-std::string VariableValueText(std::span<const uint8_t> area, const VariableRecord& v);
+// Numbers through printer (as the ROM prints them); without one, or where it
+// fails, with ten significant digits.
+std::string VariableValueText(std::span<const uint8_t> area, const VariableRecord& v,
+                              RomNumberPrinter* printer = nullptr);
 
 // The 5 bytes at offset of an area as a string.
 std::string NumberBytesAt(std::span<const uint8_t> area, uint32_t offset);

@@ -311,6 +311,9 @@ class Machine {
   uint8_t SoundActive = 0;  // with sound a HALT does not end the frame early
   // T-states of the last interrupt acceptance, counted into the next frame.
   uint32_t CarriedTStates = 0;
+  // Every T-state run by the frame loop and fast mode since the machine was
+  // made (measurements of emulated speed).
+  uint64_t TStatesRun = 0;
 
   // --- Debugger ---------------------------------------------------------------
   // Non-zero: stop before the instruction there (bit 0 user, bit 1 temporary).

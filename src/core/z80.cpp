@@ -250,6 +250,43 @@ class Z80 {
                               (ParityTable[(k & 7) ^ c.B] ? FlagPV : 0)));
   }
 
+  // The extra cycles of a block instruction that repeats (PC moved back to
+  // the instruction at `pci`) change the flags once more: F5 and F3 come from
+  // PCi's high byte, MEMPTR becomes PCi + 1, and the I/O forms redo H and
+  // P/V from B. These are the chip's measured results.
+  [[gnu::always_inline]] void RepeatFlagsLd(uint16_t pci) {
+    SetF(static_cast<uint8_t>((c.F & (FlagS | FlagZ | FlagC)) | FlagPV |
+                              ((pci >> 8) & (Flag5 | Flag3))));
+    c.MEMPTR = static_cast<uint16_t>(pci + 1);
+  }
+  [[gnu::always_inline]] void RepeatFlagsCp(uint16_t pci) {
+    SetF(static_cast<uint8_t>((c.F & ~(Flag5 | Flag3)) | ((pci >> 8) & (Flag5 | Flag3))));
+    c.MEMPTR = static_cast<uint16_t>(pci + 1);
+  }
+  // k as for BlockIoFlags; B is already decremented.
+  [[gnu::always_inline]] void RepeatFlagsIo(uint16_t pci, uint8_t v, unsigned k) {
+    const uint8_t b = c.B;
+    const unsigned p = (k & 7) ^ b;
+    uint8_t f = static_cast<uint8_t>((b & FlagS) | ((pci >> 8) & (Flag5 | Flag3)) |
+                                     ((v & 0x80) ? FlagN : 0));
+    unsigned q;
+    if (k > 0xFF) {
+      f |= FlagC;
+      if (v & 0x80) {
+        if ((b & 0x0F) == 0) f |= FlagH;
+        q = p ^ ((b - 1) & 7);
+      } else {
+        if ((b & 0x0F) == 0x0F) f |= FlagH;
+        q = p ^ ((b + 1) & 7);
+      }
+    } else {
+      q = p ^ (b & 7);
+    }
+    if (ParityTable[q & 0xFF]) f |= FlagPV;
+    SetF(f);
+    c.MEMPTR = static_cast<uint16_t>(pci + 1);
+  }
+
   // The prefixed instructions, kept out of the hot loop. PC is in c.PC.
   [[gnu::noinline]] uint32_t StepCB(uint16_t pc);
   [[gnu::noinline]] uint32_t StepED(uint16_t pc);
@@ -799,7 +836,7 @@ uint32_t Z80::StepED(uint16_t pc) {
                                 ((n & 2) << 4)));
       if ((op & 0x10) && c.BC) {
         c.PC = pc;
-        c.MEMPTR = next;
+        RepeatFlagsLd(pc);
         return 21;
       }
       c.PC = pc + 2;
@@ -818,7 +855,7 @@ uint32_t Z80::StepED(uint16_t pc) {
                                 (kFlags.sz53[r] & (FlagS | FlagZ)) | (n & Flag3) | ((n & 2) << 4)));
       if ((op & 0x10) && c.BC && !(c.F & FlagZ)) {
         c.PC = pc;
-        c.MEMPTR = next;
+        RepeatFlagsCp(pc);
         return 21;
       }
       c.MEMPTR = static_cast<uint16_t>(c.MEMPTR + step);
@@ -835,9 +872,11 @@ uint32_t Z80::StepED(uint16_t pc) {
       Wr(c.HL, v);
       --c.B;
       c.HL = static_cast<uint16_t>(c.HL + step);
-      BlockIoFlags(v, v + static_cast<uint8_t>(c.C + step));
+      const unsigned k = v + static_cast<uint8_t>(c.C + step);
+      BlockIoFlags(v, k);
       if ((op & 0x10) && c.B) {
         c.PC = pc;
+        RepeatFlagsIo(pc, v, k);
         return 21;
       }
       c.PC = pc + 2;
@@ -853,9 +892,11 @@ uint32_t Z80::StepED(uint16_t pc) {
       m.PortOut(c.BC, v);
       stop = true;
       c.HL = static_cast<uint16_t>(c.HL + step);
-      BlockIoFlags(v, v + static_cast<unsigned>(c.L));
+      const unsigned k = v + static_cast<unsigned>(c.L);
+      BlockIoFlags(v, k);
       if ((op & 0x10) && c.B) {
         c.PC = pc;
+        RepeatFlagsIo(pc, v, k);
         return 21;
       }
       c.PC = pc + 2;
@@ -1090,6 +1131,7 @@ void Machine::RunLoop() {
       c.IntPending = 0;
       if (c.IFF) t += DoInterrupt();
     }
+    TStatesRun += t;
     if constexpr (!Fast) {
       // Device ticks; a tick may change anything, so look again afterwards.
       if ((PrinterTStates += t) >= PrinterStepTStates) devices_->PrinterTick(*this);

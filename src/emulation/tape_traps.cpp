@@ -209,7 +209,11 @@ void TapeTraps::LoadHeader(Machine& m) {
   FileContext ctx = Context(m);
   // A file chosen in the IDE is loaded even while a tape is attached.
   const bool chosenFile = opening && !transfer_.TransferFileName.empty();
-  bool ready = !chosenFile && tape_.RedirectLoad && TakeTapeHeader();
+  // A LOAD naming a tape image attaches that tape afresh, even over a tape
+  // already attached; the back-end then lets any name of the kind answer.
+  const bool namedTape = m.Memory[static_cast<uint16_t>(c.IX - 16)] != 0xFF &&
+                         NamesTapeImage(transfer_.TransferFileName);
+  bool ready = !chosenFile && !namedTape && tape_.RedirectLoad && TakeTapeHeader();
   if (!ready) {
     switch (LoadFileForType(ctx, wanted)) {
       case LoadResult::Ready: ready = true; break;

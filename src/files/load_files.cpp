@@ -43,7 +43,6 @@ void WriteRequestName(Machine& m, const uint8_t* name) {
   }
 }
 
-bool IsTapeImage(const std::string& ext) { return ext == ".tap" || ext == ".tzx"; }
 
 // Names the header after the file: name, then blanks in the length and
 // parameter fields. The name goes over the request when the LOAD named a
@@ -88,9 +87,14 @@ std::optional<LoadResult> ReadRequestedFile(FileContext& c, std::string_view tit
     c.Raise(cancelText);
     return LoadResult::Reported;
   }
-  if (IsTapeImage(LowerExtension(c.transfer.TransferFileName)))
-    return AttachTapeImage(c, c.transfer.TransferFileName) ? LoadResult::TapeAttached
-                                                           : LoadResult::Reported;
+  if (NamesTapeImage(c.transfer.TransferFileName)) {
+    if (!AttachTapeImage(c, c.transfer.TransferFileName)) return LoadResult::Reported;
+    // The name was the tape's own file name, which no header on it carries:
+    // the LOAD takes the first block of its kind, as LOAD "" would.
+    const uint16_t name = static_cast<uint16_t>(RequestAddress(c.m) + 1);
+    if (name >= 0x4000) c.m.Memory[name] = 0xFF;
+    return LoadResult::TapeAttached;
+  }
   if (ReadTransferFile(c.transfer, defaultExt, c.Raiser()) != "Ok") return LoadResult::Reported;
   return std::nullopt;
 }
@@ -184,6 +188,11 @@ LoadResult LoadArrayFile(FileContext& c, uint8_t type) {
 }
 
 }  // namespace
+
+bool NamesTapeImage(std::string_view fileName) {
+  const std::string ext = LowerExtension(fileName);
+  return ext == ".tap" || ext == ".tzx";
+}
 
 std::string HeaderNameFromFile(std::string_view fileName) {
   std::string name = FileNamePart(fileName);

@@ -39,6 +39,9 @@ LoadResult LoadFileForType(FileContext& c, uint8_t type);
 // when nothing could be attached.
 bool AttachTapeImage(FileContext& c, const std::string& fileName);
 
+// Whether the file name is that of a tape image (.tap or .tzx).
+bool NamesTapeImage(std::string_view fileName);
+
 // The ten name bytes of a header named after a file: its name part without
 // the extension, cut to ten and padded with blanks.
 std::string HeaderNameFromFile(std::string_view fileName);

@@ -105,11 +105,16 @@ TEST(SyntaxFuzz, HostileLinesEndQuickly) {
   }
 }
 
+// Nesting is bounded only by the line's length: a line deeper than any the
+// machine's memory could hold is refused as too complex, never sooner.
 TEST(SyntaxFuzz, NestingLimit) {
   SyntaxChecker checker;
-  const std::string deep = "PRINT " + std::string(40, '(') + "1" + std::string(40, ')');
-  EXPECT_EQ(checker.ParseLine(deep).Code, 22);
-  const std::string tooDeep = "PRINT " + std::string(5000, '(') + "1" + std::string(5000, ')');
+  for (int depth : {40, 5000, 20000}) {
+    const std::string deep = "PRINT " + std::string(depth, '(') + "1" + std::string(depth, ')');
+    EXPECT_EQ(checker.ParseLine(deep).Code, 22) << depth;
+    EXPECT_EQ(checker.CheckExpression(deep.substr(6)).Code, kCodeAccepted) << depth;
+  }
+  const std::string tooDeep = "PRINT " + std::string(100000, '(') + "1" + std::string(100000, ')');
   const TParseError v = checker.ParseLine(tooDeep);
   EXPECT_EQ(v.Code, -2);
   EXPECT_EQ(v.Message, "Line too complex to check.");

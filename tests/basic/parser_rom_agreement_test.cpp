@@ -153,6 +153,43 @@ TEST(SyntaxRomAgreement, DeliberateDifferencesAreAcceptedByTheRom) {
   }
 }
 
+// Deeply nested lines the ROM accepts are accepted by the checker too, at
+// depths on both sides of where a fixed bound would fall.
+TEST(SyntaxRomAgreement, DeepNestingAcceptedAsTheRomAcceptsIt) {
+  RomEditor* rom = Editor();
+  ASSERT_TRUE(rom != nullptr && rom->Ready()) << "48.rom not found or not run to its editor";
+  struct Nest {
+    const char* head;
+    const char* open;
+    const char* inner;
+    const char* close;
+  };
+  const Nest nests[] = {
+      {"PRINT ", "NOT ", "1", ""},          {"PRINT ", "SIN ", "1", ""},
+      {"PRINT ", "CODE CHR$ ", "65", ""},   {"PRINT ", "(1+", "1", ")"},
+      {"PRINT ", "(", "1", ")"},            {"", "IF 1 THEN ", "PRINT 1", ""},
+      {"LET a$=", "CHR$ CODE ", "\"x\"", ""}, {"PRINT ", "ABS -", "1", ""},
+  };
+  SyntaxChecker checker;
+  int romAccepted = 0;
+  for (const Nest& n : nests)
+    for (int depth : {60, 119, 120, 250}) {
+      std::string line = std::string("10 ") + n.head;
+      for (int i = 0; i < depth; ++i) line += n.open;
+      line += n.inner;
+      for (int i = 0; i < depth; ++i) line += n.close;
+      // Up to 120 the ROM accepts every one; deeper, some outrun its own
+      // stack and give no verdict, and only what it accepts is compared.
+      const std::optional<bool> romAccepts = rom->Accepts(line);
+      if (depth > 120 && romAccepts != std::optional<bool>(true)) continue;
+      ASSERT_EQ(romAccepts, std::optional<bool>(true)) << depth << ": " << line.substr(0, 40);
+      ++romAccepted;
+      const TParseError v = checker.ParseLine(EntryForm(line));
+      EXPECT_FALSE(Refused(v)) << depth << ": " << line.substr(0, 40) << "\n  " << v.Message;
+    }
+  EXPECT_GT(romAccepted, 3 * static_cast<int>(std::size(nests)));
+}
+
 TEST(SyntaxRomAgreement, BothRefuseBrokenLines) {
   NEED_ROM_EDITOR();
   // The harness must see refusals too, and the checker refuses these as well.

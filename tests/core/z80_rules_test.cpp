@@ -461,5 +461,69 @@ TEST_F(Z80Rules, MemoryMapClearedAtFrameStartOnlyWhileShown) {
   EXPECT_EQ(m->AccessMap[0x8000], Machine::AccessExecuted);
 }
 
+// A port that answers every IN with one byte.
+struct FixedPort : IoBus {
+  uint8_t value = 0;
+  uint8_t PortIn(Machine&, uint16_t) override { return value; }
+  void PortOut(Machine&, uint16_t, uint8_t) override {}
+};
+
+// One step of each repeating block instruction, repeating and final, at
+// addresses whose bits 13 and 11 differ: the flags the chip leaves (F5 and
+// F3 of a repeating step from the instruction's address, the I/O forms' H
+// and P/V redone from B) and MEMPTR.
+TEST_F(Z80Rules, RepeatingBlockInstructionsFlagsAndMemptr) {
+  struct Case {
+    uint8_t op;
+    uint16_t pc, bc, hl;
+    uint8_t a, mem, in;
+    uint8_t wantF;
+    bool repeats;
+    uint16_t wantMemptr;
+  };
+  const Case cases[] = {
+      // LDIR, LDDR: F5 F3 of the address, H = N = 0, P/V = 1.
+      {0xB0, 0xA800, 2, 0x9000, 0x00, 0x12, 0, 0xED, true, 0xA801},
+      {0xB0, 0x8000, 2, 0x9000, 0x00, 0x12, 0, 0xC5, true, 0x8001},
+      {0xB0, 0xA800, 1, 0x9000, 0x00, 0x12, 0, 0xE1, false, 0x1234},
+      {0xB8, 0x8800, 2, 0x9000, 0x00, 0x12, 0, 0xCD, true, 0x8801},
+      // CPIR, CPDR: the single step's flags with F5 F3 of the address.
+      {0xB1, 0x8000, 2, 0x9000, 0x55, 0x4A, 0, 0x17, true, 0x8001},
+      {0xB1, 0xA000, 2, 0x9000, 0x55, 0x4A, 0, 0x37, true, 0xA001},
+      {0xB9, 0x8800, 2, 0x9000, 0x55, 0x4A, 0, 0x1F, true, 0x8801},
+      {0xB1, 0x8000, 1, 0x9000, 0x55, 0x4A, 0, 0x3B, false, 0x1235},
+      {0xB1, 0x8000, 2, 0x9000, 0x4A, 0x4A, 0, 0x47, false, 0x1235},
+      // INIR, INDR: carry with N clear, with N set, and no carry.
+      {0xB2, 0x8000, 0x10B0, 0x9000, 0, 0, 0x5A, 0x15, true, 0x8001},
+      {0xB2, 0xA800, 0x10B0, 0x9000, 0, 0, 0x5A, 0x3D, true, 0xA801},
+      {0xB2, 0x8000, 0x21B0, 0x9000, 0, 0, 0x5A, 0x05, true, 0x8001},
+      {0xB2, 0x8000, 0x1150, 0x9000, 0, 0, 0xC0, 0x13, true, 0x8001},
+      {0xBA, 0x8000, 0x1152, 0x9000, 0, 0, 0xC0, 0x13, true, 0x8001},
+      {0xB2, 0x8800, 0x8310, 0x9000, 0, 0, 0x5A, 0x88, true, 0x8801},
+      {0xB2, 0x8000, 0x0110, 0x9000, 0, 0, 0x5A, 0x44, false, 0x0111},
+      // OTIR, OTDR.
+      {0xB3, 0x8000, 0x0200, 0x90FF, 0, 0x80, 0, 0x06, true, 0x8001},
+      {0xB3, 0x8000, 0x0100, 0x90FF, 0, 0x80, 0, 0x46, false, 0x0001},
+      {0xBB, 0xA800, 0x1000, 0x9000, 0, 0x7F, 0, 0x3D, true, 0xA801},
+  };
+  FixedPort port;
+  m->SetIoBus(&port);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "ED " << std::hex << int(c.op) << " at " << c.pc << " BC " << c.bc);
+    Code(c.pc, {0xED, c.op});
+    m->CPU.AF = static_cast<uint16_t>(c.a << 8 | 0xFF);
+    m->CPU.BC = c.bc;
+    m->CPU.HL = c.hl;
+    m->CPU.DE = 0x9100;
+    m->CPU.MEMPTR = 0x1234;
+    m->Memory[c.hl] = c.mem;
+    port.value = c.in;
+    EXPECT_EQ(m->ExecuteInstruction(), c.repeats ? 21u : 16u);
+    EXPECT_EQ(m->CPU.F, c.wantF);
+    EXPECT_EQ(m->CPU.PC, c.repeats ? c.pc : c.pc + 2);
+    EXPECT_EQ(m->CPU.MEMPTR, c.wantMemptr);
+  }
+}
+
 }  // namespace
 }  // namespace talvoc

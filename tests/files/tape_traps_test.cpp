@@ -387,6 +387,31 @@ TEST(RomTape, ArraysByNameAndByFile) {
   EXPECT_EQ(b.Report(), "R Wrong Var Type, 0:1");
 }
 
+// A LOAD naming a tape image loads from that tape the first block of the
+// requested kind, as LOAD "" would: no header carries the file's name.
+TEST(RomTape, LoadNamingATapeImageLoadsFromIt) {
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  const std::vector<uint8_t> line = {0x00, 0x0A, 0x03, 0x00, 0xEA, 'x', 0x0D};  // 10 REM x
+  const std::vector<TTapeEntry> entries = {
+      *MakeProgramTapeEntry("prog", 65535, line, static_cast<uint16_t>(line.size())),
+      CodeEntry("first", 40000, Counting(10, 1)), CodeEntry("second", 40000, Counting(10, 100))};
+  const std::vector<std::pair<std::string, std::vector<uint8_t>>> images = {
+      {"game.tap", BuildTapImage(entries)}, {"game.tzx", BuildTzxImage(entries)}};
+  for (const auto& [name, image] : images) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(platform::WriteFileAtomic(name, image));
+    Fill(b.m(), 50000, std::vector<uint8_t>(10, 0));
+    ASSERT_TRUE(b.Command("LOAD \"" + name + "\" CODE 50000", 300)) << "the LOAD ends";
+    EXPECT_EQ(b.Report(), "0 OK, 0:1");
+    EXPECT_EQ(Peek(b.m(), 50000, 10), Counting(10, 1));
+    ASSERT_TRUE(b.Command("NEW", 300));
+    ASSERT_TRUE(b.Command("LOAD \"" + name + "\"", 300)) << "the LOAD ends";
+    EXPECT_EQ(b.Program(), std::string(line.begin(), line.end()));
+  }
+  EXPECT_TRUE(b.ui.dialogs.empty());
+}
+
 // SAVE with a name longer than ten characters: the file takes the whole
 // name, the header ten characters, and the ROM's work area stays intact.
 TEST(RomTape, LongSaveName) {
