@@ -11,7 +11,7 @@
 
 #include "basic/rom_number.h"
 #include "basic/spectrum_number.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "basic/variables_area.h"
 #include "core/booted_spectrum.h"
 
