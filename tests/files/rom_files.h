@@ -49,6 +49,7 @@ struct RomFiles {
     zx->Zx().Tape.SetHost(&host);
     zx->Zx().Tape.SetUi(&ui);
     Transfer() = TransferState();
+    Transfer().ProgramFolder = dir.path().string();  // as if a file had been opened there
     Tapes() = TapeList();
     std::filesystem::current_path(dir.path());
   }

@@ -611,7 +611,9 @@ std::vector<std::string> TTalvoOutput::ProjectNotes() { return Commands->Project
 
 void TTalvoOutput::NotesRead(const std::vector<std::string>& notes) { Commands->NotesRead(notes); }
 
-bool TTalvoOutput::LoadSession(Machine&, const std::string& fileName) { return Commands->LoadSession(fileName); }
+bool TTalvoOutput::LoadSession(Machine&, const std::string& fileName) {
+  return Commands->LoadSession(fileName, true);
+}
 
 bool TTalvoOutput::SaveSession(Machine&, const std::string& fileName) { return Commands->SaveSession(fileName); }
 
@@ -936,6 +938,8 @@ void TTalvoOutput::OpenFile(const std::string& fileName) {
   emit FileOpenRequested(QString::fromStdString(fileName));
   Transfer().TransferFileName = fileName;
   if (basic::OpenProgramFile(emu_->M(), fileName, *this)) WakePump();
+  else ui_.ShowMessage("Could not open the file:\r" + FileNamePart(fileName) + "\r" + std::string(kDataArchiveName) +
+                       " is missing or damaged.", "File Error", MessageIcon::Warning);
 }
 
 void TTalvoOutput::DropFile(const std::string& fileName) {
