@@ -34,6 +34,9 @@ class TFastDIB {
   TFastDIB() = default;
   TFastDIB(int width, int height, int bpp) { SetSize(width, height, bpp); }
 
+  // The most pixels an image holds (a size beyond it gives an empty image).
+  static constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
+
   // New size and depth (8 or 32; anything else counts as 32). The pixels
   // become 0; the colour table stays.
   void SetSize(int width, int height, int bpp);

@@ -377,9 +377,12 @@ void TTalvoOutput::FormShow() {
 
   LoadSettings(settings_);
   ClampSettings(settings_);
+  // Every placement read is brought onto the desktop as it is now.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect desk = screen ? screen->availableVirtualGeometry() : QRect(0, 0, 1024, 768);
   for (TForm* form : TApplication::Instance().Forms())
     if (const WindowPlacement* p = settings_.FindWindowPlacement(form->Name().toStdString()))
-      form->ApplyPlacement(*p);
+      form->ApplyPlacement(ClampPlacement(*p, desk.left(), desk.top(), desk.width(), desk.height()));
   // First start: the display window stands beside the main window (showing
   // keeps it on the screen) rather than on top of it.
   if (display_ && !settings_.FindWindowPlacement(display_->Name().toStdString())) {
