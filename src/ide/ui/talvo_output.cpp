@@ -987,15 +987,21 @@ void TTalvoOutput::dropEvent(QDropEvent* e) {
 
 void TTalvoOutput::HandOffReady() {
   if (!instance_) return;
-  while (auto path = instance_->AcceptHandOff()) {
+  // Never waits: a connection whose message has not all arrived is read
+  // again shortly (until its deadline), so idle ones cannot hold up the window.
+  for (const std::string& path : instance_->PollHandOffs()) {
     // The second copy cannot raise this window itself.
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
-    if (!path->empty()) {
-      const std::string file = *path;
-      QTimer::singleShot(0, this, [this, file] { OpenFile(file); });
-    }
+    if (!path.empty()) QTimer::singleShot(0, this, [this, path] { OpenFile(path); });
+  }
+  if (instance_->HasPendingHandOffs() && !handOffPoll_) {
+    handOffPoll_ = true;
+    QTimer::singleShot(20, this, [this] {
+      handOffPoll_ = false;
+      HandOffReady();
+    });
   }
 }
 
