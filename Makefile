@@ -56,7 +56,8 @@ fuzz: fuzz-build
 	  log=$(SAN_BUILD)/fuzz-crashes/$$t.log; \
 	  if ./$(SAN_BUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=2048 \
 	       -max_len=200000 -print_final_stats=1 -artifact_prefix=$(SAN_BUILD)/fuzz-crashes/$$t- \
-	       $(SAN_BUILD)/fuzz-corpus/$$t fuzz/corpus/$$t >$$log 2>&1; then \
+	       $(SAN_BUILD)/fuzz-corpus/$$t fuzz/corpus/$$t $$(test $$t = assembler && echo tests/assembler/data) \
+	       >$$log 2>&1; then \
 	    echo "fuzz $$t: $$(grep -m1 'stat::number_of_executed_units' $$log | awk '{print $$2}') runs, no fault"; \
 	  else \
 	    tail -n 60 $$log; echo "fuzz $$t: FAILED (input in $(SAN_BUILD)/fuzz-crashes)"; exit 1; \

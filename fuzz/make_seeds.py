@@ -176,11 +176,8 @@ put("settings", "settings.ini",
     "[WindowPlacements]\nTalvoOutput=1,10,20,640,480\nDisplayWindow=0,-5,-5,2147483647,2147483647\n"
     "[MRU]\nFile0=/a.bas\nFile1=/b.tap\n")
 
-corpus_asm = os.path.join(here, "..", "tests", "assembler", "data", "corpus.asm")
-with open(corpus_asm, "rb") as f:
-    lines = f.read().split(b"\n")
-for k in range(0, min(len(lines), 400), 100):
-    put("assembler", "part%d.asm" % (k // 100), b"\n".join(lines[k:k + 100]))
+# The assembler also starts from the tests' corpus (tests/assembler/data,
+# named by make fuzz).
 put("assembler", "directives.asm",
     " ORG 8000H\nstart: LD A,(IX+5)\n IF 1\n DB \"x\",1\n ELSE\n DW 2\n ENDIF\n"
     " REPEAT 2\n NOP\n ENDR\nM MACRO\n RET\n ENDM\n INCLUDE \"TAB1\"\n END\n")
