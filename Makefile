@@ -2,7 +2,14 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test bench fuzz-asan tsan clean
+.PHONY: all setup configure build run test bench san-configure fuzz-asan fuzz-build fuzz tsan clean
+
+# The sanitizer build (AddressSanitizer and UndefinedBehaviorSanitizer, with
+# clang: its float-to-integer checks, and the libFuzzer targets).
+SAN_BUILD = $(BUILD)-asan
+# How long make fuzz runs each fuzz target, in seconds.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = tap tzx sna z80 bas session settings archive assembler program_area handoff
 
 all: build
 
@@ -27,11 +34,35 @@ bench: configure
 
 # The file readers' fuzz tests and the assembler's robustness tests under
 # AddressSanitizer, ten times longer.
-fuzz-asan: setup
-	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVOC_SANITIZE=ON >/dev/null
-	@cmake --build $(BUILD)-asan -j $(JOBS) --target test_files test_assembler -- --no-print-directory
-	TALVOC_FUZZ_SCALE=10 ./$(BUILD)-asan/tests/test_files --gtest_filter='*Fuzz*'
-	TALVOC_FUZZ_SCALE=10 ./$(BUILD)-asan/tests/test_assembler --gtest_filter='Robustness*'
+san-configure: setup
+	@cmake -S . -B $(SAN_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVOC_SANITIZE=ON >/dev/null
+
+fuzz-asan: san-configure
+	@cmake --build $(SAN_BUILD) -j $(JOBS) --target test_files test_assembler -- --no-print-directory
+	TALVOC_FUZZ_SCALE=10 ./$(SAN_BUILD)/tests/test_files --gtest_filter='*Fuzz*'
+	TALVOC_FUZZ_SCALE=10 ./$(SAN_BUILD)/tests/test_assembler --gtest_filter='Robustness*'
+
+# The libFuzzer targets, one per reader of outside input (fuzz/).
+fuzz-build: san-configure
+	@cmake --build $(SAN_BUILD) -j $(JOBS) --target fuzzers -- --no-print-directory
+
+# Each fuzz target for FUZZ_SECONDS, from its seed corpus (fuzz/corpus/<name>,
+# left as it is: what a run finds goes to $(SAN_BUILD)/fuzz-corpus). A crash
+# stops it and leaves its input in $(SAN_BUILD)/fuzz-crashes.
+fuzz: fuzz-build
+	@mkdir -p $(SAN_BUILD)/fuzz-crashes
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(SAN_BUILD)/fuzz-corpus/$$t; \
+	  log=$(SAN_BUILD)/fuzz-crashes/$$t.log; \
+	  if ./$(SAN_BUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=2048 \
+	       -max_len=200000 -print_final_stats=1 -artifact_prefix=$(SAN_BUILD)/fuzz-crashes/$$t- \
+	       $(SAN_BUILD)/fuzz-corpus/$$t fuzz/corpus/$$t $$(test $$t = assembler && echo tests/assembler/data) \
+	       >$$log 2>&1; then \
+	    echo "fuzz $$t: $$(grep -m1 'stat::number_of_executed_units' $$log | awk '{print $$2}') runs, no fault"; \
+	  else \
+	    tail -n 60 $$log; echo "fuzz $$t: FAILED (input in $(SAN_BUILD)/fuzz-crashes)"; exit 1; \
+	  fi; \
+	done
 
 # The tests of the display thread, the emulation pump, the single-instance
 # lock and the sound player under ThreadSanitizer (light optimisation, line

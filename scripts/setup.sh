@@ -8,6 +8,7 @@ rom_dir="$here/build/roms"
 
 packages=(
   build-essential cmake pkg-config
+  clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   libsdl2-dev libjpeg-dev libpng-dev libgif-dev zlib1g-dev

@@ -526,10 +526,20 @@ class BasReader {
     }
     if (pos >= rest_.size() || dims.empty() || dims.size() > 255) return Fail(paramsError);
     ++pos;  // ")"
+    // Each step of the product is checked, so that no dimensions wrap
+    // round to a small size (65536 to the fourth is 0 in 64 bits).
     unsigned long long count = 1;
-    for (long d : dims) count *= static_cast<unsigned long long>(d);
+    bool tooLarge = false;
+    for (long d : dims) {
+      count *= static_cast<unsigned long long>(d);
+      if (count > 0xFFFF) {
+        tooLarge = true;
+        break;
+      }
+    }
     const unsigned long long size = count * (chars ? 1 : 5) + 2 * dims.size() + 1;
-    if (size > 0xFFFF) return Fail("Loading BAS file - Variable too large: " + name + (chars ? "$" : ""));
+    if (tooLarge || size > 0xFFFF)
+      return Fail("Loading BAS file - Variable too large: " + name + (chars ? "$" : ""));
 
     std::string record{static_cast<char>((chars ? 0xC0 : 0x80) | letter)};
     record += Word(static_cast<uint32_t>(size));

@@ -19,11 +19,13 @@ constexpr uint8_t kCodeCursorDown = 10, kCodeCursorUp = 11, kCodeDelete = 12,
 constexpr uint16_t kEditTrapPC = 0x0FF0;
 constexpr size_t kMaxTypedChars = 5;
 
-// The first 13 from start, hidden numbers skipped, never past limit.
+// The first 13 from start, hidden numbers skipped, never past limit nor the
+// last byte of memory (damaged pointers: the line then runs up to there).
 uint16_t ScanForEnd(const Machine& m, uint32_t start, uint32_t limit, bool skipNumbers) {
+  limit = std::min<uint32_t>(limit, 0xFFFF);
   uint32_t a = start;
   while (a < limit && m.Memory[a] != kEndOfLine) a += (skipNumbers && m.Memory[a] == kHiddenNumber) ? 6 : 1;
-  return static_cast<uint16_t>(std::min<uint32_t>(a, limit));
+  return static_cast<uint16_t>(std::max(start, std::min(a, limit)));
 }
 
 // Writes the line; an empty text empties it (the public writer refuses that).
@@ -90,7 +92,7 @@ EditLineSpan GetEditLineSpan(const Machine& m) {
 std::string GetEditLineText(Machine& m) {
   const EditLineSpan s = GetEditLineSpan(m);
   m.TypedChars.clear();
-  return std::string(m.Memory.begin() + s.start, m.Memory.begin() + s.end);
+  return std::string(m.Memory.begin() + s.start, m.Memory.begin() + std::max(s.start, s.end));
 }
 
 bool SetEditLineText(Machine& m, std::string_view text) {

@@ -46,7 +46,9 @@ bool ReadLineRecord(std::span<const uint8_t> area, uint32_t offset, LineRecord& 
   out.address = static_cast<uint16_t>(offset);
   out.number = static_cast<uint16_t>((area[offset] << 8) | area[offset + 1]);
   out.length = static_cast<uint16_t>(area[offset + 2] | (area[offset + 3] << 8));
-  return out.end() <= area.size();
+  // A body holds at least its 13: a shorter record (a POKE or a damaged
+  // block can make one) ends the program like one running past the end.
+  return out.length > 0 && out.end() <= area.size();
 }
 
 bool ReadLineRecord(const Machine& m, uint32_t address, LineRecord& out) {

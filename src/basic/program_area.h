@@ -101,8 +101,9 @@ struct LineRecord {
   uint32_t end() const { return address + 4u + length; }
 };
 
-// The records from PROG up to VARS. A record that would run past VARS ends
-// the walk (a damaged area never loops or reads past 64 KB).
+// The records from PROG up to VARS. A record that would run past VARS, or
+// whose length is 0, ends the walk (a damaged area never loops or reads
+// past 64 KB).
 std::vector<LineRecord> ProgramLines(const Machine& m);
 // The records of a program image (a saved block), from offset start on;
 // addresses are offsets into the image.

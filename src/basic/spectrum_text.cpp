@@ -12,6 +12,11 @@ namespace {
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// A TAB or AT escape's number, as read from a file, can become a code byte
+// only when it is a number within the range of a whole number conversion
+// (not infinite, not NaN, not 1e300).
+bool FitsControlCode(double v) { return v > -2147483649.0 && v < 2147483648.0; }
+
 void AppendCodeEscape(std::string& out, uint8_t b) {
   out += "\\#";
   out += static_cast<char>('0' + b / 100);
@@ -181,7 +186,7 @@ std::string UnescapeSpectrumText(std::string_view text, std::vector<EscapeError>
           size_t pos = i + 1;
           std::string echo;
           NumberLiteral first = ParseNumberLiteral(text, pos, echo, false);
-          if (!first.valid) {
+          if (!first.valid || !FitsControlCode(first.value)) {
             fail(i, "Invalid Escape code - invalid colour (Out of Range)",
                  "BAS: Colour out of range");
             ++i;
@@ -198,7 +203,7 @@ std::string UnescapeSpectrumText(std::string_view text, std::vector<EscapeError>
             ++pos;
             second = ParseNumberLiteral(text, pos, echo, false);
           }
-          if (!second.valid) {
+          if (!second.valid || !FitsControlCode(second.value)) {
             fail(i, "Invalid Escape code - invalid AT Control", "BAS: Invalid AT control");
             ++i;
             break;

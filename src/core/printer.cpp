@@ -214,14 +214,26 @@ void ZXPrinter::CopyScreenColour(const uint8_t* screen) {
   NewPaperRow();
 }
 
+// The largest paper file read back (some 260000 rows).
+constexpr std::uintmax_t kMaxPaperBytes = 64u << 20;
+
 void ZXPrinter::ResetPaper(bool loadFile) {
   PrinterStepTStates = 64;
   *tstates_ = 0;
   Paper.clear();
   NewPaperRow();
   RowStart = 0;
+  paperUnread_.clear();
   if (loadFile && SavePrinting) {
-    auto bytes = platform::ReadWholeFile(PaperFile());
+    const std::filesystem::path file = PaperFile();
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(file, ec);
+    auto bytes = platform::ReadWholeFile(file, kMaxPaperBytes);
+    if (!bytes && exists) {
+      std::error_code sizeError;
+      const std::uintmax_t size = std::filesystem::file_size(file, sizeError);
+      paperUnread_ = !sizeError && size > kMaxPaperBytes ? "the file is too large" : "the file cannot be read";
+    }
     // A file shorter than one row is blank paper; a partial last row is
     // filled up with blank dots.
     if (bytes && bytes->size() >= RowWidth) {
@@ -235,6 +247,7 @@ void ZXPrinter::ResetPaper(bool loadFile) {
 
 bool ZXPrinter::SavePaperFile() const {
   const auto file = PaperFile();
+  if (!paperUnread_.empty()) return true;  // kept for the user to look at
   if (SavePrinting) return platform::WriteFileAtomic(file, Paper);
   std::error_code ec;
   std::filesystem::remove(file, ec);

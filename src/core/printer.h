@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/fast_dib.h"
@@ -52,7 +53,10 @@ class ZXPrinter {
   void PrinterTick();
 
   // Paper operations.
-  void ResetPaper(bool loadFile);  // one blank row, or the saved paper
+  // One blank row, or the saved paper. A paper file that exists but cannot
+  // be read (too large, no permission) is kept: PaperFileUnread tells why,
+  // and it is not written over until the user clears the paper.
+  void ResetPaper(bool loadFile);
   void NewPaperRow();              // feed one row
   void SetDot(int position);
   void PrintBytes(const uint8_t* memory, uint16_t address, uint16_t count);
@@ -61,8 +65,12 @@ class ZXPrinter {
   void CopyScreenBW(const uint8_t* screen);
   void CopyScreenColour(const uint8_t* screen);
   // At exit: writes the paper to the paper file when SavePrinting is on,
-  // else deletes the file. False when the write failed.
+  // else deletes the file. A paper file that could not be read stays as it
+  // is. False when the write failed.
   bool SavePaperFile() const;
+  // Why the paper file could not be read by the last ResetPaper(true); empty
+  // when it was read, or there was none, or the user cleared the paper since.
+  const std::string& PaperFileUnread() const { return paperUnread_; }
 
   size_t Rows() const { return Paper.size() / RowWidth; }
   bool PaperEmpty() const;
@@ -112,6 +120,7 @@ class ZXPrinter {
   uint32_t* tstates_ = &ownTStates_;
   bool changed_ = false;
   bool dotsInSweep_ = false;  // the stylus marked a dot in the current sweep
+  std::string paperUnread_;
   PaperView* view_ = nullptr;
   std::filesystem::path paperFile_;
 };

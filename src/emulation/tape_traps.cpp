@@ -205,6 +205,7 @@ void TapeTraps::LoadHeader(Machine& m) {
   TCPUState& c = m.CPU;
   const uint8_t wanted = m.Memory[static_cast<uint16_t>(c.IX - 17)];
   const bool opening = m.OpenFilePending;
+  const std::string named = transfer_.TransferFileName;  // before a type is added to it
   headerTaken_ = false;
   FileContext ctx = Context(m);
   // A file chosen in the IDE is loaded even while a tape is attached.
@@ -231,10 +232,17 @@ void TapeTraps::LoadHeader(Machine& m) {
   if (!ready || transfer_.TransferHeader.size() != TTapeHeader::Size) {
     if (!ctx.reportRaised) ctx.Raise("Tape loading error");
     if (opening) {
-      // Opening failed: back to the machine as it was before.
+      // Opening failed: back to the machine as it was before, which erases
+      // the report; the user is told why in a box instead (a cancelled
+      // dialog needs no telling).
       m.RestoreMachineState(m.LoadState, true);
       host_->UpdateRunButtons();
       m.OpenFilePending = 0;
+      const std::string& why = ctx.reportText;
+      if (why.size() < 9 || why.compare(why.size() - 9, 9, "cancelled") != 0)
+        ctx.ui.ShowMessage("Could not open the file:\r" +
+                               FileNamePart(named.empty() ? transfer_.TransferFileName : named) + "\r" + why,
+                           "File Error", MessageIcon::Warning);
     }
     return;
   }

@@ -85,6 +85,13 @@ class FileHost {
 // The do-nothing host.
 FileHost& NullFileHost();
 
+// The file types of one kind of LOAD or SAVE: the extension a name without
+// one of them gets, and the ones that are read back as that kind.
+struct FileKind {
+  std::string_view defaultExt;
+  std::vector<std::string_view> readBack;
+};
+
 // What one LOAD or SAVE works on.
 struct FileContext {
   Machine& m;
@@ -104,24 +111,40 @@ struct FileContext {
   // The ROM's LOAD or SAVE is under way: failures stop it with a report R.
   // Otherwise (Save As, the backup timer) they are only noted.
   bool romTransfer = true;
-  // A back-end raised a Spectrum report (the LOAD or SAVE stops with it).
+  // A back-end raised a Spectrum report (the LOAD or SAVE stops with it),
+  // and the report's text.
   bool reportRaised = false;
+  std::string reportText;
 
   // Raises report R with text (when romTransfer) and notes that it was raised.
   void Raise(std::string_view text);
   ReportRaiser Raiser();
 
   // The file to work on: TransferFileName, or the user's choice in the file
-  // dialog when it is empty. A name from the running program that leaves the
-  // current folder goes through the dialog too, offered as the name for the
-  // user to confirm. The result is stored in TransferFileName (empty when the
-  // dialog was cancelled).
+  // dialog when it is empty. A name from the running program is first given
+  // its kind's type (see ProgramFileName); when it then leads outside the
+  // program folder, after symbolic links, it goes through the dialog too,
+  // offered as the name for the user to confirm. The result is stored in
+  // TransferFileName (empty when the dialog was cancelled); nameFromProgram
+  // stays set only when the program's own name is used.
   const std::string& ChooseFile(std::string_view title, uint32_t mask, std::string_view startPath,
-                                bool save);
+                                bool save, const FileKind& kind = {});
 };
 
 // Whether a file name stays inside the current folder: not empty, not
-// absolute, no ".." part and no control character.
+// absolute, no part beginning with "." (no "..", no hidden file) and no
+// control character.
 bool NameStaysInFolder(std::string_view name);
+
+// The path a name typed by a running program stands for: folder/name when
+// the name stays in the folder and, after symbolic links, still leads inside
+// it; empty otherwise (and when no folder is known).
+std::string PathInsideFolder(std::string_view folder, std::string_view name);
+
+// The name a running program's SAVE or LOAD works on: for a save, the name
+// keeps its extension only when it is one the kind reads back, and otherwise
+// gets the kind's default one; for a load, the default extension is added
+// when only the name with it exists (in folder).
+std::string ProgramFileName(std::string_view folder, std::string name, bool save, const FileKind& kind);
 
 }  // namespace talvoc

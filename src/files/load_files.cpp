@@ -64,13 +64,16 @@ void Finish(FileContext& c, Header& h, uint8_t type) {
   c.transfer.FileBuffer.clear();
 }
 
-// The folder of a loaded program becomes the current folder (the name is
-// made absolute first, so that it still names the file).
-void EnterFileFolder(std::string& fileName) {
+// The folder of a loaded program or tape becomes the current folder and the
+// program folder (the name is made absolute first, so that it still names
+// the file).
+void EnterFileFolder(FileContext& c) {
+  std::string& fileName = c.transfer.TransferFileName;
   std::error_code ec;
   const fs::path absolute = fs::absolute(fileName, ec);
   if (ec) return;
   fileName = absolute.string();
+  c.transfer.ProgramFolder = absolute.parent_path().string();
   fs::current_path(absolute.parent_path(), ec);
 }
 
@@ -83,7 +86,7 @@ bool IsLoadCommand(const Machine& m) { return m.Memory[sysvar::T_ADDR] == 1; }
 // FileBuffer.
 std::optional<LoadResult> ReadRequestedFile(FileContext& c, std::string_view title, uint32_t mask,
                                             std::string_view cancelText, std::string_view defaultExt) {
-  if (c.ChooseFile(title, mask, c.settings.SessionProjectFileName, false).empty()) {
+  if (c.ChooseFile(title, mask, c.settings.SessionProjectFileName, false, {defaultExt, {}}).empty()) {
     c.Raise(cancelText);
     return LoadResult::Reported;
   }
@@ -205,7 +208,7 @@ std::string HeaderNameFromFile(std::string_view fileName) {
 bool AttachTapeImage(FileContext& c, const std::string& fileName) {
   auto bytes = platform::ReadWholeFile(fileName, kMaxTransferFileBytes);
   if (!bytes) {
-    c.Raise("File not found");
+    c.Raise(ReadFailure(fileName, kMaxTransferFileBytes));
     return false;
   }
   auto entries = ReadTapeImageFile(c.ui, fileName, *bytes);
@@ -221,10 +224,12 @@ bool AttachTapeImage(FileContext& c, const std::string& fileName) {
 
 LoadResult LoadProgramFile(FileContext& c) {
   if (auto done = ReadRequestedFile(c, "Load BASIC Program", ftSession | ftBasic | ftSnapshot | ftTape,
-                                    "PROG Load cancelled", ".bas"))
+                                    "PROG Load cancelled", ".bas")) {
+    if (*done == LoadResult::TapeAttached) EnterFileFolder(c);
     return *done;
+  }
   const std::string ext = LowerExtension(c.transfer.TransferFileName);
-  EnterFileFolder(c.transfer.TransferFileName);
+  EnterFileFolder(c);
   Header h = NameHeaderFromFile(c);
   if (ext == ".tvs") {
     c.transfer.FileBuffer.clear();
@@ -232,6 +237,10 @@ LoadResult LoadProgramFile(FileContext& c) {
       c.Raise("Snapshot Error");
       return LoadResult::Reported;
     }
+    // The session may have entered a folder of its own inside the file's.
+    std::error_code ec;
+    const fs::path folder = fs::current_path(ec);
+    if (!ec) c.transfer.ProgramFolder = folder.string();
     c.m.Memory[sysvar::FLAGX] &= static_cast<uint8_t>(~0x20);
     c.m.ProgramActive = 0;
     c.m.Host().SetRunning(c.m, false);

@@ -1,6 +1,7 @@
 #include "files/save_files.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "basic/bas_format.h"
 #include "basic/program_area.h"
@@ -74,7 +75,7 @@ bool IsBackupFileName(std::string_view fileName) {
 
 bool SaveProgramFile(FileContext& c) {
   if (c.ChooseFile("Save BASIC Program", ftSession | ftBasic | ftSnapshot,
-                   c.settings.SessionProjectFileName, true)
+                   c.settings.SessionProjectFileName, true, {".bas", {".bas", ".tvs", ".sna", ".z80"}})
           .empty())
     return false;
   std::string& name = c.transfer.TransferFileName;
@@ -96,6 +97,9 @@ bool SaveProgramFile(FileContext& c) {
     return false;
   }
   if (!IsBackupFileName(name)) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, ec);
+    if (!ec) c.transfer.ProgramFolder = absolute.parent_path().string();
     AddToRecentList(c.settings.MRUList, name, kMaxMRUEntries);
     c.host.RecentFilesChanged();
   }
@@ -105,7 +109,9 @@ bool SaveProgramFile(FileContext& c) {
 
 bool SaveCodeFile(FileContext& c) {
   if (c.transfer.TransferHeader.size() < TTapeHeader::Size) return false;
-  if (c.ChooseFile("Save CODE Block", ftCode | ftAll, c.settings.SessionProjectFileName, true).empty())
+  if (c.ChooseFile("Save CODE Block", ftCode | ftAll, c.settings.SessionProjectFileName, true,
+                   {".tvc", {".tvc", ".scr"}})
+          .empty())
     return false;
   std::string& name = c.transfer.TransferFileName;
   if (LowerExtension(name).empty()) name += ".tvc";
@@ -121,7 +127,8 @@ bool SaveCodeFile(FileContext& c) {
 
 bool SaveArrayFile(FileContext& c) {
   if (c.transfer.TransferHeader.size() < TTapeHeader::Size) return false;
-  if (c.ChooseFile("Save Variable Array", ftData, c.settings.SessionProjectFileName, true).empty())
+  if (c.ChooseFile("Save Variable Array", ftData, c.settings.SessionProjectFileName, true, {".tvd", {".tvd"}})
+          .empty())
     return false;
   std::string& name = c.transfer.TransferFileName;
   if (LowerExtension(name) != ".tvd") name += ".tvd";

@@ -255,6 +255,18 @@ void Clamp(T& value, T lo, T hi) {
 
 }  // namespace
 
+WindowPlacement ClampPlacement(const WindowPlacement& p, int left, int top, int width, int height) {
+  WindowPlacement out = p;
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (out.Width) out.Width = std::clamp(*out.Width, 1, width);
+  if (out.Height) out.Height = std::clamp(*out.Height, 1, height);
+  if (out.Left) out.Left = std::clamp(*out.Left, left, left + width - out.Width.value_or(1));
+  if (out.Top) out.Top = std::clamp(*out.Top, top, top + height - out.Height.value_or(1));
+  if (out.Visible) out.Visible = *out.Visible != 0;
+  return out;
+}
+
 std::string_view HighlightClassName(HighlightClass c) {
   return kClassNames[static_cast<size_t>(c)];
 }
@@ -320,6 +332,8 @@ void ClampSettings(Settings& s) {
   if (s.MRUList.size() > kMaxMRUEntries) s.MRUList.resize(kMaxMRUEntries);
   if (s.ScrRecentFiles.size() > kMaxScrRecentFiles) s.ScrRecentFiles.resize(kMaxScrRecentFiles);
   if (s.SnapshotSaveMode > ssAsk) s.SnapshotSaveMode = ssAsk;
+  for (auto& [name, p] : s.WindowPlacements)
+    p = ClampPlacement(p, -kMaxDesktopExtent, -kMaxDesktopExtent, 2 * kMaxDesktopExtent, 2 * kMaxDesktopExtent);
 }
 
 std::filesystem::path SettingsFilePath() { return platform::ConfigFolder() / "talvoC.ini"; }

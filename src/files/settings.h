@@ -49,6 +49,15 @@ struct WindowPlacement {
   bool operator==(const WindowPlacement&) const = default;
 };
 
+// A placement brought onto an area of the desktop (left, top, width,
+// height): no larger than the area, and placed so that the window lies on
+// it. Missing fields stay missing.
+WindowPlacement ClampPlacement(const WindowPlacement& p, int left, int top, int width, int height);
+
+// The largest desktop a placement may span whatever the screens (sizes and
+// positions in the settings file are first brought within it).
+inline constexpr int kMaxDesktopExtent = 16384;
+
 // The interface languages the program offers.
 inline constexpr std::array<std::string_view, 4> kLanguages = {"English", "Türkçe", "Spanish",
                                                                "Deutsch"};

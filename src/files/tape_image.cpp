@@ -81,7 +81,7 @@ std::optional<uint64_t> GetTZXBlockLen(uint8_t id, std::span<const uint8_t> byte
     case 0x33: if (!have(1)) return std::nullopt; return 1 + 3 * uint64_t{b[0]};
     case 0x34: return 8;
     case 0x35: if (!have(20)) return std::nullopt; return 20 + uint64_t{GetDWord(b + 16)};
-    case 0x40: if (!have(4)) return std::nullopt; return 3 + uint64_t{Get24(b + 1)};
+    case 0x40: if (!have(4)) return std::nullopt; return 4 + uint64_t{Get24(b + 1)};
     case 0x5A: return 9;
     default:  // an extension block: a 32-bit body length first
       if (!have(4)) return std::nullopt;

@@ -36,13 +36,28 @@ std::string LowerExtension(std::string_view path) {
 
 std::string ReadTransferFile(TransferState& t, std::string_view defaultExt,
                              const ReportRaiser& raise) {
+  const std::string asNamed = t.TransferFileName;
   if (!IsRegularFile(t.TransferFileName)) t.TransferFileName += defaultExt;
   if (auto bytes = platform::ReadWholeFile(t.TransferFileName, kMaxTransferFileBytes)) {
     t.FileBuffer = std::move(*bytes);
     return "Ok";
   }
-  if (raise) raise("File not found");
-  return "File not found";
+  // The reason is the named file's when the name with the extension is not there either.
+  std::error_code ec;
+  const bool extended = fs::exists(t.TransferFileName, ec);
+  const std::string why = ReadFailure(extended ? t.TransferFileName : asNamed, kMaxTransferFileBytes);
+  if (raise) raise(why);
+  return why;
+}
+
+std::string ReadFailure(const std::string& fileName, std::uintmax_t maxBytes) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(fileName, ec);
+  if (!fs::exists(status)) return "File not found";
+  if (!fs::is_regular_file(status)) return "Not a file";
+  const std::uintmax_t size = fs::file_size(fileName, ec);
+  if (!ec && size > maxBytes) return "File too large";
+  return "File unreadable";
 }
 
 bool CheckFileName(FileUi& ui, const std::string& fileName) {
@@ -73,9 +88,9 @@ std::optional<std::vector<uint8_t>> ReadFileChecked(FileUi& ui, const std::strin
 
 bool WriteFileChecked(FileUi& ui, const std::string& fileName, std::span<const uint8_t> bytes) {
   if (!CheckFileName(ui, fileName)) return false;
-  if (!fileName.empty() && platform::WriteFileAtomic(fileName, bytes)) return true;
-  FileError(ui, "Could not open the file:\r" + FileNamePart(fileName) +
-                    "\rAnother app may be using this file.");
+  std::string why = "The file has no name.";
+  if (!fileName.empty() && platform::WriteFileAtomic(fileName, bytes, &why)) return true;
+  FileError(ui, "Could not write the file:\r" + FileNamePart(fileName) + "\r" + why);
   return false;
 }
 

@@ -36,6 +36,10 @@ struct TransferState {
   bool Headerless = false;
   // The whole file as read by ReadTransferFile.
   std::vector<uint8_t> FileBuffer;
+  // The folder of the program file last opened or saved (absolute). A name
+  // typed by a running program must lead inside it; while it is empty (no
+  // file opened or saved yet) every such name is confirmed in the dialog.
+  std::string ProgramFolder;
 };
 
 // Largest file the loaders read whole.
@@ -43,13 +47,18 @@ inline constexpr std::uintmax_t kMaxTransferFileBytes = 16u << 20;
 
 // Reads TransferFileName into FileBuffer. When no such file exists, defaultExt
 // is appended to the name (the change stays) and tried. Returns "Ok", or
-// "File not found" after raising that report.
+// the reason (ReadFailure) after raising it as the report.
 std::string ReadTransferFile(TransferState& t, std::string_view defaultExt,
                              const ReportRaiser& raise);
 
 // Writes TransferData to TransferFileName (atomically). On failure shows the
 // "File Error" box, raises "Save Failed" and returns false.
 bool WriteTransferFile(TransferState& t, FileUi& ui, const ReportRaiser& raise);
+
+// Why a whole-file read of fileName failed, as a report's text: "File not
+// found", "Not a file" (a folder, a FIFO, a device), "File too large" or
+// "File unreadable".
+std::string ReadFailure(const std::string& fileName, std::uintmax_t maxBytes);
 
 // A file name holding a control character is refused with "Invalid
 // Filename:" before any file is touched.

@@ -6,6 +6,7 @@
 
 #include "files/archive.h"
 #include "files/ascii.h"
+#include "files/file_host.h"
 #include "files/file_ui.h"
 #include "files/transfer.h"
 #include "platform/file_io.h"
@@ -99,7 +100,7 @@ bool SaveSession(const Machine& m, const TMachineSnapshot& live, const fs::path&
   return WriteFileChecked(ui, file.string(), bytes);
 }
 
-std::optional<SessionRestore> LoadSession(Machine& m, const fs::path& file, FileUi& ui) {
+std::optional<SessionRestore> LoadSession(Machine& m, const fs::path& file, FileUi& ui, bool foreign) {
   std::unique_ptr<SessionContents> contents;
   if (auto bytes = platform::ReadWholeFile(file, kMaxSessionFileBytes))
     contents = ParseSessionFile(*bytes);
@@ -117,7 +118,10 @@ std::optional<SessionRestore> LoadSession(Machine& m, const fs::path& file, File
   if (!contents->Folder.empty()) {
     std::error_code ec;
     const fs::path folder(contents->Folder);
-    if (fs::is_directory(folder, ec)) fs::current_path(folder, ec);
+    const fs::path own = fs::absolute(file, ec).parent_path();
+    const bool allowed = !foreign || (!ec && folder.is_absolute() &&
+                                      !PathInsideFolder(own.string(), folder.lexically_relative(own).string()).empty());
+    if (allowed && fs::is_directory(folder, ec)) fs::current_path(folder, ec);
   }
 
   m.RestoreMachineState(contents->Live, false);

@@ -68,8 +68,10 @@ struct SessionRestore {
 // states are replaced, the current folder changes to the session's when it
 // exists, and the live state is restored without notifying the window. A
 // missing, unreadable or damaged file changes nothing: the "Auto Session
-// Restore Error" box is shown and nullopt returned.
+// Restore Error" box is shown and nullopt returned. A session opened as a
+// file (foreign) enters its folder only when that leads inside the session
+// file's own folder, after symbolic links, as any name from a program must.
 std::optional<SessionRestore> LoadSession(Machine& m, const std::filesystem::path& file,
-                                          FileUi& ui);
+                                          FileUi& ui, bool foreign = false);
 
 }  // namespace talvoc::ide

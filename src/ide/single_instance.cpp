@@ -134,6 +134,7 @@ std::optional<std::filesystem::path> InstanceRuntimeFolder(std::string* why) {
 SingleInstance::SingleInstance(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 SingleInstance::~SingleInstance() {
+  for (const Pending& p : pending_) close(p.fd);
   if (listenFd_ >= 0) {
     close(listenFd_);
     unlink(SocketPath().c_str());
@@ -208,6 +209,53 @@ std::optional<std::string> SingleInstance::AcceptHandOff(int timeoutMs) {
   }
   close(fd);
   return result;
+}
+
+std::vector<std::string> SingleInstance::PollHandOffs(int timeoutMs) {
+  // More idle connections than this are refused at once.
+  constexpr size_t kMaxPending = 16;
+  std::vector<std::string> done;
+  if (listenFd_ < 0) return done;
+  for (;;) {
+    const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) break;
+    if (!PeerIsUs(fd) || pending_.size() >= kMaxPending) {
+      close(fd);
+      continue;
+    }
+    pending_.push_back({fd, {}, Clock::now()});
+  }
+  const auto now = Clock::now();
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    std::string path;
+    HandOffStatus status = HandOffStatus::Incomplete;
+    uint8_t chunk[512];
+    while (status == HandOffStatus::Incomplete) {
+      const ssize_t r = recv(it->fd, chunk, sizeof chunk, 0);
+      if (r > 0) {
+        it->buffer.insert(it->buffer.end(), chunk, chunk + r);
+        status = DecodeHandOff(it->buffer, path);
+      } else if (r < 0 && errno == EINTR) {
+        continue;
+      } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        break;  // nothing more yet
+      } else {
+        status = HandOffStatus::Invalid;  // closed early or failed
+      }
+    }
+    if (status == HandOffStatus::Complete) {
+      const uint8_t ack = 1;
+      SendAll(it->fd, &ack, 1, now);
+      done.push_back(AcceptableHandOffPath(path) ? path : std::string());
+    }
+    if (status != HandOffStatus::Incomplete || now >= it->taken + std::chrono::milliseconds(timeoutMs)) {
+      close(it->fd);
+      it = pending_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return done;
 }
 
 bool SingleInstance::SendHandOff(std::string_view path, int timeoutMs, std::string* why) {

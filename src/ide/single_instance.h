@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -68,6 +69,15 @@ class SingleInstance {
   // named, or the name is not an existing regular file).
   std::optional<std::string> AcceptHandOff(int timeoutMs = 1000);
 
+  // First copy, without ever waiting (for the window thread): takes the
+  // waiting connections and reads what has arrived on each into its own
+  // buffer. Returns the messages completed, as AcceptHandOff gives them. A
+  // connection still incomplete timeoutMs (of this call) after it was taken
+  // is dropped.
+  std::vector<std::string> PollHandOffs(int timeoutMs = 1000);
+  // Connections taken whose messages are not complete yet: poll again soon.
+  bool HasPendingHandOffs() const { return !pending_.empty(); }
+
   // Second copy: sends path (absolute, or "" for none) and waits for the
   // first copy's acknowledgement. False when nobody answered.
   bool SendHandOff(std::string_view path, int timeoutMs = 5000, std::string* why = nullptr);
@@ -76,6 +86,12 @@ class SingleInstance {
   std::filesystem::path folder_;
   int lockFd_ = -1;
   int listenFd_ = -1;
+  struct Pending {
+    int fd;
+    std::vector<uint8_t> buffer;
+    std::chrono::steady_clock::time_point taken;
+  };
+  std::vector<Pending> pending_;
 };
 
 }  // namespace talvoc

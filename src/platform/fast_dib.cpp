@@ -9,6 +9,9 @@ namespace talvoc::platform {
 void TFastDIB::SetSize(int width, int height, int bpp, bool bottomUp) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);
+  // A size no screen shows (from a damaged file) gives an empty image, which
+  // every painter passes over, rather than an allocation that cannot succeed.
+  if (static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_) > kMaxPixels) width_ = height_ = 0;
   bpp_ = bpp == 8 || bpp == 24 ? bpp : 32;
   bottomUp_ = bottomUp;
   stride_ = (static_cast<size_t>(width_) * (bpp_ / 8) + 3) & ~size_t{3};

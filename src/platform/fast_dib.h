@@ -39,6 +39,9 @@ class TFastDIB {
     SetSize(width, height, bpp, bottomUp);
   }
 
+  // The most pixels an image holds (a size beyond it gives an empty image).
+  static constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
+
   // New size, depth (8, 24 or 32; anything else counts as 32) and row order.
   // The pixels become 0; the colour table stays.
   void SetSize(int width, int height, int bpp, bool bottomUp = false);

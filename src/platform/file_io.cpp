@@ -33,18 +33,32 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& file, std::uin
   return bytes;
 }
 
+std::string WriteErrorText(int err, const fs::path& folder) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT: return "There is not enough space on the disk.";
+    case EACCES:
+    case EPERM: return "There is no permission to write in the folder " + folder.string() + ".";
+    case EROFS: return "The disk is read-only.";
+    case ENOENT:
+    case ENOTDIR: return "The folder " + folder.string() + " does not exist.";
+    case EISDIR: return "A folder of that name is in the way.";
+    default: return std::string(std::strerror(err)) + ".";
+  }
+}
+
 bool WriteFileAtomic(const fs::path& file, std::span<const uint8_t> bytes, std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
   fs::path folder = file.parent_path();
   if (folder.empty()) folder = ".";
+  auto fail = [&](int err) {
+    if (error) *error = WriteErrorText(err, folder);
+    return false;
+  };
   TALVOC_STD_FALSE_POSITIVES_OFF
   std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
   TALVOC_STD_FALSE_POSITIVES_ON
   int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return fail(std::strerror(errno));
+  if (fd < 0) return fail(errno);
   // Keep the old file's permission bits; a new file gets the usual 0644 (less umask).
   struct stat old {};
   mode_t mode = 0644;
@@ -61,7 +75,7 @@ bool WriteFileAtomic(const fs::path& file, std::span<const uint8_t> bytes, std::
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      std::string why = std::strerror(errno ? errno : EIO);
+      const int why = errno ? errno : EIO;
       ::close(fd);
       ::unlink(pattern.c_str());
       return fail(why);
@@ -69,12 +83,12 @@ bool WriteFileAtomic(const fs::path& file, std::span<const uint8_t> bytes, std::
     done += static_cast<size_t>(n);
   }
   if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    std::string why = std::strerror(errno);
+    const int why = errno;
     ::unlink(pattern.c_str());
     return fail(why);
   }
   if (::rename(pattern.c_str(), file.c_str()) != 0) {
-    std::string why = std::strerror(errno);
+    const int why = errno;
     ::unlink(pattern.c_str());
     return fail(why);
   }

@@ -22,10 +22,16 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& f
 
 // Writes bytes to file through a temporary file and a rename. On failure the
 // old file is untouched, the temporary file is removed and error (when given)
-// holds the reason.
+// holds the reason, as WriteErrorText words it.
 bool WriteFileAtomic(const std::filesystem::path& file, std::span<const uint8_t> bytes,
                      std::string* error = nullptr);
 bool WriteFileAtomic(const std::filesystem::path& file, std::string_view text,
                      std::string* error = nullptr);
+
+// The reason a write failed with the error number err, as the user is told
+// it: a full disk, no permission to write in the folder (every write makes
+// its temporary file there, even when the file itself may be written), a
+// folder that does not exist, a read-only disk; otherwise the system's text.
+std::string WriteErrorText(int err, const std::filesystem::path& folder);
 
 }  // namespace talvoc::platform

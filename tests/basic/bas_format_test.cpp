@@ -207,6 +207,9 @@ TEST(BasFormatTest, VariableLineErrors) {
       {"Var a: NumArray() = 1", "Loading BAS file - Invalid NumArray Parameters"},
       {"Var a: NumArray(3) = 1, 2", "Loading BAS file - Invalid NumArray Element"},
       {"Var a: NumArray(200, 200) = 1", "Loading BAS file - Variable too large: a"},
+      // 32768 to the fifth is 0 in 64 bits: each step of the product counts.
+      {"Var z: NumArray(32768, 32768, 32768, 32768, 32768) = 1", "Loading BAS file - Variable too large: z"},
+      {"Var z$: StrArray(65535, 65535, 65535, 65535) = \"\"", "Loading BAS file - Variable too large: z$"},
       {"Var a$: StrArray(0) = \"\"", "Loading BAS file - Invalid StrArray Parameters"},
       {"Var a$: StrArray(2) = x", "Loading BAS file - Invalid StrArray Element"},
       {"Var i: NumFOR = 1, 2", "Loading BAS file - Invalid FOR Var STEP"},

@@ -81,6 +81,10 @@ TEST(Unescape, ErrorsAreReturnedAndDecodingGoesOn) {
       {"\\{ix}", "x}", "Invalid Escape code - invalid colour (Out of Range)", "BAS: Colour out of range", 2},
       {"\\{a5}", "5}", "Invalid Escape code - invalid AT Control", "BAS: Invalid AT control", 2},
       {"\\{vx}", "x}", "", "BAS: Invalid Video Mode", 2},
+      // Numbers no whole number holds are refused, not converted.
+      {"\\{t1e35}", "1e35}", "Invalid Escape code - invalid colour (Out of Range)", "BAS: Colour out of range", 2},
+      {"\\{a1e300,1}", "1e300,1}", "Invalid Escape code - invalid colour (Out of Range)", "BAS: Colour out of range", 2},
+      {"\\{a1,1e300}", "1,1e300}", "Invalid Escape code - invalid AT Control", "BAS: Invalid AT control", 2},
   };
   for (const Case& c : cases) {
     std::vector<EscapeError> errors;

@@ -236,6 +236,27 @@ TEST_F(PaperFolder, SavingOffDeletesTheFileAndLoadsNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
+// A paper file that cannot be read (here: just over the read limit) is
+// kept through a start and an exit, until the user clears the paper.
+TEST_F(PaperFolder, UnreadablePaperFileIsKept) {
+  const std::uintmax_t size = (64u << 20) + 1024;
+  { std::ofstream(file, std::ios::binary).put(1); }
+  fs::resize_file(file, size);
+  ZXPrinter p;
+  p.SetPaperFile(file);
+  p.ResetPaper(true);
+  EXPECT_EQ(p.Rows(), 1u);
+  EXPECT_EQ(p.PaperFileUnread(), "the file is too large");
+  p.SetDot(3);  // printing goes on, on blank paper
+  EXPECT_TRUE(p.SavePaperFile());
+  EXPECT_EQ(fs::file_size(file), size);
+
+  p.ResetPaper(false);  // the user clears the paper
+  EXPECT_EQ(p.PaperFileUnread(), "");
+  ASSERT_TRUE(p.SavePaperFile());
+  EXPECT_EQ(fs::file_size(file), 256u);
+}
+
 TEST(PrinterDevice, PaintPaperDrawsTheView) {
   const auto palette = TestPalette();
   ZXPrinter p;

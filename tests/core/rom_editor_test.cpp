@@ -7,6 +7,7 @@
 
 #include "booted_spectrum.h"
 #include "emulation/keyboard.h"
+#include "files/transfer.h"
 #include "files/test_util.h"
 
 namespace talvoc {
@@ -217,15 +218,16 @@ TEST(EditorTraps, MatrixKeysAsBasicReadsThem) {
   EXPECT_EQ(zx->ScreenRow(0), "190 187 186");
 }
 
-TEST(EditorTraps, SaveFromTheEditorWritesIntoTheCurrentFolder) {
+// A typed SAVE writes into the program folder (that of the file last opened
+// or saved), wherever the program was started.
+TEST(EditorTraps, SaveFromTheEditorWritesIntoTheProgramFolder) {
   auto zx = Boot();
   REQUIRE_BOOTED(zx);
   test::TempDir dir;
-  const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
+  Transfer().ProgramFolder = dir.path().string();
   PutProgram(zx->M(), {"10 PRINT 1"});
   const bool ran = zx->RunDirectCommand("SAVE \"x\"", 2000);
-  std::filesystem::current_path(before);
+  Transfer().ProgramFolder.clear();
   ASSERT_TRUE(ran);
   EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:1");
   EXPECT_TRUE(std::filesystem::is_regular_file(dir / "x.bas"));
@@ -243,6 +245,36 @@ TEST(EditorTraps, RamDiskStatementsGetHiddenNumbers) {
   for (const char* text : {"LOAD \"x\" CODE 32768", "PRINT \"LOAD !1\"", "SAVE \"a\""}) {
     const std::string t = basic::TokeniseLine(text);
     EXPECT_EQ(AddRamDiskHiddenNumbers(t, literals), t) << text;
+  }
+}
+
+// Enter with damaged edit-line pointers (a POKE can make them): the line is
+// taken as far as memory goes and the trap goes on, never throwing.
+TEST(EditorTraps, EnterWithDamagedEditLinePointers) {
+  struct Case {
+    uint16_t eline, worksp, stkbot;
+    uint8_t flagx;
+  } cases[] = {
+      {0xFF00, 0x8000, 0x8000, 0x00},  // edit line above WORKSP, no 13 up to FFFFh
+      {0xFFFF, 0x0000, 0x0000, 0x00},
+      {0x8000, 0x8001, 0x8001, 0x00},
+      {0x6000, 0x6000, 0x5000, 0x20},  // INPUT: WORKSP above STKBOT
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.eline << " " << c.worksp);
+    auto zx = Boot();
+    REQUIRE_BOOTED(zx);
+    Machine& m = zx->M();
+    std::fill(m.Memory.begin() + 0x5C00 + 0x100, m.Memory.end(), 'A');
+    m.PutWord(sysvar::E_LINE, c.eline);
+    m.PutWord(sysvar::WORKSP, c.worksp);
+    m.PutWord(sysvar::STKBOT, c.stkbot);
+    m.Memory[sysvar::FLAGX] = c.flagx;
+    const basic::EditLineSpan span = basic::GetEditLineSpan(m);
+    EXPECT_LE(span.start, span.end);
+    m.CPU.PC = 0x1028;  // the trap at 1027h has just been fetched
+    EXPECT_NO_THROW(zx->Zx().Traps.DoRomTrap(m));
+    EXPECT_EQ(m.CPU.PC, 0x102A);
   }
 }
 

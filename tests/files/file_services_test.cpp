@@ -65,7 +65,8 @@ TEST(TransferFile, WriteRefusesControlCharactersAndReportsSaveFailed) {
   EXPECT_EQ(ui.messages[0].caption, "File Error");
   t.TransferFileName = (dir / "missing" / "x.tvc").string();
   EXPECT_FALSE(WriteTransferFile(t, ui, raise));
-  EXPECT_EQ(ui.messages[1].text, "Could not open the file:\rx.tvc\rAnother app may be using this file.");
+  EXPECT_EQ(ui.messages[1].text,
+            "Could not write the file:\rx.tvc\rThe folder " + (dir / "missing").string() + " does not exist.");
   EXPECT_EQ(reports, (std::vector<std::string>{"Save Failed", "Save Failed"}));
   t.TransferFileName = (dir / "x.tvc").string();
   EXPECT_TRUE(WriteTransferFile(t, ui, raise));

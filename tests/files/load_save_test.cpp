@@ -19,6 +19,7 @@
 
 using namespace talvoc;
 using talvoc::test::BackEndBench;
+using talvoc::test::RecordingUi;
 using talvoc::test::TempDir;
 
 namespace {
@@ -269,13 +270,60 @@ TEST(LoadProgram, NamesLeavingTheFolderAreConfirmedInTheDialog) {
 TEST(FileNames, StayingInTheFolder) {
   EXPECT_TRUE(NameStaysInFolder("prog"));
   EXPECT_TRUE(NameStaysInFolder("sub/prog.bas"));
-  EXPECT_TRUE(NameStaysInFolder("..prog"));
+  EXPECT_FALSE(NameStaysInFolder("..prog"));  // hidden files are refused as ".." is
+  EXPECT_FALSE(NameStaysInFolder(".bashrc"));
+  EXPECT_FALSE(NameStaysInFolder("sub/.x"));
+  EXPECT_TRUE(NameStaysInFolder("a.b/c"));
   EXPECT_FALSE(NameStaysInFolder(""));
   EXPECT_FALSE(NameStaysInFolder("/etc/passwd"));
   EXPECT_FALSE(NameStaysInFolder(".."));
   EXPECT_FALSE(NameStaysInFolder("a/../../b"));
   EXPECT_FALSE(NameStaysInFolder("a\nb"));
   EXPECT_FALSE(NameStaysInFolder(std::string("a\x7f", 2)));
+}
+
+// After symbolic links, a program's name must still lead inside the folder.
+TEST(FileNames, PathInsideTheProgramFolder) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const fs::path folder = dir / "progs";
+  fs::create_directories(folder / "sub");
+  fs::create_directories(dir / "outside");
+  fs::create_directory_symlink("../outside", folder / "link");
+  fs::create_directory_symlink("sub", folder / "inner");
+  fs::create_symlink("../outside/x.tvc", folder / "x.tvc");
+  const std::string f = folder.string();
+  struct Case {
+    std::string folder, name, expected;
+  } cases[] = {
+      {f, "prog.bas", f + "/prog.bas"},
+      {f, "sub/prog.bas", f + "/sub/prog.bas"},
+      {f, "inner/prog.bas", f + "/inner/prog.bas"},
+      {f + "/", "prog.bas", f + "/prog.bas"},
+      {f, "link/x", ""},
+      {f, "link", ""},
+      {f, "x.tvc", ""},
+      {f, "sub/../../x", ""},
+      {f, ".bashrc", ""},
+      {f, "/etc/passwd", ""},
+      {"", "prog.bas", ""},  // no folder known yet
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PathInsideFolder(c.folder, c.name), c.expected) << c.folder << " " << c.name;
+}
+
+TEST(FileNames, ProgramNamesGetATypeThatIsReadBack) {
+  TempDir dir;
+  Write(dir / "only.bas", Bytes("10 REM\r\n"));
+  const FileKind code{".tvc", {".tvc", ".scr"}};
+  const FileKind load{".bas", {}};
+  const std::string d = dir.path().string();
+  EXPECT_EQ(ProgramFileName(d, "x.sh", true, code), "x.sh.tvc");
+  EXPECT_EQ(ProgramFileName(d, "x.SCR", true, code), "x.SCR");
+  EXPECT_EQ(ProgramFileName(d, "x", true, code), "x.tvc");
+  EXPECT_EQ(ProgramFileName(d, "only", false, load), "only.bas");
+  EXPECT_EQ(ProgramFileName(d, "none", false, load), "none");
+  EXPECT_EQ(ProgramFileName(d, "x.sh", false, load), "x.sh");
 }
 
 // --- CODE ------------------------------------------------------------------------
@@ -620,4 +668,42 @@ TEST(LoadFilesFuzz, MutatedCodeDataAndBasFilesNeverCrash) {
     }
   }
   fs::remove_all(dir, ec);
+}
+
+// A line record of length 0 (a POKE makes one; so does this 29-byte tape)
+// ends the program for every writer of the listing: nothing throws, the
+// lines before it are kept.
+TEST(SaveProgram, ZeroLengthLineRecordEndsTheProgram) {
+  TempDir dir;
+  // Header block "zero" (program, 4 bytes, no autostart), then its data: line
+  // 10 with a body of length 0.
+  std::vector<uint8_t> tap = {19, 0, 0, 0, 'z', 'e', 'r', 'o', ' ', ' ', ' ', ' ', ' ', ' ', 4, 0, 0, 0x80, 4, 0, 0,
+                              6, 0, 0xFF, 0, 10, 0, 0, 0};
+  for (size_t at : {size_t{20}, tap.size() - 1}) {
+    const size_t from = at == 20 ? 2 : 23;
+    uint8_t x = 0;
+    for (size_t i = from; i < at; ++i) x ^= tap[i];
+    tap[at] = x;
+  }
+  ASSERT_EQ(tap.size(), 29u);
+  Write(dir / "zero.tap", tap);
+  RecordingUi ui;
+  auto entries = ReadTapeImageFile(ui, (dir / "zero.tap").string(), tap);
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 1u);
+  EXPECT_EQ(ProgramEntryToBasText((*entries)[0], nullptr), "");
+
+  // In memory, after a good line: Save, the backup and -dumptxt list line 10.
+  SaveBench s;
+  s.areas.Layout(talvoc::testing::TypedLine(10, "PRINT 1") + std::string("\0\x14\0\0", 4) +
+                     talvoc::testing::TypedLine(30, "STOP"),
+                 "", "");
+  s.Header(0, 0, 0x8000);
+  FileContext c = s.Context((dir / "saved").string());
+  ASSERT_TRUE(SaveProgramFile(c));
+  const std::string text = ReadText(dir / "saved.bas");
+  EXPECT_NE(text.find("  10 PRINT 1\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("20"), std::string::npos);
+  ASSERT_TRUE(WriteListingText(s.areas.m, (dir / "dump.txt").string(), 0x8000, ui, nullptr));
+  EXPECT_EQ(ReadText(dir / "dump.txt"), "  10 PRINT 1\r\n");
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+
+#include <sys/stat.h>
 
 #include "basic/program_area.h"
 #include "core/system_variables.h"
@@ -176,6 +179,43 @@ TEST(OpenFile, FailedOpeningRestoresTheMachine) {
   EXPECT_FALSE(b.m().OpenFilePending);
 }
 
+// A file that cannot be opened leaves the machine as it was, and the user
+// is told why in a "File Error" box with the reader's own reason.
+TEST(OpenFile, FailedOpeningSaysWhy) {
+  namespace fs = std::filesystem;
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  Write("short.sna", std::string(27, '\0'));
+  std::string z80(30, '\0');
+  z80[12] = 0x20;  // v1, compressed, but no data follows
+  z80[6] = 1;
+  Write("bad.z80", z80);
+  fs::create_directories(b.dir / "folder.tap");
+  ASSERT_EQ(::mkfifo((b.dir / "fifo.bas").c_str(), 0600), 0);
+  { std::ofstream(b.dir / "big.bas", std::ios::binary).put('1'); }
+  fs::resize_file(b.dir / "big.bas", 17u << 20);
+  Write("escape.bas", "10 PRINT \"\\{i12}\"\r\n");
+  struct Case {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"short.sna", "Snapshot Error"}, {"bad.z80", "Snapshot Error"},   {"folder.tap", "Not a file"},
+      {"fifo.bas", "Not a file"},      {"big.bas", "File too large"},   {"escape.bas", "BAS: Invalid colour"},
+      {"missing.bas", "File not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(b.Command("10 REM kept"));
+    const std::string before = b.ProgramAndVariables();
+    b.ui.messages.clear();
+    ASSERT_TRUE(b.Open((b.dir / c.file).string()));
+    EXPECT_EQ(b.ProgramAndVariables(), before);
+    ASSERT_FALSE(b.ui.messages.empty());
+    EXPECT_EQ(b.ui.messages.back().caption, "File Error");
+    EXPECT_EQ(b.ui.messages.back().text, std::string("Could not open the file:\r") + c.file + "\r" + c.reason);
+  }
+}
+
 namespace {
 
 bool HaveZmakebas() { return test::HaveTool("zmakebas"); }
@@ -215,6 +255,59 @@ TEST(OpenFile, ZmakebasTapeAutoRuns) {
   EXPECT_EQ(b.m().Memory[40000], 99);
   EXPECT_EQ(b.Report(), "9 STOP statement, 30:1");
   EXPECT_EQ(b.Program(), Zmakebas("src.txt"));
+}
+
+// Tapes made by zmakebas whose autostart line saves where it should not,
+// opened from a folder below the one the program was started in: every file
+// stays in the tape's folder, with a type the system reads back, or goes
+// through the dialog (cancelled here: nothing is written).
+TEST(OpenFile, HostileTapeSavesStayInTheTapesFolder) {
+  ASSERT_TRUE(HaveZmakebas()) << "zmakebas is not installed";
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* line;
+    const char* written;  // in tapes/, or nullptr: the dialog was asked
+  } cases[] = {
+      {"SAVE \".bashrc\" CODE 30000,40", nullptr},
+      {"SAVE \"link/x\" CODE 30000,40", nullptr},
+      {"SAVE \"../x\" CODE 30000,40", nullptr},
+      {"SAVE \"sub/.x\" CODE 30000,40", nullptr},
+      {"SAVE \"file\" CODE 30000,40", nullptr},  // a symbolic link to a file outside
+      {"SAVE \"x.sh\" CODE 30000,40", "x.sh.tvc"},
+      {"SAVE \"pic.scr\" SCREEN$", "pic.scr"},
+      {"SAVE \"p.sh\"", "p.sh.bas"},
+      {"SAVE \"sub/ok\" CODE 30000,40", "sub/ok.tvc"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.line);
+    RomFiles b;
+    REQUIRE_ROM_FILES(b);
+    Transfer().ProgramFolder.clear();  // started here, nothing opened yet
+    const fs::path tapes = b.dir / "tapes", outside = b.dir / "outside";
+    fs::create_directories(tapes / "sub");
+    fs::create_directories(outside);
+    fs::create_directory_symlink("../outside", tapes / "link");
+    fs::create_symlink("../outside/file.tvc", tapes / "file.tvc");
+    Write((tapes / "src.txt").string(), std::string("10 ") + k.line + "\n");
+    ASSERT_EQ(test::RunTool("zmakebas -a 10 -n evil -o '" + (tapes / "evil.tap").string() + "' '" +
+                            (tapes / "src.txt").string() + "'")
+                  .status,
+              0);
+    ASSERT_TRUE(b.Open((tapes / "evil.tap").string()));
+    // Nothing beside the start folder's own files, nothing outside.
+    for (const auto& e : fs::directory_iterator(b.dir.path()))
+      EXPECT_TRUE(e.path() == tapes || e.path() == outside || e.path().filename() == "zmb.raw")
+          << e.path();
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_FALSE(fs::exists(tapes / "x.sh"));
+    if (k.written) {
+      EXPECT_TRUE(b.ui.dialogs.empty());
+      EXPECT_TRUE(fs::is_regular_file(tapes / k.written));
+    } else {
+      ASSERT_EQ(b.ui.dialogs.size(), 1u);
+      EXPECT_TRUE(b.ui.dialogs[0].Save);
+    }
+  }
 }
 
 // "-dumptxt": the listing of a loaded file, which zmakebas turns back into

@@ -49,6 +49,7 @@ struct RomFiles {
     }
     zx->Zx().Tape.SetHost(&host);
     zx->Zx().Tape.SetUi(&ui);
+    zx->Zx().Transfer.ProgramFolder = dir.path().string();  // as if a file had been opened there
     std::filesystem::current_path(dir.path());
   }
   ~RomFiles() {

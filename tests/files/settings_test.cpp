@@ -187,6 +187,27 @@ TEST(Settings, WindowPlacementFieldsThatAreNotNumbersStayEmpty) {
   EXPECT_EQ(s.FindWindowPlacement("Empty"), nullptr);
 }
 
+// A placement no desktop holds (it made every start run out of memory
+// painting the listing) is brought within any desktop when read, and onto
+// the actual one when applied.
+TEST(Settings, WindowPlacementsAreClampedToTheDesktop) {
+  Settings s = FromText("[WindowPlacements]\nTalvoOutput=1,0,0,2147483647,2147483647\n"
+                        "TapeWindow=7,-2147483648,2147483647,-5,100\n");
+  EXPECT_EQ(*s.FindWindowPlacement("TalvoOutput"),
+            (WindowPlacement{1, -kMaxDesktopExtent, -kMaxDesktopExtent, 2 * kMaxDesktopExtent, 2 * kMaxDesktopExtent}));
+  EXPECT_EQ(*s.FindWindowPlacement("TapeWindow"),
+            (WindowPlacement{1, -kMaxDesktopExtent, kMaxDesktopExtent - 100, 1, 100}));
+  struct Case {
+    WindowPlacement in, out;
+  } cases[] = {
+      {{1, 110, 70, 300, 200}, {1, 110, 70, 300, 200}},        // already on the desktop
+      {{1, 0, 0, 5000, 5000}, {1, 100, 50, 1920, 1080}},       // larger than the desktop
+      {{0, 3000, -900, 400, 300}, {0, 1620, 50, 400, 300}},     // off to the right and above
+      {{std::nullopt, 5, std::nullopt, 7, std::nullopt}, {std::nullopt, 100, std::nullopt, 7, std::nullopt}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClampPlacement(c.in, 100, 50, 1920, 1080), c.out);
+}
+
 TEST(Settings, ValuesOutOfRangeAreClampedWhenRead) {
   struct Case {
     const char* line;

@@ -140,6 +140,12 @@ TEST(TzxImage, OnlyStandardSpeedBlocksAreTakenOthersSkippedByLength) {
   // A standard-speed block of length 0 holds no flag and is passed over.
   bytes = Concat({TzxStart(), Tzx10(h), {0x10, 0, 0, 0, 0}, Tzx10(d)});
   EXPECT_EQ(ReadTzxImage(bytes).Entries.size(), 1u);
+  // A snapshot block (40h): type byte, 3-byte length, then that many bytes.
+  bytes = Concat({TzxStart(), {0x40, 0, 3, 0, 0, 7, 8, 9}, Tzx10(h), Tzx10(d)});
+  r = ReadTzxImage(bytes);
+  ASSERT_EQ(r.Entries.size(), 1u);
+  EXPECT_EQ(r.Entries[0], Concat({h, d}));
+  EXPECT_EQ(GetTZXBlockLen(0x40, std::vector<uint8_t>{0, 3, 0, 0}, 0), 7u);
 }
 
 TEST(TzxImage, SignatureAndVersionAreChecked) {

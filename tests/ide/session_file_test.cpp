@@ -206,6 +206,42 @@ TEST_F(SessionTest, FolderThatIsGoneKeepsTheCurrentOne) {
   EXPECT_EQ(fs::current_path(), before);
 }
 
+// A session opened as a file names a folder of its own: it is entered only
+// when it lies inside the session file's folder after symbolic links; the
+// program's own session (restored at start) enters any folder.
+TEST_F(SessionTest, ForeignSessionEntersOnlyFoldersInsideItsOwn) {
+  auto zx = testing_rom::Boot();
+  REQUIRE_BOOTED(zx);
+  TMachineSnapshot live;
+  zx->M().SaveMachineState(live);
+  const fs::path tapes = dir_ / "tapes", outside = dir_ / "outside";
+  fs::create_directories(tapes / "sub");
+  fs::create_directories(tapes / ".hidden");
+  fs::create_directories(outside);
+  fs::create_directory_symlink("../outside", tapes / "link");
+  const fs::path file = tapes / "s.tvs";
+  struct Case {
+    fs::path folder;
+    bool foreign;
+    fs::path entered;  // empty: the current folder stays
+  } cases[] = {
+      {outside, true, {}},
+      {tapes / "link", true, {}},
+      {tapes / "sub" / ".." / ".." / "outside", true, {}},
+      {tapes / ".hidden", true, {}},
+      {"relative", true, {}},
+      {tapes / "sub", true, tapes / "sub"},
+      {outside, false, outside},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder.string() + (c.foreign ? " foreign" : " own"));
+    fs::current_path(tapes);
+    ASSERT_TRUE(platform::WriteFileAtomic(file, BuildSessionFile(live, live, live, c.folder.string())));
+    ASSERT_TRUE(LoadSession(zx->M(), file, ui_, c.foreign));
+    EXPECT_EQ(fs::current_path(), fs::canonical(c.entered.empty() ? tapes : c.entered));
+  }
+}
+
 TEST_F(SessionTest, SavedWhileRunningAsksForTheBreak) {
   auto zx = testing_rom::Boot();
   REQUIRE_BOOTED(zx);

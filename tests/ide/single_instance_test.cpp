@@ -249,3 +249,51 @@ TEST(SingleInstance, TheLockDiesWithItsHolder) {
   });
   EXPECT_EQ(code, 0);
 }
+
+// Idle connections never hold up the window thread: each poll reads what
+// has arrived and returns; every connection keeps its own partial message
+// until its deadline; a real hand-off gets through while they wait.
+TEST(SingleInstance, IdleConnectionsDoNotBlockPolling) {
+  test::TempDir dir;
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "game.bas", std::string_view("10 REM\r\n")));
+  SingleInstance first(dir.path());
+  ASSERT_EQ(first.Acquire(), SingleInstance::Role::First);
+  const auto connectTo = [&] {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, first.SocketPath().c_str());
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    return fd;
+  };
+  std::vector<int> idle;
+  for (int i = 0; i < 5; ++i) idle.push_back(connectTo());
+  // With an hour's deadline, a poll that waited would never return.
+  constexpr int kHour = 3600 * 1000;
+  EXPECT_TRUE(first.PollHandOffs(kHour).empty());
+  EXPECT_TRUE(first.HasPendingHandOffs());
+
+  // A message sent in two parts, each poll taking what has come.
+  const std::string path = (dir / "game.bas").string();
+  const std::vector<uint8_t> message = EncodeHandOff(path);
+  const int real = connectTo();
+  ASSERT_EQ(send(real, message.data(), 3, 0), 3);
+  EXPECT_TRUE(first.PollHandOffs(kHour).empty());
+  ASSERT_EQ(send(real, message.data() + 3, message.size() - 3, 0), static_cast<ssize_t>(message.size() - 3));
+  std::vector<std::string> got;
+  for (int i = 0; i < 200 && got.empty(); ++i) {
+    got = first.PollHandOffs(kHour);
+    if (got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(got, std::vector<std::string>{path});
+  uint8_t ack = 0;
+  EXPECT_EQ(recv(real, &ack, 1, 0), 1);
+  EXPECT_EQ(ack, 1);
+  close(real);
+
+  // Past their deadline the idle ones are dropped.
+  EXPECT_TRUE(first.HasPendingHandOffs());
+  EXPECT_TRUE(first.PollHandOffs(0).empty());
+  EXPECT_FALSE(first.HasPendingHandOffs());
+  for (int fd : idle) close(fd);
+}

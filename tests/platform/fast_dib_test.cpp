@@ -76,3 +76,16 @@ TEST(FastDib, Lines) {
   d.Line(2, 2, 2, 2, c);
   EXPECT_EQ(Picture(d, c), ".....\n.....\n..#..\n.....\n.....\n");
 }
+
+// A size from a damaged file gives an empty image, never a failed allocation.
+TEST(FastDib, SizesNoScreenShowsGiveAnEmptyImage) {
+  for (auto [w, h] : {std::pair{2147483647, 2147483647}, std::pair{65536, 65536}, std::pair{1 << 30, 2}}) {
+    TFastDIB dib;
+    EXPECT_NO_THROW(dib.SetSize(w, h, 32));
+    EXPECT_TRUE(dib.Empty()) << w << "x" << h;
+    dib.Fill(1);
+    dib.SetPixel(0, 0, 2);
+  }
+  TFastDIB fine(3840, 2160, 32);
+  EXPECT_EQ(fine.Width(), 3840);
+}

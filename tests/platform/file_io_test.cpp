@@ -1,5 +1,7 @@
 #include "platform/file_io.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -84,4 +86,25 @@ TEST_F(FileIo, RefusesFoldersFifosAndOversizeFiles) {
 
 TEST_F(FileIo, WriteIntoMissingFolderFails) {
   EXPECT_FALSE(WriteFileAtomic(dir / "nope" / "x", std::string_view("x")));
+}
+
+// A failed write says why in the user's terms: a full disk is not "another
+// program", and a folder that may not be written names the folder.
+TEST_F(FileIo, WriteFailuresGiveTheirRealReason) {
+  struct Case {
+    int err;
+    std::string text;
+  } cases[] = {
+      {ENOSPC, "There is not enough space on the disk."},
+      {EDQUOT, "There is not enough space on the disk."},
+      {EACCES, "There is no permission to write in the folder /p/q."},
+      {EPERM, "There is no permission to write in the folder /p/q."},
+      {EROFS, "The disk is read-only."},
+      {ENOENT, "The folder /p/q does not exist."},
+      {EIO, std::string(std::strerror(EIO)) + "."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WriteErrorText(c.err, "/p/q"), c.text) << c.err;
+  std::string why;
+  EXPECT_FALSE(WriteFileAtomic(dir / "nope" / "x", std::string_view("x"), &why));
+  EXPECT_EQ(why, "The folder " + (dir / "nope").string() + " does not exist.");
 }

@@ -116,6 +116,10 @@ TPrinterForm::TPrinterForm(ZXPrinter& printer, const Machine& m, const std::arra
   resize(width, 420);
 
   printer_.ResetPaper(true);
+  if (!printer_.PaperFileUnread().empty())
+    ui_.ShowMessage("Could not read the printer paper\r" + printer_.PaperFile().string() + "\r- " +
+                        printer_.PaperFileUnread() + ". It is kept as it is.",
+                    "File Error", MessageIcon::Warning);
   printer_.TakePaperChanged();
   printer_.SetView(this);
   ViewResized(image_->height());
@@ -192,9 +196,9 @@ void TPrinterForm::ClearClick() {
     if (answer == MessageResult::Yes) {
       const std::string file = FileDialog(ui_, "Save Printer Output", ftBmp, "", true, false);
       if (file.empty()) return;
-      if (!platform::WriteFileAtomic(file, platform::EncodeBmp24(printer_.PaperPicture(palette_)))) {
-        ui_.ShowMessage("Could not save the file\r" + file + " - another\rapplication may be using this file.",
-                        "Save Error", MessageIcon::Warning);
+      std::string why;
+      if (!platform::WriteFileAtomic(file, platform::EncodeBmp24(printer_.PaperPicture(palette_)), &why)) {
+        ui_.ShowMessage("Could not save the file\r" + file + "\r" + why, "Save Error", MessageIcon::Warning);
         return;
       }
     }

@@ -721,8 +721,8 @@ bool TMainCommands::SaveSession(const std::string& fileName) {
   return ide::SaveSession(m, live, fileName, Ui());
 }
 
-bool TMainCommands::LoadSession(const std::string& fileName) {
-  const std::optional<ide::SessionRestore> restored = ide::LoadSession(M(), fileName, Ui());
+bool TMainCommands::LoadSession(const std::string& fileName, bool foreign) {
+  const std::optional<ide::SessionRestore> restored = ide::LoadSession(M(), fileName, Ui(), foreign);
   if (!restored) return false;
   AfterSessionLoaded(restored->ProgramWasActive);
   return true;

@@ -75,8 +75,9 @@ class TMainCommands : public QObject, public IdeServices {
   static std::string SessionFile();
   bool SaveSession(const std::string& fileName);
   // Restores a session and refreshes the windows; false (after the box)
-  // when it could not be read, the machine staying as it was.
-  bool LoadSession(const std::string& fileName);
+  // when it could not be read, the machine staying as it was. A foreign
+  // session (opened as a file) enters only a folder inside its own.
+  bool LoadSession(const std::string& fileName, bool foreign = false);
 
   // What the listing editor asks: the Add Program Lines window's lines and
   // their merge, a Token Table entry typed from the keyboard, help (the

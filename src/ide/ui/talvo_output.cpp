@@ -378,9 +378,12 @@ void TTalvoOutput::FormShow() {
 
   LoadSettings(settings_);
   ClampSettings(settings_);
+  // Every placement read is brought onto the desktop as it is now.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect desk = screen ? screen->availableVirtualGeometry() : QRect(0, 0, 1024, 768);
   for (TForm* form : TApplication::Instance().Forms())
     if (const WindowPlacement* p = settings_.FindWindowPlacement(form->Name().toStdString()))
-      form->ApplyPlacement(*p);
+      form->ApplyPlacement(ClampPlacement(*p, desk.left(), desk.top(), desk.width(), desk.height()));
   // First start: the display window stands beside the main window (showing
   // keeps it on the screen) rather than on top of it.
   if (display_ && !settings_.FindWindowPlacement(display_->Name().toStdString())) {
@@ -615,7 +618,9 @@ std::vector<std::string> TTalvoOutput::ProjectNotes() { return Commands->Project
 
 void TTalvoOutput::NotesRead(const std::vector<std::string>& notes) { Commands->NotesRead(notes); }
 
-bool TTalvoOutput::LoadSession(Machine&, const std::string& fileName) { return Commands->LoadSession(fileName); }
+bool TTalvoOutput::LoadSession(Machine&, const std::string& fileName) {
+  return Commands->LoadSession(fileName, true);
+}
 
 bool TTalvoOutput::SaveSession(Machine&, const std::string& fileName) { return Commands->SaveSession(fileName); }
 
@@ -940,6 +945,8 @@ void TTalvoOutput::OpenFile(const std::string& fileName) {
   emit FileOpenRequested(QString::fromStdString(fileName));
   emu_->Zx().Transfer.TransferFileName = fileName;
   if (basic::OpenProgramFile(emu_->M(), emu_->Zx().Transfer, fileName, *this)) WakePump();
+  else ui_.ShowMessage("Could not open the file:\r" + FileNamePart(fileName) + "\r" + std::string(kDataArchiveName) +
+                       " is missing or damaged.", "File Error", MessageIcon::Warning);
 }
 
 void TTalvoOutput::DropFile(const std::string& fileName) {
@@ -984,15 +991,21 @@ void TTalvoOutput::dropEvent(QDropEvent* e) {
 
 void TTalvoOutput::HandOffReady() {
   if (!instance_) return;
-  while (auto path = instance_->AcceptHandOff()) {
+  // Never waits: a connection whose message has not all arrived is read
+  // again shortly (until its deadline), so idle ones cannot hold up the window.
+  for (const std::string& path : instance_->PollHandOffs()) {
     // The second copy cannot raise this window itself.
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
-    if (!path->empty()) {
-      const std::string file = *path;
-      QTimer::singleShot(0, this, [this, file] { OpenFile(file); });
-    }
+    if (!path.empty()) QTimer::singleShot(0, this, [this, path] { OpenFile(path); });
+  }
+  if (instance_->HasPendingHandOffs() && !handOffPoll_) {
+    handOffPoll_ = true;
+    QTimer::singleShot(20, this, [this] {
+      handOffPoll_ = false;
+      HandOffReady();
+    });
   }
 }
 

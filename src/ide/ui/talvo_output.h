@@ -235,6 +235,7 @@ class TTalvoOutput : public TForm,
   ClickPlayer* clickPlayer_ = nullptr;
   std::string commandLineFile_;
   SingleInstance* instance_ = nullptr;
+  bool handOffPoll_ = false;  // a poll of unfinished hand-offs is due
   QSocketNotifier* instanceNotifier_ = nullptr;
   bool shownOnce_ = false;
   bool closed_ = false;

@@ -1,0 +1,15 @@
+ ORG 8000H
+start: LD A,(IX+5)
+ IF 1
+ DB "x",1
+ ELSE
+ DW 2
+ ENDIF
+ REPEAT 2
+ NOP
+ ENDR
+M MACRO
+ RET
+ ENDM
+ INCLUDE "TAB1"
+ END

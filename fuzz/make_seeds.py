@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed corpora (fuzz/corpus/<target>/): small,
+valid or nearly valid inputs of each kind, so that fuzzing starts deep in
+every reader. Run again after a format changes; the files are kept in the
+repository."""
+import os
+import struct
+
+here = os.path.dirname(os.path.abspath(__file__))
+
+
+def put(target, name, data):
+    folder = os.path.join(here, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("latin-1")
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def xor(data):
+    x = 0
+    for b in data:
+        x ^= b
+    return x
+
+
+def tap_block(flag, data):
+    body = bytes([flag]) + data
+    return struct.pack("<H", len(body) + 1) + body + bytes([xor(body)])
+
+
+def header(kind, name, length, p1, p2):
+    return bytes([kind]) + name.ljust(10).encode() + struct.pack("<HHH", length, p1, p2)
+
+
+def line(number, body):
+    body = body + b"\r"
+    return struct.pack(">H", number) + struct.pack("<H", len(body)) + body
+
+
+# A program: 10 PRINT "hi" (tokens F5, 22), 20 GO TO 10 (with a hidden number).
+hidden10 = b"10\x0e\x00\x00\x0a\x00\x00"
+program = line(10, b'\xf5"hi"') + line(20, b"\xec" + hidden10)
+variables = b"\x61\x00\x00\x05\x00\x00" + b"\x80"  # a=5, then the end marker
+image = program + variables
+prog_tape = tap_block(0, header(0, "prog", len(image), 10, len(program))) + tap_block(0xFF, image)
+code_tape = tap_block(0, header(3, "code", 4, 30000, 32768)) + tap_block(0xFF, b"\x01\x02\x03\x04")
+zero_tape = tap_block(0, header(0, "zero", 4, 0x8000, 4)) + tap_block(0xFF, b"\x00\x0a\x00\x00")
+put("tap", "program.tap", prog_tape)
+put("tap", "code.tap", code_tape)
+put("tap", "zero_length_line.tap", zero_tape)
+put("tap", "headerless.tap", tap_block(0xFF, b"abc"))
+
+
+def tzx(*blocks):
+    return b"ZXTape!\x1a\x01\x14" + b"".join(blocks)
+
+
+def tzx10(tap):
+    out = b""
+    while tap:
+        n = struct.unpack("<H", tap[:2])[0]
+        out += b"\x10\xe8\x03" + tap[:2 + n]
+        tap = tap[2 + n:]
+    return out
+
+
+put("tzx", "program.tzx", tzx(b"\x30\x04text", tzx10(prog_tape)))
+put("tzx", "blocks.tzx", tzx(b"\x20\x00\x00", b"\x21\x03grp", b"\x22", b"\x26\x01\x00\x05\x00",
+                             b"\x40\x00\x03\x00\x00\x07\x08\x09", b"\x5aXTape!\x1a\x01",
+                             tzx10(code_tape)))
+put("tzx", "turbo.tzx", tzx(b"\x11" + bytes(15) + b"\x03\x00\x00" + b"\xff\x01\x02", tzx10(zero_tape)))
+
+# A 48K .sna: 27-byte header, then 48K of RAM with the program at 23755.
+ram = bytearray(49152)
+def poke_word(address, value):
+    ram[address - 0x4000:address - 0x4000 + 2] = struct.pack("<H", value)
+prog = 23755
+ram[prog - 0x4000:prog - 0x4000 + len(image)] = image
+poke_word(23635, prog)                           # PROG
+poke_word(23627, prog + len(program))            # VARS
+poke_word(23641, prog + len(image))              # E_LINE
+poke_word(0xFF00, 0x1303)                        # a return address on the stack
+sna_header = bytes([0x3F]) + bytes(18) + bytes([0, 0]) + struct.pack("<H", 0xFF00) + bytes([1, 7])
+sna_header = sna_header[:27].ljust(27, b"\x00")
+put("sna", "program.sna", sna_header + bytes(ram))
+put("sna", "short.sna", bytes(27))
+
+# .z80 version 1 (compressed) and version 2 (one page per block).
+def z80_compress(data):
+    out = bytearray()
+    i = 0
+    while i < len(data):
+        b = data[i]
+        n = 1
+        while i + n < len(data) and data[i + n] == b and n < 255:
+            n += 1
+        if n >= 5 or (b == 0xED and n >= 2):
+            out += bytes([0xED, 0xED, n, b])
+        elif b == 0xED:
+            out += b"\xed"
+            if i + 1 < len(data):
+                out.append(data[i + 1])
+                n = 2
+        else:
+            out += bytes([b]) * n
+        i += n
+    return bytes(out)
+
+v1 = bytearray(30)
+v1[6:8] = struct.pack("<H", 0x1303)   # PC
+v1[8:10] = struct.pack("<H", 0xFF00)  # SP
+v1[12] = 0x20 | (7 << 1)              # compressed, border 7
+put("z80", "v1.z80", bytes(v1) + z80_compress(bytes(ram)) + b"\x00\xed\xed\x00")
+put("z80", "v1_raw.z80", bytes(v1[:12]) + bytes([7 << 1]) + bytes(v1[13:]) + bytes(ram))
+v2 = bytearray(30)
+v2[8:10] = struct.pack("<H", 0xFF00)
+v2[12] = 7 << 1
+ext = struct.pack("<H", 23) + struct.pack("<H", 0x1303) + bytes(21)
+pages = b""
+for page, start in ((8, 0x4000), (4, 0x8000), (5, 0xC000)):
+    data = z80_compress(bytes(ram[start - 0x4000:start]))
+    pages += struct.pack("<HB", len(data), page) + data
+put("z80", "v2.z80", bytes(v2) + ext + pages)
+put("z80", "damaged.z80", bytes(v1) + b"\xed\xed\xff")
+
+put("bas", "program.bas",
+    "Auto 10\r\n"
+    "#Note 00000000 a note\r\n"
+    "\r\n# Run-time Variables\r\n\r\n"
+    "Var a: Num = 5\r\nVar b$: Str = \"x\\{i2}y\"\r\nVar c: NumArray(2, 2) = 1, 2, 3, 4\r\n"
+    "Var d$: StrArray(2) = \"ab\"\r\nVar i: NumFOR = 1, 10, 1, 20, 2\r\n"
+    "\r\n# End Run-time Variables\r\n\r\n"
+    "  10 PRINT \"hi\\{t5}\\{a1,2}\\::\\#127\": LET x=1.5e3\r\n"
+    "  20 GO TO 10\r\n"
+    "  30 REM \\*\\`\\a\\{vi}\r\n"
+    "  40 PRINT AT 1,2;\\\r\n"
+    "     \"split\"\r\n"
+    "@label:\r\n"
+    "  50 GO TO @label\r\n")
+put("bas", "checked.bas", "Check 00000000\r\n10 REM x\r\n")
+put("bas", "zero.bas", "0 REM\r\n9999 STOP\r\n")
+
+def rle(data, escape):
+    out = struct.pack("<I", len(data)) + bytes([escape])
+    i = 0
+    while i < len(data):
+        b = data[i]
+        n = 1
+        while i + n < len(data) and data[i + n] == b:
+            n += 1
+        if n >= 6 or b == escape:
+            out += bytes([escape, b]) + struct.pack("<I", n)
+        else:
+            out += bytes([b]) * n
+        i += n
+    return out
+
+def archive(entries):
+    packed = [rle(data, 0xAA) for _, data in entries]
+    out = bytes([len(entries)])
+    for (name, _), p in zip(entries, packed):
+        out += name.ljust(10)[:10].encode() + struct.pack("<I", len(p))
+    return out + b"".join(packed)
+
+states = 3 * 65608
+put("session", "session.tvs", archive([("Session", bytes(states) + b"/tmp")]) + b"\r\n")
+put("session", "no_folder.tvs", archive([("Session", bytes(states))]) + b"\r\n")
+put("archive", "two_entries.bin", archive([("Load", bytes(100) + b"abc"), ("Session", b"xyz")]))
+put("archive", "run.bin", archive([("Load", b"\xaa" * 10 + b"q")]))
+
+put("settings", "settings.ini",
+    "[Options]\nOpt_AutoList=1\nOpt_z80Version=2\nEditorFontSize=12\n"
+    "[LastSession]\nSessionProjectFileName=/home/u/p.bas\nOpt_AutoLoadSession=1\n"
+    "[WindowPlacements]\nTalvoOutput=1,10,20,640,480\nDisplayWindow=0,-5,-5,2147483647,2147483647\n"
+    "[MRU]\nFile0=/a.bas\nFile1=/b.tap\n")
+
+# The assembler also starts from the tests' corpus (tests/assembler/data,
+# named by make fuzz).
+put("assembler", "directives.asm",
+    " ORG 8000H\nstart: LD A,(IX+5)\n IF 1\n DB \"x\",1\n ELSE\n DW 2\n ENDIF\n"
+    " REPEAT 2\n NOP\n ENDR\nM MACRO\n RET\n ENDM\n INCLUDE \"TAB1\"\n END\n")
+
+# program_area: VARS, E_LINE (from PROG), WORKSP, then FLAGX, then memory.
+def area(vars_at, eline_at, worksp, flagx, memory):
+    return struct.pack("<HHHB", vars_at, eline_at, worksp, flagx) + memory
+edit = b"\xf5\"e\"\r\x80"
+put("program_area", "program.bin",
+    area(len(program), len(image), prog + len(image) + len(edit), 0, image + edit))
+put("program_area", "zero_length.bin", area(12, 13, 0x8000, 0, line(10, b"\xe7") + b"\x00\x14\x00\x00\x80"))
+put("program_area", "damaged_edit.bin", area(0, 1, 0x8000, 0, b"\x80" + b"A" * 300))
+
+def handoff(path):
+    data = path.encode()
+    return struct.pack("<I", len(data)) + data
+put("handoff", "path.msg", handoff("/home/u/game.tap"))
+put("handoff", "long.msg", handoff("/" + "x" * 4095))
+put("handoff", "short.msg", b"\x05\x00\x00")
