@@ -142,7 +142,9 @@ void TDisplayWindow::MenuItemClick(int tag, QObject*) {
     case 12: SaveDisplayImage(); break;
     case 13: ShowPrintDialog(ide::PrintSource::Screen); break;
     case 14: close(); break;
-    case 16: CommandComesLater(this, "Display Help"); break;
+    case 16:
+      if (OpenHelp) OpenHelp("window_display.html");
+      break;
     default: break;
   }
 }

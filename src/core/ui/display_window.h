@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <set>
+#include <string>
 
 #include "core/keyboard.h"
 #include "core/present.h"
@@ -47,6 +49,8 @@ class TDisplayWindow : public TForm, public KeyboardHost {
 
   // The main window should bring this window to the front.
   bool RaiseRequest = false;
+  // Opens a help page, as the main window's help items do.
+  std::function<void(const std::string& page)> OpenHelp;
   // Start-up: any size is allowed until the main window is up.
   bool StartingUp = true;
   void EndStartingUp();

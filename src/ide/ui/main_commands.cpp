@@ -17,6 +17,7 @@
 #include "core/rom.h"
 #include "core/ui/display_window.h"
 #include "files/file_host.h"
+#include "files/log.h"
 #include "files/save_files.h"
 #include "files/snapshot.h"
 #include "files/tape.h"
@@ -35,6 +36,7 @@
 #include "ide/ui/printing_forms.h"
 #include "ide/ui/query_window.h"
 #include "ide/ui/renumber_form.h"
+#include "ide/ui/stand_in.h"
 #include "ide/ui/replace_form.h"
 #include "ide/ui/talvo_output.h"
 #include "ide/ui/token_form.h"
@@ -156,9 +158,18 @@ void TMainCommands::ShowHelp(std::string_view page) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(found.Page->string())));
 }
 
-void TMainCommands::AddLogLine(std::string_view text) { LogLines.emplace_back(text); }
+// Lines for the user go to the log file (and are kept for the Log window).
+void TMainCommands::AddLogLine(std::string_view text) {
+  LogLines.emplace_back(text);
+  WriteLog(text);
+}
 
-void TMainCommands::ShowLogWindow() { Show("LogWindow", false, OnScreen); }
+void TMainCommands::ShowLogWindow() {
+  // Until the Log window is built its lines are in the log file: an empty
+  // stand-in would only hide them.
+  if (dynamic_cast<TStandInForm*>(Window("LogWindow"))) return;
+  Show("LogWindow", false, OnScreen);
+}
 
 void TMainCommands::FocusMainWindow() {
   main_.activateWindow();

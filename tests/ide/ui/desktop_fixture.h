@@ -114,6 +114,25 @@ class Desktop : public ::testing::Test {
     return started.first().first().toBool();
   }
 
+  // Exits as the user does (the settings and the session are written) and
+  // starts again from the files written, as a new start of the program.
+  bool Restart() {
+    Main().close();
+    if (Main().isVisible()) return false;  // the exit was cancelled
+    ui::DestroyForms();
+    settings = Settings{};
+    forms = ui::CreateStartForms(settings, fileUi);
+    return Start();
+  }
+
+  // Gives the main window the keyboard, as a click on it does.
+  bool Activate() {
+    Main().activateWindow();
+    if (!QTest::qWaitForWindowActive(&Main())) return false;
+    Main().Listing()->setFocus();
+    return WaitFor([&] { return Main().Listing()->hasFocus(); });
+  }
+
   // Runs the event loop until the ROM has booted and waits in its editor.
   bool Boot() {
     return WaitFor([&] { return Main().EditorReturns > 0; }, 10000);
