@@ -196,13 +196,17 @@ TEST_F(DesktopUse, PlacementsAreKeptToThePixelOverFiveRestarts) {
   QTest::qWait(100);
   Main().move(30, 40);
   Main().resize(700, 500);
-  Display().move(760, 50);
+  Display().move(440, 50);
   printer()->move(120, 420);
   printer()->resize(380, 260);
   QTest::qWait(100);
   const QRect main = Main().frameGeometry(), display = Display().frameGeometry(), paper = printer()->frameGeometry();
   ASSERT_NE(main, Main().geometry()) << "the windows have no frame";
   ASSERT_EQ(Display().ImageRect().size(), QSize(320, 240));
+  const TRect screen = ui::ScreenRectOf(&Main());
+  ASSERT_TRUE(QRect(screen.Left, screen.Top, screen.Width, screen.Height).contains(display))
+      << display.x() << "," << display.y() << " " << display.width() << "x" << display.height() << " screen "
+      << screen.Width << "x" << screen.Height << " hint " << Display().minimumSizeHint().width();
   for (int start = 1; start <= 5; ++start) {
     ASSERT_TRUE(Restart()) << start;
     ASSERT_TRUE(Boot());
