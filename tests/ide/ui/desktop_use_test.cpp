@@ -223,17 +223,14 @@ TEST_F(DesktopUse, PlacementsAreKeptToThePixelOverFiveRestarts) {
 // A saved size no window can have (1x1) leaves the window its own size.
 TEST_F(DesktopUse, AnImpossibleSavedSizeGivesTheWindowItsOwn) {
   Settings saved;
-  saved.SetWindowPlacement("PrinterForm", {1, 40, 50, 1, 1});
+  saved.SetWindowPlacement("DisplayWindow", {1, 40, 50, 1, 1});
   ASSERT_TRUE(platform::WriteFileAtomic(SettingsFilePath(), SettingsToText(saved, {})));
   ASSERT_TRUE(Start());
-  ui::TForm* printer = ui::TApplication::Instance().Find("PrinterForm");
-  ASSERT_NE(printer, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return printer->isVisible(); }));
+  ASSERT_TRUE(Boot());
   QTest::qWait(100);
-  const QSize least = printer->minimumSizeHint();
-  EXPECT_GE(printer->width(), least.width());
-  EXPECT_GE(printer->height(), least.height());
-  EXPECT_EQ(printer->frameGeometry().topLeft(), QPoint(40, 50));
+  EXPECT_GE(Display().ImageRect().width(), 320);
+  EXPECT_GE(Display().ImageRect().height(), 240);
+  EXPECT_EQ(Display().frameGeometry().topLeft(), QPoint(40, 50));
 }
 
 // The toolbar and the status bar follow what the user does: the Insert key,
