@@ -145,6 +145,11 @@ void TForm::SetBounds(const TRect& r) {
 
 void TForm::SettlePlacement(int round) {
   if (!placed_ || !isVisible()) return;
+  // Sized since by the program or the user: that size stands.
+  if (size() != placedSize_) {
+    placed_.reset();
+    return;
+  }
   const QMargins m = FrameMargins(this);
   if (!m.isNull()) g_frameGuess = m;
   const TRect want = *placed_;
