@@ -700,8 +700,8 @@ void TTalvoOutput::UpdateMenu() {
   in.ClipboardHasText = !QApplication::clipboard()->text().isEmpty();
   in.LastFindTextEmpty = LastFindText.empty();
   in.LastReportLine = emu_->Zx().Traps.LastReportLine;
-  in.ProjectHasFile = Project.ProjectFileName != DefaultProjectName;
   in.RenderMethod = settings_.Opt_RenderMethod;
+  in.ProjectHasFile = Project.ProjectFileName != DefaultProjectName;
   in.MaintainAspect = settings_.Opt_MaintainAspect;
   in.AddBreakpointEnabled = Item("AddBreakpoint1")->isEnabled();
   in.TraceExecution = TraceExecution;
@@ -729,6 +729,8 @@ void TTalvoOutput::UpdateMenu() {
   ApplyStates(states);
   for (const MenuItemState& s : states)
     if (s.Name == "AddBreakpointButton" && addBreakpointButton_) addBreakpointButton_->setEnabled(*s.Enabled);
+  // The toolbar's Save follows File > Save.
+  if (QAction* save = findChild<QAction*>(QStringLiteral("SpeedButton_save"))) save->setEnabled(Item("Save1")->isEnabled());
   RefreshRecentFiles();
 }
 
@@ -760,6 +762,8 @@ void TTalvoOutput::AddToMRUList(const std::string& fileName) {
 
 void TTalvoOutput::SetCaption() {
   setWindowTitle(TALVOC_VERSION_TEXT);
+  if (QAction* save = findChild<QAction*>(QStringLiteral("SpeedButton_save")))
+    save->setEnabled(Project.ProjectFileName != DefaultProjectName);
   setWindowIconText(QString::fromStdString(Project.ProjectName) + " - TalvoC");
   projectLabel_->setText(QStringLiteral("Project ") + QString::fromStdString(Project.ProjectName));
 }

@@ -405,5 +405,34 @@ TEST_F(DesktopUse, TheReportWindowShowsItsCaptionAndWholeTextInEachLanguage) {
   EXPECT_NE(cases[1].second.indexOf(QChar(0x011F)), -1) << "the Turkish title has its own letters";
 }
 
+// File > Save and the toolbar's Save follow one rule; a SAVE typed in the
+// listing puts the file's whole path in the recent files.
+TEST_F(DesktopUse, SaveHasOneRuleAndRecentFilesHoldWholePaths) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  QAction* save = Main().findChild<QAction*>(QStringLiteral("SpeedButton_save"));
+  ASSERT_NE(save, nullptr);
+  Main().UpdateMenu();
+  EXPECT_FALSE(Main().Item("Save1")->isEnabled());  // untitled
+  EXPECT_EQ(save->isEnabled(), Main().Item("Save1")->isEnabled());
+
+  settings.Opt_Predictive = false;
+  TypeLine("10 REM saved");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const bool ran = EnterCommand("SAVE \"zz\"");
+  const bool listed = WaitFor([&] { return !settings.MRUList.empty(); });
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(ran);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(settings.MRUList.front(), (dir / "zz.bas").string());
+  EXPECT_TRUE(std::filesystem::exists(dir / "zz.bas"));
+
+  Main().Project.SetProjectName((dir / "zz.bas").string());
+  Main().UpdateMenu();
+  EXPECT_TRUE(Main().Item("Save1")->isEnabled());
+  EXPECT_EQ(save->isEnabled(), Main().Item("Save1")->isEnabled());
+}
+
 }  // namespace
 }  // namespace talvoc::test
