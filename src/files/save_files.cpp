@@ -93,7 +93,7 @@ bool SaveProgramFile(FileContext& c) {
     return false;
   }
   if (!IsBackupFileName(name)) {
-    AddToRecentList(c.settings.MRUList, name, kMaxMRUEntries);
+    AddToRecentList(c.settings.MRUList, RecentFileEntry(name), kMaxMRUEntries);
     c.host.RecentFilesChanged();
   }
   c.settings.SavedChecksum = basic::ProgramChecksum(c.m);

@@ -405,15 +405,18 @@ bool SaveSettings(const Settings& s, const ProjectNames& project) {
   return SaveSettings(s, project, SettingsFilePath(), CurrentFileUi());
 }
 
-void AddToRecentList(std::vector<std::string>& list, const std::string& fileName,
-                     size_t maxEntries) {
+std::string RecentFileEntry(const std::string& fileName) {
   // Whole paths: a name relative to the current folder would name another
   // file once the folder changes.
   std::error_code ec;
   const std::filesystem::path whole = std::filesystem::absolute(fileName, ec);
-  const std::string entry = ec || fileName.empty() ? fileName : whole.lexically_normal().string();
-  std::erase(list, entry);
-  list.insert(list.begin(), entry);
+  return ec || fileName.empty() ? fileName : whole.lexically_normal().string();
+}
+
+void AddToRecentList(std::vector<std::string>& list, const std::string& fileName,
+                     size_t maxEntries) {
+  std::erase(list, fileName);
+  list.insert(list.begin(), fileName);
   if (list.size() > maxEntries) list.resize(maxEntries);
 }
 

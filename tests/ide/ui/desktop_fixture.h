@@ -9,8 +9,10 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,23 @@ bool WaitFor(Pred pred, int ms = 5000) {
     QTest::qWait(5);
   }
   return true;
+}
+
+// Runs open (which may show the window modally) and, once the window is on
+// show, check (which closes it). False when the window never showed.
+inline bool CheckWhenShown(QWidget* window, const std::function<void()>& open, const std::function<void()>& check) {
+  bool seen = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (seen || !window->isVisible()) return;
+    seen = true;
+    QTest::qWait(30);
+    check();
+  });
+  poll.start(20);
+  open();
+  WaitFor([&] { return seen && !window->isVisible(); }, 10000);
+  return seen;
 }
 
 class Desktop : public ::testing::Test {

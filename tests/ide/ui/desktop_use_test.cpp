@@ -367,21 +367,17 @@ TEST_F(DesktopUse, TheReportWindowShowsItsCaptionAndWholeTextInEachLanguage) {
   };
   const auto runAndRead = [&] {
     Shown shown;
-    bool seen = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (seen || !form->isVisible()) return;
-      seen = true;
-      QTest::qWait(30);
-      shown.caption = form->windowTitle();
-      shown.size = form->size();
-      QLabel* text = form->TextLabel();
-      shown.whole = text->height() >= text->heightForWidth(text->width());
-      form->OkayButton()->click();
-    });
-    poll.start(20);
-    Main().MenuItemClick(34, nullptr);  // Run
-    EXPECT_TRUE(WaitFor([&] { return seen && !form->isVisible() && !M().CPU.Running; }, 10000));
+    const bool seen = CheckWhenShown(
+        form, [&] { Main().MenuItemClick(34, nullptr); },  // Run
+        [&] {
+          shown.caption = form->windowTitle();
+          shown.size = form->size();
+          QLabel* text = form->TextLabel();
+          shown.whole = text->height() >= text->heightForWidth(text->width());
+          form->OkayButton()->click();
+        });
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(WaitFor([&] { return !M().CPU.Running; }, 10000));
     return shown;
   };
   const std::pair<const char*, QString> cases[] = {

@@ -213,26 +213,22 @@ TEST_F(Look, DialogsOpenAtTheirOwnSizeThroughTheProgram) {
       SCOPED_TRACE(name);
       ui::TForm* form = ui::TApplication::Instance().Find(QString::fromLatin1(name));
       ASSERT_TRUE(form);
-      bool seen = false;
-      QTimer poll;
-      QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (seen || !form->isVisible()) return;
-        seen = true;
-        QTest::qWait(50);
-        const QSize natural = form->sizeHint().expandedTo(form->minimumSizeHint());
-        EXPECT_TRUE(form->size() != QSize(640, 480) || natural == QSize(640, 480)) << "Qt's default size";
-        EXPECT_GE(form->width(), form->minimumSizeHint().width());
-        EXPECT_GE(form->height(), form->minimumSizeHint().height());
-        // Not stretched: no more than its layout asks for, or its own design size.
-        EXPECT_LE(form->width(), std::max(natural.width(), 640 - 1)) << form->width();
-        ExpectControlsFit(form);
-        EXPECT_TRUE(captionFits(form)) << form->windowTitle().toStdString();
-        EXPECT_TRUE(Picture(form, PictureFolder() / FolderOf(language) / ("shown_" + std::string(name) + ".png")));
-        form->close();
-      });
-      poll.start(20);
-      Main().Item(QString::fromLatin1(item))->trigger();
-      EXPECT_TRUE(WaitFor([&] { return seen && !form->isVisible(); }, 3000));
+      const bool seen = CheckWhenShown(
+          form, [&] { Main().Item(QString::fromLatin1(item))->trigger(); },
+          [&] {
+            const QSize natural = form->sizeHint().expandedTo(form->minimumSizeHint());
+            EXPECT_TRUE(form->size() != QSize(640, 480) || natural == QSize(640, 480)) << "Qt's default size";
+            EXPECT_GE(form->width(), form->minimumSizeHint().width());
+            EXPECT_GE(form->height(), form->minimumSizeHint().height());
+            // Not stretched: no more than its layout asks for, or its own design size.
+            EXPECT_LE(form->width(), std::max(natural.width(), 640 - 1)) << form->width();
+            ExpectControlsFit(form);
+            EXPECT_TRUE(captionFits(form)) << form->windowTitle().toStdString();
+            EXPECT_TRUE(
+                Picture(form, PictureFolder() / FolderOf(language) / ("shown_" + std::string(name) + ".png")));
+            form->close();
+          });
+      EXPECT_TRUE(seen);
       form->hide();
     }
   }
