@@ -258,7 +258,7 @@ void TapeTraps::LoadHeader(Machine& m) {
     host_->UpdateCursorPos(1);
     const std::string& name = transfer_.TransferFileName;
     if (IsHostFile(name) && !IsBackupFileName(name)) {
-      AddToRecentList(settings_.MRUList, name, kMaxMRUEntries);
+      AddToRecentList(settings_.MRUList, RecentFileEntry(name), kMaxMRUEntries);
       host_->RecentFilesChanged();
     }
     m.FastMode = 0;

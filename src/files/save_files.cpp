@@ -100,7 +100,7 @@ bool SaveProgramFile(FileContext& c) {
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(name, ec);
     if (!ec) c.transfer.ProgramFolder = absolute.parent_path().string();
-    AddToRecentList(c.settings.MRUList, name, kMaxMRUEntries);
+    AddToRecentList(c.settings.MRUList, RecentFileEntry(name), kMaxMRUEntries);
     c.host.RecentFilesChanged();
   }
   c.settings.SavedChecksum = basic::ProgramChecksum(c.m);

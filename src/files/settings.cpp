@@ -410,6 +410,14 @@ bool SaveSettings(const Settings& s, const ProjectNames& project,
   return false;
 }
 
+std::string RecentFileEntry(const std::string& fileName) {
+  // Whole paths: a name relative to the current folder would name another
+  // file once the folder changes.
+  std::error_code ec;
+  const std::filesystem::path whole = std::filesystem::absolute(fileName, ec);
+  return ec || fileName.empty() ? fileName : whole.lexically_normal().string();
+}
+
 void AddToRecentList(std::vector<std::string>& list, const std::string& fileName,
                      size_t maxEntries) {
   std::erase(list, fileName);

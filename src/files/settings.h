@@ -277,6 +277,8 @@ void LoadSettings(Settings& s);
 bool SaveSettings(const Settings& s, const ProjectNames& project,
                   const std::filesystem::path& file, FileUi& ui);
 
+// A file's entry in a recent-files list: its whole path.
+std::string RecentFileEntry(const std::string& fileName);
 // Puts a file name at the top of a recent-file list (moving it when present)
 // and cuts the list to maxEntries.
 void AddToRecentList(std::vector<std::string>& list, const std::string& fileName,

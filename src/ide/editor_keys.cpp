@@ -163,6 +163,8 @@ void ListingEditor::EditorKeyDown(int key, KeyModifiers mods, uint8_t ch) {
     }
     case VkControl:
       if (settings_.Opt_GraphicsMethod == 0 && mods.RightAlt) GraphicsMode = true;
+      // A shortcut may follow: its menu item must be enabled as things stand now.
+      host_->MenuChanged();
       break;
     case VkEscape:
       PlayEditorClick(1);
@@ -272,6 +274,7 @@ void ListingEditor::EditorKeyDown(int key, KeyModifiers mods, uint8_t ch) {
     }
     case VkInsert:
       InsertMode = !InsertMode;
+      host_->StatusTextChanged();  // the status bar names the mode
       break;
     case VkDelete:
       if (busy || CursorPos > n || (CharAt(EditText, CursorPos) == '\r' && SelLength == 0)) break;

@@ -424,15 +424,17 @@ void ListingEditor::PaintListing() {
       }
     }
   }
-  // The status strip.
-  Image.FillRect(0, height - kCell, width, height, Palette[0]);
-  DrawSpectrumText(Image, 0, height - kCell + 1, m_.Is128KMode ? "128 BASIC" : "48 BASIC", 7, 0, 1, false,
+  // The status strip, on the last whole row the view shows (the image is
+  // taller than the view).
+  const int strip = std::clamp(viewHeight_ / scale - kCell, 0, height - kCell);
+  Image.FillRect(0, strip, width, strip + kCell, Palette[0]);
+  DrawSpectrumText(Image, 0, strip + 1, m_.Is128KMode ? "128 BASIC" : "48 BASIC", 7, 0, 1, false,
                    false, font, colours, &m_);
   if (const uint8_t* wedge = EditorGlyph(font, 171)) {
     const int pairs[5][2] = {{0, 2}, {2, 6}, {6, 4}, {4, 5}, {5, 0}};
     const int xs[5] = {54, 46, 38, 30, 22};
     for (int i = 0; i < 5; ++i)
-      DrawStatusGlyph(Image, wedge, width - xs[i], height - kCell, Palette[static_cast<size_t>(pairs[i][0] + 8)],
+      DrawStatusGlyph(Image, wedge, std::min(width, viewWidth_ / scale) - xs[i], strip, Palette[static_cast<size_t>(pairs[i][0] + 8)],
                       Palette[static_cast<size_t>(pairs[i][1] + 8)]);
   }
   DrawCursor();

@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -107,25 +109,73 @@ void TForm::ApplyStates(const std::vector<MenuItemState>& states) {
   }
 }
 
+namespace {
+// The margins the window manager put round the last window it framed: the
+// best guess for a window not framed yet.
+QMargins g_frameGuess;
+
+QMargins FrameMargins(const QWidget* w) {
+  const QRect f = w->frameGeometry(), g = w->geometry();
+  return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+}  // namespace
+
 TRect TForm::Bounds() const {
-  const QRect g = frameGeometry();
+  // Never shown nor sized: the window's own size is its layout's.
+  if (!isVisible() && !testAttribute(Qt::WA_Resized)) const_cast<TForm*>(this)->adjustSize();
+  // Neither moved nor sized since it was placed: the frame asked for.
+  if (placed_ && size() == placedSize_ && pos() == QPoint(placed_->Left, placed_->Top)) return *placed_;
+  QRect g = frameGeometry();
+  if (!framed_) g.setSize(g.size().grownBy(g_frameGuess));
   return {g.x(), g.y(), g.width(), g.height()};
 }
 
+void TForm::PlaceFrame(const TRect& r) {
+  const QMargins m = framed_ ? FrameMargins(this) : g_frameGuess;
+  resize(std::max(1, r.Width - m.left() - m.right()), std::max(1, r.Height - m.top() - m.bottom()));
+  move(r.Left, r.Top);  // a window's position is its frame's
+  placedSize_ = size();
+}
+
 void TForm::SetBounds(const TRect& r) {
-  const QRect frame = frameGeometry(), inner = geometry();
-  // The placement is the outer frame; Qt sizes the inside.
-  const int dw = frame.width() - inner.width(), dh = frame.height() - inner.height();
-  move(r.Left, r.Top);
-  resize(std::max(1, r.Width - dw), std::max(1, r.Height - dh));
+  placed_ = r;
+  PlaceFrame(r);
+  if (isVisible()) SettlePlacement(0);
+}
+
+void TForm::SettlePlacement(int round) {
+  if (!placed_ || !isVisible()) return;
+  // Sized since by the program or the user: that size stands.
+  if (size() != placedSize_) {
+    placed_.reset();
+    return;
+  }
+  const QMargins m = FrameMargins(this);
+  if (!m.isNull()) g_frameGuess = m;
+  const TRect want = *placed_;
+  // Window managers frame a window some time after it is shown: the frame is
+  // checked until then, and put where it was asked for when it is not.
+  static constexpr int kWaitMs[] = {0, 50, 200, 500};
+  if (round >= static_cast<int>(std::size(kWaitMs))) {
+    placed_.reset();  // from now on the window is where the user puts it
+    return;
+  }
+  if (frameGeometry() != QRect(want.Left, want.Top, want.Width, want.Height)) PlaceFrame(want);
+  const int serial = ++settleSerial_;
+  QTimer::singleShot(kWaitMs[round], this, [this, round, serial] {
+    if (serial == settleSerial_) SettlePlacement(round + 1);
+  });
 }
 
 void TForm::ApplyPlacement(const WindowPlacement& p) {
   TRect r = Bounds();
+  // A size smaller than the window can be made was never the user's: the
+  // window keeps its own.
+  const QSize least = minimumSizeHint().expandedTo(minimumSize()).expandedTo(QSize(16, 16));
   if (p.Left) r.Left = *p.Left;
   if (p.Top) r.Top = *p.Top;
-  if (p.Width && *p.Width > 0) r.Width = *p.Width;
-  if (p.Height && *p.Height > 0) r.Height = *p.Height;
+  if (p.Width && *p.Width >= least.width()) r.Width = *p.Width;
+  if (p.Height && *p.Height >= least.height()) r.Height = *p.Height;
   SetBounds(r);
   if (p.Visible && *p.Visible) Tag |= ShowAtStart;
 }
@@ -153,6 +203,12 @@ void TForm::ShowModal() {
   if (isVisible()) loop.exec(QEventLoop::DialogExec);
   modalLoop_ = nullptr;
   setWindowModality(Qt::NonModal);
+}
+
+void TForm::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  framed_ = true;
+  if (placed_) SettlePlacement(0);
 }
 
 void TForm::hideEvent(QHideEvent* e) {
@@ -206,6 +262,7 @@ void Place(QWidget* form, const TRect& r) {
     form->move(r.Left, r.Top);
 }
 TRect BoundsOf(const QWidget* w) {
+  if (auto* f = qobject_cast<const TForm*>(w)) return f->Bounds();
   const QRect g = w->frameGeometry();
   return {g.x(), g.y(), g.width(), g.height()};
 }

@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -81,6 +82,8 @@ class TForm : public QMainWindow {
   virtual void MenuItemClick(int tag, QObject* sender) {}
 
   // --- Placement ---------------------------------------------------------------------------
+  // A placement is the outer frame. Before the window manager has framed
+  // the window its frame is guessed, and set right once it is known.
   void ApplyPlacement(const WindowPlacement& placement);
   WindowPlacement Placement() const;
   TRect Bounds() const;
@@ -96,9 +99,22 @@ class TForm : public QMainWindow {
 
  protected:
   void hideEvent(QHideEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  // Places the frame at r with the frame's margins as now known.
+  void PlaceFrame(const TRect& r);
+  // Checks the frame against the placement asked for, a few times while the
+  // window manager frames the window, and corrects it.
+  void SettlePlacement(int round);
+
+  // The frame asked for, until the window has been seen framed at it.
+  std::optional<TRect> placed_;
+  QSize placedSize_;
+  // Shown at least once: the frame's margins are the window manager's.
+  bool framed_ = false;
+  int settleSerial_ = 0;
   std::map<QString, QAction*> items_;
   std::map<QString, QMenu*> menus_;
   QEventLoop* modalLoop_ = nullptr;

@@ -200,9 +200,10 @@ TEST_F(Layout, StatusStripNamesTheBasic) {
   platform::TFastDIB copy48 = ed_.Image;
   m_->Is128KMode = 1;
   ed_.DrawListing(true);
-  const int y = ed_.Image.Height() - 4;
+  // The strip is on the last whole row of the view, above the image's end.
   bool differs = false;
-  for (int x = 0; x < 80; ++x) differs |= copy48.Pixel(x, y) != ed_.Image.Pixel(x, y);
+  for (int y = std::max(0, ed_.Image.Height() - 24); y < ed_.Image.Height(); ++y)
+    for (int x = 0; x < 80; ++x) differs |= copy48.Pixel(x, y) != ed_.Image.Pixel(x, y);
   EXPECT_TRUE(differs);
 }
 

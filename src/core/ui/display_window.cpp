@@ -144,7 +144,9 @@ void TDisplayWindow::MenuItemClick(int tag, QObject*) {
       if (PrintScreenRequested) PrintScreenRequested();
       break;
     case 14: close(); break;
-    case 16: CommandComesLater(this, "Display Help"); break;
+    case 16:
+      if (OpenHelp) OpenHelp("window_display.html");
+      break;
     default: break;
   }
 }

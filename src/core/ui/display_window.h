@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <set>
+#include <string>
 
 #include "emulation/keyboard.h"
 #include "emulation/present.h"
@@ -49,6 +51,8 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   bool RaiseRequest = false;
   // The user asked to print the screen (the print dialog is the IDE's).
   std::function<void()> PrintScreenRequested;
+  // Opens a help page, as the main window's help items do.
+  std::function<void(const std::string& page)> OpenHelp;
   // Start-up: any size is allowed until the main window is up.
   bool StartingUp = true;
   void EndStartingUp();

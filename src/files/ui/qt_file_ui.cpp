@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include "ui/form.h"
 
@@ -20,6 +22,16 @@ QMessageBox::Icon IconOf(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+// A box as wide as its caption needs: the window manager cuts a title that
+// is wider than the window (room is left for the frame's buttons).
+void FitCaption(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 120;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
 }  // namespace
 
 QWidget* QtFileUi::Owner() const {
@@ -30,6 +42,8 @@ QWidget* QtFileUi::Owner() const {
 void QtFileUi::ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) {
   ModalScope hold;
   QMessageBox box(IconOf(icon), FromEngineText(caption), FromEngineText(text), QMessageBox::Ok, Owner());
+  box.setObjectName("MessageBox");
+  FitCaption(box);
   box.exec();
 }
 
@@ -41,6 +55,8 @@ MessageResult QtFileUi::Ask(std::string_view text, std::string_view caption, Mes
   if (buttons == MessageButtons::YesNoCancel) set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
   QMessageBox box(IconOf(icon), FromEngineText(caption), FromEngineText(text), set, Owner());
   box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  box.setObjectName("MessageBox");
+  FitCaption(box);
   switch (box.exec()) {
     case QMessageBox::Yes: return MessageResult::Yes;
     case QMessageBox::No: return MessageResult::No;

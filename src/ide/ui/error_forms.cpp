@@ -69,8 +69,11 @@ void TErrorForm::Prepare(bool canContinue) {
   view_ = ide::PrepareErrorReport(settings_.Opt_Language, code, traps_.LastReportLine,
                                   traps_.LastReportStatement,
                                   settings_.ErrorNotify[static_cast<size_t>(code)], canContinue);
-  setWindowTitle(QString::fromLatin1(view_.Caption.c_str()));
+  setWindowTitle(QString::fromStdString(view_.Caption));  // UTF-8: a language's own letters
   label_->setText(FromEngineText(view_.Text));
+  // The wrapped text's height at the label's width, so that the window's
+  // size comes from the text as laid out, every time.
+  label_->setMinimumHeight(label_->heightForWidth(label_->minimumWidth()));
   notify_->setChecked(view_.Notify);
   m_.Host().SetRunning(m_, false);
   editor_.ErrorSession.Begin(canContinue);
@@ -123,8 +126,8 @@ TErrorDescriptions::TErrorDescriptions(RomTraps& traps, QWidget* parent)
   combo_ = new QComboBox(central);
   combo_->setObjectName("ComboBox1");
   for (int i = 0; i < kUnknownReport; ++i)
-    combo_->addItem(QString::fromLatin1(SpectrumErrors[static_cast<size_t>(i)].Title.data(),
-                                        static_cast<int>(SpectrumErrors[static_cast<size_t>(i)].Title.size())));
+    combo_->addItem(QString::fromUtf8(SpectrumErrors[static_cast<size_t>(i)].Title.data(),
+                                      static_cast<int>(SpectrumErrors[static_cast<size_t>(i)].Title.size())));
   top->addWidget(caption);
   top->addStretch(1);
   top->addWidget(combo_);

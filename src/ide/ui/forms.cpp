@@ -109,6 +109,8 @@ void CreateLaterForms(TTalvoOutput* main) {
     const auto openHelp = [main](const std::string& page) { main->Commands->ShowHelp(page); };
     if (report) report->OpenHelp = openHelp;
     if (help) help->OpenHelp = openHelp;
+    if (auto* display = TApplication::Instance().FindAs<TDisplayWindow>(QStringLiteral("DisplayWindow")))
+      display->OpenHelp = openHelp;
     main->SetErrorForms(report, help);
   }
 }

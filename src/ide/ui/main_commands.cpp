@@ -18,6 +18,7 @@
 #include "debugger/ui/cpu_window.h"
 #include "debugger/ui/hex_window.h"
 #include "files/file_host.h"
+#include "files/log.h"
 #include "files/save_files.h"
 #include "files/snapshot.h"
 #include "files/tape.h"
@@ -37,6 +38,7 @@
 #include "ide/ui/printing_forms.h"
 #include "ide/ui/query_window.h"
 #include "ide/ui/renumber_form.h"
+#include "ui/stand_in.h"
 #include "ide/ui/replace_form.h"
 #include "ide/ui/talvo_output.h"
 #include "ide/ui/token_form.h"
@@ -151,9 +153,18 @@ std::string& TMainCommands::LastFindText() { return main_.LastFindText; }
 
 void TMainCommands::ShowHelp(std::string_view page) { ShowHelpPage(page); }
 
-void TMainCommands::AddLogLine(std::string_view text) { LogLines.emplace_back(text); }
+// Lines for the user go to the log file (and are kept for the Log window).
+void TMainCommands::AddLogLine(std::string_view text) {
+  LogLines.emplace_back(text);
+  WriteLog(text);
+}
 
-void TMainCommands::ShowLogWindow() { Show("LogWindow", false, OnScreen); }
+void TMainCommands::ShowLogWindow() {
+  // Until the Log window is built its lines are in the log file: an empty
+  // stand-in would only hide them.
+  if (dynamic_cast<TStandInForm*>(Window("LogWindow"))) return;
+  Show("LogWindow", false, OnScreen);
+}
 
 void TMainCommands::FocusMainWindow() {
   main_.activateWindow();

@@ -306,6 +306,8 @@ void TTalvoOutput::FormCreate() {
   StartingUp = true;
   setAcceptDrops(true);
   resize(640, 480);
+  // Menu states are refreshed before any shortcut is matched (eventFilter).
+  qApp->installEventFilter(this);
 }
 
 void TTalvoOutput::SetInstance(SingleInstance* instance) {
@@ -406,6 +408,9 @@ void TTalvoOutput::FormShow() {
     emu_->Zx().Keys.QueueKeyEvent(0, 13);
     emu_->Zx().Keys.QueueKeyEvent(1, 13);
     emu_->SetRunning(m, false);
+    // Stopped, the machine never reaches the editor's key wait: the listing
+    // editor has it already, so its menus open now.
+    EnableMenus();
   } else {
     emu_->SetRunning(m, true);
   }
@@ -414,7 +419,7 @@ void TTalvoOutput::FormShow() {
   MenuLoopActive = false;
   StartingUp = false;
   if (display_) display_->EndStartingUp();
-  InsertMode = true;
+  editor_->InsertMode = true;
   if (display_) display_->Tag = 3;
   if (!commandLineFile_.empty()) OpenFile(commandLineFile_);
   Commands->ApplyLanguage(settings_.Opt_Language);
@@ -506,11 +511,15 @@ void TTalvoOutput::ShowSoundError(const std::string& text) {
 void TTalvoOutput::ReturnToEditor(Machine& m) {
   ++EditorReturns;
   editor_->ReturnToEditor();
-  // The menus, created disabled, open once the editor has the machine.
-  for (QAction* top : menuBar()->actions()) top->setEnabled(true);
+  EnableMenus();
   // The token table follows the BASIC in use (its keywords differ in 128K).
   if (auto* table = TApplication::Instance().FindAs<TTokenForm>(QStringLiteral("TokenForm")); table && table->isVisible())
     table->DrawAll();
+}
+
+// The menus, created disabled, open once the editor has the machine.
+void TTalvoOutput::EnableMenus() {
+  for (QAction* top : menuBar()->actions()) top->setEnabled(true);
 }
 
 void TTalvoOutput::UpdateRunButtons() {
@@ -538,11 +547,15 @@ void TTalvoOutput::ApplyRunButtons(const ide::RunButtons& b) {
   for (QAction* a : coolBar_->actions()) {
     const int tag = a->property("Tag").toInt();
     if (tag == 34) {
+      a->setIcon(style()->standardIcon(b.Run == ide::RunButtons::GlyphPause ? QStyle::SP_MediaPause
+                                                                            : QStyle::SP_MediaPlay));
       a->setToolTip(QString::fromStdString(b.RunHint).section('|', 0, 0));
       a->setEnabled(b.RunEnabled);
     } else if (tag == 36 || tag == 37 || tag == 38 || tag == 39) {
       a->setEnabled(b.StepsEnabled);
     } else if (tag == 70) {
+      a->setIcon(style()->standardIcon(b.Continue == ide::RunButtons::GlyphBreak ? QStyle::SP_MediaStop
+                                                                                 : QStyle::SP_MediaSkipForward));
       a->setToolTip(QString::fromStdString(b.ContinueHint).section('|', 0, 0));
       a->setEnabled(b.ContinueEnabled);
     }
@@ -656,7 +669,7 @@ void TTalvoOutput::OnMessage(const MainMessageEvent& e) {
                                        settings_.Opt_Predictive);
       panel0_->setVisible(panel0_->Glyph.Shown);
       panel0_->update();
-      panel2_->setText(InsertPanelText(InsertMode));
+      panel2_->setText(InsertPanelText(editor_->InsertMode));
       break;
   }
 }
@@ -696,8 +709,8 @@ void TTalvoOutput::UpdateMenu() {
   in.ClipboardHasText = !QApplication::clipboard()->text().isEmpty();
   in.LastFindTextEmpty = LastFindText.empty();
   in.LastReportLine = emu_->Zx().Traps.LastReportLine;
-  in.ProjectHasFile = Project.ProjectFileName != DefaultProjectName;
   in.RenderMethod = settings_.Opt_RenderMethod;
+  in.ProjectHasFile = Project.ProjectFileName != DefaultProjectName;
   in.MaintainAspect = settings_.Opt_MaintainAspect;
   in.AddBreakpointEnabled = Item("AddBreakpoint1")->isEnabled();
   in.TraceExecution = TraceExecution;
@@ -725,6 +738,8 @@ void TTalvoOutput::UpdateMenu() {
   ApplyStates(states);
   for (const MenuItemState& s : states)
     if (s.Name == "AddBreakpointButton" && addBreakpointButton_) addBreakpointButton_->setEnabled(*s.Enabled);
+  // The toolbar's Save follows File > Save.
+  if (QAction* save = findChild<QAction*>(QStringLiteral("SpeedButton_save"))) save->setEnabled(Item("Save1")->isEnabled());
   RefreshRecentFiles();
 }
 
@@ -756,6 +771,8 @@ void TTalvoOutput::AddToMRUList(const std::string& fileName) {
 
 void TTalvoOutput::SetCaption() {
   setWindowTitle(TALVOC_VERSION_TEXT);
+  if (QAction* save = findChild<QAction*>(QStringLiteral("SpeedButton_save")))
+    save->setEnabled(Project.ProjectFileName != DefaultProjectName);
   setWindowIconText(QString::fromStdString(Project.ProjectName) + " - TalvoC");
   projectLabel_->setText(QStringLiteral("Project ") + QString::fromStdString(Project.ProjectName));
 }
@@ -768,6 +785,12 @@ void TTalvoOutput::SetSyntaxHelper() {
   ruler_->setVisible(settings_.Opt_CharacterRuler);
   ruler_->setFixedHeight(settings_.Opt_ShowingSyntax ? 15 : 19);
   coolBar_->setVisible(ToolBarVisible);
+  // The debugging buttons: Single Step, Step Over, Run To Cursor, Add Breakpoint.
+  Item("CodeControlIcons1")->setChecked(settings_.Opt_Controlicons);
+  for (QAction* a : coolBar_->actions()) {
+    const int tag = a->property("Tag").toInt();
+    if (tag == 37 || tag == 38 || tag == 39 || tag == 42) a->setVisible(settings_.Opt_Controlicons);
+  }
   statusBar()->setVisible(StatusBarVisible);
   const int w = syntaxPanel_->width();
   syntaxLabel_->setGeometry(4, 3, std::max(0, w - 8), 16);
@@ -883,6 +906,21 @@ bool TTalvoOutput::event(QEvent* e) {
   return TForm::event(e);
 }
 
+// Before Qt matches a key against the shortcuts, every item's enabled state is
+// brought up to date: a shortcut acts on the states as they are now, not as
+// they were when a menu last opened.
+bool TTalvoOutput::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::ShortcutOverride && !StartingUp && !ShuttingDown) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    const auto* key = static_cast<QKeyEvent*>(e);
+    const bool commandKey = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ||
+                            (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12);
+    // Once per key: the event goes to the focus widget first, then its parents.
+    if (w && commandKey && w == QApplication::focusWidget() && w->window() == this) UpdateMenu();
+  }
+  return TForm::eventFilter(watched, e);
+}
+
 void TTalvoOutput::OnHint(bool force) {
   if (!force && !isActiveWindow()) return;
   panel1_->setText(QString::fromStdString(MemoryFiguresText(emu_->M())));
@@ -942,6 +980,9 @@ void TTalvoOutput::keyReleaseEvent(QKeyEvent* e) {
 // --- Files -------------------------------------------------------------------------
 
 void TTalvoOutput::OpenFile(const std::string& fileName) {
+  // Every way of opening replaces the program in memory: a changed one is
+  // offered for saving first, as New and Exit do.
+  if (!Commands->AskSaveChanges()) return;
   emit FileOpenRequested(QString::fromStdString(fileName));
   emu_->Zx().Transfer.TransferFileName = fileName;
   if (basic::OpenProgramFile(emu_->M(), emu_->Zx().Transfer, fileName, *this)) WakePump();

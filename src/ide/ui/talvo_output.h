@@ -95,7 +95,6 @@ class TTalvoOutput : public TForm,
   bool ShuttingDown = false;
   bool StartFailed = false;
   bool MenuLoopActive = false;
-  bool InsertMode = true;
   bool PendingEnter = false;
   bool StatusBarVisible = true;
   bool ToolBarVisible = true;
@@ -199,6 +198,7 @@ class TTalvoOutput : public TForm,
   void closeEvent(QCloseEvent* e) override;
   void customEvent(QEvent* e) override;
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
@@ -216,6 +216,7 @@ class TTalvoOutput : public TForm,
   void OnMessage(const MainMessageEvent& e);
   void HandOffReady();
   void RefreshRecentFiles();
+  void EnableMenus();
   // The run buttons and Run menu items as the editor works them out.
   void ApplyRunButtons(const ide::RunButtons& b);
 

@@ -9,8 +9,10 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,23 @@ bool WaitFor(Pred pred, int ms = 5000) {
   return true;
 }
 
+// Runs open (which may show the window modally) and, once the window is on
+// show, check (which closes it). False when the window never showed.
+inline bool CheckWhenShown(QWidget* window, const std::function<void()>& open, const std::function<void()>& check) {
+  bool seen = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (seen || !window->isVisible()) return;
+    seen = true;
+    QTest::qWait(30);
+    check();
+  });
+  poll.start(20);
+  open();
+  WaitFor([&] { return seen && !window->isVisible(); }, 10000);
+  return seen;
+}
+
 class Desktop : public ::testing::Test {
  protected:
   TempDir dir;
@@ -113,6 +132,25 @@ class Desktop : public ::testing::Test {
     Main().show();
     if (started.isEmpty() && !started.wait(10000)) return false;
     return started.first().first().toBool();
+  }
+
+  // Exits as the user does (the settings and the session are written) and
+  // starts again from the files written, as a new start of the program.
+  bool Restart() {
+    Main().close();
+    if (Main().isVisible()) return false;  // the exit was cancelled
+    ui::DestroyForms();
+    settings = Settings{};
+    forms = ui::CreateStartForms(settings, fileUi);
+    return Start();
+  }
+
+  // Gives the main window the keyboard, as a click on it does.
+  bool Activate() {
+    Main().activateWindow();
+    if (!QTest::qWaitForWindowActive(&Main())) return false;
+    Main().Listing()->setFocus();
+    return WaitFor([&] { return Main().Listing()->hasFocus(); });
   }
 
   // Runs the event loop until the ROM has booted and waits in its editor.

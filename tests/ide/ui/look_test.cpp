@@ -5,6 +5,7 @@
 // TALVOC_SCREENSHOT_DIR) for a person to look at.
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <set>
 
 #include "desktop_fixture.h"
+#include "ide/find_replace.h"
 #include "ide/languages.h"
 #include "ide/ui/main_commands.h"
 #include "ui/message_form.h"
@@ -185,6 +187,73 @@ TEST_F(Look, DialogsAreWholeAndInOrder) {
       form->hide();
     }
   }
+}
+
+// Every dialog opened as the user opens it (its menu item), in each
+// language: it opens at its layout's size (not Qt's default 640x480), its
+// controls and its caption fit. So do a message box's caption and the
+// toolbar's project text at the main window's default size.
+TEST_F(Look, DialogsOpenAtTheirOwnSizeThroughTheProgram) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.Opt_Predictive = false;
+  QTest::keyClicks(Main().Listing(), "10 REM look");
+  QTest::keyClick(Main().Listing(), Qt::Key_Return);
+  const std::pair<const char*, const char*> dialogs[] = {
+      {"Find1", "FindForm"},         {"Replace1", "ReplaceForm"}, {"GotoLineNumber1", "QueryWindow"},
+      {"Renumber1", "RenumberForm"}, {"About1", "AboutBox"},      {"ErrorHelp1", "ErrorDescriptions"},
+      {"TokenTable1", "TokenForm"},
+  };
+  const auto captionFits = [](QWidget* w) {
+    return w->fontMetrics().horizontalAdvance(w->windowTitle()) + 100 <= w->frameGeometry().width();
+  };
+  for (const char* language : {"English", "Türkçe", "Deutsch", "Spanish"}) {
+    SCOPED_TRACE(language);
+    Main().Commands->ApplyLanguage(language);
+    for (const auto& [item, name] : dialogs) {
+      SCOPED_TRACE(name);
+      ui::TForm* form = ui::TApplication::Instance().Find(QString::fromLatin1(name));
+      ASSERT_TRUE(form);
+      const bool seen = CheckWhenShown(
+          form, [&] { Main().Item(QString::fromLatin1(item))->trigger(); },
+          [&] {
+            const QSize natural = form->sizeHint().expandedTo(form->minimumSizeHint());
+            EXPECT_TRUE(form->size() != QSize(640, 480) || natural == QSize(640, 480)) << "Qt's default size";
+            EXPECT_GE(form->width(), form->minimumSizeHint().width());
+            EXPECT_GE(form->height(), form->minimumSizeHint().height());
+            // Not stretched: no more than its layout asks for, or its own design size.
+            EXPECT_LE(form->width(), std::max(natural.width(), 640 - 1)) << form->width();
+            ExpectControlsFit(form);
+            EXPECT_TRUE(captionFits(form)) << form->windowTitle().toStdString();
+            EXPECT_TRUE(
+                Picture(form, PictureFolder() / FolderOf(language) / ("shown_" + std::string(name) + ".png")));
+            form->close();
+          });
+      EXPECT_TRUE(seen);
+      form->hide();
+    }
+  }
+  Main().Commands->ApplyLanguage("English");
+
+  // A message box is as wide as its caption.
+  bool boxSeen = false;
+  QTimer::singleShot(100, [&] {
+    if (auto* box = qobject_cast<QWidget*>(QApplication::activeModalWidget())) {
+      boxSeen = true;
+      EXPECT_TRUE(captionFits(box)) << box->width();
+      box->close();
+    }
+  });
+  fileUi.QtFileUi::ShowMessage("Not found", ide::kReplaceFinishedCaption, MessageIcon::Information);
+  EXPECT_TRUE(boxSeen);
+
+  // The toolbar's project text is whole at the default size.
+  Main().resize(640, 480);
+  QTest::qWait(50);
+  auto* project = Main().findChild<QToolBar*>(QStringLiteral("CoolBar1"))->findChild<QLabel*>(QStringLiteral("Label1"));
+  ASSERT_TRUE(project);
+  EXPECT_GE(project->width(), project->fontMetrics().horizontalAdvance(project->text()))
+      << project->text().toStdString();
 }
 
 }  // namespace

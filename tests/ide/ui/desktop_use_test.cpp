@@ -1,0 +1,434 @@
+// The desktop as a user meets it: shortcuts pressed on the focused listing,
+// a start that restores the last session, and every way of opening a file
+// with a changed program in memory.
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+
+#include "desktop_fixture.h"
+#include "basic/program_area.h"
+#include "files/log.h"
+#include "ide/languages.h"
+#include "ide/single_instance.h"
+#include "ide/ui/add_code_window.h"
+#include "ide/ui/error_forms.h"
+#include "ide/ui/main_commands.h"
+#include "platform/file_io.h"
+
+namespace talvoc::test {
+namespace {
+
+class DesktopUse : public Desktop {
+ protected:
+  QWidget* L() { return Main().Listing(); }
+  std::string Text() { return Main().Editor().EditText; }
+  void TypeLine(const char* text) {
+    QTest::keyClicks(L(), text);
+    QTest::keyClick(L(), Qt::Key_Return);
+  }
+  // The name of the modal window an action opens (closed again at once), or
+  // "" when none opens.
+  std::string ModalOpenedBy(const std::function<void()>& action) {
+    std::string name;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (QWidget* w = QApplication::activeModalWidget()) {
+        name = w->objectName().toStdString();
+        w->close();
+      }
+    });
+    poll.start(20);
+    action();
+    QTest::qWait(200);
+    return name;
+  }
+  static bool Enabled(QAction* a) { return a && a->isEnabled(); }
+};
+
+TEST_F(DesktopUse, ShortcutsActOnTheStatesOfTheMomentTheyArePressed) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(Activate());
+  settings.Opt_Predictive = false;
+  TypeLine("10 REM one");
+  QTest::keyClicks(L(), "20 REM two");
+  ASSERT_NE(Text().find("20 REM two"), std::string::npos);
+
+  // Nothing opened a menu since the typing: Ctrl+Z takes the last keys back.
+  QTest::keyClick(L(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Text().find("20 REM two"), std::string::npos) << Text();
+
+  // Select the first line's text with Shift+End; Ctrl+C copies it, Ctrl+X
+  // cuts it, Ctrl+V puts it back.
+  QApplication::clipboard()->clear();
+  QTest::keyClick(L(), Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(L(), Qt::Key_End, Qt::ShiftModifier);
+  QTest::keyClick(L(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "10 REM one");
+  QTest::keyClick(L(), Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(Text().find("REM one"), std::string::npos) << Text();
+  QTest::keyClick(L(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_NE(Text().find("10 REM one"), std::string::npos) << Text();
+
+  // After Force BREAK (through its menu item) Ctrl+F opens Find.
+  QTest::keyClick(L(), Qt::Key_Return);
+  settings.ErrorNotify[0] = false;
+  TypeLine("30 PAUSE 0: GO TO 30");
+  Main().MenuItemClick(34, nullptr);  // Run
+  ASSERT_TRUE(WaitFor([&] { return M().ProgramActive && M().CPU.Running; }));
+  QTest::qWait(100);
+  Main().UpdateMenu();
+  ASSERT_TRUE(Enabled(Main().Item("ForceBREAK1")));
+  Main().Item("ForceBREAK1")->trigger();
+  ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running; }));
+  ASSERT_TRUE(Activate());
+  EXPECT_EQ(ModalOpenedBy([&] { QTest::keyClick(L(), Qt::Key_F, Qt::ControlModifier); }), "FindForm");
+}
+
+TEST_F(DesktopUse, TheMenusWorkAfterAStartThatRestoresTheSession) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.Opt_Predictive = false;
+  TypeLine("10 REM kept");
+  settings.Opt_AutoLoadSession = true;
+  fileUi.answer = MessageResult::No;  // not saved as a file: the session keeps it
+  ASSERT_TRUE(Restart());
+  ASSERT_TRUE(WaitFor([&] { return basic::FindLineAddress(M(), 10) >= 0; }));
+  QTest::qWait(200);
+  for (QAction* top : Main().menuBar()->actions()) EXPECT_TRUE(top->isEnabled()) << top->text().toStdString();
+  ASSERT_TRUE(Activate());
+  EXPECT_EQ(ModalOpenedBy([&] { QTest::keyClick(L(), Qt::Key_F, Qt::ControlModifier); }), "FindForm");
+}
+
+// Each way of opening a file, with a changed program in memory: the user is
+// asked first; Cancel keeps the program, No opens the file.
+TEST_F(DesktopUse, EveryWayOfOpeningAsksToSaveAChangedProgram) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "other.bas", std::string("50 REM other\n")));
+  const std::string other = (dir / "other.bas").string();
+  SingleInstance first(dir.path());
+  ASSERT_EQ(first.Acquire(), SingleInstance::Role::First);
+  Main().SetInstance(&first);
+  const std::string folder = dir.path().string();
+
+  const auto drop = [&] {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(other))});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Main(), &enter);
+    QDropEvent event(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Main(), &event);
+  };
+  const auto handOff = [&] {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      SingleInstance second(folder);
+      if (second.Acquire() != SingleInstance::Role::Second) _exit(2);
+      _exit(second.SendHandOff(other) ? 0 : 3);
+    }
+    // The window thread goes on while the second start hands its file over.
+    int status = -1;
+    EXPECT_TRUE(WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  };
+  struct Way {
+    const char* name;
+    std::function<void()> open;
+  };
+  const Way ways[] = {
+      {"File > Open", [&] { Main().Item("Load1")->trigger(); }},
+      {"a recent file", [&] {
+         Main().AddToMRUList(other);
+         Main().UpdateMenu();
+         Main().Item("Item11")->trigger();
+       }},
+      {"a dropped file", drop},
+      {"a second start's hand-off", handOff},
+  };
+  settings.Opt_Predictive = false;
+  TypeLine("10 REM mine");
+  ASSERT_GE(basic::FindLineAddress(M(), 10), 0);
+  for (const Way& way : ways) {
+    fileUi.questions.clear();
+    fileUi.dialogs.clear();
+    fileUi.answer = MessageResult::Cancel;
+    way.open();
+    ASSERT_TRUE(WaitFor([&] { return !fileUi.questions.empty(); }, 2000)) << way.name;
+    EXPECT_EQ(fileUi.questions.front().text, "Save changes to project \r'Untitled'?") << way.name;
+    QTest::qWait(100);
+    EXPECT_TRUE(fileUi.dialogs.empty()) << way.name << ": no file dialog after Cancel";
+    EXPECT_GE(basic::FindLineAddress(M(), 10), 0) << way.name;
+    EXPECT_LT(basic::FindLineAddress(M(), 50), 0) << way.name;
+  }
+  // Answered No, the handed-over file replaces the program.
+  fileUi.answer = MessageResult::No;
+  handOff();
+  EXPECT_TRUE(WaitFor([&] { return basic::FindLineAddress(M(), 50) >= 0; }));
+  EXPECT_LT(basic::FindLineAddress(M(), 10), 0);
+  Main().SetInstance(nullptr);
+}
+
+// The main, display and printer windows are moved and sized as a user
+// does; five exits and starts later each is where it was, to the pixel (the
+// offscreen platform frames windows as a window manager does).
+TEST_F(DesktopUse, PlacementsAreKeptToThePixelOverFiveRestarts) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  const auto printer = [] { return ui::TApplication::Instance().Find("PrinterForm"); };
+  ASSERT_NE(printer(), nullptr);
+  Display().MenuItemClick(1, nullptr);  // Window Size > 100%
+  ui::ShowForm(printer(), false);
+  QTest::qWait(100);
+  Main().move(30, 40);
+  Main().resize(700, 500);
+  Display().move(440, 50);
+  printer()->move(120, 420);
+  printer()->resize(380, 260);
+  QTest::qWait(100);
+  const QRect main = Main().frameGeometry(), display = Display().frameGeometry(), paper = printer()->frameGeometry();
+  ASSERT_NE(main, Main().geometry()) << "the windows have no frame";
+  ASSERT_EQ(Display().ImageRect().size(), QSize(320, 240));
+  const TRect screen = ui::ScreenRectOf(&Main());
+  ASSERT_TRUE(QRect(screen.Left, screen.Top, screen.Width, screen.Height).contains(display))
+      << display.x() << "," << display.y() << " " << display.width() << "x" << display.height() << " screen "
+      << screen.Width << "x" << screen.Height << " hint " << Display().minimumSizeHint().width();
+  for (int start = 1; start <= 5; ++start) {
+    ASSERT_TRUE(Restart()) << start;
+    ASSERT_TRUE(Boot());
+    QTest::qWait(800);
+    EXPECT_EQ(Main().frameGeometry(), main) << "start " << start;
+    EXPECT_EQ(Display().frameGeometry(), display) << "start " << start;
+    EXPECT_TRUE(printer()->isVisible()) << "start " << start;
+    EXPECT_EQ(printer()->frameGeometry(), paper) << "start " << start;
+    // Still 100 %: not a custom size.
+    EXPECT_EQ(Display().ImageRect().size(), QSize(320, 240)) << "start " << start;
+  }
+}
+
+// A saved size no window can have (1x1) leaves the window its own size.
+TEST_F(DesktopUse, AnImpossibleSavedSizeGivesTheWindowItsOwn) {
+  Settings saved;
+  saved.SetWindowPlacement("DisplayWindow", {1, 40, 50, 1, 1});
+  ASSERT_TRUE(platform::WriteFileAtomic(SettingsFilePath(), SettingsToText(saved, {})));
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  QTest::qWait(100);
+  EXPECT_GE(Display().ImageRect().width(), 320);
+  EXPECT_GE(Display().ImageRect().height(), 240);
+  EXPECT_EQ(Display().frameGeometry().topLeft(), QPoint(40, 50));
+}
+
+// The toolbar and the status bar follow what the user does: the Insert key,
+// View > Breakpoint Control Icons, a running program; the listing shows its
+// status strip.
+TEST_F(DesktopUse, TheBarsShowTheStateTheUserSets) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(Activate());
+  QToolBar* bar = Main().findChild<QToolBar*>("CoolBar1");
+  ASSERT_NE(bar, nullptr);
+  const auto button = [&](const char* icon) {
+    return Main().findChild<QAction*>(QStringLiteral("SpeedButton_") + icon);
+  };
+  const auto shown = [&](const char* icon) {
+    QWidget* w = bar->widgetForAction(button(icon));
+    return w && w->isVisible();
+  };
+
+  // Insert toggles the editor's mode, and panel 2 says which.
+  QTest::keyClick(L(), Qt::Key_Insert);
+  EXPECT_TRUE(WaitFor([&] { return Main().StatusText(2) == " Overwrite"; })) << Main().StatusText(2).toStdString();
+  QTest::keyClick(L(), Qt::Key_Insert);
+  EXPECT_TRUE(WaitFor([&] { return Main().StatusText(2) == " Insert"; })) << Main().StatusText(2).toStdString();
+
+  // The four debugging buttons come and go with their View item.
+  const char* debugging[] = {"step", "stepover", "runto", "breakpoint"};
+  for (const char* icon : debugging) EXPECT_FALSE(shown(icon)) << icon;  // off by default
+  QAction* icons = Main().Item("CodeControlIcons1");
+  icons->trigger();
+  QTest::qWait(50);
+  EXPECT_TRUE(icons->isChecked());
+  for (const char* icon : debugging) EXPECT_TRUE(shown(icon)) << icon;
+  EXPECT_TRUE(shown("run"));
+  icons->trigger();
+  QTest::qWait(50);
+  for (const char* icon : debugging) EXPECT_FALSE(shown(icon)) << icon;
+
+  // The status strip ("48 BASIC" in white on black, the colour wedges) is
+  // on the listing's last visible row.
+  const QImage view = L()->findChild<QWidget*>("qt_scrollarea_viewport")->grab().toImage();
+  ASSERT_GT(view.height(), 16);
+  const int y = view.height() - 4;
+  std::set<QRgb> colours;
+  for (int x = 0; x < view.width(); ++x) colours.insert(view.pixel(x, y) & 0xFFFFFF);
+  EXPECT_TRUE(colours.count(0x000000)) << "no black strip";
+  EXPECT_GE(colours.size(), 5u) << "no text or wedges on the strip";
+
+  // A running program: Run shows "pause", Continue "break".
+  const auto sameIcon = [&](const char* icon, QStyle::StandardPixmap pixmap) {
+    return button(icon)->icon().pixmap(16).toImage() == Main().style()->standardIcon(pixmap).pixmap(16).toImage();
+  };
+  EXPECT_TRUE(sameIcon("run", QStyle::SP_MediaPlay));
+  settings.Opt_Predictive = false;
+  TypeLine("10 PAUSE 0: GO TO 10");
+  Main().MenuItemClick(34, nullptr);  // Run
+  ASSERT_TRUE(WaitFor([&] { return M().ProgramActive && M().CPU.Running; }));
+  EXPECT_TRUE(WaitFor([&] { return sameIcon("run", QStyle::SP_MediaPause); }));
+  EXPECT_TRUE(sameIcon("continue", QStyle::SP_MediaStop));
+  EXPECT_EQ(button("run")->toolTip().toStdString(), "Pause the Program");
+  emit Main().Menu("Run1")->aboutToShow();  // the Run menu opens
+  Main().Item("ForceBREAK1")->trigger();
+  ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running; }));
+  EXPECT_TRUE(WaitFor([&] { return sameIcon("run", QStyle::SP_MediaPlay); }));
+}
+
+TEST_F(DesktopUse, DisplayHelpTakesTheMainWindowsHelpRoute) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  // The start-up gave the display window the main window's help route.
+  ASSERT_TRUE(Display().OpenHelp);
+  std::vector<std::string> pages;
+  const auto route = Display().OpenHelp;
+  Display().OpenHelp = [&](const std::string& page) {
+    pages.push_back(page);
+    route(page);
+  };
+  QAction* item = Display().Item("DisplayHelp1");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(ModalOpenedBy([&] { item->trigger(); }), "") << "a stand-in box opened";
+  EXPECT_EQ(pages, std::vector<std::string>{"window_display.html"});
+}
+
+// Lines the program refuses are written to the log file; no empty window
+// opens for them.
+TEST_F(DesktopUse, RefusedLinesAreWrittenToTheLog) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(Activate());
+  // Lines offered to the program (as a paste of several lines offers them):
+  // Okay stores what it can and keeps the refused line on show; Cancel
+  // closes the window.
+  auto* add = ui::TApplication::Instance().FindAs<ui::TAddCodeWindow>("AddCodeWindow");
+  ASSERT_NE(add, nullptr);
+  add->ClearLines();
+  add->AddLines({"10 REM fine", "20 PRINT \"", "30 REM also"});
+  std::vector<std::string> seen;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) return;
+    seen.push_back(w->objectName().toStdString());
+    auto* b = w->findChild<QPushButton*>(seen.size() == 1 ? "Button1" : "Button2");
+    if (b) b->click();
+    else w->close();
+  });
+  poll.start(50);
+  Main().Commands->ShowAddProgramLines();
+  poll.stop();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), "AddCodeWindow");
+  EXPECT_GE(basic::FindLineAddress(M(), 10), 0);
+  EXPECT_FALSE(ui::TApplication::Instance().Find("LogWindow")->isVisible());
+  const auto log = platform::ReadWholeFile(LogFilePath());
+  ASSERT_TRUE(log);
+  const std::string text(log->begin(), log->end());
+  EXPECT_NE(text.find("Could not paste line: '20 PRINT \"'"), std::string::npos) << text;
+}
+
+// The error report window as a program's report opens it, in each language:
+// its caption in the language's own letters, its text never clipped, and
+// the same size at every showing of the same report.
+TEST_F(DesktopUse, TheReportWindowShowsItsCaptionAndWholeTextInEachLanguage) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.Opt_Predictive = false;
+  TypeLine("10 PRINT nothere");
+  auto* form = ui::TApplication::Instance().FindAs<ui::TErrorForm>("ErrorForm");
+  ASSERT_NE(form, nullptr);
+  struct Shown {
+    QString caption;
+    QSize size;
+    bool whole = false;
+  };
+  const auto runAndRead = [&] {
+    Shown shown;
+    const bool seen = CheckWhenShown(
+        form, [&] { Main().MenuItemClick(34, nullptr); },  // Run
+        [&] {
+          shown.caption = form->windowTitle();
+          shown.size = form->size();
+          QLabel* text = form->TextLabel();
+          shown.whole = text->height() >= text->heightForWidth(text->width());
+          form->OkayButton()->click();
+        });
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(WaitFor([&] { return !M().CPU.Running; }, 10000));
+    return shown;
+  };
+  const std::pair<const char*, QString> cases[] = {
+      {"English", QStringLiteral("2 Variable not found, 10:1")},
+      {"Türkçe", QString::fromUtf8(ide::TurkishErrors[2].Title.data(), ide::TurkishErrors[2].Title.size()) +
+                     QStringLiteral(", 10:1")},
+      {"Deutsch", QStringLiteral("2 Variable not found, 10:1")},
+      {"Spanish", QStringLiteral("2 Variable not found, 10:1")},
+  };
+  for (const auto& [language, caption] : cases) {
+    SCOPED_TRACE(language);
+    settings.Opt_Language = language;
+    Main().Commands->ApplyLanguage(language);
+    const Shown first = runAndRead();
+    EXPECT_EQ(first.caption.toStdString(), caption.toStdString());
+    EXPECT_TRUE(first.whole);
+    const Shown again = runAndRead();
+    EXPECT_EQ(again.size, first.size);
+    EXPECT_TRUE(again.whole);
+  }
+  EXPECT_NE(cases[1].second.indexOf(QChar(0x011F)), -1) << "the Turkish title has its own letters";
+}
+
+// File > Save and the toolbar's Save follow one rule; a SAVE typed in the
+// listing puts the file's whole path in the recent files.
+TEST_F(DesktopUse, SaveHasOneRuleAndRecentFilesHoldWholePaths) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  QAction* save = Main().findChild<QAction*>(QStringLiteral("SpeedButton_save"));
+  ASSERT_NE(save, nullptr);
+  Main().UpdateMenu();
+  EXPECT_FALSE(Main().Item("Save1")->isEnabled());  // untitled
+  EXPECT_EQ(save->isEnabled(), Main().Item("Save1")->isEnabled());
+
+  settings.Opt_Predictive = false;
+  TypeLine("10 REM saved");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const bool ran = EnterCommand("SAVE \"zz\"");
+  const bool listed = WaitFor([&] { return !settings.MRUList.empty(); });
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(ran);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(settings.MRUList.front(), (dir / "zz.bas").string());
+  EXPECT_TRUE(std::filesystem::exists(dir / "zz.bas"));
+
+  Main().Project.SetProjectName((dir / "zz.bas").string());
+  Main().UpdateMenu();
+  EXPECT_TRUE(Main().Item("Save1")->isEnabled());
+  EXPECT_EQ(save->isEnabled(), Main().Item("Save1")->isEnabled());
+}
+
+}  // namespace
+}  // namespace talvoc::test
