@@ -29,9 +29,10 @@ bench: configure
 # AddressSanitizer, ten times longer.
 fuzz-asan: setup
 	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVOC_SANITIZE=ON >/dev/null
-	@cmake --build $(BUILD)-asan -j $(JOBS) --target test_files test_assembler -- --no-print-directory
+	@cmake --build $(BUILD)-asan -j $(JOBS) --target test_files test_assembler test_magnify -- --no-print-directory
 	TALVOC_FUZZ_SCALE=10 ./$(BUILD)-asan/tests/test_files --gtest_filter='*Fuzz*'
 	TALVOC_FUZZ_SCALE=10 ./$(BUILD)-asan/tests/test_assembler --gtest_filter='Robustness*'
+	./$(BUILD)-asan/tests/test_magnify
 
 # The tests of the display thread, the emulation pump, the single-instance
 # lock and the sound player under ThreadSanitizer (light optimisation, line
