@@ -38,9 +38,10 @@ san-configure: setup
 	@cmake -S . -B $(SAN_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVOC_SANITIZE=ON >/dev/null
 
 fuzz-asan: san-configure
-	@cmake --build $(SAN_BUILD) -j $(JOBS) --target test_files test_assembler -- --no-print-directory
+	@cmake --build $(SAN_BUILD) -j $(JOBS) --target test_files test_assembler test_magnify -- --no-print-directory
 	TALVOC_FUZZ_SCALE=10 ./$(SAN_BUILD)/tests/test_files --gtest_filter='*Fuzz*'
 	TALVOC_FUZZ_SCALE=10 ./$(SAN_BUILD)/tests/test_assembler --gtest_filter='Robustness*'
+	./$(SAN_BUILD)/tests/test_magnify
 
 # The libFuzzer targets, one per reader of outside input (fuzz/).
 fuzz-build: san-configure

@@ -314,8 +314,8 @@ void DisplayPresenter::Present(const TFastDIB& picture, uint8_t border, TFastDIB
       case rmSuperEagle:
         if (scale == 2) {
           makeFilterPalettes();
-          if (options.Method == rmSuper2xSaI) RenderSuper2xSaI(picture, palette15_, filters_);
-          else RenderSuperEagle(picture, palette15_, filters_);
+          if (options.Method == rmSuper2xSaI) RenderSuper2xSaI(picture, palette15_, palette15_[border], filters_);
+          else RenderSuperEagle(picture, palette15_, palette15_[border], filters_);
           copyOutput16();
         } else {
           plainStretch();

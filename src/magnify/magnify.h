@@ -1,10 +1,16 @@
-// The display magnifiers (hq2x/3x/4x, Super 2xSaI, Super Eagle) as the
-// display window calls them. For now each one enlarges the picture pixel by
-// pixel to the size the real filter gives, so that the display window's
-// methods 3 to 5 show a correct, if plain, picture.
+// The display magnifiers as the display's presenter calls them: the
+// 320 x 240 palette picture is converted into 16-bit pixels (Work16) and
+// magnified by a whole factor into Output16. Super 2xSaI and Super Eagle
+// (factor 2, RGB555) recompute only the groups of pixels whose
+// neighbourhood changed since the previous frame; hq2x, hq3x and hq4x
+// (RGB565) recompute everything.
+//
+// All state lives in one MagnifyBuffers, owned by one presenter; a present
+// must never overlap another on the same buffers (asserted).
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -27,18 +33,85 @@ struct TSurface16 {
   const uint16_t* Row(int y) const { return Pixels.data() + static_cast<size_t>(y) * Width; }
 };
 
-// The work surfaces of the filters (the display window's).
-struct MagnifyBuffers {
-  TSurface16 Work16;        // 320 x 240
-  TSurface16 SaIPrevFrame;  // 640 x 480
-  TSurface16 Output16;      // the filters' output
+// The picture's size, and the rows below it that the 2xSaI row routine
+// reads (copies of the last row).
+inline constexpr int kMagnifyW = 320, kMagnifyH = 240, kMagnifyPadRows = 3;
+
+// The four masks of the 2xSaI averages, for RGB555 or RGB565.
+struct SaIMasks {
+  uint16_t Colour = 0xF7DE;     // every channel without its lowest bit
+  uint16_t LowBits = 0x0821;    // the lowest bit of every channel
+  uint16_t Quarter = 0xE79C;    // every channel without its two lowest bits
+  uint16_t QuarterLow = 0x1863; // the two lowest bits of every channel
 };
 
-void Init2xSaI(int depth);
-void InitHqLUTs();
+// 555 or 565 sets the masks and gives 0; any other depth changes nothing
+// and gives 1.
+int Init2xSaI(SaIMasks& masks, int depth);
+
+// The colour tables of the hq filters, indexed by an RGB565 value.
+struct HqLuts {
+  std::vector<uint32_t> LUT16to32;  // red x 8 in bits 23-16, green x 4 in 15-8, blue x 8 in 7-0
+  std::vector<uint32_t> RGBtoYUV;   // Y in bits 23-16, U in 15-8, V in 7-0
+};
+void InitHqLUTs(HqLuts& luts);
+
+// Whether two RGB565 colours differ for the hq filters: |Y| > 48, |U| > 7
+// or |V| > 6 apart (equal values never differ).
+bool ColoursDiffer(const HqLuts& luts, uint16_t p, uint16_t q);
+
+// Which filter's output Output16 holds.
+enum class MagnifyFilter { None, Super2xSaI, SuperEagle, Hq };
+
+struct MagnifyBuffers {
+  MagnifyBuffers() {
+    Init2xSaI(Masks, 555);
+    InitHqLUTs(Luts);
+  }
+  MagnifyBuffers(const MagnifyBuffers&) = delete;
+  MagnifyBuffers& operator=(const MagnifyBuffers&) = delete;
+
+  TSurface16 Work16;        // 320 x 243: the converted picture and the rows below it
+  TSurface16 SaIPrevFrame;  // the 2xSaI filters' copy of the previous Work16 (1 x 1 otherwise)
+  TSurface16 Output16;      // the filters' output
+  MagnifyFilter Filter = MagnifyFilter::None;
+  SaIMasks Masks;
+  HqLuts Luts;
+  std::atomic<bool> Busy{false};
+};
+
+// Converts the 320 x 240 8-bit picture into 16-bit pixels through colours;
+// dest rows are destPitch bytes apart.
+void Frame8To16(const platform::TFastDIB& picture, uint16_t* dest, int destPitch,
+                const std::array<uint16_t, 256>& colours);
+
+// Magnifies one source row by the 2xSaI or Super Eagle rules, four pixels
+// at a time; a group whose 4 x 7 source window equals the copy at delta is
+// skipped (its output keeps what it held). src and delta address one run
+// of pixels (a column past a row's end is the next row's start); width is
+// rounded up to a multiple of four; pitches are in pixels.
+void TwoXSaILine(const uint16_t* src, uint16_t* delta, int srcPitch, int width, uint16_t* dest,
+                 int destPitch, const SaIMasks& masks);
+void SuperEagleLine(const uint16_t* src, uint16_t* delta, int srcPitch, int width, uint16_t* dest,
+                    int destPitch, const SaIMasks& masks);
+
+// The hq filters over a top-down RGB565 picture of width x height (at
+// least 4 x 2); dest receives N times the size, rows destPitch pixels apart.
+void Hq2x(const HqLuts& luts, const uint16_t* src, uint16_t* dest, int width, int height, int destPitch);
+void Hq3x(const HqLuts& luts, const uint16_t* src, uint16_t* dest, int width, int height, int destPitch);
+void Hq4x(const HqLuts& luts, const uint16_t* src, uint16_t* dest, int width, int height, int destPitch);
+
+// One N x N block of the hq filters (factor 2 to 4) for a neighbourhood w[1]
+// to w[9] (w[5] the centre): the case body of pattern, or (factor 2 or 3)
+// the shortcut for an exact-difference mask. out's rows are pitch apart.
+void HqCaseBlock(const HqLuts& luts, int factor, int pattern, const std::array<uint16_t, 10>& w, uint16_t* out,
+                 int pitch);
+void HqShortcutBlock(const HqLuts& luts, int factor, int mask, const std::array<uint16_t, 10>& w, uint16_t* out,
+                     int pitch);
 
 // Each fills Output16 from the 8-bit 320 x 240 picture, looking its pixels
-// up in the 5-6-5 (hq) or 5-5-5 (2xSaI family) colour table.
+// up in the 5-6-5 (hq) or 5-5-5 (2xSaI family) colour table. The 2xSaI
+// family paints the outermost output rows in the border colour (RGB555).
 void RenderHq2x(const platform::TFastDIB& picture, const std::array<uint16_t, 256>& palette16,
                 MagnifyBuffers& b);
 void RenderHq3x(const platform::TFastDIB& picture, const std::array<uint16_t, 256>& palette16,
@@ -46,8 +119,8 @@ void RenderHq3x(const platform::TFastDIB& picture, const std::array<uint16_t, 25
 void RenderHq4x(const platform::TFastDIB& picture, const std::array<uint16_t, 256>& palette16,
                 MagnifyBuffers& b);
 void RenderSuper2xSaI(const platform::TFastDIB& picture, const std::array<uint16_t, 256>& palette15,
-                      MagnifyBuffers& b);
+                      uint16_t border, MagnifyBuffers& b);
 void RenderSuperEagle(const platform::TFastDIB& picture, const std::array<uint16_t, 256>& palette15,
-                      MagnifyBuffers& b);
+                      uint16_t border, MagnifyBuffers& b);
 
 }  // namespace talvoc
