@@ -319,8 +319,11 @@ class Machine {
   // Non-zero: stop before the instruction there (bit 0 user, bit 1 temporary).
   // A stop happens on arrival only: an instruction that leaves PC where it
   // was (a HALT turn, a repeating block instruction) never stops again.
-  // The frame loop looks at the table when it starts.
+  // The frame loop looks at the table when it starts; a change made while a
+  // trap runs (from a modal window) is followed at once after
+  // BreakpointsChanged().
   std::array<uint8_t, 0x10000> CPUBreakpoints{};
+  void BreakpointsChanged() { breakpointsChanged_ = true; }
   uint8_t CPUBreakHit = 0;
   uint8_t ExitFuncActive = 0;
   int32_t ExitFuncDepth = 0;
@@ -435,6 +438,7 @@ class Machine {
   void RunLoop();
   uint32_t writeFloor_ = 0x4000;
   bool trapRan_ = false;
+  bool breakpointsChanged_ = false;
   bool inRunLoop_ = false;
   TrapHandler* traps_;
   IoBus* bus_;

@@ -1082,6 +1082,7 @@ void Machine::RunLoop() {
     bool& flag;
     ~Leave() { flag = false; }
   } leave{inRunLoop_};
+  breakpointsChanged_ = false;
   TCPUState& c = CPU;
   uint64_t start = 0;
   uint32_t sinceClock = 0;
@@ -1144,7 +1145,15 @@ void Machine::RunLoop() {
     }
     if (trapRan_) {
       trapRan_ = false;
-      careful = careful || ProfilingEnabled;
+      // Breakpoints are looked at again only when they were changed while
+      // the trap ran (a whole scan after every trap would cost more than
+      // the ROM's own work).
+      if (breakpointsChanged_) {
+        breakpointsChanged_ = false;
+        careful = ProfilingEnabled || AnyBreakpoint(CPUBreakpoints);
+      } else {
+        careful = careful || ProfilingEnabled;
+      }
     }
     if (careful && CPUBreakpoints[c.PC] && !(c.PC == pc0 && RepeatsInPlace(*this, pc0))) {
       CPUBreakHit = 1;

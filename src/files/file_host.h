@@ -104,7 +104,7 @@ struct FileContext {
   basic::LiteralConverter* numbers = nullptr;
   // The machine's 128K snapshot template, asked for only when a 128K
   // snapshot is written (none: the fixed one).
-  std::function<std::span<const uint8_t>()> snapshotTemplate;
+  std::function<std::span<const uint8_t>()> snapshotTemplate{};
   // TransferFileName was given by the running program (typed in a LOAD or
   // SAVE), not chosen by the user: it must stay inside the current folder.
   bool nameFromProgram = false;
@@ -114,7 +114,7 @@ struct FileContext {
   // A back-end raised a Spectrum report (the LOAD or SAVE stops with it),
   // and the report's text.
   bool reportRaised = false;
-  std::string reportText;
+  std::string reportText{};
 
   // Raises report R with text (when romTransfer) and notes that it was raised.
   void Raise(std::string_view text);

@@ -224,10 +224,10 @@ TEST(EditorTraps, SaveFromTheEditorWritesIntoTheProgramFolder) {
   auto zx = Boot();
   REQUIRE_BOOTED(zx);
   test::TempDir dir;
-  Transfer().ProgramFolder = dir.path().string();
+  zx->Zx().Transfer.ProgramFolder = dir.path().string();
   PutProgram(zx->M(), {"10 PRINT 1"});
   const bool ran = zx->RunDirectCommand("SAVE \"x\"", 2000);
-  Transfer().ProgramFolder.clear();
+  zx->Zx().Transfer.ProgramFolder.clear();
   ASSERT_TRUE(ran);
   EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:1");
   EXPECT_TRUE(std::filesystem::is_regular_file(dir / "x.bas"));

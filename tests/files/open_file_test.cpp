@@ -282,7 +282,7 @@ TEST(OpenFile, HostileTapeSavesStayInTheTapesFolder) {
     SCOPED_TRACE(k.line);
     RomFiles b;
     REQUIRE_ROM_FILES(b);
-    Transfer().ProgramFolder.clear();  // started here, nothing opened yet
+    b.zx->Zx().Transfer.ProgramFolder.clear();  // started here, nothing opened yet
     const fs::path tapes = b.dir / "tapes", outside = b.dir / "outside";
     fs::create_directories(tapes / "sub");
     fs::create_directories(outside);
