@@ -173,7 +173,9 @@ TEST_F(CpuMonitorTest, GetEditValueReadsRegistersSymbolsAndNumbers) {
     const TEditValue v = GetEditValue(M(), monitor->Symbols, r.text, r.maximum, "Display Address");
     EXPECT_EQ(v.Value, r.value) << r.text;
     EXPECT_EQ(v.Message, r.message) << r.text;
-    if (r.value >= 0) EXPECT_EQ(v.EditText, std::to_string(r.value));
+    if (r.value >= 0) {
+      EXPECT_EQ(v.EditText, std::to_string(r.value));
+    }
   }
   EXPECT_EQ(GetEditValue(M(), monitor->Symbols, "65536", 65535, "x").EditText, "65536");
 }

@@ -145,7 +145,7 @@ void TDisplayWindow::MenuItemClick(int tag, QObject*) {
       break;
     case 14: close(); break;
     case 16:
-      if (OpenHelp) OpenHelp("window_display.html");
+      if (OpenHelp) OpenHelp("display.html");
       break;
     default: break;
   }

@@ -311,7 +311,7 @@ TEST_F(DesktopUse, DisplayHelpTakesTheMainWindowsHelpRoute) {
   QAction* item = Display().Item("DisplayHelp1");
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(ModalOpenedBy([&] { item->trigger(); }), "") << "a stand-in box opened";
-  EXPECT_EQ(pages, std::vector<std::string>{"window_display.html"});
+  EXPECT_EQ(pages, std::vector<std::string>{"display.html"});
 }
 
 // Lines the program refuses are written to the log file; no empty window

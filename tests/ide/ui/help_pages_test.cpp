@@ -116,9 +116,10 @@ TEST(HelpPages, EveryPageTheCodeNamesExistsWithItsAnchor) {
   for (const std::string& n : names) {
     EXPECT_TRUE(ui::HelpPageExists(n)) << n;
     const size_t hash = n.find('#');
-    if (hash != std::string::npos)
+    if (hash != std::string::npos) {
       EXPECT_TRUE(HasAnchor(QString::fromStdString(n.substr(0, hash)), QString::fromStdString(n.substr(hash + 1))))
           << n;
+    }
   }
   for (std::string_view page : {ide::kHelpContentsPage, ide::kHelpManualPage, ide::kHelpReportsPage})
     EXPECT_TRUE(ui::HelpPageExists(page)) << page;
@@ -138,8 +139,9 @@ TEST(HelpPages, EveryLinkOfEveryPageLeadsToAPage) {
       const QString file = link.section('#', 0, 0), anchor = link.section('#', 1);
       const QString target = file.isEmpty() ? page : file;
       EXPECT_TRUE(pages.contains(target)) << page.toStdString() << " links to " << link.toStdString();
-      if (!anchor.isEmpty())
+      if (!anchor.isEmpty()) {
         EXPECT_TRUE(HasAnchor(target, anchor)) << page.toStdString() << " links to " << link.toStdString();
+      }
     }
   }
 }
