@@ -414,8 +414,14 @@ TEST_F(DesktopUse, SaveHasOneRuleAndRecentFilesHoldWholePaths) {
 
   settings.Opt_Predictive = false;
   TypeLine("10 REM saved");
-  const std::filesystem::path before = std::filesystem::current_path();
+  // An earlier test may have left the process in a folder that is gone.
+  std::error_code ec;
+  std::filesystem::path before = std::filesystem::current_path(ec);
+  if (ec) before = std::filesystem::temp_directory_path();
   std::filesystem::current_path(dir.path());
+  // A typed SAVE writes into the program folder (that of a file opened or
+  // saved before), as if the program had been opened from there.
+  Main().Emu().Zx().Transfer.ProgramFolder = dir.path().string();
   const bool ran = EnterCommand("SAVE \"zz\"");
   const bool listed = WaitFor([&] { return !settings.MRUList.empty(); });
   std::filesystem::current_path(before);
