@@ -8,7 +8,7 @@
 #include "basic/bas_format.h"
 #include "basic/edit_line.h"
 #include "basic/program_area.h"
-#include "basic/system_variables.h"
+#include "core/system_variables.h"
 #include "basic/variables_area.h"
 #include "core/machine.h"
 #include "fuzz_input.h"
