@@ -4,8 +4,9 @@
 // built and written), without the ROM's own LOAD and SAVE code.
 //
 // And reading a 40 KB .bas text into the program as a whole process (start,
-// read, parse, tokenise, place in memory, exit) against zmakebas turning the
-// same text into a tape, whole process against whole process, interleaved.
+// read, parse, tokenise, place in memory, exit: bas_reader) against zmakebas
+// turning the same text into a tape, whole process against whole process,
+// interleaved.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -182,16 +183,6 @@ void BM_Save(benchmark::State& s, const char* name) {
 
 // --- .bas text, whole process against zmakebas ---------------------------------------
 
-constexpr const char* kReadBasArg = "--read-bas";
-
-// The child process: the .bas read into an empty machine's program area.
-int ReadBasProcess(const char* file) {
-  Bench b(0);
-  uint16_t length = 0;
-  if (!b.OpenTrap(file, &length)) return 1;
-  return length > 30000 ? 0 : 2;
-}
-
 double RunProcess(std::vector<std::string> args, bool* ok) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -225,12 +216,13 @@ void BM_BasTextWholeProcessAgainstZmakebas(benchmark::State& s) {
   const std::string bas = (dir / "p.bas").string();
   const std::string tap = (dir / "p.tap").string();
   platform::WriteFileAtomic(bas, text);
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  // The reading process is a program of its own beside this one.
+  const std::string reader = (fs::read_symlink("/proc/self/exe").parent_path() / "bas_reader").string();
   std::vector<double> ours, peer;
   for (auto _ : s) {
     for (int round = 0; round < 15; ++round) {
       bool ok = false;
-      ours.push_back(RunProcess({self, kReadBasArg, bas}, &ok));
+      ours.push_back(RunProcess({reader, bas}, &ok));
       if (!ok) basFailed = true;
       peer.push_back(RunProcess({"/usr/bin/zmakebas", "-o", tap, bas}, &ok));
       std::error_code ec;
@@ -266,7 +258,6 @@ BENCHMARK_CAPTURE(BM_Save, sna, "p.sna")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, z80, "p.z80")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], kReadBasArg) == 0) return ReadBasProcess(argv[2]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

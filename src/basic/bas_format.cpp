@@ -66,19 +66,22 @@ class BasLineReader {
     }
     size_t lead = 0;
     while (lead < line.size() && static_cast<uint8_t>(line[lead]) <= 32) ++lead;
-    return line.substr(lead);
+    if (lead > 0) line.erase(0, lead);
+    return line;
   }
 
  private:
   std::string Physical() {
     std::string line;
     while (pos_ < file_.size()) {
+      // A run of printable bytes at once, then the control byte after it.
+      size_t end = pos_;
+      while (end < file_.size() && file_[end] >= 32) ++end;
+      line.append(reinterpret_cast<const char*>(file_.data()) + pos_, end - pos_);
+      pos_ = end;
+      if (pos_ >= file_.size()) break;
       const uint8_t b = file_[pos_++];
-      if (b >= 32) {
-        line.push_back(static_cast<char>(b));
-      } else if (b > 9 && !line.empty()) {
-        break;
-      }
+      if (b > 9 && !line.empty()) break;
     }
     return line;
   }
@@ -277,7 +280,9 @@ class BasReader {
   void Report(std::string text) { out_.report = std::move(text); }
 
   // Windows-1252 and UTF-8 characters of a line read from a PC file.
-  std::string MapCharacters(std::string_view line) {
+  std::string MapCharacters(std::string&& line) {
+    if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<uint8_t>(c) < 128; }))
+      return std::move(line);
     std::string out;
     out.reserve(line.size());
     for (size_t i = 0; i < line.size(); ++i) {
@@ -387,6 +392,7 @@ class BasReader {
 
     const std::string t = TokeniseLine(text.substr(d));
     std::string body;
+    body.reserve(t.size() + 32);
     bool inQuote = false, afterRem = false;
     for (size_t i = 0; i < t.size();) {
       const char c = t[i];
@@ -714,7 +720,7 @@ BasLoad ParseBasFile(std::span<const uint8_t> file, const BasReadOptions& option
   BasReader reader(options, out);
   reader.Log("Loading BAS file - " + options.fileName);
 
-  const std::vector<std::string> physical = ReadAllLines(file);
+  std::vector<std::string> physical = ReadAllLines(file);
   std::string stored;
   for (const std::string& l : physical)
     if (StartsWithNoCase(l, "check")) stored = l.size() > 6 ? l.substr(6) : std::string();
@@ -729,9 +735,9 @@ BasLoad ParseBasFile(std::span<const uint8_t> file, const BasReadOptions& option
 
   std::map<uint16_t, std::string> program;
   size_t variablesSize = 0, programSize = 0;
-  for (const std::string& raw : reader.ResolveLabels(physical)) {
+  for (std::string& raw : reader.ResolveLabels(std::move(physical))) {
     ++reader.lineCounter_;
-    const std::string line = reader.MapCharacters(raw);
+    const std::string line = reader.MapCharacters(std::move(raw));
     if (line[0] == '#') {
       if (StartsWithNoCase(line, "#note")) out.notes.push_back(line.size() > 15 ? line.substr(15) : "");
       continue;

@@ -35,8 +35,10 @@ void ForEachLine(const Machine& m, F&& f) {
 }  // namespace
 
 std::string LineRecordBytes(uint16_t number, std::string_view body) {
-  std::string record{static_cast<char>(number >> 8), static_cast<char>(number & 0xFF),
-                     static_cast<char>(body.size() & 0xFF), static_cast<char>((body.size() >> 8) & 0xFF)};
+  std::string record;
+  record.reserve(4 + body.size());
+  record += {static_cast<char>(number >> 8), static_cast<char>(number & 0xFF),
+             static_cast<char>(body.size() & 0xFF), static_cast<char>((body.size() >> 8) & 0xFF)};
   record += body;
   return record;
 }

@@ -1,5 +1,8 @@
 #include "basic/tokeniser.h"
 
+#include <array>
+#include <vector>
+
 #include "basic/keywords.h"
 #include "basic/spectrum_text.h"
 
@@ -17,6 +20,21 @@ std::string_view SpacedKeyword(std::string_view w) {
   if (w == "GOSUB") return "GO SUB";
   if (w == "DEFFN") return "DEF FN";
   return w;
+}
+
+// The entries of TokenKeywords that begin with each letter, in table order,
+// so that a word is compared only with the keywords it could be.
+const std::vector<uint16_t>& KeywordsStartingWith(char letter) {
+  static const auto byLetter = [] {
+    std::array<std::vector<uint16_t>, 26> b;
+    for (size_t k = 0; k < TokenKeywords.size(); ++k) {
+      const std::string_view t = TokenKeywords[k];
+      if (!t.empty() && t[0] >= 'A' && t[0] <= 'Z') b[t[0] - 'A'].push_back(static_cast<uint16_t>(k));
+    }
+    return b;
+  }();
+  static const std::vector<uint16_t> none;
+  return letter >= 'A' && letter <= 'Z' ? byLetter[letter - 'A'] : none;
 }
 
 }  // namespace
@@ -86,7 +104,8 @@ std::string TokeniseLine(std::string_view text, bool inStrings, bool editMode,
 
       // Step 3: look the word up.
       int code = 0;
-      for (size_t k = 0; k < TokenKeywords.size() && !code; ++k) {
+      for (const size_t k : KeywordsStartingWith(w.empty() ? '\0' : w[0])) {
+        if (code) break;
         if (TokenKeywords[k] != w) continue;
         if (k < static_cast<size_t>(kTokenCount)) {
           code = kFirstToken + static_cast<int>(k);

@@ -1,8 +1,11 @@
 // Machine state: construction, reset, snapshots, stack routines, default hooks.
 #include "core/machine.h"
 
+#include <sys/mman.h>
+
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <random>
 
 namespace talvoc {
@@ -150,6 +153,14 @@ bool TMachineSnapshot::Deserialise(std::span<const uint8_t> bytes) {
 }
 
 // --- Machine -------------------------------------------------------------------------
+
+void* Machine::operator new(size_t size) {
+  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return p;
+}
+
+void Machine::operator delete(void* p, size_t size) { ::munmap(p, size); }
 
 Machine::Machine()
     : traps_(&defaultTraps),

@@ -238,6 +238,10 @@ class Machine {
   Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
+  // A machine is over half a megabyte, zeroed at once by its constructor:
+  // its pages are mapped in one call rather than faulted in one by one.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 
   // --- Memory ---------------------------------------------------------------
   // The Z80 address space; 0000h-3FFFh holds the paged-in ROM. The CPU's
