@@ -120,8 +120,10 @@ PumpStep Emulation::IdleProc() {
     worker_.SetFrameSkip(settings_.Opt_FrameSkip);
     if (host_.DisplayShowing()) SubmitFrame(false);
     m.CPU.FrameReady = 0;
-    // Give the display thread the processor now and then in fast mode.
-    if (m.FastMode || m.RomEditorBusy) next = {PumpStep::Wait, 1};
+    // While the ROM's editor is busy the window thread breathes between
+    // frames. Fast mode goes straight on: the display thread has a thread
+    // of its own, and the window's events are handled between two slices.
+    if (m.RomEditorBusy && !m.FastMode) next = {PumpStep::Wait, 1};
   } else {
     if (--FrameSkipCounter <= 0) {
       if (host_.DisplayShowing()) SubmitFrame(true);

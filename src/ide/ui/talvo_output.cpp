@@ -475,7 +475,25 @@ void TTalvoOutput::SetRunning(bool running) { emu_->SetRunning(emu_->M(), runnin
 
 // --- EmulationHost ---------------------------------------------------------------------
 
+namespace {
+
+// The slot of a refresh that one handling serves however often it was
+// posted, or -1. A running program changes its variables at every statement.
+int RefreshSlot(MainMessage msg, uintptr_t wParam, intptr_t lParam) {
+  if (wParam != 0 || lParam != 0) return -1;
+  switch (msg) {
+    case MainMessage::VariablesChanged: return 0;
+    case MainMessage::UpdateRunButtons: return 1;
+    case MainMessage::StatusBar: return 2;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
 void TTalvoOutput::PostMainMessage(MainMessage msg, uintptr_t wParam, intptr_t lParam) {
+  const int slot = RefreshSlot(msg, wParam, lParam);
+  if (slot >= 0 && refreshPending_[slot].exchange(true)) return;
   QCoreApplication::postEvent(this, new MainMessageEvent(msg, wParam, lParam));
 }
 
@@ -644,6 +662,7 @@ void TTalvoOutput::WarnAutoBackup() { ui_.ShowMessage(basic::kAutoBackupWarning,
 void TTalvoOutput::customEvent(QEvent* e) {
   if (e->type() != MainMessageEvent::Kind) return TForm::customEvent(e);
   const auto& msg = static_cast<const MainMessageEvent&>(*e);
+  if (const int slot = RefreshSlot(msg.Message, msg.WParam, msg.LParam); slot >= 0) refreshPending_[slot] = false;
   OnMessage(msg);
   emit MessageHandled(static_cast<quint32>(msg.Message), msg.WParam, msg.LParam);
 }

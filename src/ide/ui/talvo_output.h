@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -240,6 +242,9 @@ class TTalvoOutput : public TForm,
   QSocketNotifier* instanceNotifier_ = nullptr;
   bool shownOnce_ = false;
   bool closed_ = false;
+  // Refreshes without parameters that are posted and not yet handled
+  // (variables, run buttons, status bar): they are not posted again.
+  std::array<std::atomic<bool>, 3> refreshPending_{};
   bool shownProgramActive_ = false;
 
   QTimer pumpTimer_, timer2_, timer3_;

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "desktop_fixture.h"
 #include "basic/program_area.h"
 #include "ide/main_menu.h"
@@ -22,6 +24,8 @@ using namespace talvoc::test;
 
 TEST_F(Desktop, RefreshMessagesArriveLaterAndInPostingOrder) {
   ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  QCoreApplication::processEvents();  // what the start-up posted
   std::vector<quint32> handled;
   QObject::connect(&Main(), &ui::TTalvoOutput::MessageHandled,
                    [&](quint32 msg, quintptr, qintptr) { handled.push_back(msg); });
@@ -31,11 +35,31 @@ TEST_F(Desktop, RefreshMessagesArriveLaterAndInPostingOrder) {
   host.PostMainMessage(MainMessage::VariablesChanged);
   host.PostMainMessage(MainMessage::StatusBar);
   EXPECT_TRUE(handled.empty());  // posted, not sent
-  ASSERT_TRUE(WaitFor([&] { return handled.size() >= 4; }));
-  const std::vector<quint32> order(handled.begin(), handled.begin() + 4);
-  EXPECT_EQ(order, (std::vector<quint32>{0x406, 0x403, 0x404, 0x407}));
+  // The machine posts status bar refreshes of its own; one that is already
+  // on its way serves this one too.
+  const auto withoutStatusBar = [&] {
+    std::vector<quint32> v;
+    for (quint32 m : handled)
+      if (m != 0x407) v.push_back(m);
+    return v;
+  };
+  ASSERT_TRUE(WaitFor([&] { return withoutStatusBar().size() >= 3; }));
+  EXPECT_EQ(withoutStatusBar(), (std::vector<quint32>{0x406, 0x403, 0x404}));
+  EXPECT_NE(std::find(handled.begin(), handled.end(), 0x407u), handled.end());
   // WParam 1 of the program message: the program counts as unchanged.
   EXPECT_EQ(settings.SavedChecksum, basic::ProgramChecksum(M()));
+
+  // A refresh on its way is not posted again (a running program changes its
+  // variables at every statement); a parameter makes each message count.
+  handled.clear();
+  for (int i = 0; i < 1000; ++i) host.PostMainMessage(MainMessage::VariablesChanged);
+  host.PostMainMessage(MainMessage::GoToLine, 10, 1);
+  host.PostMainMessage(MainMessage::GoToLine, 20, 1);
+  ASSERT_TRUE(WaitFor([&] { return withoutStatusBar().size() >= 3; }));
+  QTest::qWait(50);
+  EXPECT_EQ(withoutStatusBar(), (std::vector<quint32>{0x404, 0x405, 0x405}));
+  host.PostMainMessage(MainMessage::VariablesChanged);  // handled, so posted again
+  ASSERT_TRUE(WaitFor([&] { return withoutStatusBar().size() >= 4; }));
 }
 
 TEST_F(Desktop, MenuStatesFollowTheMachine) {
