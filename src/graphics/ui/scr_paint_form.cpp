@@ -213,8 +213,6 @@ TScrPaintForm::TScrPaintForm(Spectrum& zx, Settings& settings, FileUi& ui)
   view_ = std::make_unique<graphics::PaintView>(*paint_);
   tools_ = std::make_unique<graphics::PaintTools>(*paint_, *view_);
   text_ = std::make_unique<graphics::TextTool>(*paint_);
-  std::memcpy(text_->BuiltInFont.data(), zx.M().Rom48Image.data() + 0x3D00, graphics::kSpectrumFontBytes);
-  text_->SinclairFont = text_->BuiltInFont;
   text_->WindowsFontName = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family().toStdString();
   tools_->ColoursChanged = [this] { DrawColourPanel(); };
   setWindowTitle(QStringLiteral("ZOVODO$ Vavivevi"));
@@ -457,9 +455,9 @@ void TScrPaintForm::BuildToolBar() {
   speed(QStringLiteral("SpeedPens"), QStringLiteral("Pens"), QStringLiteral("Show or hide pen shapes"), 22, true);
   speed(QStringLiteral("SpeedOptimise"), QStringLiteral("Optimise"), QStringLiteral("Optimise for tape"), 20);
 
+  addToolBarBreak();
   auto* tools = addToolBar(QStringLiteral("Tools"));
   tools->setObjectName(QStringLiteral("ToolBar2"));
-  addToolBarBreak();
   struct Item {
     const char* caption;
     int tag;
@@ -816,6 +814,9 @@ void TScrPaintForm::showEvent(QShowEvent* e) {
   TForm::showEvent(e);
   if (e->spontaneous()) return;
   tools_->MouseImage = settings_.Opt_MouseImage;
+  // The ROM's character set: loaded once the emulation is up.
+  std::memcpy(text_->BuiltInFont.data(), zx_.M().Rom48Image.data() + 0x3D00, graphics::kSpectrumFontBytes);
+  if (text_->SinclairFontName == graphics::TextTool::kDefaultSinclair) text_->SinclairFont = text_->BuiltInFont;
   if (paint_->RecentFiles.empty()) paint_->RecentFiles = settings_.ScrRecentFiles;
   if (paint_->CurrentTab < 0) paint_->NewScrImage();
   view_->MarqueePhase = 0;
