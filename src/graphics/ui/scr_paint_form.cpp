@@ -289,8 +289,30 @@ TScrPaintForm::TScrPaintForm(Spectrum& zx, Settings& settings, FileUi& ui)
   thumb->Press = [this](QMouseEvent*) { ShowNavigator(); };
   thumb->Leave = [this] { navigator_.NavigatorArmed = true; };
   thumbnail_ = thumb;
+  // The pen and fill previews; a click chooses them in the brush selector.
+  auto preview = [this, central](const char* name, int kind) {
+    auto* panel = new TPaintPanel(42, 42, central);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->Paint = [this, kind](QPainter& p) {
+      platform::TFastDIB bmp(42, 42, 32);
+      paint_->DrawShapePreview(bmp, kind);
+      p.drawImage(0, 0, QImage(bmp.Bits(), bmp.Width(), bmp.Height(), static_cast<qsizetype>(bmp.BytesPerLine()),
+                               QImage::Format_RGB32));
+    };
+    panel->Press = [this, kind, panel](QMouseEvent*) {
+      if (kind == 2)
+        paint_->FastIMG2Click();
+      else
+        paint_->FastIMG5Click();
+      panel->update();
+    };
+    return panel;
+  };
   side->addWidget(colour);
   side->addWidget(mask);
+  side->addSpacing(6);
+  side->addWidget(preview("FastIMG2", 2));
+  side->addWidget(preview("FastIMG5", 1));
   side->addSpacing(6);
   side->addWidget(thumb);
   side->addStretch(1);

@@ -18,7 +18,9 @@
 
 #include <fstream>
 
+#include "core/luts.h"
 #include "emulation/headless.h"
+#include "files/rom_files.h"
 #include "files/test_util.h"
 #include "graphics/ui/scr_preview_form.h"
 #include "graphics/ui/text_form.h"
@@ -54,6 +56,9 @@ class PaintWindow : public ::testing::Test {
     form->resize(700, 520);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    // The first timer tick fits the zoom to the view: the tests start after it.
+    for (int i = 0; i < 100 && form->View().FirstTick; ++i) QTest::qWait(10);
+    ASSERT_FALSE(form->View().FirstTick);
   }
   void TearDown() override {
     preview.reset();
@@ -377,6 +382,43 @@ TEST_F(PaintWindow, NavigatorScrollsTheView) {
   EXPECT_EQ(form->Navigator().Visible.Right, 255);
   QTest::mouseRelease(preview->ImageControl(), Qt::LeftButton, {}, QPoint(255, 191));
   EXPECT_FALSE(preview->isVisible());
+}
+
+// A picture drawn here (a shape, a moved selection, Spectrum text) and saved
+// as a .scr file shows on the real ROM's screen as packed.
+TEST_F(PaintWindow, ThePictureDrawnHereLoadsInTheRom) {
+  test::RomFiles rom;
+  ASSERT_TRUE(rom.zx) << "ROM images or the built data archive not found";
+  QTest::mouseClick(form->ColourPanel(), Qt::LeftButton, {}, QPoint(5, 2 * 15 + 3));  // INK 2
+  ChooseTool(6, "Rectangle");
+  Drag({20, 20}, {60, 50});
+  ChooseTool(8, "Select");
+  Drag({16, 16}, {64, 56});
+  Drag({30, 30}, {70, 60});  // moved by (40, 30), still floating
+  ASSERT_TRUE(Image().HasSelection);
+  ChooseTool(7, "Text");
+  QTest::mouseClick(Port(), Qt::LeftButton, {}, At(100, 150));
+  text->FontType()->setCurrentIndex(1);
+  QTest::keyClicks(text->Memo(), "PAINT 48");
+  text->Okay();
+  graphics::ScreenBytes packed;
+  Paint().PackScreenBytes(Paint().CurrentTab, packed);
+  ASSERT_GT(std::count(packed.begin(), packed.begin() + 6144, 0), 0);
+
+  const std::string file = (std::filesystem::current_path() / "p.scr").string();
+  ui.dialogAnswer.Accepted = true;
+  ui.dialogAnswer.Files = {file};
+  Trigger("SaveAs1");
+  ASSERT_TRUE(std::filesystem::exists(file));
+  auto upper = [](auto bytes) {  // the ROM's report goes to rows 22 and 23
+    std::string kept;
+    for (size_t i = 0; i < graphics::kScreenBytes; ++i)
+      if (i < graphics::kBitmapBytes ? PixelRows[i] < 176 : i < graphics::kBitmapBytes + 22 * 32)
+        kept += static_cast<char>(bytes[i]);
+    return kept;
+  };
+  ASSERT_TRUE(rom.Command("LOAD \"p.scr\" SCREEN$"));
+  EXPECT_EQ(upper(rom.Bytes(16384, 16384 + 6912)), upper(packed));
 }
 
 }  // namespace
