@@ -57,20 +57,14 @@ void PaintView::Layout(int z) {
   BitmapWidth = std::min(ControlWidth, (ClientWidth / z + 2) * z);
   BitmapHeight = std::min(ControlHeight, (ClientHeight / z + 2) * z);
   Bitmap.assign(static_cast<size_t>(BitmapWidth * BitmapHeight), 0);
-  if (ControlWidth < ClientWidth) {
-    ControlLeft = ClientWidth / 2 - ControlWidth / 2;
-    ScrollX = 0;
-  } else {
-    ControlLeft = 0;
-    ScrollX = std::clamp(centreX * z - ClientWidth / 2, 0, ScrollMaxX());
-  }
-  if (ControlHeight < ClientHeight) {
-    ControlTop = ClientHeight / 2 - ControlHeight / 2;
-    ScrollY = 0;
-  } else {
-    ControlTop = 0;
-    ScrollY = std::clamp(centreY * z - ClientHeight / 2, 0, ScrollMaxY());
-  }
+  // In each direction: centred when smaller than the client area, else
+  // scrolled so that the noted point is at the centre again.
+  auto place = [z](int control, int client, int centre, int& offset, int& scroll) {
+    offset = control < client ? client / 2 - control / 2 : 0;
+    scroll = control < client ? 0 : std::clamp(centre * z - client / 2, 0, control - client);
+  };
+  place(ControlWidth, ClientWidth, centreX, ControlLeft, ScrollX);
+  place(ControlHeight, ClientHeight, centreY, ControlTop, ScrollY);
 }
 
 void PaintView::Resize(int clientWidth, int clientHeight) {

@@ -354,93 +354,103 @@ TScrPaintForm::~TScrPaintForm() {
   tools_->CloseText = nullptr;
 }
 
+// The menus' design: component name, parent, caption, Tag, shortcut, flags.
+constexpr uint32_t kSub = mfSubmenu, kSep = mfSeparator, kCheck = mfCheckable;
+constexpr MenuItemDef kPaintMenus[] = {
+    {"File1", "", "&File", 0, "", kSub},
+    {"New1", "File1", "New...", 1, "", 0},
+    {"Close1", "File1", "Close", 46, "", 0},
+    {"Open1", "File1", "Open...", 2, "", 0},
+    {"Recent1", "File1", "Recent", 0, "", kSub},
+    {"Item1", "Recent1", "Item1", 101, "", 0},
+    {"Item2", "Recent1", "Item2", 102, "", 0},
+    {"Item3", "Recent1", "Item3", 103, "", 0},
+    {"Item4", "Recent1", "Item4", 104, "", 0},
+    {"Item5", "Recent1", "Item5", 105, "", 0},
+    {"Item6", "Recent1", "Item6", 106, "", 0},
+    {"Item7", "Recent1", "Item7", 107, "", 0},
+    {"Item8", "Recent1", "Item8", 108, "", 0},
+    {"Item9", "Recent1", "Item9", 109, "", 0},
+    {"Item10", "Recent1", "Item10", 110, "", 0},
+    {"N1", "File1", "-", 0, "", kSep},
+    {"Save1", "File1", "Save", 3, "", 0},
+    {"SaveAs1", "File1", "Save As...", 4, "", 0},
+    {"N2", "File1", "-", 0, "", kSep},
+    {"Import1", "File1", "Import...", 5, "", 0},
+    {"GrabfromDisplayOutput1", "File1", "Grab from Display Output", 6, "", 0},
+    {"SendtoCurrentScreen1", "File1", "Send to Current Screen", 57, "", 0},
+    {"SendtoTape1", "File1", "Send to Tape", 58, "", 0},
+    {"N3", "File1", "-", 0, "", kSep},
+    {"Exit1", "File1", "Exit", 7, "Ctrl+I", 0},
+    {"Edit1", "", "&Edit", 0, "", kSub},
+    {"Undo1", "Edit1", "Undo", 8, "Ctrl+Z", 0},
+    {"Redo1", "Edit1", "Redo", 56, "Ctrl+Alt+Z", 0},
+    {"N4", "Edit1", "-", 0, "", kSep},
+    {"Cut1", "Edit1", "Cut", 9, "Ctrl+X", 0},
+    {"Copy1", "Edit1", "Copy", 10, "Ctrl+C", 0},
+    {"Paste1", "Edit1", "Paste", 11, "Ctrl+V", 0},
+    {"PasteTransparent1", "Edit1", "Paste Transparent", 47, "Ctrl+E", 0},
+    {"Clear1", "Edit1", "Clear", 12, "Del", 0},
+    {"N5", "Edit1", "-", 0, "", kSep},
+    {"Copybitmap1", "Edit1", "Copy bitmap", 53, "Ctrl+Alt+C", 0},
+    {"Pastebitmap1", "Edit1", "Paste bitmap", 54, "Ctrl+Alt+V", 0},
+    {"N6", "Edit1", "-", 0, "", kSep},
+    {"Paint1", "Edit1", "Paint", 0, "", kSub},
+    {"Pixels1", "Paint1", "Pixels", 13, "", kCheck},
+    {"Attributes1", "Paint1", "Attributes", 0, "", kSub},
+    {"All1", "Attributes1", "All", 48, "", 0},
+    {"N7", "Attributes1", "-", 0, "", kSep},
+    {"Ink1", "Attributes1", "Ink", 49, "", kCheck},
+    {"Paper1", "Attributes1", "Paper", 50, "", kCheck},
+    {"Bright1", "Attributes1", "Bright", 51, "", kCheck},
+    {"Flash1", "Attributes1", "Flash", 52, "", kCheck},
+    {"View1", "", "&View", 0, "", kSub},
+    {"Grid1", "View1", "Grid", 15, "", kCheck},
+    {"Setgridsize1", "View1", "Set grid size...", 16, "", 0},
+    {"Snaptogrid1", "View1", "Snap to grid", 17, "", kCheck},
+    {"N8", "View1", "-", 0, "", kSep},
+    {"Zoomin1", "View1", "Zoom in", 18, "", 0},
+    {"Zoomout1", "View1", "Zoom out", 19, "", 0},
+    {"N9", "View1", "-", 0, "", kSep},
+    {"ShowAttributes1", "View1", "Show Attributes", 21, "", kCheck},
+    {"ShowBrushShapes1", "View1", "Show Brush Shapes", 22, "", kCheck},
+    {"Mousecursor1", "View1", "Mouse cursor", 0, "", kSub},
+    {"Windowspointer1", "Mousecursor1", "Windows pointer", 59, "", kCheck},
+    {"Crosshair1", "Mousecursor1", "Crosshair", 60, "", kCheck},
+    {"None1", "Mousecursor1", "None", 61, "", kCheck},
+    {"Image1", "", "&Image", 0, "", kSub},
+    {"Flip1", "Image1", "Flip", 23, "", 0},
+    {"Mirror1", "Image1", "Mirror", 24, "", 0},
+    {"Invertpixels1", "Image1", "Invert pixels", 26, "", 0},
+    {"Attributes2", "Image1", "Attributes", 0, "", kSub},
+    {"InvertINKPAPER1", "Attributes2", "Invert INK/PAPER", 27, "", 0},
+    {"RemoveBRIGHT1", "Attributes2", "Remove BRIGHT", 28, "", 0},
+    {"RemoveFLASH1", "Attributes2", "Remove FLASH", 29, "", 0},
+    {"Optimisefortape1", "Image1", "Optimise for tape", 20, "", 0},
+    {"Selection1", "", "&Selection", 0, "", kSub},
+    {"Selectall1", "Selection1", "Select all", 37, "Ctrl+A", 0},
+    {"Selectnone1", "Selection1", "Select none", 38, "Ctrl+D", 0},
+    {"Defineselection1", "Selection1", "Define selection...", 55, "Ctrl+S", 0},
+    {"N10", "Selection1", "-", 0, "", kSep},
+    {"Load1", "Selection1", "Load...", 39, "", 0},
+    {"Saveas1", "Selection1", "Save as...", 40, "", 0},
+    {"N11", "Selection1", "-", 0, "", kSep},
+    {"Expand1", "Selection1", "Expand", 41, "", 0},
+    {"Shrink1", "Selection1", "Shrink", 42, "", 0},
+    {"Maketransparent1", "Selection1", "Make transparent", 43, "", 0},
+    {"ShowMarquee1", "Selection1", "Show Marquee", 44, "", kCheck},
+    {"Help1", "", "&Help", 0, "", kSub},
+    {"Contents1", "Help1", "Contents", 45, "F1", 0},
+};
+
 void TScrPaintForm::BuildMenus() {
   QMenuBar* bar = menuBar();
-  QMenu* file = AddMenu(bar, QStringLiteral("File1"), QStringLiteral("&File"));
-  AddCommand(file, QStringLiteral("New1"), QStringLiteral("New..."), 1);
-  AddCommand(file, QStringLiteral("Close1"), QStringLiteral("Close"), 46);
-  AddCommand(file, QStringLiteral("Open1"), QStringLiteral("Open..."), 2);
-  QMenu* recent = AddMenu(file, QStringLiteral("Recent1"), QStringLiteral("Recent"));
-  for (int i = 1; i <= 10; ++i) AddCommand(recent, QStringLiteral("Item%1").arg(i), QStringLiteral("Item%1").arg(i), 100 + i);
-  file->addSeparator();
-  AddCommand(file, QStringLiteral("Save1"), QStringLiteral("Save"), 3);
-  AddCommand(file, QStringLiteral("SaveAs1"), QStringLiteral("Save As..."), 4);
-  file->addSeparator();
-  AddCommand(file, QStringLiteral("Import1"), QStringLiteral("Import..."), 5);
-  AddCommand(file, QStringLiteral("GrabfromDisplayOutput1"), QStringLiteral("Grab from Display Output"), 6);
-  AddCommand(file, QStringLiteral("SendtoCurrentScreen1"), QStringLiteral("Send to Current Screen"), 57);
-  AddCommand(file, QStringLiteral("SendtoTape1"), QStringLiteral("Send to Tape"), 58);
-  file->addSeparator();
-  AddCommand(file, QStringLiteral("Exit1"), QStringLiteral("Exit"), 7, QStringLiteral("Ctrl+I"));
-
-  QMenu* edit = AddMenu(bar, QStringLiteral("Edit1"), QStringLiteral("&Edit"));
-  AddCommand(edit, QStringLiteral("Undo1"), QStringLiteral("Undo"), 8, QStringLiteral("Ctrl+Z"));
-  AddCommand(edit, QStringLiteral("Redo1"), QStringLiteral("Redo"), 56, QStringLiteral("Ctrl+Alt+Z"));
-  edit->addSeparator();
-  AddCommand(edit, QStringLiteral("Cut1"), QStringLiteral("Cut"), 9, QStringLiteral("Ctrl+X"));
-  AddCommand(edit, QStringLiteral("Copy1"), QStringLiteral("Copy"), 10, QStringLiteral("Ctrl+C"));
-  AddCommand(edit, QStringLiteral("Paste1"), QStringLiteral("Paste"), 11, QStringLiteral("Ctrl+V"));
-  AddCommand(edit, QStringLiteral("PasteTransparent1"), QStringLiteral("Paste Transparent"), 47, QStringLiteral("Ctrl+E"));
-  AddCommand(edit, QStringLiteral("Clear1"), QStringLiteral("Clear"), 12, QStringLiteral("Del"));
-  edit->addSeparator();
-  AddCommand(edit, QStringLiteral("Copybitmap1"), QStringLiteral("Copy bitmap"), 53, QStringLiteral("Ctrl+Alt+C"));
-  AddCommand(edit, QStringLiteral("Pastebitmap1"), QStringLiteral("Paste bitmap"), 54, QStringLiteral("Ctrl+Alt+V"));
-  edit->addSeparator();
-  QMenu* paintMenu = AddMenu(edit, QStringLiteral("Paint1"), QStringLiteral("Paint"));
-  AddCommand(paintMenu, QStringLiteral("Pixels1"), QStringLiteral("Pixels"), 13)->setCheckable(true);
-  QMenu* attrs = AddMenu(paintMenu, QStringLiteral("Attributes1"), QStringLiteral("Attributes"));
-  AddCommand(attrs, QStringLiteral("All1"), QStringLiteral("All"), 48);
-  attrs->addSeparator();
-  AddCommand(attrs, QStringLiteral("Ink1"), QStringLiteral("Ink"), 49)->setCheckable(true);
-  AddCommand(attrs, QStringLiteral("Paper1"), QStringLiteral("Paper"), 50)->setCheckable(true);
-  AddCommand(attrs, QStringLiteral("Bright1"), QStringLiteral("Bright"), 51)->setCheckable(true);
-  AddCommand(attrs, QStringLiteral("Flash1"), QStringLiteral("Flash"), 52)->setCheckable(true);
-
-  QMenu* view = AddMenu(bar, QStringLiteral("View1"), QStringLiteral("&View"));
-  AddCommand(view, QStringLiteral("Grid1"), QStringLiteral("Grid"), 15)->setCheckable(true);
-  AddCommand(view, QStringLiteral("Setgridsize1"), QStringLiteral("Set grid size..."), 16);
-  AddCommand(view, QStringLiteral("Snaptogrid1"), QStringLiteral("Snap to grid"), 17)->setCheckable(true);
-  view->addSeparator();
-  AddCommand(view, QStringLiteral("Zoomin1"), QStringLiteral("Zoom in"), 18);
-  AddCommand(view, QStringLiteral("Zoomout1"), QStringLiteral("Zoom out"), 19);
-  view->addSeparator();
-  AddCommand(view, QStringLiteral("ShowAttributes1"), QStringLiteral("Show Attributes"), 21)->setCheckable(true);
-  AddCommand(view, QStringLiteral("ShowBrushShapes1"), QStringLiteral("Show Brush Shapes"), 22)->setCheckable(true);
-  QMenu* cursor = AddMenu(view, QStringLiteral("Mousecursor1"), QStringLiteral("Mouse cursor"));
+  BuildMenu(kPaintMenus, bar);
   auto* pointers = new QActionGroup(this);
-  for (auto [name, caption, tag] : {std::tuple{"Windowspointer1", "Windows pointer", 59}, std::tuple{"Crosshair1", "Crosshair", 60},
-                                    std::tuple{"None1", "None", 61}}) {
-    QAction* a = AddCommand(cursor, QString::fromLatin1(name), QString::fromLatin1(caption), tag);
-    a->setCheckable(true);
-    pointers->addAction(a);
-  }
-
-  QMenu* image = AddMenu(bar, QStringLiteral("Image1"), QStringLiteral("&Image"));
-  AddCommand(image, QStringLiteral("Flip1"), QStringLiteral("Flip"), 23);
-  AddCommand(image, QStringLiteral("Mirror1"), QStringLiteral("Mirror"), 24);
-  AddCommand(image, QStringLiteral("Invertpixels1"), QStringLiteral("Invert pixels"), 26);
-  QMenu* imageAttrs = AddMenu(image, QStringLiteral("Attributes2"), QStringLiteral("Attributes"));
-  AddCommand(imageAttrs, QStringLiteral("InvertINKPAPER1"), QStringLiteral("Invert INK/PAPER"), 27);
-  AddCommand(imageAttrs, QStringLiteral("RemoveBRIGHT1"), QStringLiteral("Remove BRIGHT"), 28);
-  AddCommand(imageAttrs, QStringLiteral("RemoveFLASH1"), QStringLiteral("Remove FLASH"), 29);
-  AddCommand(image, QStringLiteral("Optimisefortape1"), QStringLiteral("Optimise for tape"), 20);
-
-  QMenu* sel = AddMenu(bar, QStringLiteral("Selection1"), QStringLiteral("&Selection"));
-  AddCommand(sel, QStringLiteral("Selectall1"), QStringLiteral("Select all"), 37, QStringLiteral("Ctrl+A"));
-  AddCommand(sel, QStringLiteral("Selectnone1"), QStringLiteral("Select none"), 38, QStringLiteral("Ctrl+D"));
-  AddCommand(sel, QStringLiteral("Defineselection1"), QStringLiteral("Define selection..."), 55, QStringLiteral("Ctrl+S"));
-  sel->addSeparator();
-  AddCommand(sel, QStringLiteral("Load1"), QStringLiteral("Load..."), 39);
-  AddCommand(sel, QStringLiteral("Saveas1"), QStringLiteral("Save as..."), 40);
-  sel->addSeparator();
-  AddCommand(sel, QStringLiteral("Expand1"), QStringLiteral("Expand"), 41);
-  AddCommand(sel, QStringLiteral("Shrink1"), QStringLiteral("Shrink"), 42);
-  AddCommand(sel, QStringLiteral("Maketransparent1"), QStringLiteral("Make transparent"), 43);
-  AddCommand(sel, QStringLiteral("ShowMarquee1"), QStringLiteral("Show Marquee"), 44)->setCheckable(true);
-
-  QMenu* help = AddMenu(bar, QStringLiteral("Help1"), QStringLiteral("&Help"));
-  AddCommand(help, QStringLiteral("Contents1"), QStringLiteral("Contents"), 45, QStringLiteral("F1"));
-
+  for (const char* name : {"Windowspointer1", "Crosshair1", "None1"}) pointers->addAction(Item(QString::fromLatin1(name)));
+  QMenu *file = Menu(QStringLiteral("File1")), *edit = Menu(QStringLiteral("Edit1")), *view = Menu(QStringLiteral("View1")),
+        *image = Menu(QStringLiteral("Image1")), *sel = Menu(QStringLiteral("Selection1")),
+        *help = Menu(QStringLiteral("Help1"));
   for (QMenu* m : {file, edit, view, image, sel, help})
     connect(m, &QMenu::aboutToShow, this, [this] { OnEnterMenuLoop(); });
   for (QAction* a : bar->actions()) a->setShortcutContext(Qt::WindowShortcut);
