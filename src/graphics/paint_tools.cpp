@@ -10,8 +10,13 @@ namespace {
 std::string P(Point p) { return std::to_string(p.X) + ", " + std::to_string(p.Y); }
 
 std::string AttrText(uint8_t a) {
-  return "[" + std::to_string(a) + "] (I: " + std::to_string(a % 8) + " P: " + std::to_string((a >> 3) & 7) +
-         " B: " + std::to_string((a >> 6) & 1) + " F: " + std::to_string(a >> 7) + ")";
+  std::string text = "[";
+  text += std::to_string(a);
+  text += "] (I: " + std::to_string(a % 8);
+  text += " P: " + std::to_string((a >> 3) & 7);
+  text += " B: " + std::to_string((a >> 6) & 1);
+  text += " F: " + std::to_string(a >> 7);
+  return text + ")";
 }
 
 }  // namespace
