@@ -188,6 +188,15 @@ TTextForm::TTextForm(TScrPaintForm& paint) : TForm(QStringLiteral("TextForm")), 
   tools.TextPoint = [this] { return Point{paint_.Text().TextX, paint_.Text().TextY}; };
 }
 
+TTextForm::~TTextForm() {
+  // The paint window outlives this window at exit: it no longer calls it.
+  graphics::PaintTools& tools = paint_.Tools();
+  tools.PlaceText = nullptr;
+  tools.MoveText = nullptr;
+  tools.CloseText = nullptr;
+  tools.TextPoint = nullptr;
+}
+
 void TTextForm::FontTypeChanged() {
   graphics::TextTool& text = paint_.Text();
   text.SinclairType = fontType_->currentIndex() == 1;
