@@ -236,6 +236,9 @@ class ScrPaint {
   uint8_t ComposeCurrentAttr(uint8_t oldAttr) const;
   // After an AttrMask change: PaintMode 1 without a mask, else 1 becomes 2.
   void UpdatePaintMode();
+  // The window's caption from the current tab and its zoom.
+  void SetWindowCaption();
+  PaintServices& Services() { return *services_; }
 
  private:
   FileUi& ui_;
@@ -244,7 +247,6 @@ class ScrPaint {
   PaintServices* services_;
   std::mt19937 random_{19};  // Density's source when Random is not set
 
-  void SetWindowCaption();
   // The gradient cell for a fill point (rebuilt first when out of date).
   uint8_t GradientAt(int x, int y);
   // The region search of FloodFill; with wand the region becomes the selection.

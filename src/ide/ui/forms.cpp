@@ -5,6 +5,9 @@
 #include "core/ui/display_window.h"
 #include "debugger/ui/cpu_window.h"
 #include "debugger/ui/hex_window.h"
+#include "graphics/ui/scr_paint_form.h"
+#include "graphics/ui/scr_preview_form.h"
+#include "graphics/ui/text_form.h"
 #include "ide/ui/about_box.h"
 #include "ide/ui/add_code_window.h"
 #include "ide/ui/error_forms.h"
@@ -81,8 +84,21 @@ StartForms CreateStartForms(Settings& settings, QtFileUi& ui) {
   forms.Display = new TDisplayWindow(forms.Main->Emu(), settings);
   forms.Display->PrintScreenRequested = [] { ShowPrintDialog(ide::PrintSource::Screen); };
   forms.Main->SetDisplayWindow(forms.Display);
-  for (const char* name : std::span(kStartForms).subspan(2)) MakeForm(name);
   TTalvoOutput* main = forms.Main;
+  TScrPaintForm* paint = nullptr;
+  for (const char* name : std::span(kStartForms).subspan(2)) {
+    const std::string_view n = name;
+    if (n == "ScrPaintForm") {
+      paint = new TScrPaintForm(main->Emu().Zx(), main->Options(), ui);
+      main->ExitQuestions.push_back([paint] { return paint->AskSaveAllImages(); });
+    } else if (n == "TextForm" && paint) {
+      new TTextForm(*paint);
+    } else if (n == "ScrPreviewForm" && paint) {
+      new TScrPreviewForm(*paint);
+    } else {
+      MakeForm(name);
+    }
+  }
   forms.Main->CreateLaterForms = [main] { CreateLaterForms(main); };
   return forms;
 }

@@ -479,12 +479,13 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
     case Command::Assembler: case Command::Compiler: case Command::CommandHistory: case Command::Variables:
     case Command::SystemVariables: case Command::Breakpoints: case Command::Watches: case Command::GosubStack:
     case Command::UDGEditor: case Command::MemoryMap: case Command::TapeCreator:
-    case Command::ZXPrinter: case Command::ProfileResults: case Command::ImageEditor: case Command::MemoryEditor:
+    case Command::ZXPrinter: case Command::ProfileResults: case Command::MemoryEditor:
     case Command::ToggleBreakpoint: case Command::AddBreakpoint: case Command::AddWatch:
     case Command::EditVariable: case Command::WatchVariable: case Command::PopupToggleBreakpoint:
     case Command::AttachTape: case Command::ExportTap: case Command::ImportBinary:
       Show(LaterWindowOf(command), false);
       return;
+    case Command::ImageEditor: Show(LaterWindowOf(command), false); return;
     case Command::CPUWindow:
       if (auto* monitor = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow")))
         monitor->Monitor().WasRunning = M().CPU.Running;

@@ -1082,6 +1082,9 @@ void TTalvoOutput::closeEvent(QCloseEvent* e) {
 bool TTalvoOutput::FormClose() {
   // The question about the assembler's files comes with the assembler editor.
   if (!StartFailed && !Commands->AskSaveChanges()) return false;
+  if (!StartFailed)
+    for (const std::function<bool()>& ask : ExitQuestions)
+      if (!ask()) return false;
   ShuttingDown = true;
   if (!StartFailed) {
     for (TForm* form : TApplication::Instance().Forms())

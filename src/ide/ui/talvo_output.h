@@ -91,6 +91,9 @@ class TTalvoOutput : public TForm,
   void SetInstance(SingleInstance* instance);
   // Creates the windows made after the main window's first showing.
   std::function<void()> CreateLaterForms;
+  // Questions of other windows at program exit (modified images...): each
+  // false stops the exit.
+  std::vector<std::function<bool()>> ExitQuestions;
 
   // Start-up, shut-down and editing state of the main window.
   bool StartingUp = true;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 
 namespace talvoc::graphics {
 namespace {
@@ -14,7 +14,8 @@ class DrawText : public ::testing::Test {
     static int argc = 1;
     static char name[] = "test";
     static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) app_ = new QGuiApplication(argc, argv);
+    // A widget application: the paint window's tests run in this program too.
+    if (!QGuiApplication::instance()) app_ = new QApplication(argc, argv);
   }
   static QGuiApplication* app_;
 };

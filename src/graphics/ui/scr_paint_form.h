@@ -1,0 +1,147 @@
+// The SCREEN$ paint program's window: images in tabs over the paint view,
+// the tool bar with its drop-down tool menus, the menus, the colour and
+// attribute-mask panels, the navigator thumbnail and the status bar. The
+// engine (ScrPaint, PaintView, PaintTools, PaintNavigator) does the work;
+// the window shows it and forwards the mouse.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <map>
+#include <memory>
+
+#include "graphics/paint_navigator.h"
+#include "graphics/paint_tools.h"
+#include "graphics/paint_view.h"
+#include "graphics/scr_paint.h"
+#include "graphics/text_tool.h"
+#include "ui/form.h"
+
+class QLabel;
+class QTabBar;
+class QToolButton;
+class QToolBar;
+
+namespace talvoc {
+class FileUi;
+class Spectrum;
+struct Settings;
+}  // namespace talvoc
+
+namespace talvoc::ui {
+
+class TScrPaintForm;
+
+// The paint view: only the visible part of the magnified image is drawn.
+class TPaintViewArea : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit TPaintViewArea(TScrPaintForm& form);
+  // Scroll bars from the engine's layout.
+  void SyncScrollBars();
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  TScrPaintForm& form_;
+  bool syncing_ = false;
+};
+
+class TScrPaintForm : public TForm {
+  Q_OBJECT
+
+ public:
+  TScrPaintForm(Spectrum& zx, Settings& settings, FileUi& ui);
+  ~TScrPaintForm() override;
+
+  graphics::ScrPaint& Paint() { return *paint_; }
+  graphics::PaintView& View() { return *view_; }
+  graphics::PaintTools& Tools() { return *tools_; }
+  graphics::PaintNavigator& Navigator() { return navigator_; }
+  graphics::TextTool& Text() { return *text_; }
+  TPaintViewArea* ViewArea() const { return area_; }
+  QTabBar* Tabs() const { return tabs_; }
+  QWidget* ColourPanel() const { return colourPanel_; }
+  QWidget* MaskPanel() const { return maskPanel_; }
+  QWidget* Thumbnail() const { return thumbnail_; }
+  QLabel* StatusPanel(int n) const { return status_[static_cast<size_t>(n)]; }
+  // ToolButton1 ... ToolButton12 by number (null for ones that are not tools).
+  QToolButton* ToolButton(int n) const;
+  QTimer& Timer1() { return timer_; }
+  Settings& Options() { return settings_; }
+  FileUi& Ui() { return ui_; }
+  // A menu item or speed button by its name (null when there is none).
+  QAction* Action(const QString& name) const;
+
+  void MenuItemClick(int tag, QObject* sender) override;
+  // A tool button clicked (ToolButton1Click), and a drop-down item chosen.
+  void ToolButton1Click(QToolButton* button);
+  void ChooseToolItem(QAction* item);
+  void RenderPaintImage();
+  // Menu states, captions and the recent list.
+  void OnEnterMenuLoop();
+  void UpdateRecentMenu();
+  void DrawColourPanel();
+  // The thumbnail's pop-up, when its reopen flag is set.
+  void ShowNavigator();
+  // At program exit: asks about every modified image; false when cancelled.
+  bool AskSaveAllImages();
+  // The text window enables the tool buttons again when it closes.
+  void EnableToolButtons(bool enable);
+  // The image point under the pointer, for the status bar.
+  void UpdateStatus();
+  // Shows the Spectrum font's characters (the ROM's) in a panel.
+  const graphics::SpectrumFont& RomFont() const { return text_->BuiltInFont; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  class Services;
+  friend class TPaintViewArea;
+  void BuildMenus();
+  void BuildToolBar();
+  void SyncTabs();
+  void TimerTick();
+  void SetChecks();
+  void AfterImageCommand();
+  void Command(int tag);
+
+  Spectrum& zx_;
+  Settings& settings_;
+  FileUi& ui_;
+  std::unique_ptr<Services> services_;
+  std::unique_ptr<graphics::ScrPaint> paint_;
+  std::unique_ptr<graphics::PaintView> view_;
+  std::unique_ptr<graphics::PaintTools> tools_;
+  std::unique_ptr<graphics::TextTool> text_;
+  graphics::PaintNavigator navigator_;
+  TPaintViewArea* area_ = nullptr;
+  QTabBar* tabs_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  std::array<QToolButton*, 13> toolButtons_{};
+  QToolButton* currentToolButton_ = nullptr;
+  QToolButton* zoomOut_ = nullptr;
+  QWidget* colourPanel_ = nullptr;
+  QWidget* maskPanel_ = nullptr;
+  QWidget* thumbnail_ = nullptr;
+  std::array<QLabel*, 3> status_{};
+  std::map<QString, QAction*> speed_;
+  QTimer timer_;
+  bool syncingTabs_ = false;
+};
+
+}  // namespace talvoc::ui

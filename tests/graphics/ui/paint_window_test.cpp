@@ -1,0 +1,425 @@
+// The paint window offscreen: menus and their states, the attribute mask
+// panel, the pointer choice, tabs, recent files, the text window and a
+// drawing session by mouse events on the view.
+#include "graphics/ui/scr_paint_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <fstream>
+
+#include "core/luts.h"
+#include "emulation/headless.h"
+#include "files/rom_files.h"
+#include "files/test_util.h"
+#include "graphics/ui/scr_preview_form.h"
+#include "graphics/ui/text_form.h"
+
+namespace talvoc::ui {
+namespace {
+
+using graphics::Point;
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "test_graphics_ui";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("TALVOC_ROM_DIR", TALVOC_ROM_DIR, 0);
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+class PaintWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    std::string why;
+    zx = HeadlessSpectrum::Create(false, &why);
+    ASSERT_TRUE(zx) << why;
+    form = std::make_unique<TScrPaintForm>(zx->Zx(), settings, ui);
+    text = std::make_unique<TTextForm>(*form);
+    preview = std::make_unique<TScrPreviewForm>(*form);
+    form->resize(700, 520);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    // The first timer tick fits the zoom to the view: the tests start after it.
+    for (int i = 0; i < 100 && form->View().FirstTick; ++i) QTest::qWait(10);
+    ASSERT_FALSE(form->View().FirstTick);
+  }
+  void TearDown() override {
+    preview.reset();
+    text.reset();
+    form.reset();
+  }
+
+  graphics::ScrPaint& Paint() { return form->Paint(); }
+  graphics::TScrImage& Image() { return Paint().CurrentImage(); }
+  QWidget* Port() { return form->ViewArea()->viewport(); }
+  // Where image point p shows in the view's viewport.
+  QPoint At(int x, int y) {
+    const graphics::PaintView& v = form->View();
+    const int z = Image().Zoom;
+    return {v.ControlLeft + x * z + z / 2 - v.ScrollX, v.ControlTop + y * z + z / 2 - v.ScrollY};
+  }
+  void Drag(Point from, Point to, Qt::MouseButton button = Qt::LeftButton,
+            Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::mousePress(Port(), button, mods, At(from.X, from.Y));
+    QTest::mouseMove(Port(), At((from.X + to.X) / 2, (from.Y + to.Y) / 2));
+    QTest::mouseMove(Port(), At(to.X, to.Y));
+    QTest::mouseRelease(Port(), button, mods, At(to.X, to.Y));
+  }
+  void Trigger(const char* name) {
+    QAction* a = form->Action(QString::fromLatin1(name));
+    ASSERT_TRUE(a) << name;
+    a->trigger();
+  }
+  void ChooseTool(int button, const char* caption) {
+    QToolButton* b = form->ToolButton(button);
+    ASSERT_TRUE(b);
+    if (!b->menu()) {
+      b->click();
+      return;
+    }
+    for (QAction* a : b->menu()->actions())
+      if (a->text() == QLatin1String(caption)) return a->trigger();
+    FAIL() << caption;
+  }
+  bool Enabled(const char* name) {
+    form->OnEnterMenuLoop();
+    return form->Action(QString::fromLatin1(name))->isEnabled();
+  }
+
+  std::unique_ptr<HeadlessSpectrum> zx;
+  Settings settings;
+  test::RecordingUi ui;
+  std::unique_ptr<TScrPaintForm> form;
+  std::unique_ptr<TTextForm> text;
+  std::unique_ptr<TScrPreviewForm> preview;
+};
+
+TEST_F(PaintWindow, ShowingStartsAnImageWithFreehand) {
+  EXPECT_EQ(Paint().ImageCount(), 1);
+  EXPECT_EQ(form->Tools().Tool(), 2);
+  EXPECT_TRUE(form->ToolButton(1)->isChecked());
+  EXPECT_TRUE(form->Timer1().isActive());
+  EXPECT_EQ(form->windowTitle().toStdString(), "ZOVODO$ Vavivevi - Untitled1  [" + std::to_string(Image().Zoom) + ":1]");
+  EXPECT_FALSE(form->View().Bitmap.empty());
+}
+
+TEST_F(PaintWindow, MenuStatesAndCaptions) {
+  EXPECT_FALSE(Enabled("Close1"));
+  EXPECT_FALSE(Enabled("Save1"));
+  EXPECT_FALSE(Enabled("Cut1"));
+  EXPECT_FALSE(Enabled("Paste1"));
+  EXPECT_EQ(form->Action(QStringLiteral("Undo1"))->text(), QStringLiteral("Undo"));
+  Drag({10, 10}, {40, 30});  // freehand
+  EXPECT_TRUE(Enabled("Save1"));
+  EXPECT_EQ(form->Action(QStringLiteral("Undo1"))->text(), QStringLiteral("Undo Freehand drawing"));
+  EXPECT_FALSE(form->Action(QStringLiteral("Undo1"))->isEnabled());  // undo records come later
+  Trigger("Selectall1");
+  EXPECT_TRUE(Enabled("Cut1"));
+  EXPECT_TRUE(Enabled("Selectnone1"));
+  Trigger("Copy1");
+  EXPECT_TRUE(Enabled("Paste1"));
+  Trigger("New1");
+  EXPECT_EQ(form->Tabs()->count(), 2);
+  EXPECT_TRUE(Enabled("Close1"));
+  EXPECT_EQ(form->Tabs()->tabText(1), QStringLiteral("Untitled2"));
+  Trigger("Grid1");
+  form->OnEnterMenuLoop();
+  EXPECT_TRUE(form->Action(QStringLiteral("Grid1"))->isChecked());
+  EXPECT_TRUE(form->Action(QStringLiteral("SpeedGrid"))->isChecked());
+  const int zoom = Image().Zoom;
+  Trigger("Zoomin1");
+  EXPECT_EQ(Image().Zoom, zoom + 1);
+  EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("[%1:1]").arg(zoom + 1)));
+}
+
+TEST_F(PaintWindow, MaskPanelAndPaintModes) {
+  auto clickMask = [&](int x) { QTest::mouseClick(form->MaskPanel(), Qt::LeftButton, {}, QPoint(x, 5)); };
+  struct Step {
+    std::function<void()> act;
+    int mask, mode;
+  };
+  const Step steps[] = {
+      {[&] { clickMask(5); }, 14, 2},             // INK off
+      {[&] { clickMask(15); }, 12, 2},            // PAPER off
+      {[&] { Trigger("Bright1"); }, 8, 2},        // through the menu
+      {[&] { clickMask(35); }, 0, 1},             // all off: pixels only
+      {[&] { clickMask(25); }, 4, 2},             // one on again: both
+      {[&] { Trigger("Pixels1"); }, 4, 0},        // attributes only
+      {[&] { Trigger("Pixels1"); }, 4, 2},
+      {[&] { clickMask(25); }, 0, 1},
+      {[&] { Trigger("All1"); }, 15, 2},          // the mode follows "All"
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    steps[i].act();
+    EXPECT_EQ(Paint().AttrMask, steps[i].mask) << i;
+    EXPECT_EQ(Paint().PaintMode, steps[i].mode) << i;
+  }
+  // Showing the window again sets all four, and the mode with them.
+  Trigger("Ink1");
+  Paint().AttrMask = 0;
+  Paint().PaintMode = 1;
+  form->hide();
+  form->show();
+  EXPECT_EQ(Paint().AttrMask, 15);
+  EXPECT_EQ(Paint().PaintMode, 2);
+  form->OnEnterMenuLoop();
+  EXPECT_TRUE(form->Action(QStringLiteral("Ink1"))->isChecked());
+}
+
+TEST_F(PaintWindow, ColourPanelClicks) {
+  QTest::mouseClick(form->ColourPanel(), Qt::LeftButton, {}, QPoint(5, 2 * 15 + 3));
+  QTest::mouseClick(form->ColourPanel(), Qt::RightButton, {}, QPoint(30, 5 * 15 + 3));
+  QTest::mouseClick(form->ColourPanel(), Qt::LeftButton, {}, QPoint(5, 155));
+  EXPECT_EQ(Paint().CurInk, 2);
+  EXPECT_EQ(Paint().CurPaper, 5);
+  EXPECT_EQ(Paint().CurBright, 1);
+  EXPECT_EQ(Paint().CurFlash, 1);
+}
+
+TEST_F(PaintWindow, NonePointerTurnsThePenOutlineOn) {
+  Trigger("SpeedPens");
+  EXPECT_FALSE(form->View().ShowPenShapes);
+  Trigger("None1");
+  EXPECT_EQ(settings.Opt_MouseImage, 0);
+  EXPECT_TRUE(form->View().ShowPenShapes);
+  EXPECT_TRUE(form->Action(QStringLiteral("SpeedPens"))->isChecked());
+  QTest::mouseMove(Port(), At(50, 50));
+  EXPECT_EQ(Port()->cursor().shape(), Qt::BlankCursor);
+  Trigger("Crosshair1");
+  QTest::mouseMove(Port(), At(51, 50));
+  EXPECT_EQ(Port()->cursor().shape(), Qt::CrossCursor);
+}
+
+TEST_F(PaintWindow, ClosingAModifiedTabAsks) {
+  Trigger("New1");
+  Drag({10, 10}, {20, 20});
+  ASSERT_TRUE(Image().Modified);
+  ui.answer = MessageResult::Cancel;
+  Trigger("Close1");
+  ASSERT_EQ(ui.questions.size(), 1u);
+  EXPECT_EQ(form->Tabs()->count(), 2);
+  ui.answer = MessageResult::No;
+  Trigger("Close1");
+  EXPECT_EQ(form->Tabs()->count(), 1);
+  EXPECT_FALSE(Enabled("Close1"));
+  Trigger("Close1");  // the last tab stays
+  EXPECT_EQ(form->Tabs()->count(), 1);
+}
+
+TEST_F(PaintWindow, AskingAboutEveryModifiedImage) {
+  EXPECT_TRUE(form->AskSaveAllImages());
+  EXPECT_TRUE(ui.questions.empty());
+  Drag({10, 10}, {20, 20});
+  Trigger("New1");
+  Drag({10, 10}, {20, 20});
+  ui.answer = MessageResult::No;
+  EXPECT_TRUE(form->AskSaveAllImages());
+  EXPECT_EQ(ui.questions.size(), 2u);
+  ui.answer = MessageResult::Cancel;
+  EXPECT_FALSE(form->AskSaveAllImages());
+}
+
+TEST_F(PaintWindow, ADeletedRecentFileDisappears) {
+  test::TempDir dir;
+  const std::string kept = (dir / "kept.scr").string(), gone = (dir / "gone.scr").string();
+  std::ofstream(kept) << std::string(6912, '\0');
+  Paint().RecentFiles = {gone, kept};
+  form->OnEnterMenuLoop();
+  EXPECT_EQ(Paint().RecentFiles, std::vector<std::string>{kept});
+  EXPECT_EQ(settings.ScrRecentFiles, std::vector<std::string>{kept});
+  QAction* item = form->Action(QStringLiteral("Item1"));
+  EXPECT_TRUE(item->isVisible());
+  EXPECT_TRUE(item->text().startsWith(QStringLiteral("&1 ")));
+  EXPECT_TRUE(item->text().endsWith(QStringLiteral("kept.scr")));
+  EXPECT_FALSE(form->Action(QStringLiteral("Item2"))->isVisible());
+  item->trigger();  // opens it into the current tab
+  EXPECT_EQ(form->Tabs()->tabText(0), QStringLiteral("kept.scr"));
+  Paint().RecentFiles.clear();
+  form->OnEnterMenuLoop();
+  EXPECT_FALSE(form->Menu(QStringLiteral("Recent1"))->isEnabled());
+}
+
+TEST_F(PaintWindow, DrawingSessionByMouseEvents) {
+  // Lines from the drop-down menu.
+  ChooseTool(4, "Lines");
+  Drag({20, 20}, {60, 20});
+  for (int x = 20; x <= 60; ++x) EXPECT_EQ(Image().Pixel(x, 20), 1) << x;
+  EXPECT_EQ(graphics::UndoRecordName(Image().UndoList.back()), "Line drawing");
+  // A filled rectangle painted in PAPER with the right button.
+  Image().Pixels.fill(0);
+  ChooseTool(6, "Rectangle");
+  Drag({100, 100}, {110, 110});
+  EXPECT_EQ(Image().Pixel(105, 105), 1);
+  Drag({104, 104}, {106, 106}, Qt::RightButton);
+  EXPECT_EQ(Image().Pixel(105, 105), 0);
+  // A selection moved by dragging it.
+  ChooseTool(8, "Select");
+  Drag({98, 98}, {113, 113});
+  ASSERT_TRUE(Image().HasSelection);
+  QTest::mouseMove(Port(), At(105, 105));
+  EXPECT_EQ(Port()->cursor().shape(), Qt::PointingHandCursor);
+  Drag({105, 105}, {125, 115});
+  EXPECT_EQ(form->Tools().Tool(), 13);
+  EXPECT_EQ(Image().SelX, 118);
+  EXPECT_EQ(Image().SelY, 108);
+  EXPECT_EQ(graphics::UndoRecordName(Image().UndoList.back()), "Move Selection");
+  // The status bar follows the pointer.
+  QTest::mouseMove(Port(), At(7, 9));
+  EXPECT_EQ(form->StatusPanel(0)->text(), QStringLiteral(" Select Rectangle"));
+  EXPECT_EQ(form->StatusPanel(1)->text(), QStringLiteral(" 7, 9"));
+  // Dropped by the right button: the rectangle lands at its new place.
+  Drag({5, 5}, {5, 5}, Qt::RightButton);
+  EXPECT_FALSE(Image().HasSelection);
+  EXPECT_EQ(Image().Pixel(120, 110), 1);
+  EXPECT_EQ(Image().Pixel(100, 100), 0);
+  // The wheel zooms.
+  const int zoom = Image().Zoom;
+  QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(Port(), &wheel);
+  EXPECT_EQ(Image().Zoom, zoom + 1);
+}
+
+TEST_F(PaintWindow, TextToolWritesPreviewsAndCancels) {
+  ChooseTool(7, "Text");
+  ASSERT_EQ(form->Tools().Tool(), 18);
+  QTest::mouseClick(Port(), Qt::LeftButton, {}, At(100, 50));
+  ASSERT_TRUE(text->isVisible());
+  EXPECT_EQ(form->Tools().Tool(), 19);
+  EXPECT_FALSE(form->ToolButton(1)->isEnabled());
+  text->FontType()->setCurrentIndex(1);  // Sinclair
+  EXPECT_EQ(text->FontName()->currentText(), QStringLiteral("Default Sinclair"));
+  QTest::keyClicks(text->Memo(), "Hi");
+  auto inkCorner = [&] {
+    int left = 256, bottom = -1;
+    for (int x = 0; x < 256; ++x)
+      for (int y = 0; y < 192; ++y)
+        if (Image().Pixel(x, y)) left = std::min(left, x), bottom = std::max(bottom, y);
+    return std::pair(left, bottom);
+  };
+  EXPECT_EQ(inkCorner(), std::pair(102, 49));
+  // Clicking in the view moves the text.
+  QTest::mouseClick(Port(), Qt::LeftButton, {}, At(10, 100));
+  EXPECT_EQ(inkCorner(), std::pair(12, 99));
+  for (int x = 100; x < 120; ++x)
+    for (int y = 0; y < 192; ++y) ASSERT_EQ(Image().Pixel(x, y), 0) << x << "," << y;
+  text->close();  // Cancel
+  EXPECT_EQ(std::count(Image().Pixels.begin(), Image().Pixels.end(), 1), 0);
+  EXPECT_TRUE(form->ToolButton(1)->isEnabled());
+  EXPECT_EQ(form->Tools().Tool(), 18);
+
+  // Okay keeps it; a tab change closes the window as Cancel does.
+  QTest::mouseClick(Port(), Qt::LeftButton, {}, At(100, 50));
+  text->Okay();
+  EXPECT_GT(std::count(Image().Pixels.begin(), Image().Pixels.end(), 1), 0);
+  EXPECT_EQ(graphics::UndoRecordName(Image().UndoList.back()), "Text");
+  QTest::mouseClick(Port(), Qt::LeftButton, {}, At(30, 150));
+  ASSERT_TRUE(text->isVisible());
+  Trigger("New1");
+  EXPECT_FALSE(text->isVisible());
+  EXPECT_EQ(std::count(Paint().Images[1]->Pixels.begin(), Paint().Images[1]->Pixels.end(), 1), 0);
+}
+
+TEST_F(PaintWindow, DesktopFontSmoke) {
+  graphics::TextTool& t = form->Text();
+  graphics::TextRaster raster{graphics::TextTool::kRasterWidth, graphics::TextTool::kRasterHeight,
+                              std::vector<uint8_t>(graphics::TextTool::kRasterWidth * graphics::TextTool::kRasterHeight)};
+  t.Size = 16;
+  t.Lines = {"Hello", "World"};
+  DrawDesktopText(t, raster, 10, 10);
+  int top = 384, bottom = -1;
+  for (int y = 0; y < raster.Height; ++y)
+    for (int x = 0; x < raster.Width; ++x)
+      if (raster.At(x, y)) top = std::min(top, y), bottom = std::max(bottom, y);
+  ASSERT_GE(bottom, 0) << "no text drawn";
+  EXPECT_GE(top, 10);
+  EXPECT_GT(bottom - top, 16);  // two lines
+  // Placed by its ink as Spectrum text is.
+  t.SinclairType = false;
+  t.TextX = 100, t.TextY = 50;
+  t.Open();
+  int left = 256, low = -1;
+  for (int x = 0; x < 256; ++x)
+    for (int y = 0; y < 192; ++y)
+      if (Image().Pixel(x, y)) left = std::min(left, x), low = std::max(low, y);
+  EXPECT_EQ(left, 102);
+  EXPECT_EQ(low, 49);
+}
+
+TEST_F(PaintWindow, NavigatorScrollsTheView) {
+  Image().Zoom = 4;
+  form->RenderPaintImage();
+  const graphics::PaintView& v = form->View();
+  ASSERT_GT(v.ScrollMaxX(), 0);
+  form->ShowNavigator();
+  ASSERT_TRUE(preview->isVisible());
+  const graphics::NavRect r = form->Navigator().Visible;
+  EXPECT_GT(r.Left, 0);
+  QTest::mousePress(preview->ImageControl(), Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_EQ(v.ScrollX, 0);
+  EXPECT_EQ(v.ScrollY, 0);
+  EXPECT_EQ(form->ViewArea()->horizontalScrollBar()->value(), 0);
+  QTest::mouseMove(preview->ImageControl(), QPoint(255, 191));
+  EXPECT_EQ(v.ScrollX, (256 - form->Navigator().ViewWidth) * 4);
+  EXPECT_EQ(v.ScrollY, (192 - form->Navigator().ViewHeight) * 4);
+  EXPECT_EQ(form->Navigator().Visible.Right, 255);
+  QTest::mouseRelease(preview->ImageControl(), Qt::LeftButton, {}, QPoint(255, 191));
+  EXPECT_FALSE(preview->isVisible());
+}
+
+// A picture drawn here (a shape, a moved selection, Spectrum text) and saved
+// as a .scr file shows on the real ROM's screen as packed.
+TEST_F(PaintWindow, ThePictureDrawnHereLoadsInTheRom) {
+  test::RomFiles rom;
+  ASSERT_TRUE(rom.zx) << "ROM images or the built data archive not found";
+  QTest::mouseClick(form->ColourPanel(), Qt::LeftButton, {}, QPoint(5, 2 * 15 + 3));  // INK 2
+  ChooseTool(6, "Rectangle");
+  Drag({20, 20}, {60, 50});
+  ChooseTool(8, "Select");
+  Drag({16, 16}, {64, 56});
+  Drag({30, 30}, {70, 60});  // moved by (40, 30), still floating
+  ASSERT_TRUE(Image().HasSelection);
+  ChooseTool(7, "Text");
+  QTest::mouseClick(Port(), Qt::LeftButton, {}, At(100, 150));
+  text->FontType()->setCurrentIndex(1);
+  QTest::keyClicks(text->Memo(), "PAINT 48");
+  text->Okay();
+  graphics::ScreenBytes packed;
+  Paint().PackScreenBytes(Paint().CurrentTab, packed);
+  ASSERT_GT(std::count(packed.begin(), packed.begin() + 6144, 0), 0);
+
+  const std::string file = (std::filesystem::current_path() / "p.scr").string();
+  ui.dialogAnswer.Accepted = true;
+  ui.dialogAnswer.Files = {file};
+  Trigger("SaveAs1");
+  ASSERT_TRUE(std::filesystem::exists(file));
+  auto upper = [](auto bytes) {  // the ROM's report goes to rows 22 and 23
+    std::string kept;
+    for (size_t i = 0; i < graphics::kScreenBytes; ++i)
+      if (i < graphics::kBitmapBytes ? PixelRows[i] < 176 : i < graphics::kBitmapBytes + 22 * 32)
+        kept += static_cast<char>(bytes[i]);
+    return kept;
+  };
+  ASSERT_TRUE(rom.Command("LOAD \"p.scr\" SCREEN$"));
+  EXPECT_EQ(upper(rom.Bytes(16384, 16384 + 6912)), upper(packed));
+}
+
+}  // namespace
+}  // namespace talvoc::ui
