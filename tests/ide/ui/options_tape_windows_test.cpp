@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
@@ -14,6 +16,12 @@
 
 #include "desktop_fixture.h"
 #include "files/tape_edit.h"
+#include "ide/listing_text.h"
+#include "ide/syntax_colours.h"
+#include "ide/ui/add_code_window.h"
+#include "ide/ui/binary_window.h"
+#include "ide/ui/colours_window.h"
+#include "ide/ui/mem_manager_form.h"
 #include "ide/ui/options_window.h"
 #include "ide/ui/tape_block_dialogs.h"
 #include "ide/ui/tape_window.h"
@@ -322,6 +330,158 @@ TEST_F(SettingsWindows, MemoryBlockDialogValuesAndClosing) {
   EXPECT_EQ(dialog->BlockStart, 0);
   EXPECT_EQ(dialog->BlockLength, 0);
   tape->close();
+}
+
+}  // namespace
+}  // namespace talvoc::test
+
+namespace talvoc::test {
+namespace {
+
+// Closes (or accepts) the Add Program Lines window each time it shows, and
+// counts its showings.
+struct AddCodeAnswer {
+  int shown = 0;
+  bool accept = false;
+  QTimer poll;
+  explicit AddCodeAnswer(ui::TAddCodeWindow* add) {
+    QObject::connect(&poll, &QTimer::timeout, [this, add] {
+      if (!add->isVisible() || add->property("answered").toBool()) return;
+      add->setProperty("answered", true);
+      ++shown;
+      QTest::mouseClick(accept ? add->OkButton() : add->CancelButton(), Qt::LeftButton);
+    });
+    poll.start(10);
+  }
+};
+
+class ImportWindows : public SettingsWindows {};
+
+BinaryImportOptions DataOptions(const char* step) {
+  BinaryImportOptions o;
+  o.BytesPerLine = "8";
+  o.StartLine = "9000+10";
+  o.Step = step;
+  return o;
+}
+
+// Three objects, the second with a bad step: Okay hands the first to Add
+// Program Lines, then stops with the second selected and the warning shown.
+TEST_F(ImportWindows, OkayStopsAtTheObjectThatFails) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  auto* binary = Form<ui::TBinaryWindow>("BinaryWindow");
+  auto* add = Form<ui::TAddCodeWindow>("AddCodeWindow");
+  ASSERT_TRUE(binary && add);
+  binary->ClearBinaryObjects();
+  for (const char* name : {"/tmp/first|one.bin", "second", "third"}) binary->AddBinaryObject(name, "\x01\x02");
+  binary->Queue().Objects[0].Options = DataOptions("10");
+  binary->Queue().Objects[1].Options = DataOptions("300");
+  binary->Queue().Objects[2].Options = DataOptions("10");
+  binary->show();
+  ASSERT_EQ(binary->List()->topLevelItemCount(), 3);
+  AddCodeAnswer answer(add);
+  binary->Okay();
+  EXPECT_EQ(answer.shown, 1);
+  ASSERT_FALSE(fileUi.messages.empty());
+  EXPECT_EQ(fileUi.messages.back().text, "Valid Step Values range from 1 to 255");
+  EXPECT_EQ(fileUi.messages.back().caption, "Invalid Step");
+  ASSERT_EQ(binary->Queue().Objects.size(), 2u);
+  EXPECT_EQ(binary->Queue().Objects[0].Name, "second");
+  EXPECT_EQ(binary->Queue().Objects[0].Options.Step, "300");
+  EXPECT_TRUE(binary->isVisible());
+  EXPECT_TRUE(binary->List()->topLevelItem(0)->isSelected());
+  // The type menu's switch keeps the line and the address.
+  auto* start = Control<QLineEdit>(binary, "EditStart");
+  start->setText("500");
+  binary->SetSelectedType(BinaryImportType::Rem);
+  EXPECT_EQ(Control<QLineEdit>(binary, "EditLineNumber")->text().toStdString(), "500");
+  EXPECT_EQ(binary->List()->topLevelItem(0)->text(1).toStdString(), "REM");
+  binary->close();
+}
+
+// DATA lines with their POKE loader, merged through Add Program Lines and
+// run by the ROM, put the bytes into memory.
+TEST_F(ImportWindows, DataLinesWithTheirLoaderPokeTheBytesOnTheRom) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  auto* binary = Form<ui::TBinaryWindow>("BinaryWindow");
+  auto* add = Form<ui::TAddCodeWindow>("AddCodeWindow");
+  ASSERT_TRUE(binary && add);
+  const std::string bytes("\x05\xFA\x00\x80\x7F\x01\x02\x03\x04\x05", 10);
+  binary->ClearBinaryObjects();
+  binary->AddBinaryObject("data.bin", std::string(bytes.data(), 10));
+  BinaryImportOptions& o = binary->Queue().Objects[0].Options;
+  o = DataOptions("10");
+  o.BytesPerLine = "4";
+  o.StartLine = "100";
+  o.Flag = true;
+  o.Address = "40000";
+  binary->show();
+  AddCodeAnswer answer(add);
+  answer.accept = true;
+  binary->Okay();
+  EXPECT_EQ(answer.shown, 1);
+  EXPECT_FALSE(binary->isVisible()) << "every object done: the window closes";
+  EXPECT_TRUE(binary->Queue().Objects.empty());
+  EXPECT_EQ(ide::ProgramListingText(M()).rfind("100 RESTORE 101: FOR F=40000 TO 40009", 0), 0u);
+  ASSERT_TRUE(Activate());
+  QTest::keyClick(Main().Listing(), Qt::Key_F9);  // Run
+  EXPECT_TRUE(WaitFor([&] { return std::string(M().Memory.begin() + 40000, M().Memory.begin() + 40010) == bytes; }, 10000))
+      << "running " << int(M().CPU.Running) << " edit '" << Main().Editor().EditText << "' mem " << int(M().Memory[40000])
+      << " listing " << ide::ProgramListingText(M());
+}
+
+TEST_F(ImportWindows, ColoursWindowClicksChangeTheSettingsAtOnce) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  auto* colours = Form<ui::TColoursWindow>("ColoursWindow");
+  ASSERT_TRUE(colours);
+  colours->show();
+  QListWidget* list = colours->List();
+  list->setCurrentRow(0);
+  auto* image = Control<QLabel>(colours, "FastIMG1");
+  QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(300, 50));
+  EXPECT_EQ(settings.Opt_KeywordsColour, 15);
+  // The tick stands on the chosen swatch (colour 15: lower row, last swatch).
+  EXPECT_EQ(colours->Palette().pixelColor(32 * 7 + 13 + 7, 42), QColor(0, 0, 0));
+  EXPECT_EQ(colours->Palette().pixelColor(32 * 7 + 13 + 7, 43), QColor(255, 255, 255));
+  auto* bold = Control<QCheckBox>(colours, "CheckBox1");
+  EXPECT_TRUE(bold->isEnabled());
+  QTest::mouseClick(bold, Qt::LeftButton);
+  EXPECT_EQ(settings.Opt_KeywordsBold, bold->isChecked());
+  // Clearing "Keywords" greys the boxes; the editor background cannot be cleared.
+  list->item(0)->setCheckState(Qt::Unchecked);
+  EXPECT_FALSE(settings.Opt_HighlightKeywords);
+  EXPECT_FALSE(bold->isEnabled());
+  list->item(ide::kBackgroundItem)->setCheckState(Qt::Unchecked);
+  EXPECT_EQ(list->item(ide::kBackgroundItem)->checkState(), Qt::Checked);
+  list->setCurrentRow(ide::kForegroundItem);
+  QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(40, 10));
+  EXPECT_EQ(settings.Opt_Foreground, 1);
+  colours->close();
+}
+
+TEST_F(ImportWindows, MemoryManagerShowsItsRulerListAndGrid) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  auto* manager = Form<ui::TMemManagerForm>("MemManagerForm");
+  ASSERT_TRUE(manager);
+  Main().MenuItemClick(108, nullptr);  // the hidden "Memory Editor"
+  ASSERT_TRUE(manager->isVisible());
+  QTest::mouseClick(Control<QPushButton>(manager, "Button2"), Qt::LeftButton);
+  auto* list = Control<QTreeWidget>(manager, "ListView1");
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  EXPECT_EQ(list->topLevelItem(0)->text(1).toStdString(), "Gnome.scr");
+  EXPECT_EQ(list->topLevelItem(1)->text(3).toStdString(), "22528");
+  list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+  EXPECT_FALSE(manager->Blocks().MemBlocks[0].Checked);
+  manager->RulerMouse(12, true);
+  const int scale = ide::RulerScale(manager->Ruler().width());
+  ASSERT_GT(scale, 0);
+  EXPECT_EQ(manager->AddressBox()->text().toInt(), 10 * scale);
+  EXPECT_EQ(manager->Ruler().pixelColor(12, 40), QColor(130, 0, 0));
+  manager->close();
 }
 
 }  // namespace
