@@ -599,6 +599,8 @@ void TMainCommands::ShowBinaryWindow(const std::string& caption) {
   if (!binary) return;
   binary->setWindowTitle(QString::fromStdString(caption));
   CentreForm(binary, &main_);
+  // Modal to the user, but the machine goes on running.
+  if (!binary->isVisible()) binary->setWindowModality(Qt::ApplicationModal);
   binary->show();
   binary->raise();
 }

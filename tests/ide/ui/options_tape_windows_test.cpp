@@ -432,6 +432,30 @@ TEST_F(ImportWindows, DataLinesWithTheirLoaderPokeTheBytesOnTheRom) {
       << " listing " << ide::ProgramListingText(M());
 }
 
+// The graphics editors queue their data through the services and show the
+// window without waiting; the queue is not cleared.
+TEST_F(ImportWindows, GraphicsEditorsQueueThroughTheServices) {
+  ASSERT_TRUE(Start());
+  auto* binary = Form<ui::TBinaryWindow>("BinaryWindow");
+  ASSERT_TRUE(binary);
+  binary->ClearBinaryObjects();
+  binary->AddBinaryObject("kept", "k");
+  ui::IdeServices* services = ui::Services();
+  ASSERT_TRUE(services);
+  services->AddTypedBinaryObject("UDG|set", std::string("\x00\x7E", 2), 4, 65368);
+  services->ShowBinaryWindow("Export Graphics to Memory");
+  ASSERT_TRUE(binary->isVisible());
+  EXPECT_EQ(binary->windowTitle().toStdString(), "Export Graphics to Memory");
+  ASSERT_EQ(binary->Queue().Objects.size(), 2u);
+  const BinaryObject& o = binary->Queue().Objects[1];
+  EXPECT_EQ(o.Name, "UDG|set");
+  EXPECT_EQ(o.Data, std::string("\x00\x7E", 2));
+  EXPECT_EQ(o.Options.Type, BinaryImportType::Memory);
+  EXPECT_EQ(o.Options.Address, "65368");
+  EXPECT_EQ(binary->List()->topLevelItem(1)->text(1).toStdString(), "Memory");
+  binary->close();
+}
+
 TEST_F(ImportWindows, ColoursWindowClicksChangeTheSettingsAtOnce) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Boot());
