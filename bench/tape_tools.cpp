@@ -53,10 +53,12 @@ void BM_GatherFonts(benchmark::State& s) {
   namespace fs = std::filesystem;
   const fs::path root = fs::temp_directory_path() / ("talvoc_bench_fonts_" + std::to_string(::getpid()));
   const std::vector<uint8_t> font(768, 0x3C), other(1000, 1);
-  for (int f = 0; f < 100; ++f)
+  for (int f = 0; f < 100; ++f) {
+    fs::create_directories(root / ("folder" + std::to_string(f)));
     for (int i = 0; i < 20; ++i)
       platform::WriteFileAtomic(root / ("folder" + std::to_string(f)) / ("file" + std::to_string(i) + ".chr"),
                                 i % 2 ? font : other);
+  }
   std::chrono::steady_clock::duration total{};
   for (auto _ : s) {
     const auto start = std::chrono::steady_clock::now();
