@@ -15,7 +15,9 @@
 #include <filesystem>
 
 #include "desktop_fixture.h"
+#include "core/booted_spectrum.h"
 #include "files/tape_edit.h"
+#include "files/tape_image.h"
 #include "ide/listing_text.h"
 #include "ide/syntax_colours.h"
 #include "ide/ui/add_code_window.h"
@@ -267,6 +269,33 @@ TEST_F(SettingsWindows, TapeWindowEnablingFollowsTheSelection) {
   emit tape->Menu("Edit1")->aboutToShow();
   EXPECT_TRUE(tape->Item("PasteBlock1")->isEnabled());
   tape->close();
+}
+
+// "Export Tap..." asks before the tape builder's tape is lost; Cancel keeps
+// it. Yes writes the program alone as a tape and empties the tape again.
+TEST_F(SettingsWindows, ExportTapAsksFirstAndWritesTheProgram) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  testing_rom::PutProgram(M(), {"10 PRINT 1"});
+  TapeList& list = Main().Emu().Zx().Tapes;
+  list.AddTapeEntry(*MakeCodeTapeEntry("keep", 30000, std::vector<uint8_t>(4, 1)));
+  fileUi.answer = MessageResult::Cancel;
+  Main().MenuItemClick(119, nullptr);
+  ASSERT_EQ(fileUi.questions.size(), 1u);
+  EXPECT_EQ(fileUi.questions[0].text.rfind("Image file already stored in Tape Creator will be lost.", 0), 0u);
+  ASSERT_EQ(list.TapeEntries.size(), 1u);
+  EXPECT_TRUE(fileUi.dialogs.empty());
+
+  const std::string tap = (dir / "export.tap").string();
+  fileUi.answer = MessageResult::Yes;
+  fileUi.dialogAnswer = {true, {tap}, 0};
+  Main().MenuItemClick(119, nullptr);
+  EXPECT_TRUE(list.TapeEntries.empty());
+  const auto bytes = platform::ReadWholeFile(tap);
+  ASSERT_TRUE(bytes);
+  const auto entries = ReadTapImage(*bytes);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(TapeEntryText(entries[0]).rfind("Program: Untitled", 0), 0u) << TapeEntryText(entries[0]);
 }
 
 // The block properties dialog through the window's Properties button: a
