@@ -461,6 +461,32 @@ TEST_F(ImportWindows, DataLinesWithTheirLoaderPokeTheBytesOnTheRom) {
       << " listing " << ide::ProgramListingText(M());
 }
 
+// A REM line with its copying stub, called by GO SUB on the ROM, puts the
+// bytes at the address.
+TEST_F(ImportWindows, RemLineWithItsStubCopiesTheBytesOnTheRom) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  auto* binary = Form<ui::TBinaryWindow>("BinaryWindow");
+  auto* add = Form<ui::TAddCodeWindow>("AddCodeWindow");
+  ASSERT_TRUE(binary && add);
+  const std::string bytes("\x01\x02\x00\xC8\xFF\x7F", 6);
+  binary->ClearBinaryObjects();
+  binary->AddTypedBinaryObject("code.bin", bytes, BinaryImportType::Rem, 50000);
+  BinaryImportOptions& o = binary->Queue().Objects[0].Options;
+  o.StartLine = "9000";
+  o.Flag = true;
+  binary->show();
+  AddCodeAnswer answer(add);
+  answer.accept = true;
+  binary->Okay();
+  EXPECT_EQ(answer.shown, 1);
+  ASSERT_TRUE(Main().Editor().AddLine("10 GO SUB 9000: STOP"));
+  ASSERT_TRUE(Activate());
+  QTest::keyClick(Main().Listing(), Qt::Key_F9);  // Run
+  EXPECT_TRUE(WaitFor([&] { return std::string(M().Memory.begin() + 50000, M().Memory.begin() + 50006) == bytes; }, 10000))
+      << ide::ProgramListingText(M());
+}
+
 // The graphics editors queue their data through the services and show the
 // window without waiting; the queue is not cleared.
 TEST_F(ImportWindows, GraphicsEditorsQueueThroughTheServices) {
