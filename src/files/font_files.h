@@ -24,7 +24,7 @@ struct FontTree {
   std::vector<FontTreeNode> Nodes;  // the folder's contents
 };
 
-inline constexpr int kMaxFontFolderDepth = 8;
+inline constexpr int kMaxFontFolderDepth = 16;
 inline constexpr size_t kMaxFontTreeEntries = 10000;
 
 // Folders and files are listed by name (letter case ignored); names beginning

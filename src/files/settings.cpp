@@ -324,7 +324,7 @@ void ClampSettings(Settings& s) {
   if (s.Opt_SoundBits != 8 && s.Opt_SoundBits != 16) s.Opt_SoundBits = 16;
   Clamp<uint32_t>(s.Opt_SoundStereo, 0, 1);
   // The sound ring needs two slots, and the writer's lead must stay inside it.
-  Clamp<uint32_t>(s.Opt_NumSoundBuffers, 2, 50);
+  Clamp<uint32_t>(s.Opt_NumSoundBuffers, kMinSoundBuffers, kMaxSoundBuffers);
   Clamp<uint32_t>(s.Opt_SoundLatency, 0, s.Opt_NumSoundBuffers - 1);
   Clamp<uint32_t>(s.Opt_z80Version, 0, 2);
   Clamp(s.Opt_MouseImage, 0, 2);

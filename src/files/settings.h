@@ -62,6 +62,10 @@ inline constexpr int kMaxDesktopExtent = 16384;
 inline constexpr std::array<std::string_view, 4> kLanguages = {"English", "Türkçe", "Spanish",
                                                                "Deutsch"};
 
+// The sound ring's slots the Options dialog offers and the reader allows (a
+// ring needs two slots: one played while the other is written).
+inline constexpr uint32_t kMinSoundBuffers = 2, kMaxSoundBuffers = 50;
+
 // Number of Spectrum reports with a notify flag.
 inline constexpr int kReportCount = 44;
 

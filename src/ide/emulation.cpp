@@ -72,6 +72,13 @@ void Emulation::KeepSoundOptions() {
   if (s.DSoundSynch) settings_.Opt_DSoundSynch = true;
 }
 
+void Emulation::ApplyOptions() {
+  ApplyDeviceSettings(*zx_->Devices, settings_);
+  Snd().StartSound();
+  Snd().ResetSound();
+  KeepSoundOptions();
+}
+
 void Emulation::CloseEmulation() {
   if (closed_) return;
   closed_ = true;

@@ -96,6 +96,9 @@ class Emulation : public MachineHost, public SoundHost {
   void InitSound(SoundOutput* output, ClickPlayer* clicks);
   // Stops and joins the display thread, then closes sound. Idempotent.
   void CloseEmulation();
+  // The options changed (the Options dialog): the devices take them and the
+  // sound output restarts with them.
+  void ApplyOptions();
 
   // One idle call: runs a frame when one is due.
   PumpStep IdleProc();

@@ -45,6 +45,13 @@ class IdeServices {
   // The editor's font and the Spectrum colours to draw Spectrum text with.
   virtual const TEditorFont& EditorFont() = 0;
   virtual const TSpectrumColours& Colours() = 0;
+  // Queues bytes for the binary import window (importType 0 DATA decimal, 1
+  // DATA hex, 2 REM, 3 BASIC, 4 memory) with their address, without clearing
+  // the queue.
+  virtual void AddTypedBinaryObject(const std::string& name, const std::string& data, int importType,
+                                    uint16_t address) {}
+  // Shows the binary import window with that caption, without waiting.
+  virtual void ShowBinaryWindow(const std::string& caption) {}
 };
 
 IdeServices* Services();

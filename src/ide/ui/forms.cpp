@@ -10,10 +10,16 @@
 #include "graphics/ui/text_form.h"
 #include "ide/ui/about_box.h"
 #include "ide/ui/add_code_window.h"
+#include "ide/ui/binary_window.h"
+#include "ide/ui/colours_window.h"
+#include "ide/ui/mem_manager_form.h"
 #include "ide/ui/error_forms.h"
 #include "ide/ui/find_form.h"
 #include "ui/message_form.h"
 #include "ide/ui/notes_window.h"
+#include "ide/ui/options_window.h"
+#include "ide/ui/tape_block_dialogs.h"
+#include "ide/ui/tape_window.h"
 #include "ide/ui/printing_forms.h"
 #include "ide/ui/query_window.h"
 #include "ide/ui/renumber_form.h"
@@ -70,6 +76,9 @@ TForm* MakeForm(const char* name) {
   if (n == "RenumberForm") return new TRenumberForm;
   if (n == "AddCodeWindow") return new TAddCodeWindow;
   if (n == "TalvonetWindow") return new TTalvonetWindow;
+  if (n == "BlockProperties") return new TBlockProperties;
+  if (n == "BinaryWindow") return new TBinaryWindow;
+  if (n == "MemBlockWindow") return new TMemBlockWindow;
   return new TStandInForm(name, CaptionOf(name));
 }
 
@@ -114,6 +123,25 @@ void CreateLaterForms(TTalvoOutput* main) {
       new TCPUWindow(main->Emu().M(), main->Options());
     } else if (main && n == "HexWindow") {
       new THexWindow(main->Emu().M());
+    } else if (main && n == "MemManagerForm") {
+      new TMemManagerForm(main->Emu().M(), main->Options());
+    } else if (main && n == "ColoursWindow") {
+      new TColoursWindow(main->Options());
+    } else if (main && n == "TapeWindow") {
+      new TTapeWindow(*main);
+    } else if (main && n == "OptionsWindow") {
+      auto* options = new TOptionsWindow(main->Options(), main->Emu().M(), main->Emu().Zx().Tapes);
+      options->LoadFont = [main](const std::string& file, bool custom) { main->LoadFontFile(file, custom); };
+      options->Applied = [main] { main->OptionsApplied(); };
+      options->CloseConsole = [] {
+        if (TForm* console = TApplication::Instance().Find(QStringLiteral("ConsoleOutForm"))) console->close();
+      };
+      options->ShowColours = [options] {
+        if (TForm* colours = TApplication::Instance().Find(QStringLiteral("ColoursWindow"))) {
+          CentreFormAt(colours, options->x() + options->width(), options->y() + options->height());
+          ShowForm(colours, true);
+        }
+      };
     } else if (main && n == "ErrorDescriptions") {
       help = new TErrorDescriptions(main->Emu().Zx().Traps);
     } else if (!main || !CreatePrintingForm(n, *main)) {

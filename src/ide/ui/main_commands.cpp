@@ -31,6 +31,7 @@
 #include "ide/main_menu.h"
 #include "ide/session_file.h"
 #include "ide/ui/add_code_window.h"
+#include "ide/ui/binary_window.h"
 #include "ide/ui/error_forms.h"
 #include "ide/ui/find_form.h"
 #include "ide/ui/notes_window.h"
@@ -41,6 +42,7 @@
 #include "ui/stand_in.h"
 #include "ide/ui/replace_form.h"
 #include "ide/ui/talvo_output.h"
+#include "ide/ui/tape_window.h"
 #include "ide/ui/token_form.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
@@ -174,6 +176,7 @@ void TMainCommands::FocusMainWindow() {
 void TMainCommands::TypeIntoMachine(uint8_t code) { main_.Emu().Zx().Keys.AddTypedChar(code); }
 
 const TEditorFont& TMainCommands::EditorFont() {
+  if (const TEditorFont* inUse = main_.EditorFontInUse()) return *inUse;
   if (!fontBuilt_) {
     fontBuilt_ = true;
     font_ = BuildDefaultEditorFont(std::span(M().Rom48Image.data() + 0x3D00, 768));
@@ -478,14 +481,20 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
     // Windows of later parts of the program: their stand-ins.
     case Command::Assembler: case Command::Compiler: case Command::CommandHistory: case Command::Variables:
     case Command::SystemVariables: case Command::Breakpoints: case Command::Watches: case Command::GosubStack:
-    case Command::UDGEditor: case Command::MemoryMap: case Command::TapeCreator:
+    case Command::UDGEditor: case Command::MemoryMap:
     case Command::ZXPrinter: case Command::ProfileResults: case Command::MemoryEditor:
     case Command::ToggleBreakpoint: case Command::AddBreakpoint: case Command::AddWatch:
     case Command::EditVariable: case Command::WatchVariable: case Command::PopupToggleBreakpoint:
-    case Command::AttachTape: case Command::ExportTap: case Command::ImportBinary:
       Show(LaterWindowOf(command), false);
       return;
-    case Command::ImageEditor: Show(LaterWindowOf(command), false); return;
+    case Command::TapeCreator: case Command::ImageEditor: Show(LaterWindowOf(command), false); return;
+    case Command::AttachTape: case Command::ExportTap:
+      if (auto* tape = TApplication::Instance().FindAs<TTapeWindow>(QStringLiteral("TapeWindow"))) {
+        if (command == Command::AttachTape) tape->AttachTapeImage();
+        else tape->ExportTap();
+      }
+      return;
+    case Command::ImportBinary: ImportBinary(); return;
     case Command::CPUWindow:
       if (auto* monitor = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow")))
         monitor->Monitor().WasRunning = M().CPU.Running;
@@ -515,9 +524,10 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
     case Command::ProgramInformation: Show(LaterWindowOf(command), true, OnScreen); return;
     case Command::MemoryGrabber: Show(LaterWindowOf(command), true, OnMain); return;
     case Command::Options:
-      Show(LaterWindowOf(command), true, OnScreen);
-      main_.SetSyntaxHelper();
-      ApplyLanguage(settings.Opt_Language);
+      if (TForm* options = TApplication::Instance().Find(QStringLiteral("OptionsWindow"))) {
+        CentreFormAt(options, main_.x() + main_.width() / 2, main_.y() + main_.height() / 2);
+        ShowForm(options, true);
+      }
       return;
   }
 }
@@ -576,6 +586,48 @@ void TMainCommands::ForceBreak() {
   // The machine was restored: a visible memory viewer shows it anew.
   if (auto* hex = TApplication::Instance().FindAs<THexWindow>(QStringLiteral("HexWindow")); hex && hex->isVisible())
     hex->ShowBlock(0, 65536, hex->windowTitle());
+}
+
+void TMainCommands::AddTypedBinaryObject(const std::string& name, const std::string& data, int importType,
+                                         uint16_t address) {
+  if (auto* binary = TApplication::Instance().FindAs<TBinaryWindow>(QStringLiteral("BinaryWindow")))
+    binary->AddTypedBinaryObject(name, data, static_cast<BinaryImportType>(std::clamp(importType, 0, 4)), address);
+}
+
+void TMainCommands::ShowBinaryWindow(const std::string& caption) {
+  auto* binary = TApplication::Instance().FindAs<TBinaryWindow>(QStringLiteral("BinaryWindow"));
+  if (!binary) return;
+  binary->setWindowTitle(QString::fromStdString(caption));
+  CentreForm(binary, &main_);
+  // Modal to the user, but the machine goes on running.
+  if (!binary->isVisible()) binary->setWindowModality(Qt::ApplicationModal);
+  binary->show();
+  binary->raise();
+}
+
+void TMainCommands::ImportBinary() {
+  auto* binary = TApplication::Instance().FindAs<TBinaryWindow>(QStringLiteral("BinaryWindow"));
+  if (!binary) return;
+  const std::string chosen = FileDialog(Ui(), "Open BINARY File", ftAll, main_.Options().SessionProjectFileName, false, true);
+  if (chosen.empty()) return;
+  // Several files come as the folder and the names, each ended by a NUL.
+  std::vector<std::string> files;
+  if (chosen.find('\0') == std::string::npos) {
+    files.push_back(chosen);
+  } else {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t nul; (nul = chosen.find('\0', from)) != std::string::npos; from = nul + 1)
+      parts.push_back(chosen.substr(from, nul - from));
+    for (size_t i = 1; i < parts.size(); ++i) files.push_back((std::filesystem::path(parts[0]) / parts[i]).string());
+  }
+  binary->ClearBinaryObjects();
+  for (const std::string& file : files)
+    if (auto bytes = ReadFileChecked(Ui(), file)) binary->AddBinaryObject(file, std::string(bytes->begin(), bytes->end()));
+  if (binary->Queue().Objects.empty()) return;
+  binary->setWindowTitle(QStringLiteral("Import/Export Binary Object(s)"));
+  CentreForm(binary, &main_);
+  ShowForm(binary, true);
 }
 
 void TMainCommands::ExternalUtility() {

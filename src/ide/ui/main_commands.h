@@ -110,12 +110,19 @@ class TMainCommands : public QObject, public IdeServices {
   void TypeIntoMachine(uint8_t code) override;
   const TEditorFont& EditorFont() override;
   const TSpectrumColours& Colours() override;
+  void AddTypedBinaryObject(const std::string& name, const std::string& data, int importType,
+                            uint16_t address) override;
+  void ShowBinaryWindow(const std::string& caption) override;
+  // "Import Binary...": the files chosen become the binary window's queue.
+  void ImportBinary();
+
+  // What a LOAD or SAVE outside the ROM's works on (no report raised).
+  FileContext Files();
 
  private:
   TForm* Window(const char* name) const;
   // Shows a window (modal, centred on the main window or the screen).
   void Show(const char* name, bool modal, int centre = 0);
-  FileContext Files();
   void NewProgram();
   void SaveProgram(bool askName);
   void GoToLineNumber();

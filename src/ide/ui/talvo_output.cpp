@@ -1,4 +1,5 @@
 #include "ide/ui/talvo_output.h"
+#include "ide/ui/tape_window.h"
 
 #include "ide/ui/token_form.h"
 
@@ -88,6 +89,8 @@ class TBarLabel : public QLabel {
 
 // The editor font, built from the ROM's character set once it is loaded.
 TEditorFont g_editorFont{};
+// The built-in font, which a custom font file replaces.
+TEditorFont g_defaultEditorFont{};
 
 TSpectrumColours PaletteOf(const Display& d) {
   TSpectrumColours c{};
@@ -373,6 +376,7 @@ void TTalvoOutput::FormShow() {
   if (!emu_->InitEmulation(ui_)) return;
 
   g_editorFont = BuildDefaultEditorFont(std::span(m.Rom48Image.data() + 0x3D00, 768));
+  g_defaultEditorFont = g_editorFont;
   panel0_->Font = &g_editorFont;
   editor_->SetEditorFont(&g_editorFont);
   editor_->SetColours(&emu_->Zx().Screen.Palette);
@@ -557,6 +561,41 @@ void TTalvoOutput::ResetDebugState() { editor_->ResetDebugState(); }
 void TTalvoOutput::UpdateCursorPos(int position) { editor_->UpdateCursorPos(position, false); }
 
 void TTalvoOutput::DrawListing() { editor_->DrawListing(true); }
+
+void TTalvoOutput::UpdateTapeList() {
+  if (auto* tape = TApplication::Instance().FindAs<TTapeWindow>(QStringLiteral("TapeWindow"))) tape->UpdateTapeList();
+}
+
+void TTalvoOutput::ClearTapeSelection() {
+  if (auto* tape = TApplication::Instance().FindAs<TTapeWindow>(QStringLiteral("TapeWindow"))) tape->ClearSelection();
+}
+
+void TTalvoOutput::ShowTapeWindow() {
+  if (TForm* tape = TApplication::Instance().Find(QStringLiteral("TapeWindow"))) ShowForm(tape, false);
+}
+
+void TTalvoOutput::OptionsApplied() {
+  Commands->ApplyLanguage(settings_.Opt_Language);
+  emu_->ApplyOptions();
+  if (display_) {
+    display_->ApplyDisplaySize();
+    display_->FormResize();
+  }
+  SetSyntaxHelper();
+  editor_->UpdateEditorColours();
+  editor_->DrawListing(true);
+}
+
+const TEditorFont* TTalvoOutput::EditorFontInUse() const {
+  return g_defaultEditorFont == TEditorFont{} ? nullptr : &g_editorFont;
+}
+
+bool TTalvoOutput::LoadFontFile(const std::string& file, bool custom) {
+  const bool read = LoadEditorFont(g_editorFont, g_defaultEditorFont,
+                                   std::filesystem::path(settings_.Opt_EditorFontFolder) / file, custom, ui_);
+  editor_->DrawListing(true);
+  return read;
+}
 
 void TTalvoOutput::MarkSyntaxHelperDirty() { editor_->SyntaxHelperDirty = true; }
 

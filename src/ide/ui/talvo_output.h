@@ -120,6 +120,14 @@ class TTalvoOutput : public TForm,
   void AddToMRUList(const std::string& fileName);
   void SetCaption() override;
   void SetSyntaxHelper();
+  // The editor font from a font file (custom) or the built-in one; the
+  // listing repaints. False when the file could not be read.
+  bool LoadFontFile(const std::string& file, bool custom);
+  // The listing's font (null until the first showing built it).
+  const TEditorFont* EditorFontInUse() const;
+  // The Options dialog stored new settings: the language, the sound, the
+  // display and the listing follow them.
+  void OptionsApplied();
   void OnHint(bool fromTimer);
   void Timer2Timer();
   void Timer3Timer();
@@ -176,6 +184,9 @@ class TTalvoOutput : public TForm,
   bool ShiftHeld() override;
   void AddLogLines(const std::vector<std::string>& lines) override;
   void SetProjectName(const std::string& fileName) override;
+  void UpdateTapeList() override;
+  void ClearTapeSelection() override;
+  void ShowTapeWindow() override;
   std::string ProjectName() override { return Project.ProjectName; }
   std::string ProjectFileName() override { return Project.ProjectFileName; }
   void BringDisplayToFront() override { SetRaiseRequest(true); }

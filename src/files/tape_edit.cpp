@@ -1,0 +1,302 @@
+#include "files/tape_edit.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "basic/bas_format.h"
+#include "basic/spectrum_number.h"
+#include "core/machine.h"
+#include "core/system_variables.h"
+#include "files/file_ui.h"
+#include "files/settings.h"
+#include "files/snapshot.h"
+#include "files/tape_image.h"
+#include "files/transfer.h"
+#include "platform/file_io.h"
+
+namespace talvoc {
+
+namespace te = tape_entry;
+
+namespace {
+
+constexpr uint16_t kScreenStart = 16384, kScreenBytes = 6912;
+constexpr size_t kCodeAt32768 = 32768;
+
+bool HasHeader(const TTapeEntry& e) { return e.size() > te::Data && e[te::FirstFlag] == 0; }
+
+uint16_t Word(const TTapeEntry& e, size_t at) { return GetWord(&e[at]); }
+
+// The data bytes an entry holds (its length field, never past the block).
+std::span<const uint8_t> EntryData(const TTapeEntry& e) {
+  if (!HasHeader(e)) return {};
+  const size_t stored = e.size() - te::Data - 1;
+  return std::span(e).subspan(te::Data, std::min<size_t>(Word(e, te::Length), stored));
+}
+
+std::string Trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::vector<uint8_t> HeaderAndData(const TTapeEntry& e) {
+  if (!HasHeader(e)) return {};
+  std::vector<uint8_t> out(e.begin() + te::Header, e.begin() + te::Header + TTapeHeader::Size);
+  const auto data = EntryData(e);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+}  // namespace
+
+std::string TapeEntryName(const TTapeEntry& entry) {
+  if (!HasHeader(entry)) return {};
+  std::string name(entry.begin() + te::Name, entry.begin() + te::Name + 10);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+std::string TapeEntryText(const TTapeEntry& entry) {
+  if (!HasHeader(entry)) return {};
+  const std::string name = TapeEntryName(entry);
+  const uint16_t p1 = Word(entry, te::Param1);
+  const char letter = static_cast<char>((entry[te::Param1 + 1] & 0x1F) | 0x60);
+  switch (entry[te::Type]) {
+    case 0: return "Program: " + name + (p1 < 32768 ? " LINE " + std::to_string(p1) : "");
+    case 1: return "Number Array: " + name + "[" + letter + "]";
+    case 2: return "Character Array: " + name + "[" + letter + "$]";
+    case 3:
+      return "Bytes: " + name + " CODE " + std::to_string(p1) + "," +
+             std::to_string(Word(entry, te::Length));
+    default: return {};
+  }
+}
+
+void ClearTape(TapeList& tape) { tape.TapeEntries.clear(); }
+
+void DeleteTapeEntry(TapeList& tape, size_t index) {
+  if (index < tape.TapeEntries.size()) tape.TapeEntries.erase(tape.TapeEntries.begin() + static_cast<ptrdiff_t>(index));
+}
+
+void CopyTapeEntry(TapeList& tape, size_t index) {
+  if (index < tape.TapeEntries.size()) tape.TapeClipboard = tape.TapeEntries[index];
+}
+
+void CutTapeEntry(TapeList& tape, size_t index) {
+  CopyTapeEntry(tape, index);
+  DeleteTapeEntry(tape, index);
+}
+
+void PasteTapeEntry(TapeList& tape, std::optional<size_t> selected) {
+  if (tape.TapeClipboard.empty()) return;
+  if (selected && *selected < tape.TapeEntries.size())
+    tape.TapeEntries.insert(tape.TapeEntries.begin() + static_cast<ptrdiff_t>(*selected), tape.TapeClipboard);
+  else
+    tape.TapeEntries.push_back(tape.TapeClipboard);
+}
+
+size_t MoveTapeEntry(TapeList& tape, size_t index, bool up) {
+  auto& list = tape.TapeEntries;
+  if (index >= list.size()) return index;
+  if (up && index == 0) return index;
+  if (!up && index + 1 >= list.size()) return index;
+  const size_t other = up ? index - 1 : index + 1;
+  std::swap(list[index], list[other]);
+  return other;
+}
+
+// --- Block properties ---------------------------------------------------------------------
+
+BlockPropertiesView ViewBlockProperties(const TTapeEntry& entry) {
+  BlockPropertiesView v;
+  if (!HasHeader(entry)) return v;
+  v.name.assign(entry.begin() + te::Name, entry.begin() + te::Name + 10);
+  const uint16_t p1 = Word(entry, te::Param1);
+  switch (entry[te::Type]) {
+    case 0:
+      v.page = BlockPropertiesView::Page::Default;
+      v.heading = "Program: Block";
+      v.autostartEnabled = (p1 & 0x8000) == 0;
+      if (v.autostartEnabled) v.line = std::to_string(p1 & 0x7FFF);
+      break;
+    case 1: v.page = BlockPropertiesView::Page::Variable; v.heading = "Number array: Block"; break;
+    case 2: v.page = BlockPropertiesView::Page::Variable; v.heading = "Character array: Block"; break;
+    case 3:
+      v.page = BlockPropertiesView::Page::Code;
+      v.heading = "Bytes: Block";
+      v.start = std::to_string(p1);
+      v.length = std::to_string(Word(entry, te::Length));
+      break;
+    default: break;
+  }
+  return v;
+}
+
+std::optional<int> ParseDecimalInRange(std::string_view text, int lo, int hi) {
+  const std::string t = Trimmed(text);
+  if (t.empty()) return std::nullopt;
+  int value = 0;
+  const char* end = t.data() + t.size();
+  auto [p, ec] = std::from_chars(t.data(), end, value);
+  if (ec != std::errc() || p != end || value < lo || value > hi) return std::nullopt;
+  return value;
+}
+
+bool ApplyBlockProperties(TapeList& tape, size_t index, const BlockPropertiesEdit& edit) {
+  if (index >= tape.TapeEntries.size() || !HasHeader(tape.TapeEntries[index])) return true;
+  TTapeEntry& e = tape.TapeEntries[index];
+  // The name is stored first and stays stored even when a number is refused.
+  const auto name = TapeName(edit.name);
+  std::copy(name.begin(), name.end(), e.begin() + te::Name);
+  bool ok = true;
+  const uint16_t p1 = Word(e, te::Param1);
+  if (e[te::Type] == 0) {
+    if (!edit.autostartEnabled) {
+      PutWord(&e[te::Param1], static_cast<uint16_t>(p1 | 0x8000));
+    } else if (auto line = ParseDecimalInRange(edit.line, 0, 9999)) {
+      PutWord(&e[te::Param1], static_cast<uint16_t>(*line));
+    } else {
+      ok = false;
+    }
+  } else if (e[te::Type] == 3) {
+    if (auto start = ParseDecimalInRange(edit.start, 0, 65535))
+      PutWord(&e[te::Param1], static_cast<uint16_t>(*start));
+    else
+      ok = false;
+  }
+  tape.UpdateHeaderChecksum(index);
+  return ok;
+}
+
+// --- Entries from the machine and from files --------------------------------------------------
+
+std::optional<TTapeEntry> MemoryBlockEntry(std::span<const uint8_t, 0x10000> memory, uint16_t start,
+                                           uint32_t length) {
+  const size_t n = std::min<size_t>({length, 0x10000u - start, kMaxTapeBlockData});
+  if (n == 0) return std::nullopt;
+  return MakeCodeTapeEntry("Unnamed", start, memory.subspan(start, n));
+}
+
+std::optional<TTapeEntry> ScreenEntry(std::span<const uint8_t, 0x10000> memory) {
+  return MemoryBlockEntry(memory, kScreenStart, kScreenBytes);
+}
+
+std::optional<TTapeEntry> CurrentProgramEntry(const Machine& m, std::string_view projectName,
+                                              uint16_t autostart, basic::LiteralConverter* numbers) {
+  basic::ExactLiteralConverter exact;
+  basic::BasWriteOptions write;
+  write.autostart = autostart;
+  write.numbers = numbers ? numbers : &exact;
+  const std::string text = basic::BuildBasText(m, write);
+  basic::BasReadOptions read;
+  read.acceptAutostart = true;
+  read.numbers = write.numbers;
+  read.maxImageBytes = kMaxTapeBlockData;
+  const basic::BasLoad bas = basic::ParseBasFile(text, read);
+  if (!bas.report.empty()) return std::nullopt;
+  const std::string image = bas.program + bas.variables;
+  return MakeProgramTapeEntry(projectName.substr(0, 10), bas.autostart,
+                              std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()),
+                              static_cast<uint16_t>(bas.program.size()));
+}
+
+bool ImportFileToTape(FileContext& c, const std::string& fileName, bool replace) {
+  std::error_code ec;
+  if (fileName.empty() || !std::filesystem::is_regular_file(fileName, ec)) {
+    c.transfer.TransferFileName.clear();
+    return false;
+  }
+  auto file = ReadFileChecked(c.ui, fileName, kMaxTransferFileBytes);
+  if (!file) return false;
+  c.transfer.TransferFileName = fileName;
+  if (replace) {
+    c.tape.TapeEntries.clear();
+    c.tape.TapePosition = 0;
+  }
+  c.transfer.TransferData.clear();
+  // The entry's name: the file's name without its last four characters, then
+  // its first nine characters.
+  std::string name = FileNamePart(fileName);
+  name.resize(name.size() > 4 ? name.size() - 4 : 0);
+  name.resize(std::min<size_t>(name.size(), 9));
+  const std::string ext = LowerExtension(fileName);
+  const std::vector<uint8_t>& bytes = *file;
+  std::vector<TTapeEntry> added;
+  const auto add = [&](std::optional<TTapeEntry> e) {
+    if (e) added.push_back(std::move(*e));
+  };
+  if (ext == ".bas") {
+    basic::ExactLiteralConverter exact;
+    basic::BasReadOptions read;
+    read.fileName = fileName;
+    read.acceptAutostart = true;
+    read.numbers = c.numbers ? c.numbers : &exact;
+    read.maxImageBytes = kMaxTapeBlockData;
+    basic::BasLoad bas = basic::ParseBasFile(bytes, read);
+    c.host.AddLogLines(bas.log);
+    const std::string image = bas.program + bas.variables;
+    if (bas.report.empty())
+      add(MakeProgramTapeEntry(name, bas.autostart,
+                               std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()),
+                               static_cast<uint16_t>(bas.program.size())));
+  } else if (ext == ".sna" || ext == ".z80") {
+    std::vector<uint8_t> sna;
+    if (ext == ".z80") {
+      if (auto converted = ReadZ80File(bytes)) sna = std::move(*converted);
+    } else {
+      sna = bytes;
+    }
+    const auto view = Sna48View(sna);
+    if (const auto program = view ? SnaToProgram(*view) : std::nullopt)
+      add(MakeProgramTapeEntry(name, basic::kNoAutostart, std::span(program->Data).first(program->Length),
+                               program->ProgramLength));
+  } else if (ext == ".tvc") {
+    if (bytes.size() >= TTapeHeader::Size) {
+      const size_t length = std::min<size_t>(GetWord(&bytes[11]), bytes.size() - TTapeHeader::Size);
+      add(MakeCodeTapeEntry(name, GetWord(&bytes[13]), std::span(bytes).subspan(TTapeHeader::Size, length)));
+    }
+  } else if (ext == ".tvd") {
+    if (bytes.size() >= TTapeHeader::Size)
+      add(MakeArrayTapeEntry(name, bytes[14], bytes[0], std::span(bytes).subspan(TTapeHeader::Size)));
+  } else if (ext == ".scr") {
+    add(MakeCodeTapeEntry(name, kScreenStart, std::span(bytes).first(std::min<size_t>(bytes.size(), kScreenBytes))));
+  } else if (ext == ".tap" || ext == ".tzx") {
+    if (auto entries = ReadTapeImageFile(c.ui, fileName, bytes)) added = std::move(*entries);
+  } else {
+    add(MakeCodeTapeEntry(name, kCodeAt32768, bytes));
+  }
+  for (TTapeEntry& e : added) c.tape.AddTapeEntry(std::move(e));
+  c.host.UpdateTapeList();
+  return !added.empty();
+}
+
+// --- Saving one entry ---------------------------------------------------------------------------
+
+std::vector<uint8_t> CodeBlockFileBytes(const TTapeEntry& entry, std::string_view fileName) {
+  const std::string ext = LowerExtension(fileName);
+  if (ext == ".tvc") return HeaderAndData(entry);
+  const auto data = EntryData(entry);
+  if (ext == ".scr") return {data.begin(), data.begin() + static_cast<ptrdiff_t>(std::min<size_t>(data.size(), kScreenBytes))};
+  return {data.begin(), data.end()};
+}
+
+std::vector<uint8_t> DataBlockFileBytes(const TTapeEntry& entry) { return HeaderAndData(entry); }
+
+bool SaveCodeBlock(FileContext& c, const TTapeEntry& entry) {
+  const std::string name = FileDialog(c.ui, "Save as CODE file...", ftCode | ftScreen | ftAll,
+                                      c.settings.SessionProjectFileName, true, false);
+  if (name.empty()) return false;
+  c.transfer.TransferFileName = name;
+  return WriteFileChecked(c.ui, name, CodeBlockFileBytes(entry, name));
+}
+
+bool SaveDataBlock(FileContext& c, const TTapeEntry& entry) {
+  const std::string name = FileDialog(c.ui, "Save as DATA file...", ftData,
+                                      c.settings.SessionProjectFileName, true, false);
+  if (name.empty()) return false;
+  c.transfer.TransferFileName = name;
+  return WriteFileChecked(c.ui, name, DataBlockFileBytes(entry));
+}
+
+}  // namespace talvoc

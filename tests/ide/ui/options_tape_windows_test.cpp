@@ -1,0 +1,567 @@
+// The Options dialog and the Tape Image Builder with its dialogs, as the
+// user meets them in the running program.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+#include "desktop_fixture.h"
+#include "core/booted_spectrum.h"
+#include "files/tape_edit.h"
+#include "files/tape_image.h"
+#include "ide/listing_text.h"
+#include "ide/syntax_colours.h"
+#include "ide/ui/add_code_window.h"
+#include "ide/ui/binary_window.h"
+#include "ide/ui/colours_window.h"
+#include "ide/ui/mem_manager_form.h"
+#include "ide/ui/options_window.h"
+#include "ide/ui/tape_block_dialogs.h"
+#include "ide/ui/tape_window.h"
+#include "platform/file_io.h"
+#include "ui/ide_services.h"
+
+namespace talvoc::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsWindows : public Desktop {
+ protected:
+  template <typename T>
+  T* Form(const char* name) {
+    return ui::TApplication::Instance().FindAs<T>(QString::fromLatin1(name));
+  }
+  ui::TOptionsWindow* Options() { return Form<ui::TOptionsWindow>("OptionsWindow"); }
+  template <typename T>
+  T* Control(QWidget* w, const char* name) {
+    return w->findChild<T*>(QString::fromLatin1(name));
+  }
+};
+
+// Settings unlike the defaults, each in its range.
+void Unusual(Settings& s) {
+  s.Opt_AutoLoadSession = true;
+  s.Opt_ShowingSyntax = false;
+  s.Opt_AutoList = false;
+  s.Opt_Predictive = false;
+  s.Opt_SyntaxHightlight = false;
+  s.Opt_IndentSize = 6;
+  s.Opt_AllowMultipleInstances = false;
+  s.Opt_GraphicsMethod = 2;
+  s.Opt_AutoBracket = 1;
+  s.Opt_OverwriteProtect = true;
+  s.Opt_ProtectNewOnly = true;
+  s.Opt_Language = "Deutsch";
+  s.Opt_FontScale = 3;
+  s.ErrorNotify[5] = false;
+  s.ErrorNotify[43] = false;
+  s.Opt_CursorToError = false;
+  s.Opt_SavePrinting = false;
+  s.Opt_FastPrinting = false;
+  s.Opt_64Colours = false;
+  s.Opt_KMouse = false;
+  s.Opt_FastResets = false;
+  s.Opt_MaintainAspect = false;
+  s.Opt_IntegerScaling = true;
+  s.Opt_8BitStretch = false;
+  s.Opt_RenderMethod = 1;
+  s.Opt_FrameSkip = 7;
+  s.Opt_AutoFrameSkip = false;
+  s.Opt_Scanlines = true;
+  s.Opt_ClipCorners = true;
+  s.Opt_SoundEnabled = false;
+  s.Opt_EditorSounds = false;
+  s.Opt_KeyClick48k = false;
+  s.Opt_SoundVolume = 1200;
+  s.Opt_SoundFrequency = 22050;
+  s.Opt_SoundBits = 8;
+  s.Opt_SoundStereo = 0;
+  s.Opt_NumSoundBuffers = 12;
+  s.Opt_SoundLatency = 3;
+  s.Opt_z80Version = 1;
+  s.SnapshotSaveMode = ssAlways128k;
+  s.Opt_SavePretty = true;
+  s.Opt_LoadAutoStart = true;
+  s.Opt_Autostart = true;
+  s.Opt_ShowNotes = false;
+  s.Opt_TapeRewind = false;
+  s.Opt_AutoBackup = false;
+  s.Opt_ExternalExec = "/usr/bin/true";
+}
+
+// Shown through the main window's Options command and closed by "Okay" at
+// once, the dialog gives every setting back as it found it.
+TEST_F(SettingsWindows, OptionsOkayKeepsEverySetting) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  Unusual(settings);
+  settings.Opt_DSoundSynch = Main().Options().Opt_DSoundSynch;  // the sound output may hold it
+  M().FrameTStates = M().UserFrameTStates = 80000;
+  const Settings before = settings;
+  ui::TOptionsWindow* options = Options();
+  ASSERT_TRUE(options);
+  ASSERT_TRUE(CheckWhenShown(options, [&] { Main().MenuItemClick(44, nullptr); }, [&] {
+    EXPECT_EQ(Control<QComboBox>(options, "ComboBox7")->currentText().toStdString(), "Deutsch");
+    options->Okay();
+  }));
+  Settings after = settings;
+  after.Opt_SoundEnabled = before.Opt_SoundEnabled;  // no sound device here: sound switches itself off
+  after.Opt_DSoundSynch = before.Opt_DSoundSynch;
+  EXPECT_TRUE(after == before);
+  EXPECT_EQ(settings.Opt_Language, "Deutsch");
+  EXPECT_EQ(M().FrameTStates, 80000u);
+  EXPECT_EQ(M().UserFrameTStates, 80000u);
+  // The sound buffer trackbar offers the range the settings reader allows.
+  auto* buffers = Control<QSlider>(options, "TrackBar5");
+  EXPECT_EQ(buffers->minimum(), static_cast<int>(kMinSoundBuffers));
+  EXPECT_EQ(buffers->maximum(), static_cast<int>(kMaxSoundBuffers));
+}
+
+TEST_F(SettingsWindows, FiltersForceTheAspectBoxesAndSpeedButtonsSetTheLabels) {
+  ASSERT_TRUE(Start());
+  settings.Opt_MaintainAspect = false;
+  settings.Opt_IntegerScaling = true;
+  settings.Opt_RenderMethod = 0;
+  ui::TOptionsWindow* options = Options();
+  options->show();
+  auto* method = Control<QComboBox>(options, "ComboBox2");
+  auto* aspect = Control<QCheckBox>(options, "CheckBox4");
+  auto* integer = Control<QCheckBox>(options, "CheckBox5");
+  method->setCurrentIndex(method->findText("Scale2x"));
+  EXPECT_TRUE(aspect->isChecked());
+  EXPECT_TRUE(integer->isChecked());
+  EXPECT_FALSE(aspect->isEnabled());
+  EXPECT_FALSE(integer->isEnabled());
+  method->setCurrentIndex(method->findText("None (GDI)"));
+  EXPECT_FALSE(aspect->isChecked());
+  EXPECT_TRUE(integer->isChecked());
+  EXPECT_TRUE(aspect->isEnabled());
+  EXPECT_TRUE(Control<QCheckBox>(options, "CheckBox16")->isEnabled());
+
+  QTest::mouseClick(Control<QPushButton>(options, "Button5"), Qt::LeftButton);
+  EXPECT_EQ(Control<QLabel>(options, "Label3")->text().toStdString(), "6.99 mHz");
+  EXPECT_EQ(Control<QLabel>(options, "Label4")->text().toStdString(), "139776 Ts/Frame");
+  QTest::mouseClick(Control<QPushButton>(options, "ButtonReset"), Qt::LeftButton);
+  EXPECT_EQ(Control<QLabel>(options, "Label4")->text().toStdString(), "69888 Ts/Frame");
+  EXPECT_EQ(Control<QLabel>(options, "Label6")->text().toStdString(), "1 Frame");
+  options->close();
+  EXPECT_EQ(M().FrameTStates, 69888u) << "Cancel stores nothing";
+}
+
+// A font folder with a 768-byte file, a 785-byte ".TVC" file and a 769-byte
+// file lists two fonts; the mixed-case name opens; Cancel puts the font in
+// use back.
+TEST_F(SettingsWindows, FontTreePreviewAndCancel) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  const fs::path fonts = dir / "MyFonts";
+  fs::create_directories(fonts / "Sub");
+  ASSERT_TRUE(platform::WriteFileAtomic(fonts / "Chunky.Fnt", std::vector<uint8_t>(768, 0xFF)));
+  std::vector<uint8_t> tvc(785, 0x81);
+  ASSERT_TRUE(platform::WriteFileAtomic(fonts / "Sub" / "Thin.TVC", tvc));
+  ASSERT_TRUE(platform::WriteFileAtomic(fonts / "odd.bin", std::vector<uint8_t>(769, 1)));
+  settings.Opt_EditorFontFolder = fonts.string();
+  ui::IdeServices* services = ui::Services();
+  ASSERT_TRUE(services);
+  const TEditorFont before = services->EditorFont();
+  ui::TOptionsWindow* options = Options();
+  options->show();
+  ASSERT_EQ(options->Fonts().FontFileList.size(), 3u);
+  EXPECT_EQ(options->Fonts().FontFileList[1], (fonts / "Chunky.Fnt").string());
+  const QImage previewBefore = options->FontPreview();
+  options->ChooseFont(1);
+  EXPECT_NE(services->EditorFont(), before) << "the mixed-case file was read";
+  EXPECT_NE(options->FontPreview(), previewBefore);
+  EXPECT_TRUE(fileUi.messages.empty());
+  options->close();
+  EXPECT_EQ(services->EditorFont(), before);
+  EXPECT_FALSE(settings.Opt_EditorCustomFont);
+
+  // Okay keeps the font chosen, found again (letter case ignored) next time.
+  options->show();
+  options->ChooseFont(2);
+  options->Okay();
+  EXPECT_TRUE(settings.Opt_EditorCustomFont);
+  EXPECT_EQ(settings.Opt_EditorFontFilename, (fonts / "Sub" / "Thin.TVC").string());
+  EXPECT_NE(services->EditorFont(), before);
+  options->show();
+  auto* combo = Control<QComboBox>(options, "ComboBox4");
+  EXPECT_EQ(combo->currentText().toStdString(), "Thin.TVC");
+  options->close();
+}
+
+TEST_F(SettingsWindows, TheInstanceMarkerFollowsTheBox) {
+  ASSERT_TRUE(Start());
+  ui::TOptionsWindow* options = Options();
+  const fs::path marker = ui::TOptionsWindow::AllowInstanceFile();
+  for (bool allow : {true, false, true}) {
+    options->show();
+    Control<QCheckBox>(options, "CheckBox9")->setChecked(allow);
+    options->Okay();
+    EXPECT_EQ(fs::exists(marker), allow);
+    if (allow) {
+      EXPECT_EQ(fs::file_size(marker), 0u);
+    }
+  }
+}
+
+// --- The tape window ------------------------------------------------------------------------
+
+TEST_F(SettingsWindows, TapeWindowEnablingFollowsTheSelection) {
+  ASSERT_TRUE(Start());
+  auto* tape = Form<ui::TTapeWindow>("TapeWindow");
+  ASSERT_TRUE(tape);
+  TapeList& list = Main().Emu().Zx().Tapes;
+  for (const char* name : {"one", "two", "three"})
+    list.AddTapeEntry(*MakeCodeTapeEntry(name, 30000, std::vector<uint8_t>(4, 1)));
+  Main().MenuItemClick(62, nullptr);  // Tape Creator...
+  ASSERT_TRUE(tape->isVisible());
+  QTreeWidget* rows = tape->List();
+  ASSERT_EQ(rows->topLevelItemCount(), 3);
+  EXPECT_EQ(rows->topLevelItem(0)->text(1).toStdString(), "Bytes: one CODE 30000,4");
+  auto* del = Control<QPushButton>(tape, "Button2");
+  auto* props = Control<QPushButton>(tape, "Button4");
+  auto* up = Control<QPushButton>(tape, "BitBtn1");
+  auto* down = Control<QPushButton>(tape, "BitBtn2");
+  struct Case {
+    int row;  // -1: none
+    bool del, up, down;
+  } cases[] = {{-1, false, false, false}, {0, true, false, true}, {1, true, true, true}, {2, true, true, false}};
+  for (const Case& c : cases) {
+    rows->clearSelection();
+    if (c.row >= 0) {
+      const QRect r = rows->visualItemRect(rows->topLevelItem(c.row));
+      QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    EXPECT_EQ(del->isEnabled(), c.del) << c.row;
+    EXPECT_EQ(props->isEnabled(), c.del) << c.row;
+    EXPECT_EQ(up->isEnabled(), c.up) << c.row;
+    EXPECT_EQ(down->isEnabled(), c.down) << c.row;
+    emit tape->Menu("Edit1")->aboutToShow();
+    EXPECT_EQ(tape->Item("CutBlock1")->isEnabled(), c.del) << c.row;
+    EXPECT_EQ(tape->Item("MoveUp1")->isEnabled(), c.up) << c.row;
+    EXPECT_FALSE(tape->Item("PasteBlock1")->isEnabled());
+  }
+  // The down arrow moves the selected entry, which stays selected.
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->topLevelItem(0)).center());
+  QTest::mouseClick(down, Qt::LeftButton);
+  EXPECT_EQ(tape->Selected(), std::optional<size_t>(1));
+  EXPECT_EQ(TapeEntryName(list.TapeEntries[1]), "one");
+  // A double click puts the marker there.
+  const QPoint third = rows->visualItemRect(rows->topLevelItem(2)).center();
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, third);
+  QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, third);
+  EXPECT_EQ(list.TapePosition, 2u);
+  EXPECT_FALSE(rows->topLevelItem(2)->icon(0).isNull());
+  EXPECT_TRUE(rows->topLevelItem(0)->icon(0).isNull());
+  // Copy enables Paste.
+  tape->Item("CopyBlock1")->trigger();
+  emit tape->Menu("Edit1")->aboutToShow();
+  EXPECT_TRUE(tape->Item("PasteBlock1")->isEnabled());
+  tape->close();
+}
+
+// "Export Tap..." asks before the tape builder's tape is lost; Cancel keeps
+// it. Yes writes the program alone as a tape and empties the tape again.
+TEST_F(SettingsWindows, ExportTapAsksFirstAndWritesTheProgram) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  testing_rom::PutProgram(M(), {"10 PRINT 1"});
+  TapeList& list = Main().Emu().Zx().Tapes;
+  list.AddTapeEntry(*MakeCodeTapeEntry("keep", 30000, std::vector<uint8_t>(4, 1)));
+  fileUi.answer = MessageResult::Cancel;
+  Main().MenuItemClick(119, nullptr);
+  ASSERT_EQ(fileUi.questions.size(), 1u);
+  EXPECT_EQ(fileUi.questions[0].text.rfind("Image file already stored in Tape Creator will be lost.", 0), 0u);
+  ASSERT_EQ(list.TapeEntries.size(), 1u);
+  EXPECT_TRUE(fileUi.dialogs.empty());
+
+  const std::string tap = (dir / "export.tap").string();
+  fileUi.answer = MessageResult::Yes;
+  fileUi.dialogAnswer = {true, {tap}, 0};
+  Main().MenuItemClick(119, nullptr);
+  EXPECT_TRUE(list.TapeEntries.empty());
+  const auto bytes = platform::ReadWholeFile(tap);
+  ASSERT_TRUE(bytes);
+  const auto entries = ReadTapImage(*bytes);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(TapeEntryText(entries[0]).rfind("Program: Untitled", 0), 0u) << TapeEntryText(entries[0]);
+}
+
+// The block properties dialog through the window's Properties button: a
+// refused line keeps it open with the name stored; Okay stores the line.
+TEST_F(SettingsWindows, BlockPropertiesThroughTheTapeWindow) {
+  ASSERT_TRUE(Start());
+  auto* tape = Form<ui::TTapeWindow>("TapeWindow");
+  auto* dialog = Form<ui::TBlockProperties>("BlockProperties");
+  ASSERT_TRUE(tape && dialog);
+  TapeList& list = Main().Emu().Zx().Tapes;
+  const std::vector<uint8_t> image = {0, 10, 2, 0, 0xE2, 13};
+  list.AddTapeEntry(*MakeProgramTapeEntry("prog", 10, image, 6));
+  tape->show();
+  tape->UpdateTapeList();
+  tape->Select(0);
+  bool stayed = false;
+  ASSERT_TRUE(CheckWhenShown(dialog, [&] { QTest::mouseClick(Control<QPushButton>(tape, "Button4"), Qt::LeftButton); },
+                             [&] {
+                               auto* name = Control<QLineEdit>(dialog, "Edit1");
+                               auto* line = Control<QLineEdit>(dialog, "Edit2");
+                               EXPECT_EQ(line->text().toStdString(), "10");
+                               name->setText("AB");
+                               line->setText("40000");
+                               dialog->Okay();
+                               stayed = dialog->isVisible();
+                               line->setText("20");
+                               dialog->Okay();
+                             }));
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(TapeEntryText(list.TapeEntries[0]), "Program: AB LINE 20");
+  EXPECT_EQ(tape->List()->topLevelItem(0)->text(1).toStdString(), "Program: AB LINE 20");
+  tape->close();
+}
+
+// The add-memory-block dialog: expressions, refused values, and a close by
+// the frame counts as Cancel.
+TEST_F(SettingsWindows, MemoryBlockDialogValuesAndClosing) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  auto* tape = Form<ui::TTapeWindow>("TapeWindow");
+  auto* dialog = Form<ui::TMemBlockWindow>("MemBlockWindow");
+  ASSERT_TRUE(tape && dialog);
+  TapeList& list = Main().Emu().Zx().Tapes;
+  list.TapeEntries.clear();
+  tape->show();
+  const auto addBlock = [&](const char* start, const char* length, bool frameClose) {
+    CheckWhenShown(dialog, [&] { tape->MenuItemClick(ui::TTapeWindow::tAddMemory, nullptr); }, [&] {
+      QTest::keyClicks(Control<QLineEdit>(dialog, "Edit1"), start);
+      QTest::keyClicks(Control<QLineEdit>(dialog, "Edit2"), length);
+      QTest::keyClick(Control<QLineEdit>(dialog, "Edit2"), Qt::Key_Return);
+      if (dialog->isVisible()) dialog->close();  // refused: the frame closes it
+    });
+    (void)frameClose;
+  };
+  addBlock("16384+6144", "768", false);
+  ASSERT_EQ(list.TapeEntries.size(), 1u);
+  EXPECT_EQ(TapeEntryText(list.TapeEntries[0]), "Bytes: Unnamed CODE 22528,768");
+  addBlock("70000", "10", true);   // refused, then closed by the frame
+  addBlock("100", "65536", true);  // refused
+  EXPECT_EQ(list.TapeEntries.size(), 1u) << "no block added again";
+  EXPECT_EQ(dialog->BlockStart, 0);
+  EXPECT_EQ(dialog->BlockLength, 0);
+  tape->close();
+}
+
+}  // namespace
+}  // namespace talvoc::test
+
+namespace talvoc::test {
+namespace {
+
+// Closes (or accepts) the Add Program Lines window each time it shows, and
+// counts its showings.
+struct AddCodeAnswer {
+  int shown = 0;
+  bool accept = false;
+  QTimer poll;
+  explicit AddCodeAnswer(ui::TAddCodeWindow* add) {
+    QObject::connect(&poll, &QTimer::timeout, [this, add] {
+      if (!add->isVisible() || add->property("answered").toBool()) return;
+      add->setProperty("answered", true);
+      ++shown;
+      QTest::mouseClick(accept ? add->OkButton() : add->CancelButton(), Qt::LeftButton);
+    });
+    poll.start(10);
+  }
+};
+
+class ImportWindows : public SettingsWindows {};
+
+BinaryImportOptions DataOptions(const char* step) {
+  BinaryImportOptions o;
+  o.BytesPerLine = "8";
+  o.StartLine = "9000+10";
+  o.Step = step;
+  return o;
+}
+
+// Three objects, the second with a bad step: Okay hands the first to Add
+// Program Lines, then stops with the second selected and the warning shown.
+TEST_F(ImportWindows, OkayStopsAtTheObjectThatFails) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  auto* binary = Form<ui::TBinaryWindow>("BinaryWindow");
+  auto* add = Form<ui::TAddCodeWindow>("AddCodeWindow");
+  ASSERT_TRUE(binary && add);
+  binary->ClearBinaryObjects();
+  for (const char* name : {"/tmp/first|one.bin", "second", "third"}) binary->AddBinaryObject(name, "\x01\x02");
+  binary->Queue().Objects[0].Options = DataOptions("10");
+  binary->Queue().Objects[1].Options = DataOptions("300");
+  binary->Queue().Objects[2].Options = DataOptions("10");
+  binary->show();
+  ASSERT_EQ(binary->List()->topLevelItemCount(), 3);
+  AddCodeAnswer answer(add);
+  binary->Okay();
+  EXPECT_EQ(answer.shown, 1);
+  ASSERT_FALSE(fileUi.messages.empty());
+  EXPECT_EQ(fileUi.messages.back().text, "Valid Step Values range from 1 to 255");
+  EXPECT_EQ(fileUi.messages.back().caption, "Invalid Step");
+  ASSERT_EQ(binary->Queue().Objects.size(), 2u);
+  EXPECT_EQ(binary->Queue().Objects[0].Name, "second");
+  EXPECT_EQ(binary->Queue().Objects[0].Options.Step, "300");
+  EXPECT_TRUE(binary->isVisible());
+  EXPECT_TRUE(binary->List()->topLevelItem(0)->isSelected());
+  // The type menu's switch keeps the line and the address.
+  auto* start = Control<QLineEdit>(binary, "EditStart");
+  start->setText("500");
+  binary->SetSelectedType(BinaryImportType::Rem);
+  EXPECT_EQ(Control<QLineEdit>(binary, "EditLineNumber")->text().toStdString(), "500");
+  EXPECT_EQ(binary->List()->topLevelItem(0)->text(1).toStdString(), "REM");
+  binary->close();
+}
+
+// DATA lines with their POKE loader, merged through Add Program Lines and
+// run by the ROM, put the bytes into memory.
+TEST_F(ImportWindows, DataLinesWithTheirLoaderPokeTheBytesOnTheRom) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  auto* binary = Form<ui::TBinaryWindow>("BinaryWindow");
+  auto* add = Form<ui::TAddCodeWindow>("AddCodeWindow");
+  ASSERT_TRUE(binary && add);
+  const std::string bytes("\x05\xFA\x00\x80\x7F\x01\x02\x03\x04\x05", 10);
+  binary->ClearBinaryObjects();
+  binary->AddBinaryObject("data.bin", std::string(bytes.data(), 10));
+  BinaryImportOptions& o = binary->Queue().Objects[0].Options;
+  o = DataOptions("10");
+  o.BytesPerLine = "4";
+  o.StartLine = "100";
+  o.Flag = true;
+  o.Address = "40000";
+  binary->show();
+  AddCodeAnswer answer(add);
+  answer.accept = true;
+  binary->Okay();
+  EXPECT_EQ(answer.shown, 1);
+  EXPECT_FALSE(binary->isVisible()) << "every object done: the window closes";
+  EXPECT_TRUE(binary->Queue().Objects.empty());
+  EXPECT_EQ(ide::ProgramListingText(M()).rfind("100 RESTORE 101: FOR F=40000 TO 40009", 0), 0u);
+  ASSERT_TRUE(Activate());
+  QTest::keyClick(Main().Listing(), Qt::Key_F9);  // Run
+  EXPECT_TRUE(WaitFor([&] { return std::string(M().Memory.begin() + 40000, M().Memory.begin() + 40010) == bytes; }, 10000))
+      << "running " << int(M().CPU.Running) << " edit '" << Main().Editor().EditText << "' mem " << int(M().Memory[40000])
+      << " listing " << ide::ProgramListingText(M());
+}
+
+// A REM line with its copying stub, called by GO SUB on the ROM, puts the
+// bytes at the address.
+TEST_F(ImportWindows, RemLineWithItsStubCopiesTheBytesOnTheRom) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  auto* binary = Form<ui::TBinaryWindow>("BinaryWindow");
+  auto* add = Form<ui::TAddCodeWindow>("AddCodeWindow");
+  ASSERT_TRUE(binary && add);
+  const std::string bytes("\x01\x02\x00\xC8\xFF\x7F", 6);
+  binary->ClearBinaryObjects();
+  binary->AddTypedBinaryObject("code.bin", bytes, BinaryImportType::Rem, 50000);
+  BinaryImportOptions& o = binary->Queue().Objects[0].Options;
+  o.StartLine = "9000";
+  o.Flag = true;
+  binary->show();
+  AddCodeAnswer answer(add);
+  answer.accept = true;
+  binary->Okay();
+  EXPECT_EQ(answer.shown, 1);
+  ASSERT_TRUE(Main().Editor().AddLine("10 GO SUB 9000: STOP"));
+  ASSERT_TRUE(Activate());
+  QTest::keyClick(Main().Listing(), Qt::Key_F9);  // Run
+  EXPECT_TRUE(WaitFor([&] { return std::string(M().Memory.begin() + 50000, M().Memory.begin() + 50006) == bytes; }, 10000))
+      << ide::ProgramListingText(M());
+}
+
+// The graphics editors queue their data through the services and show the
+// window without waiting; the queue is not cleared.
+TEST_F(ImportWindows, GraphicsEditorsQueueThroughTheServices) {
+  ASSERT_TRUE(Start());
+  auto* binary = Form<ui::TBinaryWindow>("BinaryWindow");
+  ASSERT_TRUE(binary);
+  binary->ClearBinaryObjects();
+  binary->AddBinaryObject("kept", "k");
+  ui::IdeServices* services = ui::Services();
+  ASSERT_TRUE(services);
+  services->AddTypedBinaryObject("UDG|set", std::string("\x00\x7E", 2), 4, 65368);
+  services->ShowBinaryWindow("Export Graphics to Memory");
+  ASSERT_TRUE(binary->isVisible());
+  EXPECT_EQ(binary->windowTitle().toStdString(), "Export Graphics to Memory");
+  ASSERT_EQ(binary->Queue().Objects.size(), 2u);
+  const BinaryObject& o = binary->Queue().Objects[1];
+  EXPECT_EQ(o.Name, "UDG|set");
+  EXPECT_EQ(o.Data, std::string("\x00\x7E", 2));
+  EXPECT_EQ(o.Options.Type, BinaryImportType::Memory);
+  EXPECT_EQ(o.Options.Address, "65368");
+  EXPECT_EQ(binary->List()->topLevelItem(1)->text(1).toStdString(), "Memory");
+  binary->close();
+}
+
+TEST_F(ImportWindows, ColoursWindowClicksChangeTheSettingsAtOnce) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  auto* colours = Form<ui::TColoursWindow>("ColoursWindow");
+  ASSERT_TRUE(colours);
+  colours->show();
+  QListWidget* list = colours->List();
+  list->setCurrentRow(0);
+  auto* image = Control<QLabel>(colours, "FastIMG1");
+  QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(300, 50));
+  EXPECT_EQ(settings.Opt_KeywordsColour, 15);
+  // The tick stands on the chosen swatch (colour 15: lower row, last swatch).
+  EXPECT_EQ(colours->Palette().pixelColor(32 * 7 + 13 + 7, 42), QColor(0, 0, 0));
+  EXPECT_EQ(colours->Palette().pixelColor(32 * 7 + 13 + 7, 43), QColor(255, 255, 255));
+  auto* bold = Control<QCheckBox>(colours, "CheckBox1");
+  EXPECT_TRUE(bold->isEnabled());
+  QTest::mouseClick(bold, Qt::LeftButton);
+  EXPECT_EQ(settings.Opt_KeywordsBold, bold->isChecked());
+  // Clearing "Keywords" greys the boxes; the editor background cannot be cleared.
+  list->item(0)->setCheckState(Qt::Unchecked);
+  EXPECT_FALSE(settings.Opt_HighlightKeywords);
+  EXPECT_FALSE(bold->isEnabled());
+  list->item(ide::kBackgroundItem)->setCheckState(Qt::Unchecked);
+  EXPECT_EQ(list->item(ide::kBackgroundItem)->checkState(), Qt::Checked);
+  list->setCurrentRow(ide::kForegroundItem);
+  QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(40, 10));
+  EXPECT_EQ(settings.Opt_Foreground, 1);
+  colours->close();
+}
+
+TEST_F(ImportWindows, MemoryManagerShowsItsRulerListAndGrid) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  auto* manager = Form<ui::TMemManagerForm>("MemManagerForm");
+  ASSERT_TRUE(manager);
+  Main().MenuItemClick(108, nullptr);  // the hidden "Memory Editor"
+  ASSERT_TRUE(manager->isVisible());
+  QTest::mouseClick(Control<QPushButton>(manager, "Button2"), Qt::LeftButton);
+  auto* list = Control<QTreeWidget>(manager, "ListView1");
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  EXPECT_EQ(list->topLevelItem(0)->text(1).toStdString(), "Gnome.scr");
+  EXPECT_EQ(list->topLevelItem(1)->text(3).toStdString(), "22528");
+  list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+  EXPECT_FALSE(manager->Blocks().MemBlocks[0].Checked);
+  manager->RulerMouse(12, true);
+  const int scale = ide::RulerScale(manager->Ruler().width());
+  ASSERT_GT(scale, 0);
+  EXPECT_EQ(manager->AddressBox()->text().toInt(), 10 * scale);
+  EXPECT_EQ(manager->Ruler().pixelColor(12, 40), QColor(130, 0, 0));
+  manager->close();
+}
+
+}  // namespace
+}  // namespace talvoc::test
