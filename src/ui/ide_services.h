@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ide/editor_font.h"
 
@@ -45,6 +46,13 @@ class IdeServices {
   // The editor's font and the Spectrum colours to draw Spectrum text with.
   virtual const TEditorFont& EditorFont() = 0;
   virtual const TSpectrumColours& Colours() = 0;
+  // Queues an object (name, bytes, import type, address) in the binary
+  // import window and shows that window modally, the machine running, under
+  // caption while it shows (empty: its own). False without that window.
+  virtual bool ExportToBinaryWindow(const std::string& /*name*/, const std::vector<uint8_t>& /*data*/,
+                                    int /*importType*/, int /*address*/, const std::string& /*caption*/) {
+    return false;
+  }
 };
 
 IdeServices* Services();

@@ -5,6 +5,9 @@
 #include "core/ui/display_window.h"
 #include "debugger/ui/cpu_window.h"
 #include "debugger/ui/hex_window.h"
+#include "graphics/ui/anim_preview_window.h"
+#include "graphics/ui/udg_dialogs.h"
+#include "graphics/ui/udg_window.h"
 #include "ide/ui/about_box.h"
 #include "ide/ui/add_code_window.h"
 #include "ide/ui/error_forms.h"
@@ -67,6 +70,11 @@ TForm* MakeForm(const char* name) {
   if (n == "RenumberForm") return new TRenumberForm;
   if (n == "AddCodeWindow") return new TAddCodeWindow;
   if (n == "TalvonetWindow") return new TTalvonetWindow;
+  if (n == "BinaryGrabWindow") return new TBinaryGrabWindow;
+  if (n == "UDGGrabWindow") return new TUDGGrabWindow;
+  if (n == "UDGNew") return new TUDGNew;
+  if (n == "AnimPreviewWindow") return new TAnimPreviewWindow;
+  if (n == "UDGWindow") return new TUDGWindow;
   return new TStandInForm(name, CaptionOf(name));
 }
 
@@ -98,6 +106,13 @@ void CreateLaterForms(TTalvoOutput* main) {
       new TCPUWindow(main->Emu().M(), main->Options());
     } else if (main && n == "HexWindow") {
       new THexWindow(main->Emu().M());
+    } else if (main && n == "UDGWindow") {
+      auto* udg = new TUDGWindow(main->Emu().M().Is128KMode != 0);
+      // Sent graphics show in the token table's UDGs.
+      udg->MemorySent = [] {
+        if (auto* table = TApplication::Instance().FindAs<TTokenForm>(QStringLiteral("TokenForm")); table && table->isVisible())
+          table->DrawAll();
+      };
     } else if (main && n == "ErrorDescriptions") {
       help = new TErrorDescriptions(main->Emu().Zx().Traps);
     } else if (!main || !CreatePrintingForm(n, *main)) {

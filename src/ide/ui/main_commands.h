@@ -50,6 +50,9 @@ class TMainCommands : public QObject, public IdeServices {
   std::function<ide::ListingEditor*()> EditorAccess;
   // Right Alt is held (graphics characters on Right Alt).
   std::function<bool()> RightAltHeld;
+  // Puts an object (name, bytes, import type, address) on the binary import
+  // window's list; set by that window.
+  std::function<void(const std::string&, const std::vector<uint8_t>&, int, int)> AddBinaryObject;
 
   // What the listing's popup recorded when it opened: the keyword under the
   // mouse, and the line and statement its Find Line, Run To Line and Go To
@@ -110,6 +113,10 @@ class TMainCommands : public QObject, public IdeServices {
   void TypeIntoMachine(uint8_t code) override;
   const TEditorFont& EditorFont() override;
   const TSpectrumColours& Colours() override;
+  bool ExportToBinaryWindow(const std::string& name, const std::vector<uint8_t>& data, int importType, int address,
+                            const std::string& caption) override;
+  // "Memory grabber...": a block of memory into the binary import window.
+  void GrabMemoryBlock();
 
  private:
   TForm* Window(const char* name) const;
