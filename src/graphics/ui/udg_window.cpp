@@ -143,6 +143,7 @@ TUDGWindow::TUDGWindow(bool is128K) : TForm(QStringLiteral("UDGWindow")), Set(is
   };
   img1_->OnUp = [this](int, int, int, int, QPoint) {
     Set.PenUp();
+    UpdateMenuStates();
     RenderFrames(false);
   };
   img1_->OnExit = [this] {
@@ -359,6 +360,7 @@ void TUDGWindow::RenderEditor() {
 void TUDGWindow::RenderStrip() {
   graphics::RenderStrip(Set, Colours, img2_->Bitmap);
   img2_->update();
+  UpdateMenuStates();
   RenderFrames(false);
 }
 
@@ -420,6 +422,13 @@ void TUDGWindow::UpdateStatusBar() { status_->setText(QString::fromStdString(Set
 QString TUDGWindow::StatusLine() const { return status_->text(); }
 
 void TUDGWindow::OnEnterMenuLoop() {
+  UpdateMenuStates();
+  Set.Drawing = false;
+}
+
+// The items' states; kept up to date after every change too, so that the
+// shortcut keys follow the set without a menu being opened first.
+void TUDGWindow::UpdateMenuStates() {
   const bool gridShown = Set.GridCommandsShown();
   const auto enable = [this](const char* name, bool on) {
     if (QAction* a = Item(QString::fromLatin1(name))) a->setEnabled(on);
@@ -439,7 +448,6 @@ void TUDGWindow::OnEnterMenuLoop() {
   if (QMenu* m = Menu(QStringLiteral("Rotate1"))) m->setEnabled(Set.Square());
   enable("N901", Set.Square());
   enable("N90Right1", Set.Square());
-  Set.Drawing = false;
 }
 
 // Grid buttons for more than one cell, rotations for square graphics.
@@ -495,7 +503,10 @@ void TUDGWindow::MenuItemClick(int tag, QObject*) {
         RenderEditor();
       }
       return;
-    case tCopy: Set.Copy(); return;
+    case tCopy:
+      Set.Copy();
+      UpdateMenuStates();
+      return;
     case tPaste:
       if (Set.Paste()) {
         RenderStrip();

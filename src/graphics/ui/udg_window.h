@@ -49,6 +49,7 @@ class TUDGWindow : public TForm {
   void UpdateStatusBar();
   // The enabled states of the menu items, as each menu opens.
   void OnEnterMenuLoop();
+  void UpdateMenuStates();
   void MenuItemClick(int tag, QObject* sender) override;
 
   // The commands that open dialogs or files, and the three bound to no
