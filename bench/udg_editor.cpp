@@ -17,13 +17,18 @@ using platform::TFastDIB;
 
 namespace {
 
-UdgSet RandomSet(int count, int w, int h) {
+// count random graphics of w x h, and frames showing them in turn.
+UdgSet RandomSet(int count, int w, int h, int frames = 0) {
   UdgSet set;
   std::mt19937 rng(1);
   set.GraphicCount = count;
   set.GraphicBytes.resize(static_cast<size_t>(count * w * h));
   for (auto& b : set.GraphicBytes) b = static_cast<uint8_t>(rng());
   set.SetupGrid(1, 1, w, h);
+  for (int i = 0; i < frames; ++i) {
+    set.CurrentGraphic = 1 + i % count;
+    set.AddFrame();
+  }
   return set;
 }
 
@@ -68,11 +73,7 @@ void BM_UdgRenderStrip256(benchmark::State& s) {
 }
 
 void BM_UdgRenderFrames1000(benchmark::State& s) {
-  UdgSet set = RandomSet(21, 1, 8);
-  for (int i = 0; i < 1000; ++i) {
-    set.CurrentGraphic = 1 + i % 21;
-    set.AddFrame();
-  }
+  UdgSet set = RandomSet(21, 1, 8, 1000);
   UdgColours colours;
   FrameStrip strip;
   strip.FrameScroll = 8000;
@@ -82,11 +83,7 @@ void BM_UdgRenderFrames1000(benchmark::State& s) {
 }
 
 void BM_UdgGifExport100(benchmark::State& s) {
-  UdgSet set = RandomSet(21, 1, 8);
-  for (int i = 0; i < 100; ++i) {
-    set.CurrentGraphic = 1 + i % 21;
-    set.AddFrame();
-  }
+  const UdgSet set = RandomSet(21, 1, 8, 100);
   UdgAnimation anim;
   anim.Build(set);
   size_t bytes = 0;

@@ -93,9 +93,10 @@ TUDGWindow::TUDGWindow(bool is128K) : TForm(QStringLiteral("UDGWindow")), Set(is
   scrollBox1_->setObjectName("ScrollBox1");
   scrollBox1_->setFixedWidth(261);
   scrollBox1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  img2_ = new TFastIMG;
+  stripHolder_ = new QWidget;
+  img2_ = new TFastIMG(stripHolder_);
   img2_->setObjectName("FastIMG2");
-  scrollBox1_->setWidget(img2_);
+  scrollBox1_->setWidget(stripHolder_);
   row->addWidget(scrollBox1_);
   column->addWidget(panel1, 1);
   BuildButtons(client);
@@ -391,11 +392,10 @@ void TUDGWindow::LayoutStrip() {
   scrollBox1_->setVerticalScrollBarPolicy(l.ScrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   std::fill(Set.OverlayCells.begin(), Set.OverlayCells.end(), 0);
   img2_->Bitmap.SetSize(l.BitmapWidth, l.BitmapHeight, 32);
-  // The strip sits centred, 8 pixels down, at least as large as the box.
-  const int width = std::max(l.BitmapWidth, viewport->width());
-  img2_->setFixedSize(width, std::max(l.BitmapHeight + 8, viewport->height()));
-  img2_->setContentsMargins(0, 0, 0, 0);
-  img2_->Centred = false;
+  // The strip sits centred, 8 pixels down.
+  const int viewWidth = clientWidth - (l.ScrollBar ? scrollBar : 0);
+  img2_->setGeometry(std::max(viewWidth / 2 - l.BitmapWidth / 2, 0), 8, l.BitmapWidth, l.BitmapHeight);
+  stripHolder_->setFixedSize(std::max(l.BitmapWidth, viewWidth), std::max(l.BitmapHeight + 8, viewport->height()));
   RenderFrames(true);
   RenderStrip();
 }
@@ -550,19 +550,16 @@ void TUDGWindow::New1Click() {
 
 void TUDGWindow::Open1Click() {
   FileUi* ui = Ui();
-  auto* grab = TApplication::Instance().FindAs<TUDGGrabWindow>(QStringLiteral("UDGGrabWindow"));
-  if (!ui || !grab) return;
+  if (!ui) return;
   const std::string name = FileDialog(*ui, "Load Code Block", ftCode | ftBinary | ftFont | ftAll, ".", false, false);
   if (name.empty()) return;
   const auto file = ReadFileChecked(*ui, name);
   if (!file) return;
   std::span<const uint8_t> data;
   if (!UdgSet::SetFileData(*ui, *file, LowerExtension(name), data)) return;
-  grab->Mode = 2;
-  grab->SetBoxes({}, {}, QString::number(Set.GraphicWidth), QString::number(Set.GraphicHeight));
-  CentreForm(grab, this);
-  ShowForm(grab, true);
-  if (grab->Cancelled) return;
+  const QString boxes[4] = {{}, {}, QString::number(Set.GraphicWidth), QString::number(Set.GraphicHeight)};
+  TUDGGrabWindow* grab = ShowGrab(2, {}, boxes);
+  if (!grab) return;
   if (!Set.OpenData(*ui, data, grab->GraphicWidth, grab->GraphicHeight)) return;
   AfterSetChange();
   RenderStrip();
@@ -579,18 +576,26 @@ void TUDGWindow::SaveAs1Click() {
   Set.SaveFile(*ui, name);
 }
 
-void TUDGWindow::FromMemory1Click() {
+// The grab dialog in a mode, with its heading and the boxes' texts (null:
+// unchanged); null when it was cancelled or cannot be shown.
+TUDGGrabWindow* TUDGWindow::ShowGrab(int mode, const QString& heading, const QString (&boxes)[4]) {
   auto* grab = TApplication::Instance().FindAs<TUDGGrabWindow>(QStringLiteral("UDGGrabWindow"));
-  Machine* m = M();
-  FileUi* ui = Ui();
-  if (!grab || !m || !ui) return;
-  grab->Mode = 0;
-  grab->SetHeading(QStringLiteral("Grab graphics From..."));
-  grab->SetBoxes(QString::number(Set.Address), QString::number(Set.GraphicCount), QString::number(Set.GraphicWidth),
-                 QString::number(Set.GraphicHeight));
+  if (!grab || !M() || !Ui()) return nullptr;
+  grab->Mode = mode;
+  if (!heading.isNull()) grab->SetHeading(heading);
+  grab->SetBoxes(boxes[0], boxes[1], boxes[2], boxes[3]);
   CentreForm(grab, this);
   ShowForm(grab, true);
-  if (grab->Cancelled) return;
+  return grab->Cancelled ? nullptr : grab;
+}
+
+void TUDGWindow::FromMemory1Click() {
+  const QString boxes[4] = {QString::number(Set.Address), QString::number(Set.GraphicCount),
+                            QString::number(Set.GraphicWidth), QString::number(Set.GraphicHeight)};
+  TUDGGrabWindow* grab = ShowGrab(0, QStringLiteral("Grab graphics From..."), boxes);
+  if (!grab) return;
+  Machine* m = M();
+  FileUi* ui = Ui();
   if (Set.FromAddress(*m, *ui, grab->Address, grab->Count, grab->GraphicWidth, grab->GraphicHeight)) {
     Set.InitPending = false;
     AfterSetChange();
@@ -612,16 +617,11 @@ void TUDGWindow::Send1Click(bool wholeSet) {
 }
 
 void TUDGWindow::Button3Click() {
-  auto* grab = TApplication::Instance().FindAs<TUDGGrabWindow>(QStringLiteral("UDGGrabWindow"));
+  const QString boxes[4] = {QString::number(Set.Address), QString::number(Set.GraphicCount), {}, {}};
+  TUDGGrabWindow* grab = ShowGrab(1, QStringLiteral("Send graphics To..."), boxes);
+  if (!grab) return;
   Machine* m = M();
   FileUi* ui = Ui();
-  if (!grab || !m || !ui) return;
-  grab->Mode = 1;
-  grab->SetHeading(QStringLiteral("Send graphics To..."));
-  grab->SetBoxes(QString::number(Set.Address), QString::number(Set.GraphicCount), {}, {});
-  CentreForm(grab, this);
-  ShowForm(grab, true);
-  if (grab->Cancelled) return;
   if (Set.SendToMemory(*m, *ui, grab->Address, grab->Count) > 0) {
     if (IdeServices* s = Services(); s && s->Editor()) s->Editor()->DrawListing(true);
     if (MemorySent) MemorySent();

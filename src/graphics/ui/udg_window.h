@@ -22,6 +22,7 @@ class QToolButton;
 namespace talvoc::ui {
 
 class TFastIMG;
+class TUDGGrabWindow;
 
 class TUDGWindow : public TForm {
   Q_OBJECT
@@ -99,6 +100,7 @@ class TUDGWindow : public TForm {
   // The grid cell under a point of an image with cells of cw x ch pixels.
   int CellAt(int x, int y, int pixelW, int pixelH) const;
   void AfterSetChange();
+  TUDGGrabWindow* ShowGrab(int mode, const QString& heading, const QString (&boxes)[4]);
   void UpdateButtons();
   Machine* M() const;
   FileUi* Ui() const;
@@ -112,6 +114,7 @@ class TUDGWindow : public TForm {
   QWidget* panel2_;
   QWidget* panel3_;
   QScrollArea* scrollBox1_;
+  QWidget* stripHolder_;
   QToolButton* buttons_[22] = {};
   QLabel* status_;
   int framePanelHeight_ = 0;
