@@ -495,14 +495,15 @@ void TUDGWindow::MenuItemClick(int tag, QObject*) {
     case tExportCharacter: Send1Click(false); return;
     case tSaveAs: SaveAs1Click(); return;
     case tExit: close(); return;
-    case tUndo:
-      if (Set.RestoreUndo()) {
-        if (framePanelHeight_ != graphics::FrameStrip::PanelHeight(Set)) FormResize();
-        UpdateStatusBar();
-        RenderStrip();
-        RenderEditor();
-      }
+    case tUndo: {
+      const int w = Set.GraphicWidth, h = Set.GraphicHeight, count = Set.GraphicCount;
+      if (!Set.RestoreUndo()) return;
+      // Undo after New or Open brings another size or count back.
+      if (w != Set.GraphicWidth || h != Set.GraphicHeight || count != Set.GraphicCount) AfterSetChange();
+      RenderStrip();
+      RenderEditor();
       return;
+    }
     case tCopy:
       Set.Copy();
       UpdateMenuStates();

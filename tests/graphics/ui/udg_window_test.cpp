@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -342,6 +343,22 @@ TEST_F(UdgWindowTest, SendToMemoryThroughTheGrabDialog) {
   EXPECT_EQ(services.machine->Memory[40000], 0x5A);
   EXPECT_EQ(window->Set.GraphicCount, 21);
   EXPECT_EQ(window->Set.Address, 40000);
+}
+
+TEST_F(UdgWindowTest, AssemblerTextToTheClipboardAndCutByItsKey) {
+  window->Set.CurrentGraphic = 2;
+  window->CopyASMdb1Click();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), window->Set.GraphicAsmText(1));
+  window->Copysetasasm1Click();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), window->Set.SetAsmText());
+  const Bytes two(window->Set.GraphicData(2), window->Set.GraphicData(3));
+  QTest::keyClick(window.get(), Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(window->Set.GraphicCount, 20);
+  EXPECT_EQ(window->Set.CopyBuffer, two);
+  window->Set.CurrentGraphic = 5;
+  QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_TRUE(std::equal(two.begin(), two.end(), window->Set.GraphicData(5)));
+  EXPECT_EQ(window->StatusLine(), QStringLiteral(" Editing 20 graphic(s) from address 65368-65527"));
 }
 
 TEST(UdgDialogWindows, GrabArrangementsAndTheBlockGrabber) {
