@@ -531,5 +531,33 @@ TEST(UdgFrames, KeysFramesAndTheOverlay) {
   EXPECT_EQ(set.OverlayCells, (std::vector<uint16_t>{3}));
 }
 
+// Damaged CODE and raw files: either refused with a box or opened as a whole
+// set of graphics, never read past their end.
+TEST(UdgFiles, DamagedFilesKeepTheSetWhole) {
+  std::mt19937 rng(9);
+  Bytes code(17 + 40, 7);
+  code[11] = 40;
+  for (int round = 0; round < talvoc::test::FuzzRounds(2000); ++round) {
+    const Bytes file = talvoc::test::Mutate(code, rng);
+    RecordingUi ui;
+    UdgSet set;
+    std::span<const uint8_t> data;
+    const char* ext = round % 2 ? ".tvc" : ".bin";
+    if (!UdgSet::SetFileData(ui, file, ext, data)) {
+      EXPECT_EQ(ui.messages.size(), 1u);
+      continue;
+    }
+    ASSERT_LE(data.size(), file.size());
+    const int w = 1 + static_cast<int>(rng() % 3), h = 1 + static_cast<int>(rng() % 9);
+    if (set.OpenData(ui, data, w, h)) {
+      EXPECT_GE(set.GraphicCount, 1);
+      EXPECT_EQ(set.GraphicBytes.size(), static_cast<size_t>(set.GraphicCount * w * h));
+    } else {
+      EXPECT_EQ(set.GraphicCount, 21);
+      EXPECT_EQ(set.GraphicBytes.size(), 168u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace talvoc::graphics
