@@ -12,6 +12,7 @@
 #include "core/machine.h"
 #include "core/system_variables.h"
 #include "files/test_util.h"
+#include "graphics/udg_fixture.h"
 
 namespace talvoc::graphics {
 namespace {
@@ -133,14 +134,7 @@ TEST(UdgSetUp, GridFillsInReadingOrderAndSquareGraphicsRotate) {
   }
 }
 
-// A set of n graphics of w x h whose bytes are given.
-UdgSet SetOf(int w, int h, Bytes bytes) {
-  UdgSet set;
-  set.GraphicCount = static_cast<int>(bytes.size()) / (w * h);
-  set.GraphicBytes = std::move(bytes);
-  set.SetupGrid(1, 1, w, h);
-  return set;
-}
+using test::SetOf;
 
 TEST(UdgPrimitives, EachGivesItsPicture) {
   struct Case {

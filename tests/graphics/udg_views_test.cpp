@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "files/test_util.h"
+#include "graphics/udg_fixture.h"
 #include "graphics/udg_animation.h"
 
 namespace talvoc::graphics {
@@ -17,13 +18,7 @@ using platform::TFastDIB;
 using Bytes = std::vector<uint8_t>;
 namespace colour = udg_colour;
 
-UdgSet SetOf(int w, int h, Bytes bytes) {
-  UdgSet set;
-  set.GraphicCount = static_cast<int>(bytes.size()) / (w * h);
-  set.GraphicBytes = std::move(bytes);
-  set.SetupGrid(1, 1, w, h);
-  return set;
-}
+using test::SetOf;
 
 bool AnyRed(const TFastDIB& bmp) {
   for (int y = 0; y < bmp.Height(); ++y)
