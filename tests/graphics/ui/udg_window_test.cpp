@@ -209,6 +209,8 @@ TEST_F(UdgWindowTest, StripLayoutSelectionAndDragAndDrop) {
   EXPECT_EQ(window->StripImage()->Bitmap.Width(), 241);
   EXPECT_EQ(window->StripImage()->Bitmap.Height(), 31);
   EXPECT_EQ(window->Set.StripColumns, 16);
+  const int client = window->StripBox()->width() - 2 * window->StripBox()->frameWidth();
+  EXPECT_EQ(window->StripImage()->pos(), QPoint(client / 2 - 241 / 2, 8)) << "centred, 8 pixels down";
   // A click selects; with a 1 x 1 grid the cell shows it.
   QTest::mouseClick(window->StripImage(), Qt::LeftButton, Qt::NoModifier, QPoint(2 * 15 + 5, 5));
   EXPECT_EQ(window->Set.CurrentGraphic, 3);
