@@ -19,6 +19,10 @@ int AppendBytes(GifFileType* gif, const GifByteType* data, int length) {
 }  // namespace
 
 std::vector<uint8_t> EncodeGif(const std::vector<platform::TFastDIB>& frames) {
+  return EncodeGifAnimation(frames, 32, false);
+}
+
+std::vector<uint8_t> EncodeGifAnimation(const std::vector<platform::TFastDIB>& frames, int delay, bool alwaysLoop) {
   std::vector<uint8_t> out;
   if (frames.empty() || frames[0].Bpp() != 8 || frames[0].Empty()) return out;
   const int w = frames[0].Width(), h = frames[0].Height();
@@ -33,7 +37,7 @@ std::vector<uint8_t> EncodeGif(const std::vector<platform::TFastDIB>& frames) {
   }
   EGifSetGifVersion(gif, true);
   ok = EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK;
-  if (ok && frames.size() > 1) {
+  if (ok && (alwaysLoop || frames.size() > 1)) {
     // NETSCAPE2.0: loop for ever.
     static const GifByteType kApp[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
     static const GifByteType kLoop[] = {1, 0, 0};
@@ -50,7 +54,7 @@ std::vector<uint8_t> EncodeGif(const std::vector<platform::TFastDIB>& frames) {
     }
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSAL_UNSPECIFIED;
-    control.DelayTime = 32;
+    control.DelayTime = delay;
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType ext[4];
     const size_t extLength = EGifGCBToExtension(&control, ext);

@@ -276,5 +276,8 @@ CellRaster RasterFromEntry(std::span<const uint8_t> bytes);
 // frames, each shown for 32 hundredths of a second, with a 256-entry
 // colour map from the first frame's colour table.
 std::vector<uint8_t> EncodeGif(const std::vector<platform::TFastDIB>& frames);
+// The same with a delay of its own (hundredths of a second) on every frame;
+// alwaysLoop gives a single frame the looping extension too.
+std::vector<uint8_t> EncodeGifAnimation(const std::vector<platform::TFastDIB>& frames, int delay, bool alwaysLoop);
 
 }  // namespace talvoc::graphics

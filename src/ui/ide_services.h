@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ide/editor_font.h"
 
@@ -52,6 +53,13 @@ class IdeServices {
                                     uint16_t address) {}
   // Shows the binary import window with that caption, without waiting.
   virtual void ShowBinaryWindow(const std::string& caption) {}
+  // Queues an object (name, bytes, import type, address) in the binary
+  // import window and shows that window modally, the machine running, under
+  // caption while it shows (empty: its own). False without that window.
+  virtual bool ExportToBinaryWindow(const std::string& /*name*/, const std::vector<uint8_t>& /*data*/,
+                                    int /*importType*/, int /*address*/, const std::string& /*caption*/) {
+    return false;
+  }
 };
 
 IdeServices* Services();

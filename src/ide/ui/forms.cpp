@@ -8,6 +8,9 @@
 #include "graphics/ui/scr_paint_form.h"
 #include "graphics/ui/scr_preview_form.h"
 #include "graphics/ui/text_form.h"
+#include "graphics/ui/anim_preview_window.h"
+#include "graphics/ui/udg_dialogs.h"
+#include "graphics/ui/udg_window.h"
 #include "ide/ui/about_box.h"
 #include "ide/ui/add_code_window.h"
 #include "ide/ui/binary_window.h"
@@ -79,6 +82,11 @@ TForm* MakeForm(const char* name) {
   if (n == "BlockProperties") return new TBlockProperties;
   if (n == "BinaryWindow") return new TBinaryWindow;
   if (n == "MemBlockWindow") return new TMemBlockWindow;
+  if (n == "BinaryGrabWindow") return new TBinaryGrabWindow;
+  if (n == "UDGGrabWindow") return new TUDGGrabWindow;
+  if (n == "UDGNew") return new TUDGNew;
+  if (n == "AnimPreviewWindow") return new TAnimPreviewWindow;
+  if (n == "UDGWindow") return new TUDGWindow;
   return new TStandInForm(name, CaptionOf(name));
 }
 
@@ -141,6 +149,13 @@ void CreateLaterForms(TTalvoOutput* main) {
           CentreFormAt(colours, options->x() + options->width(), options->y() + options->height());
           ShowForm(colours, true);
         }
+      };
+    } else if (main && n == "UDGWindow") {
+      auto* udg = new TUDGWindow(main->Emu().M().Is128KMode != 0);
+      // Sent graphics show in the token table's UDGs.
+      udg->MemorySent = [] {
+        if (auto* table = TApplication::Instance().FindAs<TTokenForm>(QStringLiteral("TokenForm")); table && table->isVisible())
+          table->DrawAll();
       };
     } else if (main && n == "ErrorDescriptions") {
       help = new TErrorDescriptions(main->Emu().Zx().Traps);

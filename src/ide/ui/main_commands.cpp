@@ -17,6 +17,7 @@
 #include "core/ui/display_window.h"
 #include "debugger/ui/cpu_window.h"
 #include "debugger/ui/hex_window.h"
+#include "graphics/ui/udg_dialogs.h"
 #include "files/file_host.h"
 #include "files/log.h"
 #include "files/save_files.h"
@@ -154,6 +155,30 @@ void TMainCommands::UpdateMenu() { main_.UpdateMenu(); }
 std::string& TMainCommands::LastFindText() { return main_.LastFindText; }
 
 void TMainCommands::ShowHelp(std::string_view page) { ShowHelpPage(page); }
+
+bool TMainCommands::ExportToBinaryWindow(const std::string& name, const std::vector<uint8_t>& data, int importType,
+                                         int address, const std::string& caption) {
+  TForm* binary = Window("BinaryWindow");
+  if (!binary) return false;
+  // The window shows modally by itself: the machine keeps running.
+  const QString own = binary->windowTitle();
+  if (!caption.empty()) binary->setWindowTitle(QString::fromStdString(caption));
+  AddTypedBinaryObject(name, std::string(data.begin(), data.end()), importType, static_cast<uint16_t>(address));
+  CentreForm(binary, QApplication::activeWindow() ? QApplication::activeWindow() : &main_);
+  binary->ShowModal();
+  binary->setWindowTitle(own);
+  return true;
+}
+
+void TMainCommands::GrabMemoryBlock() {
+  auto* grabber = TApplication::Instance().FindAs<TBinaryGrabWindow>(QStringLiteral("BinaryGrabWindow"));
+  if (!grabber) return;
+  CentreForm(grabber, &main_);
+  ShowForm(grabber, true);
+  if (grabber->Cancelled) return;
+  const graphics::GrabbedBlock block = graphics::GrabBlock(M(), grabber->Address, grabber->Size);
+  ExportToBinaryWindow(block.Name, block.Bytes, 0, grabber->Address, "");
+}
 
 // Lines for the user go to the log file (and are kept for the Log window).
 void TMainCommands::AddLogLine(std::string_view text) {
@@ -481,7 +506,7 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
     // Windows of later parts of the program: their stand-ins.
     case Command::Assembler: case Command::Compiler: case Command::CommandHistory: case Command::Variables:
     case Command::SystemVariables: case Command::Breakpoints: case Command::Watches: case Command::GosubStack:
-    case Command::UDGEditor: case Command::MemoryMap:
+    case Command::MemoryMap:
     case Command::ZXPrinter: case Command::ProfileResults: case Command::MemoryEditor:
     case Command::ToggleBreakpoint: case Command::AddBreakpoint: case Command::AddWatch:
     case Command::EditVariable: case Command::WatchVariable: case Command::PopupToggleBreakpoint:
@@ -495,6 +520,7 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
       }
       return;
     case Command::ImportBinary: ImportBinary(); return;
+    case Command::UDGEditor: Show(LaterWindowOf(command), false); return;
     case Command::CPUWindow:
       if (auto* monitor = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow")))
         monitor->Monitor().WasRunning = M().CPU.Running;
@@ -522,7 +548,7 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
         Show(LaterWindowOf(command), true, OnScreen);
       return;
     case Command::ProgramInformation: Show(LaterWindowOf(command), true, OnScreen); return;
-    case Command::MemoryGrabber: Show(LaterWindowOf(command), true, OnMain); return;
+    case Command::MemoryGrabber: GrabMemoryBlock(); return;
     case Command::Options:
       if (TForm* options = TApplication::Instance().Find(QStringLiteral("OptionsWindow"))) {
         CentreFormAt(options, main_.x() + main_.width() / 2, main_.y() + main_.height() / 2);

@@ -118,6 +118,10 @@ class TMainCommands : public QObject, public IdeServices {
 
   // What a LOAD or SAVE outside the ROM's works on (no report raised).
   FileContext Files();
+  bool ExportToBinaryWindow(const std::string& name, const std::vector<uint8_t>& data, int importType, int address,
+                            const std::string& caption) override;
+  // "Memory grabber...": a block of memory into the binary import window.
+  void GrabMemoryBlock();
 
  private:
   TForm* Window(const char* name) const;

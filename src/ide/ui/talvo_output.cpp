@@ -32,6 +32,7 @@
 #include "core/system_variables.h"
 #include "core/reports.h"
 #include "emulation/rom.h"
+#include "graphics/ui/udg_window.h"
 #include "core/ui/console_form.h"
 #include "core/ui/display_window.h"
 #include "emulation/data_archive.h"
@@ -537,6 +538,10 @@ void TTalvoOutput::ReturnToEditor(Machine& m) {
   // The token table follows the BASIC in use (its keywords differ in 128K).
   if (auto* table = TApplication::Instance().FindAs<TTokenForm>(QStringLiteral("TokenForm")); table && table->isVisible())
     table->DrawAll();
+  // The UDG editor's first load waits until the machine has started.
+  if (auto* udg = TApplication::Instance().FindAs<TUDGWindow>(QStringLiteral("UDGWindow"));
+      udg && udg->isVisible() && udg->Set.InitPending)
+    udg->FormShow();
 }
 
 // The menus, created disabled, open once the editor has the machine.

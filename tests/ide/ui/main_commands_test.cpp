@@ -16,11 +16,14 @@
 #include "basic/variables_area.h"
 #include "core/booted_spectrum.h"
 #include "desktop_fixture.h"
+#include "ide/ui/binary_window.h"
 #include "ide/listing_editor.h"
 #include "ide/external_utility.h"
 #include "ide/session_file.h"
 #include "ide/ui/add_code_window.h"
 #include "ide/ui/help_window.h"
+#include "graphics/ui/udg_dialogs.h"
+#include "graphics/ui/udg_window.h"
 #include "ide/ui/main_commands.h"
 #include "ui/message_form.h"
 #include "ide/ui/notes_window.h"
@@ -514,6 +517,54 @@ TEST_F(MainCommands, LaterWindowsOpenTheirStandIns) {
     EXPECT_TRUE(form->isVisible()) << c.window;
     form->hide();
   }
+}
+
+// "Memory grabber...": the block, cut at 65535, goes to the binary window
+// under a name that gives its address and the size taken.
+TEST_F(MainCommands, MemoryGrabberHandsTheCutBlockToTheBinaryWindow) {
+  ASSERT_TRUE(Start());
+  auto* grabber = ui::TApplication::Instance().FindAs<ui::TBinaryGrabWindow>("BinaryGrabWindow");
+  ASSERT_TRUE(grabber);
+  auto* binary = ui::TApplication::Instance().FindAs<ui::TBinaryWindow>("BinaryWindow");
+  ASSERT_TRUE(binary);
+  binary->ClearBinaryObjects();
+  grabber->Evaluate = [](std::string_view text, int) { return std::stold(std::string(text)); };
+  QTimer::singleShot(0, [&] {
+    grabber->AddressBox()->setText("65000");
+    grabber->SizeBox()->setText("1000");
+    grabber->Okay();
+    if (grabber->isVisible()) grabber->close();
+  });
+  // The binary window closes as soon as it shows.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (binary->isVisible()) binary->close();
+  });
+  closer.start(10);
+  Click(48);
+  ASSERT_EQ(binary->Queue().Objects.size(), 1u);
+  EXPECT_EQ(binary->Queue().Objects[0].Name, "Memory Block (65000, 536)");
+  EXPECT_EQ(binary->Queue().Objects[0].Data.size(), 536u);
+  EXPECT_FALSE(binary->isVisible());
+}
+
+// The UDG editor shown while the machine starts reads the UDGs at the first
+// return to the BASIC editor.
+TEST_F(MainCommands, TheUdgEditorLoadsAtTheFirstReturnToTheEditor) {
+  ASSERT_TRUE(Start());
+  auto* udg = ui::TApplication::Instance().FindAs<ui::TUDGWindow>("UDGWindow");
+  ASSERT_TRUE(udg);
+  ASSERT_TRUE(udg->Set.InitPending);
+  M().EmuState = esStarting;
+  udg->show();
+  EXPECT_TRUE(udg->Set.InitPending);
+  M().EmuState = esNormal;
+  Main().ReturnToEditor(M());
+  EXPECT_FALSE(udg->Set.InitPending);
+  EXPECT_EQ(udg->Set.GraphicBytes,
+            std::vector<uint8_t>(M().Memory.begin() + udg->Set.Address,
+                                 M().Memory.begin() + udg->Set.Address + 8 * udg->Set.GraphicCount));
+  udg->hide();
 }
 
 }  // namespace

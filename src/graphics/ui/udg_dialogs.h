@@ -1,0 +1,103 @@
+// The new-graphic-set dialog, the graphics grab dialog and the memory block
+// grabber: small modal dialogs whose callers read the results from their
+// fields afterwards. The checks are the engine's (graphics/udg_dialogs.h).
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/udg_dialogs.h"
+#include "ui/form.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QFrame;
+
+namespace talvoc::ui {
+
+// Reads a box with the main window's evaluator (or Evaluate when set).
+graphics::NumberEvaluator DialogEvaluator(const graphics::NumberEvaluator& injected);
+
+class TUDGNew : public TForm {
+  Q_OBJECT
+
+ public:
+  TUDGNew();
+
+  int32_t GraphicCount = 0;
+  int32_t GraphicWidthBytes = 1;
+  int32_t GraphicHeightRows = 8;
+  uint8_t Accepted = 0;
+  // Tests put their own evaluator here.
+  graphics::NumberEvaluator Evaluate;
+
+  void Okay();
+  QLineEdit* CountBox() const { return edit4_; }
+  QLineEdit* WidthBox() const { return edit2_; }
+  QLineEdit* HeightBox() const { return edit1_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  QLineEdit* edit4_;
+  QLineEdit* edit2_;
+  QLineEdit* edit1_;
+};
+
+class TUDGGrabWindow : public TForm {
+  Q_OBJECT
+
+ public:
+  TUDGGrabWindow();
+
+  int32_t Mode = 0;  // 0 grab, 1 send, 2 file format
+  uint8_t Cancelled = 1;
+  int32_t Address = 0, Count = 0, GraphicWidth = 0, GraphicHeight = 0;
+  graphics::NumberEvaluator Evaluate;
+
+  void Okay();
+  // The caller's heading and boxes.
+  void SetHeading(const QString& text);
+  void SetBoxes(const QString& address, const QString& count, const QString& width, const QString& height);
+  QLineEdit* Box(int i) const { return boxes_[i]; }
+  QLabel* Heading() const { return label1_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void Arrange();
+  QLabel* label1_;
+  QLabel* formatHeading_;
+  QFrame* bevel1_;
+  QFrame* bevel2_;
+  QLabel* labels_[4];
+  QLineEdit* boxes_[4];
+  QPushButton* cancel_;
+};
+
+class TBinaryGrabWindow : public TForm {
+  Q_OBJECT
+
+ public:
+  TBinaryGrabWindow();
+
+  int32_t Address = 0, Size = 0;
+  uint8_t Cancelled = 1;
+  graphics::NumberEvaluator Evaluate;
+
+  void Okay();
+  QLineEdit* AddressBox() const { return edit4_; }
+  QLineEdit* SizeBox() const { return edit2_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  QLineEdit* edit4_;
+  QLineEdit* edit2_;
+};
+
+}  // namespace talvoc::ui
