@@ -352,7 +352,7 @@ const Kernel& KernelOf(int method) {
 using Pairs = std::array<CellPair, kScrColumns * kScrRows>;
 
 // Cells by column and screen cell row; pairs compare without BRIGHT.
-bool SamePair(const Pairs& pairs, int c1, int r1, int c2, int r2) {
+inline bool SamePair(const Pairs& pairs, int c1, int r1, int c2, int r2) {
   const CellPair& a = pairs[static_cast<size_t>(c1 + kScrColumns * r1)];
   const CellPair& b = pairs[static_cast<size_t>(c2 + kScrColumns * r2)];
   return a.Low == b.Low && a.High == b.High;
@@ -387,6 +387,11 @@ bool ChooseHigh(int method, double dLow, double dHigh, int x, int v, const Conve
   }
 }
 
+int SquaredDistance(const int c[3], const Rgb3& p) {
+  const int dr = c[0] - p.R, dg = c[1] - p.G, db = c[2] - p.B;
+  return dr * dr + dg * dg + db * db;
+}
+
 void DiffuseErrors(const TFastDIB& canvas, const Pairs& pairs, int method, std::vector<uint8_t>& index) {
   constexpr int W = kScrWidth, H = kScrHeight;
   // Buffers by row from the bottom: [v * W + x].
@@ -399,6 +404,15 @@ void DiffuseErrors(const TFastDIB& canvas, const Pairs& pairs, int method, std::
   }
   const Kernel& kernel = KernelOf(method);
   const bool floyd = method == 9;
+  // Each tap's share Round(e x w / D) of every error -255..255, worked out once.
+  constexpr int kErrors = 511;
+  std::vector<int32_t> shares(kernel.Taps.size() * kErrors);
+  for (size_t t = 0; t < kernel.Taps.size(); ++t)
+    for (int e = -255; e <= 255; ++e)
+      shares[t * kErrors + static_cast<size_t>(e + 255)] =
+          static_cast<int32_t>(RoundDiv(int64_t{e} * kernel.Taps[t].W, kernel.Divisor));
+  std::array<Rgb3, 16> palette;
+  for (int i = 0; i < 16; ++i) palette[static_cast<size_t>(i)] = PaletteRgb(i);
   for (int v = 0; v < H; ++v) {
     const int cellRow = (H - 1 - v) / 8;
     for (int x = 0; x < W; ++x) {
@@ -406,25 +420,29 @@ void DiffuseErrors(const TFastDIB& canvas, const Pairs& pairs, int method, std::
       const CellPair& pair = pairs[static_cast<size_t>(cellCol + kScrColumns * cellRow)];
       int c[3];
       for (int k = 0; k < 3; ++k) c[k] = buf[k][v * W + x] = std::clamp(buf[k][v * W + x], 0, 255);
-      const Rgb3 low = PaletteRgb(pair.Low), high = PaletteRgb(pair.High);
-      const bool takeHigh = Distance(c[0], c[1], c[2], low) > Distance(c[0], c[1], c[2], high);
-      const Rgb3 chosen = takeHigh ? high : low;
+      const Rgb3& low = palette[pair.Low];
+      const Rgb3& high = palette[pair.High];
+      // Comparing squared distances decides exactly as the distances do.
+      const bool takeHigh = SquaredDistance(c, low) > SquaredDistance(c, high);
+      const Rgb3& chosen = takeHigh ? high : low;
       index[static_cast<size_t>((H - 1 - v) * W + x)] = takeHigh ? pair.High : pair.Low;
-      const int e[3] = {c[0] - chosen.R, c[1] - chosen.G, c[2] - chosen.B};
-      if (!e[0] && !e[1] && !e[2]) continue;
-      for (const KernelTap& t : kernel.Taps) {
-        const int tx = x + t.Dx, tv = v + t.Dv;
+      const int e[3] = {c[0] - chosen.R + 255, c[1] - chosen.G + 255, c[2] - chosen.B + 255};
+      if (e[0] == 255 && e[1] == 255 && e[2] == 255) continue;
+      for (size_t t = 0; t < kernel.Taps.size(); ++t) {
+        const KernelTap& tap = kernel.Taps[t];
+        const int tx = x + tap.Dx, tv = v + tap.Dv;
         if (tx < 0 || tx >= W || tv >= H) continue;
         if (floyd) {
-          if (((x % 8 == 7 && t.Dx == 1) || (x % 8 == 0 && t.Dx == -1)) &&
-              !SamePair(pairs, cellCol, cellRow, cellCol + t.Dx, cellRow))
+          if (((x % 8 == 7 && tap.Dx == 1) || (x % 8 == 0 && tap.Dx == -1)) &&
+              !SamePair(pairs, cellCol, cellRow, cellCol + tap.Dx, cellRow))
             continue;
-          if (v % 8 == 7 && t.Dv == 1 && !SamePair(pairs, cellCol, cellRow, cellCol, cellRow - 1)) continue;
+          if (v % 8 == 7 && tap.Dv == 1 && !SamePair(pairs, cellCol, cellRow, cellCol, cellRow - 1)) continue;
         } else if (!SamePair(pairs, cellCol, cellRow, tx / 8, (H - 1 - tv) / 8)) {
           continue;
         }
-        for (int k = 0; k < 3; ++k)
-          buf[k][tv * W + tx] += static_cast<int32_t>(RoundDiv(int64_t{e[k]} * t.W, kernel.Divisor));
+        const int32_t* share = shares.data() + t * kErrors;
+        const int at = tv * W + tx;
+        buf[0][at] += share[e[0]], buf[1][at] += share[e[1]], buf[2][at] += share[e[2]];
       }
     }
   }

@@ -81,7 +81,8 @@ bool RunJpeg(std::span<const uint8_t> bytes, platform::TFastDIB& picture, JpegSt
   if (info.jpeg_color_space == JCS_GRAYSCALE) {
     info.out_color_space = JCS_GRAYSCALE;
   } else if (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB) {
-    info.out_color_space = JCS_RGB;
+    // Straight into the bitmap's rows: blue, green, red and a filler byte.
+    info.out_color_space = JCS_EXT_BGRX;
   } else {
     std::strcpy(s.Error.Message, "Unsupported JPEG colour space");
     return false;
@@ -93,21 +94,20 @@ bool RunJpeg(std::span<const uint8_t> bytes, platform::TFastDIB& picture, JpegSt
   }
   jpeg_start_decompress(&info);
   const int w = static_cast<int>(info.output_width), h = static_cast<int>(info.output_height);
-  const int channels = info.output_components;
-  s.Row.resize(static_cast<size_t>(w) * channels);
+  const bool grey = info.output_components == 1;
+  if (grey) s.Row.resize(static_cast<size_t>(w));
   picture.SetSize(w, h, 32);
   while (info.output_scanline < info.output_height) {
     const int y = static_cast<int>(info.output_scanline);
-    JSAMPROW row = s.Row.data();
+    uint32_t* out = picture.ScanLine32(y);
+    JSAMPROW row = grey ? s.Row.data() : reinterpret_cast<JSAMPROW>(out);
     if (jpeg_read_scanlines(&info, &row, 1) != 1) {
       std::strcpy(s.Error.Message, "JPEG data cut short");
       error = s.Error.Message;
       return false;
     }
-    uint32_t* out = picture.ScanLine32(y);
-    const uint8_t* in = s.Row.data();
-    for (int x = 0; x < w; ++x, in += channels)
-      out[x] = channels == 1 ? platform::Rgb(in[0], in[0], in[0]) : platform::Rgb(in[0], in[1], in[2]);
+    if (grey)
+      for (int x = 0; x < w; ++x) out[x] = platform::Rgb(s.Row[x], s.Row[x], s.Row[x]);
   }
   jpeg_finish_decompress(&info);
   return true;
