@@ -378,8 +378,9 @@ ImageImporter::Written ImageImporter::Okay(TScrImage& image, const std::function
     if (pushUndo) pushUndo("Image import");
     return Written::Screen;
   }
-  if (image.HasSelection && dropSelection) dropSelection();
   const IntRect box = Normalised(PlacementRect);
+  if (box.Width == 0 || box.Height == 0) return Written::Nothing;  // a box dragged to nothing
+  if (image.HasSelection && dropSelection) dropSelection();
   const size_t cells = static_cast<size_t>(box.Width) * static_cast<size_t>(box.Height);
   image.SelMask.assign(cells, 0);
   image.SelPixels.assign(cells, 0);

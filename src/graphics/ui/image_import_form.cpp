@@ -181,32 +181,26 @@ TBMPImportForm::TBMPImportForm() : TForm(QStringLiteral("BMPImportForm")) {
   bottom->addWidget(cancel_);
   grid->addLayout(bottom, 5, 0, 1, 2);
 
-  // Events.
-  const auto viewPoint = [](int x) { return x - 2; };
-  sourceView_->Pressed = [this, viewPoint](int x, int y) {
-    Importer.CropMouseDown(viewPoint(x), viewPoint(y));
-    Refresh();
+  // Events. Both views map a control point to the view point (x - 2, y - 2).
+  using Press = void (ImageImporter::*)(int, int);
+  using Release = void (ImageImporter::*)();
+  const auto bindView = [this](TBitmapView* view, Press down, Press move, Release up) {
+    view->Pressed = [this, down](int x, int y) {
+      (Importer.*down)(x - 2, y - 2);
+      Refresh();
+    };
+    view->Moved = [this, move](int x, int y) {
+      (Importer.*move)(x - 2, y - 2);
+      Refresh();
+    };
+    view->Released = [this, up] {
+      (Importer.*up)();
+      Refresh();
+    };
   };
-  sourceView_->Moved = [this, viewPoint](int x, int y) {
-    Importer.CropMouseMove(viewPoint(x), viewPoint(y));
-    Refresh();
-  };
-  sourceView_->Released = [this] {
-    Importer.CropMouseUp();
-    Refresh();
-  };
-  convertedView_->Pressed = [this, viewPoint](int x, int y) {
-    Importer.PlaceMouseDown(viewPoint(x), viewPoint(y));
-    Refresh();
-  };
-  convertedView_->Moved = [this, viewPoint](int x, int y) {
-    Importer.PlaceMouseMove(viewPoint(x), viewPoint(y));
-    Refresh();
-  };
-  convertedView_->Released = [this] {
-    Importer.PlaceMouseUp();
-    Refresh();
-  };
+  bindView(sourceView_, &ImageImporter::CropMouseDown, &ImageImporter::CropMouseMove, &ImageImporter::CropMouseUp);
+  bindView(convertedView_, &ImageImporter::PlaceMouseDown, &ImageImporter::PlaceMouseMove,
+           &ImageImporter::PlaceMouseUp);
   for (TBitmapView* view : {sourceView_, convertedView_})
     view->Left = [this] {
       Importer.LeaveView();
