@@ -133,6 +133,7 @@ void PngWarning(png_structp, png_const_charp) {}
 void PngRead(png_structp png, png_bytep data, size_t length) {
   auto* in = static_cast<PngInput*>(png_get_io_ptr(png));
   if (length > in->Bytes.size() - in->At) png_error(png, "PNG data cut short");
+  if (length == 0) return;
   std::memcpy(data, in->Bytes.data() + in->At, length);
   in->At += length;
 }
@@ -191,6 +192,7 @@ struct GifInput {
 int GifRead(GifFileType* gif, GifByteType* data, int length) {
   auto* in = static_cast<GifInput*>(gif->UserData);
   const size_t n = std::min(static_cast<size_t>(std::max(length, 0)), in->Bytes.size() - in->At);
+  if (n == 0) return 0;
   std::memcpy(data, in->Bytes.data() + in->At, n);
   in->At += n;
   return static_cast<int>(n);
