@@ -219,29 +219,21 @@ TBMPImportForm::TBMPImportForm() : TForm(QStringLiteral("BMPImportForm")) {
     connect(s, &QSlider::valueChanged, this, [this] { TrackBarChanged(); });
     s->installEventFilter(this);
   }
-  connect(scaling_, &QComboBox::currentIndexChanged, this, [this] {
-    ReadControls();
-    Importer.ScalingChanged();
-    Refresh();
-  });
+  // A control change: the controls read into the importer, its handler, the views.
+  const auto forward = [this](void (ImageImporter::*handler)()) {
+    return [this, handler] {
+      ReadControls();
+      (Importer.*handler)();
+      Refresh();
+    };
+  };
+  connect(scaling_, &QComboBox::currentIndexChanged, this, forward(&ImageImporter::ScalingChanged));
   for (QComboBox* c : {matching_, dithering_})
-    connect(c, &QComboBox::currentIndexChanged, this, [this] {
-      ReadControls();
-      Importer.ConversionChanged();
-      Refresh();
-    });
+    connect(c, &QComboBox::currentIndexChanged, this, forward(&ImageImporter::ConversionChanged));
   for (QCheckBox* c : {allowBright_, greyscale_})
-    connect(c, &QCheckBox::toggled, this, [this] {
-      ReadControls();
-      Importer.ConversionChanged();
-      Refresh();
-    });
+    connect(c, &QCheckBox::toggled, this, forward(&ImageImporter::ConversionChanged));
   for (QCheckBox* c : {scaleUp_, superSaturate_})
-    connect(c, &QCheckBox::toggled, this, [this] {
-      ReadControls();
-      Importer.ScaleOptionChanged();
-      Refresh();
-    });
+    connect(c, &QCheckBox::toggled, this, forward(&ImageImporter::ScaleOptionChanged));
   connect(makeSelection_, &QCheckBox::toggled, this, [this] {
     ReadControls();
     Importer.MakeSelectionChanged(paint_ && paint_->CurrentTab >= 0 ? &paint_->CurrentImage() : nullptr);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -151,6 +152,11 @@ TEST_F(ImportWindow, ResetSwatchAndLabels) {
   EXPECT_EQ(form->Importer.Effects, graphics::EffectAmounts{});
   EXPECT_EQ(Find<QLabel>("Label12")->text(), QStringLiteral("1"));
   EXPECT_EQ(Find<QSlider>("TrackBar2")->value(), 256);
+  // The dithering list converts again at once.
+  const std::vector<uint8_t> plain = form->Importer.Result.PixelIndex;
+  Find<QComboBox>("ComboBox2")->setCurrentIndex(9);
+  EXPECT_EQ(form->Importer.Dither, 9);
+  EXPECT_NE(form->Importer.Result.PixelIndex, plain);
   QTest::mouseClick(form->SwatchWidget(), Qt::LeftButton, {}, {300, 20});
   EXPECT_EQ(form->Importer.BackgroundColour, 15);
   QTest::mouseClick(form->SwatchWidget(), Qt::LeftButton, {}, {70, 5});
