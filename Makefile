@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 SAN_BUILD = $(BUILD)-asan
 # How long make fuzz runs each fuzz target, in seconds.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = tap tzx sna z80 bas session settings archive assembler program_area handoff
+FUZZ_TARGETS = tap tzx sna z80 bas session settings archive assembler program_area handoff picture
 
 all: build
 
@@ -32,14 +32,15 @@ bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
 
-# The file readers' fuzz tests and the assembler's robustness tests under
+# The file and picture readers' fuzz tests and the assembler's robustness tests under
 # AddressSanitizer, ten times longer.
 san-configure: setup
 	@cmake -S . -B $(SAN_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVOC_SANITIZE=ON >/dev/null
 
 fuzz-asan: san-configure
-	@cmake --build $(SAN_BUILD) -j $(JOBS) --target test_files test_assembler test_magnify -- --no-print-directory
+	@cmake --build $(SAN_BUILD) -j $(JOBS) --target test_files test_assembler test_magnify test_graphics -- --no-print-directory
 	TALVOC_FUZZ_SCALE=10 ./$(SAN_BUILD)/tests/test_files --gtest_filter='*Fuzz*'
+	TALVOC_FUZZ_SCALE=10 ./$(SAN_BUILD)/tests/test_graphics --gtest_filter='*Fuzz*:HandMadeBmp*:PictureLimits*'
 	TALVOC_FUZZ_SCALE=10 ./$(SAN_BUILD)/tests/test_assembler --gtest_filter='Robustness*'
 	./$(SAN_BUILD)/tests/test_magnify
 

@@ -11,6 +11,7 @@
 #include "graphics/ui/anim_preview_window.h"
 #include "graphics/ui/udg_dialogs.h"
 #include "graphics/ui/udg_window.h"
+#include "graphics/ui/image_import_form.h"
 #include "ide/ui/about_box.h"
 #include "ide/ui/add_code_window.h"
 #include "ide/ui/binary_window.h"
@@ -60,7 +61,6 @@ static_assert(std::size(kLaterForms) == 46);
 QString CaptionOf(const char* name) {
   const QString n = QString::fromLatin1(name);
   if (n == "TextForm") return QStringLiteral("Create Text");
-  if (n == "BMPImportForm") return QStringLiteral("Import Image File");
   if (n == "NotesWindow") return QStringLiteral("My Notes");
   if (n == "AnimPreviewWindow") return QStringLiteral("Animation Preview");
   return n;
@@ -70,6 +70,7 @@ QString CaptionOf(const char* name) {
 TForm* MakeForm(const char* name) {
   const QString n = QString::fromLatin1(name);
   if (n == "NotesWindow") return new TNotesWindow;
+  if (n == "BMPImportForm") return new TBMPImportForm;
   if (n == "QueryWindow") return new TQueryWindow;
   if (n == "AboutBox") return new TAboutBox;
   if (n == "FindForm") return new TFindForm;

@@ -1,0 +1,208 @@
+// The "Import Image File" window as a user meets it: opened through its
+// button and by a drop, cropped and placed with the mouse, reset, the
+// background swatch, Okay as a screen and as a selection, Cancel.
+#include "graphics/ui/image_import_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QUrl>
+
+#include <fstream>
+
+#include "graphics/paint_fixture.h"
+#include "platform/bmp_file.h"
+
+namespace talvoc::ui {
+namespace {
+
+using graphics::ImageImporter;
+using graphics::IntRect;
+
+class ImportWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+  }
+
+  void SetUp() override {
+    form = std::make_unique<TBMPImportForm>();
+    form->Ui = &ui;
+    form->Prepare(
+        bench.paint, [this](std::string_view n) { undo.emplace_back(n); },
+        [this](ImageImporter::Written w) { written.push_back(w); });
+  }
+
+  // A 24-bit BMP of w x h in one colour, written by our own encoder.
+  std::string WriteBmp(const std::string& name, int w, int h, uint32_t colour) {
+    platform::TFastDIB dib(w, h, 24);
+    dib.Fill(colour);
+    const std::vector<uint8_t> bytes = platform::EncodeBmp24(dib);
+    const std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  template <typename T>
+  T* Find(const char* name) {
+    return form->findChild<T*>(QString::fromLatin1(name));
+  }
+
+  void Drag(QWidget* view, QPoint from, QPoint to) {
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(view, (from + to) / 2);
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+  }
+
+  test::TempDir dir;
+  test::RecordingUi ui;
+  graphics::test::PaintBench bench;
+  std::vector<std::string> undo;
+  std::vector<ImageImporter::Written> written;
+  std::unique_ptr<TBMPImportForm> form;
+};
+
+TEST_F(ImportWindow, OpenButtonAsksAndLoadsDamagedFilesGiveFileError) {
+  ui.dialogAnswer.Accepted = true;
+  ui.dialogAnswer.Files = {WriteBmp("wide.bmp", 320, 200, platform::Rgb(0, 0, 255))};
+  form->show();
+  QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].Title, "Import image");
+  ASSERT_TRUE(form->Importer.ImageLoaded);
+  EXPECT_EQ(form->Importer.FitRect, (IntRect{0, 16, 256, 160}));
+  // The converted view shows blue where the picture is, at (2, 2) + (0, 16).
+  EXPECT_EQ(form->Importer.ConvertedView.Pixel(2 + 10, 2 + 20) & 0xFFFFFF, 0x0000CAu);
+  // A damaged file: "File Error", and the picture stays.
+  const std::string bad = (dir / "bad.png").string();
+  std::ofstream(bad, std::ios::binary) << "\x89PNG\r\n\x1a\n broken";
+  ui.dialogAnswer.Files = {bad};
+  QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton);
+  ASSERT_FALSE(ui.messages.empty());
+  EXPECT_EQ(ui.messages.back().caption, "File Error");
+  EXPECT_EQ(form->Importer.SourceImage.Width(), 320);
+}
+
+TEST_F(ImportWindow, DroppedPicturesOpenOtherFilesAreIgnored) {
+  form->show();
+  auto drop = [&](const std::string& path) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path)), QUrl::fromLocalFile(QStringLiteral("/x.png"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    QDropEvent event(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &event);
+  };
+  const std::string text = (dir / "notes.txt").string();
+  std::ofstream(text) << "x";
+  drop(text);
+  EXPECT_FALSE(form->Importer.ImageLoaded);
+  drop(WriteBmp("small.BMP", 100, 50, platform::Rgb(255, 0, 0)));
+  ASSERT_TRUE(form->Importer.ImageLoaded);
+  EXPECT_EQ(form->Importer.PlacementRect, (IntRect{78, 71, 100, 50}));
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(ImportWindow, CropAndPlacementDragsWithTheMouse) {
+  form->TransferFileName = WriteBmp("big.bmp", 512, 384, platform::Rgb(0, 200, 0));
+  form->Button1Click(false);
+  form->show();
+  QWidget* source = form->SourceViewWidget();
+  QWidget* converted = form->ConvertedViewWidget();
+  // View point = control point - 2; the picture is shown at half size.
+  Drag(source, {102, 52}, {62, 92});
+  EXPECT_EQ(form->Importer.CropRect, (IntRect{122, 100, 78, 82}));
+  QTest::mouseMove(source, {12, 12});
+  EXPECT_EQ(form->StatusLabel()->text().toStdString().rfind("Coords: ", 0), 0u);
+  QTest::mouseClick(source, Qt::LeftButton, {}, {30, 30});
+  EXPECT_EQ(form->Importer.CropRect, (IntRect{0, 0, 512, 384}));
+  Drag(converted, {42, 32}, {102, 82});
+  EXPECT_EQ(form->Importer.PlacementRect, (IntRect{40, 30, 61, 51}));
+  EXPECT_FALSE(form->Importer.PlaceDragging);
+  QTest::mouseClick(converted, Qt::LeftButton, {}, {20, 20});
+  EXPECT_EQ(form->Importer.PlacementRect, form->Importer.FitRect);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(converted, &leave);
+  EXPECT_TRUE(form->StatusLabel()->text().isEmpty());
+}
+
+TEST_F(ImportWindow, ResetSwatchAndLabels) {
+  form->TransferFileName = WriteBmp("p.bmp", 64, 64, platform::Rgb(90, 90, 90));
+  form->Button1Click(false);
+  form->show();
+  Find<QSlider>("TrackBar3")->setValue(150);
+  Find<QSlider>("TrackBar2")->setValue(300);
+  Find<QSlider>("TrackBar5")->setValue(-20);
+  EXPECT_EQ(Find<QLabel>("Label12")->text(), QStringLiteral("1.5"));
+  EXPECT_EQ(Find<QLabel>("Label11")->text(), QStringLiteral("44"));
+  EXPECT_EQ(form->Importer.Effects, (graphics::EffectAmounts{300, 0, -20, 150}));
+  QTest::mouseClick(Find<QPushButton>("Button2"), Qt::LeftButton);
+  EXPECT_EQ(form->Importer.Effects, graphics::EffectAmounts{});
+  EXPECT_EQ(Find<QLabel>("Label12")->text(), QStringLiteral("1"));
+  EXPECT_EQ(Find<QSlider>("TrackBar2")->value(), 256);
+  // The dithering list converts again at once.
+  const std::vector<uint8_t> plain = form->Importer.Result.PixelIndex;
+  Find<QComboBox>("ComboBox2")->setCurrentIndex(9);
+  EXPECT_EQ(form->Importer.Dither, 9);
+  EXPECT_NE(form->Importer.Result.PixelIndex, plain);
+  QTest::mouseClick(form->SwatchWidget(), Qt::LeftButton, {}, {300, 20});
+  EXPECT_EQ(form->Importer.BackgroundColour, 15);
+  QTest::mouseClick(form->SwatchWidget(), Qt::LeftButton, {}, {70, 5});
+  EXPECT_EQ(form->Importer.BackgroundColour, 2);
+  // The background (red) fills the view around the small picture.
+  EXPECT_EQ(form->Importer.ConvertedView.Pixel(4, 4) & 0xFFFFFF, 0xCA0000u);
+}
+
+TEST_F(ImportWindow, OkayWritesTheScreenAsOneUndoStep) {
+  form->TransferFileName = WriteBmp("p.bmp", 256, 192, platform::Rgb(0, 0, 0));
+  form->Button1Click(false);
+  form->show();
+  bench.image().Attrs.fill(0);
+  QTest::mouseClick(Find<QPushButton>("Button4"), Qt::LeftButton);
+  EXPECT_EQ(written, std::vector<ImageImporter::Written>{ImageImporter::Written::Screen});
+  EXPECT_EQ(undo, std::vector<std::string>{"Image import"});
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(bench.image().Attrs[0], 1 << 3);  // black INK on blue PAPER
+  EXPECT_EQ(bench.image().Pixel(0, 0), 1);
+}
+
+TEST_F(ImportWindow, OkayAsSelectionAndCancelAndShowingAgainUnticks) {
+  form->TransferFileName = WriteBmp("p.bmp", 40, 40, platform::Rgb(255, 255, 255));
+  form->Button1Click(false);
+  form->show();
+  // Cancel writes nothing.
+  QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(written.empty());
+  EXPECT_TRUE(undo.empty());
+  form->show();
+  QTest::mouseClick(form->MakeSelectionBox(), Qt::LeftButton, {}, {8, form->MakeSelectionBox()->height() / 2});
+  ASSERT_TRUE(form->MakeSelectionBox()->isChecked());
+  QTest::mouseClick(Find<QPushButton>("Button4"), Qt::LeftButton);
+  EXPECT_EQ(written, std::vector<ImageImporter::Written>{ImageImporter::Written::Selection});
+  const graphics::TScrImage& image = bench.image();
+  EXPECT_TRUE(image.HasSelection);
+  EXPECT_EQ(image.SelX, 108);
+  EXPECT_EQ(image.SelWidth, 40);
+  // Shown again: "Make selection" is unticked, and its handler took the
+  // floating selection's rectangle as the placement box.
+  form->Importer.PlacementRect = {0, 0, 256, 192};
+  form->show();
+  EXPECT_FALSE(form->MakeSelectionBox()->isChecked());
+  EXPECT_EQ(form->Importer.PlacementRect, (IntRect{108, 76, 40, 40}));
+}
+
+}  // namespace
+}  // namespace talvoc::ui
