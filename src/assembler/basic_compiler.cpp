@@ -570,8 +570,10 @@ TBasicCompiler::Generated TBasicCompiler::Generate(size_t index) {
   std::string code;
   switch (At(s, 0)) {
     case kBorder:
+      // The ROM's command sets the border and BORDCR (which the lower
+      // screen and the key click use), and refuses colours above 7.
       ok = Expression(s, pos, '#', code) && pos == s.size();
-      code += "   CALL $2DA2   ; [ROM] Unstack to BC\n   OUT  ($FE),A ; Set BORDER colour\n\n";
+      code += "   CALL $2294   ; [ROM] BORDER Command\n\n";
       break;
     case kPause:
       ok = Expression(s, pos, '#', code) && pos == s.size();
@@ -589,7 +591,10 @@ TBasicCompiler::Generated TBasicCompiler::Generate(size_t index) {
       if (bytes.empty() || pos != s.size()) break;
       const long double line = std::floor(basic::SpectrumToFloat(bytes) + 0.5L);
       if (line < 0 || line > 9999) break;
-      code = "   JP Line" + std::to_string(static_cast<int>(line)) + "\n";
+      // As the ROM: the first line from that number on, or the end.
+      auto target = std::lower_bound(lineNumbers_.begin(), lineNumbers_.end(), static_cast<int>(line));
+      code = target == lineNumbers_.end() ? "   JP " + std::string(kEndLabel) + "\n"
+                                          : "   JP Line" + std::to_string(*target) + "\n";
       ok = true;
       break;
     }
@@ -680,7 +685,9 @@ void TBasicCompiler::Compile(std::string_view programArea) {
   CompilerOutput.clear();
 
   std::span<const uint8_t> area(reinterpret_cast<const uint8_t*>(programArea.data()), programArea.size());
+  lineNumbers_.clear();
   for (const basic::LineRecord& r : basic::ProgramLines(area)) {
+    lineNumbers_.push_back(r.number);
     std::string_view body = programArea.substr(r.body(), r.length);
     if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
     std::vector<std::string> statements = SplitStatements(body);
@@ -690,6 +697,8 @@ void TBasicCompiler::Compile(std::string_view programArea) {
                                       : std::to_string(r.number) + "_" + std::to_string(k));
     }
   }
+
+  std::sort(lineNumbers_.begin(), lineNumbers_.end());
 
   // Which statements compile: a statement that reads a variable no
   // compiled statement assigns stays uncompiled (the output would not

@@ -128,6 +128,7 @@ class TBasicCompiler {
   void AlignComments();
 
   std::vector<std::string> reads_;  // variables read by the statement being generated
+  std::vector<int> lineNumbers_;    // of the program, ascending
 };
 
 // The 5 bytes of -x as the ROM's negate leaves them (zero stays zero).

@@ -70,7 +70,8 @@ const std::vector<Fixture>& Fixtures() {
        {"10 BORDER 3: POKE 50000,42: POKE 50001,PEEK 50000+1", "20 PAUSE 1: POKE 50002,INT 7.5"},
        {50000, 50001, 50002}},
       {"IntOfNegatives", {"10 LET a=INT -2.5: LET b=INT 2.5: LET c=INT (7/2)"}, {}},
-      {"GoToSkipsALine", {"10 LET a=1", "20 GO TO 40", "30 LET a=2", "40 LET b=3"}, {}},
+      {"GoToSkipsALine", {"10 LET a=1", "20 GO TO 35", "30 LET a=2", "40 LET b=3", "50 GO TO 100", "60 LET a=3"},
+       {}},
       {"ComparisonsAndLogic",
        {"10 LET a=5>3: LET b=2=3: LET c=1 AND 0: LET d=NOT 0: LET e=3 OR 0: LET f=1<=1: LET g=2<>2",
         "20 LET h=4 AND 2: LET k=NOT 3=3: LET m=1+2*3>6 AND 0<1"},
@@ -92,6 +93,7 @@ std::string FirstError(const TZ80Assembler& a) {
 struct Outcome {
   std::map<std::string, std::pair<basic::VarKind, std::string>> vars;  // name -> kind, bytes
   uint8_t border = 0;
+  uint8_t bordcr = 0;  // the lower screen's colours, which follow the border
   std::vector<uint8_t> pokes;
   uint8_t report = 0;
 };
@@ -105,6 +107,7 @@ Outcome Observe(Spectrum48& zx, const Fixture& f) {
     o.vars[v.name] = {v.kind, std::string(area.begin() + v.data, area.begin() + v.data + length)};
   }
   o.border = static_cast<uint8_t>(zx.m.CPU.BorderFill & 7);
+  o.bordcr = zx.m.GetByte(0x5C48);
   for (uint16_t a : f.pokes) o.pokes.push_back(zx.m.GetByte(a));
   o.report = zx.m.GetByte(Spectrum48::ERR_NR);
   return o;
@@ -198,6 +201,7 @@ TEST_P(CompiledAgainstRom, LeavesWhatTheInterpreterLeaves) {
   ASSERT_GE(entrySP, 0);
   EXPECT_EQ(exitSP, entrySP) << "the stack at the program's last RET";
   EXPECT_EQ(actual.border, expected.border);
+  EXPECT_EQ(actual.bordcr, expected.bordcr);
   EXPECT_EQ(actual.pokes, expected.pokes);
   for (const auto& [name, value] : expected.vars) {
     auto it = actual.vars.find(name);

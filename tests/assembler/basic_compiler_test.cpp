@@ -264,14 +264,11 @@ TEST(BasicCompilerCode, BorderTwo) {
   EXPECT_NE(out[0].find("CLEAR 39999"), std::string::npos);
   EXPECT_EQ(out[1], "   ORG  40000");
   const AsmText block = Block(out, "Line10");
-  ASSERT_GE(block.size(), 7u);
+  ASSERT_GE(block.size(), 6u);
   EXPECT_EQ(block[0], "Line10:" + std::string(32, ' ') + "; BORDER 2");
   EXPECT_EQ(block[1], "   LD   DE,512");
   EXPECT_EQ(block[2], "   CALL StackShortInt" + std::string(18, ' ') + "; Stack Signed Word (2)");
-  EXPECT_EQ(block[4].substr(0, 14), "   CALL $2DA2 ");
-  EXPECT_EQ(block[4].substr(39), "; [ROM] Unstack to BC");
-  EXPECT_EQ(block[5].substr(0, 15), "   OUT  ($FE),A");
-  EXPECT_EQ(block[5].substr(39), "; Set BORDER colour");
+  EXPECT_EQ(block[4], "   CALL $2294" + std::string(26, ' ') + "; [ROM] BORDER Command");
   const std::string text = Joined(out);
   EXPECT_NE(text.find("   RET" + std::string(33, ' ') + "; END OF PROGRAM\n"), std::string::npos);
   EXPECT_EQ(Routines(out), (std::vector<std::string>{"StackShortInt"}));
@@ -321,7 +318,10 @@ TEST(BasicCompilerCode, StatementTexts) {
     std::vector<std::string> wanted;  // lines that must be in the block, in order
   };
   const Case cases[] = {
-      {"10 GO TO 1000", "Line10", {"   JP Line1000"}},
+      // GO TO goes to the first line from its number on, as the ROM does.
+      {"10 GO TO 1000: PRINT 1", "Line10", {"   JP ProgramEnd"}},
+      {"10 GO TO 10", "Line10", {"   JP Line10"}},
+      {"10 GO TO 5.4", "Line10", {"   JP Line10"}},
       {"10 LET x=5*3", "Line10",
        {"   LD   DE,1280", "   LD   DE,768", "   CALL GetTwoStackedNumbers", "   CALL $30CA", "   CALL UpdateNumVar"}},
       // A comparison combines its operands with the calculator.
@@ -439,6 +439,31 @@ TEST(BasicCompilerCode, VariableAllocator) {
   EXPECT_NE(text.find("Var_x:\n   DEFB 0,0\nVar_total:\n   DEFB 0,0\nVar_i:\n   DEFB 0,0\nVar_s_str:\n"
                       "   DEFB 0,0\nEndOfVars:\n   DEFB 255,255\n"),
             std::string::npos);
+}
+
+// Damaged or odd program areas: the compiler neither crashes nor reads past
+// the area, and says something for every statement it found.
+TEST(BasicCompilerCode, OddProgramAreas) {
+  const std::string pieces[] = {"\xF1", "\xEB", "\xF3", "\xEC", "\xE7", "\xF4", "\xCC", "\xCD", "\xFA",
+                                "\xEA", "a", "b$", "=", "-", "^", "(", ")", ":", ",", "\"", "1", ".", "e",
+                                std::string(1, basic::kNumberMarker), "\xA5", "\xC3", "\x10", "\x16", " "};
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int round = 0; round < 300; ++round) {
+    std::string area;
+    const int lines = 1 + next() % 3;
+    for (int l = 0; l < lines; ++l) {
+      std::string body;
+      const int count = next() % 24;
+      for (int i = 0; i < count; ++i) body += pieces[next() % std::size(pieces)];
+      area += talvoc::testing::LineRecordBytes(10 * (l + 1), body);
+    }
+    area.resize(area.size() - next() % 4);  // perhaps cut short
+    TBasicCompiler c;
+    c.Compile(area);
+    EXPECT_EQ(c.CompilerStatements.size(), c.CompilerLabels.size());
+    EXPECT_FALSE(c.CompilerOutput.empty());
+  }
 }
 
 TEST(BasicCompilerCode, NoProgramSaysSo) {
