@@ -659,19 +659,17 @@ void TBasicCompiler::AddVariable(const Generated& g) {
   }
 }
 
+std::string TBasicCompiler::BlockText(size_t index, const Generated& g) const {
+  std::string block = "Line" + CompilerLabels[index] + ":    ; " + ListingText(CompilerStatements[index]) + "\n";
+  if (g.compiled) return block + g.code;
+  std::string_view keyword = basic::TokenKeyword(At(CompilerStatements[index], 0));
+  return block + (keyword.empty() ? std::string("   ; [Uncompiled Statement]\n\n")
+                                  : "   ; [Uncompiled " + std::string(keyword) + " Statement]\n\n");
+}
+
 std::string TBasicCompiler::CompileStatement(size_t index) {
   if (index >= CompilerStatements.size()) return {};
-  Generated g = Generate(index);
-  std::string block = "Line" + CompilerLabels[index] + ":    ; " + ListingText(CompilerStatements[index]) + "\n";
-  if (g.compiled) {
-    block += g.code;
-  } else {
-    const uint8_t first = At(CompilerStatements[index], 0);
-    std::string_view keyword = basic::TokenKeyword(first);
-    block += keyword.empty() ? "   ; [Uncompiled Statement]\n\n"
-                             : "   ; [Uncompiled " + std::string(keyword) + " Statement]\n\n";
-  }
-  return block;
+  return BlockText(index, Generate(index));
 }
 
 // ---- The whole program -----------------------------------------------------------------------
@@ -746,15 +744,8 @@ void TBasicCompiler::Compile(std::string_view programArea) {
   }
   bool endLabelUsed = false;
   for (size_t i = 0; i < n; ++i) {
-    std::string block = "Line" + CompilerLabels[i] + ":    ; " + ListingText(CompilerStatements[i]) + "\n";
-    if (gen[i].compiled) {
-      block += gen[i].code;
-      if (gen[i].code.find(kEndLabel) != std::string::npos) endLabelUsed = true;
-    } else {
-      std::string_view keyword = basic::TokenKeyword(At(CompilerStatements[i], 0));
-      block += keyword.empty() ? "   ; [Uncompiled Statement]\n\n"
-                               : "   ; [Uncompiled " + std::string(keyword) + " Statement]\n\n";
-    }
+    const std::string block = BlockText(i, gen[i]);
+    if (gen[i].compiled && gen[i].code.find(kEndLabel) != std::string::npos) endLabelUsed = true;
     size_t start = 0;
     for (size_t nl = block.find('\n'); nl != std::string::npos; nl = block.find('\n', start)) {
       CompilerOutput.push_back(block.substr(start, nl - start));

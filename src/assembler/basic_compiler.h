@@ -117,6 +117,7 @@ class TBasicCompiler {
     std::vector<std::string> reads;  // variables its expressions read
   };
   Generated Generate(size_t index);
+  std::string BlockText(size_t index, const Generated& g) const;
   bool Expression(std::string_view text, size_t& pos, char wantType, std::string& code);
   bool GenerateFor(size_t index, Generated& g);
   int MatchingNext(size_t forIndex, const std::string& name) const;
