@@ -14,6 +14,7 @@
 
 #include "asm_test_util.h"
 #include "assembler/basic_compiler.h"
+#include "basic/program_fixture.h"
 #include "basic/spectrum48.h"
 #include "basic/tokeniser.h"
 #include "basic/variables_area.h"
@@ -209,6 +210,28 @@ TEST_P(CompiledAgainstRom, LeavesWhatTheInterpreterLeaves) {
     EXPECT_EQ(it->second.first, value.first) << name;
     EXPECT_EQ(it->second.second, value.second) << name;
   }
+}
+
+// A NEXT reached before its FOR ever ran stops with a report instead of
+// jumping to address 0.
+TEST(CompiledBasicOnRom, NextBeforeItsForStopsWithAReport) {
+  const auto rom = LoadRom48();
+  if (!rom) MISSING_TEST_INPUT() << "48.rom not found (TALVOC_ROM_DIR)";
+  const std::string program = talvoc::testing::TypedLine(10, "GO TO 30") +
+                              talvoc::testing::TypedLine(20, "FOR i=1 TO 2") +
+                              talvoc::testing::TypedLine(30, "NEXT i");
+  AsmRun ours;
+  std::string text;
+  for (const std::string& l : CompileProgramArea(program).Lines) text += l + "\n";
+  ASSERT_EQ(ours.Assemble(text), 0) << FirstError(ours.assembler);
+  Spectrum48 zx(*rom);
+  ASSERT_TRUE(zx.Boot());
+  ASSERT_TRUE(zx.EnterLine("\xFD" "39999"));  // CLEAR 39999
+  const std::vector<uint8_t> binary = ours.Written();
+  std::copy(binary.begin(), binary.end(), zx.m.Memory.begin() + kCompiledOrg);
+  ASSERT_TRUE(zx.EnterLine("\xF5\xC0" "40000"));  // PRINT USR 40000
+  EXPECT_EQ(zx.m.GetByte(Spectrum48::ERR_NR), 0);  // "1 NEXT without FOR"
+  EXPECT_EQ(zx.m.GetWord(0x5CB2), 39999);           // RAMTOP: no restart
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CompiledAgainstRom, ::testing::ValuesIn(Fixtures()),
