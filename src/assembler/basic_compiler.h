@@ -99,7 +99,7 @@ class TBasicCompiler {
   // index is the statement's place in CompilerStatements.
   std::string CompileStatement(size_t index);
 
-  // Which run-time routines the output needs (see kRuntimeRoutines).
+  // Which run-time routines the output needs (basic_runtime.h).
   std::array<uint8_t, 16> RuntimeFlags{};
   // "*" + name (plain variable) or "F" + name (FOR variable), in order.
   std::vector<std::string> CompilerVars;
