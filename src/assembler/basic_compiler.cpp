@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "assembler/basic_runtime.h"
 #include "basic/keywords.h"
@@ -626,6 +627,7 @@ TBasicCompiler::Generated TBasicCompiler::Generate(size_t index) {
     case kNext: {
       const std::string name = ReadVariableName(s, pos);
       if (name.size() != 1 || pos != s.size() || !IsForVariable(name)) break;
+      g.next = name;
       code = "   LD   HL,(Var_" + name + ")   ; Address the var in VARS area\n"
              "   CALL DoNext                 ; And sort out the loop where necessary.\n\n";
       RuntimeFlags[rt::DoNext] = 1;
@@ -700,11 +702,12 @@ void TBasicCompiler::Compile(std::string_view programArea) {
 
   // Which statements compile: a statement that reads a variable no
   // compiled statement assigns stays uncompiled (the output would not
-  // assemble), which may in turn leave others unassigned.
+  // assemble), which may in turn leave others unassigned, and a NEXT goes
+  // with its FOR.
   const size_t n = CompilerStatements.size();
   std::vector<char> blocked(n, 0);
   std::vector<Generated> gen;
-  for (;;) {
+  auto generateAll = [&] {
     RuntimeFlags.fill(0);
     CompilerVars.clear();
     CompilerStrings.clear();
@@ -717,21 +720,25 @@ void TBasicCompiler::Compile(std::string_view programArea) {
         if (gen[i].compiled) AddVariable(gen[i]);
       }
     }
-    bool changed = false;
+  };
+  generateAll();
+  bool anyBlocked = false;
+  for (bool changed = true; changed;) {
+    std::set<std::string> assigned, loops;
     for (size_t i = 0; i < n; ++i) {
-      if (!gen[i].compiled) continue;
-      for (const std::string& name : gen[i].reads) {
-        const bool known = std::find(CompilerVars.begin(), CompilerVars.end(), "*" + name) != CompilerVars.end() ||
-                           IsForVariable(name);
-        if (!known) {
-          blocked[i] = 1;
-          changed = true;
-          break;
-        }
-      }
+      if (!gen[i].compiled || blocked[i]) continue;
+      if (!gen[i].assigned.empty()) assigned.insert(gen[i].assigned);
+      if (!gen[i].forName.empty()) loops.insert(gen[i].forName);
     }
-    if (!changed) break;
+    changed = false;
+    for (size_t i = 0; i < n; ++i) {
+      if (!gen[i].compiled || blocked[i]) continue;
+      bool known = gen[i].next.empty() || loops.contains(gen[i].next);
+      for (const std::string& name : gen[i].reads) known = known && (assigned.contains(name) || loops.contains(name));
+      if (!known) blocked[i] = 1, changed = true, anyBlocked = true;
+    }
   }
+  if (anyBlocked) generateAll();
 
   CompilerOutput.push_back("; Compiled BASIC: CLEAR 39999, load this code at 40000 and run it with RANDOMIZE USR 40000");
   CompilerOutput.push_back("   ORG  " + std::to_string(kCompiledOrg));

@@ -114,6 +114,7 @@ class TBasicCompiler {
     std::string code;
     std::string assigned;            // LET target
     std::string forName;             // FOR variable
+    std::string next;                // NEXT variable
     std::vector<std::string> reads;  // variables its expressions read
   };
   Generated Generate(size_t index);

@@ -367,6 +367,8 @@ TEST(BasicCompilerCode, UncompiledStatementsKeepTheirTextOnly) {
       {{"10 FOR i=1 TO 2: IF 1 THEN NEXT i"}, "Line10", "FOR i=1 TO 2", "FOR", {}},
       // A variable no compiled statement sets cannot be read.
       {{"10 INPUT b: LET a=b: LET c=a"}, "Line10_1", "LET a=b", "LET", {}},
+      {{"10 INPUT b: LET a=b: LET c=a"}, "Line10_2", "LET c=a", "LET", {}},
+      {{"10 INPUT n: FOR i=1 TO n: NEXT i"}, "Line10_2", "NEXT i", "NEXT", {}},
   };
   for (const Case& c : cases) {
     TBasicCompiler compiler;
@@ -443,7 +445,7 @@ TEST(BasicCompilerCode, VariableAllocator) {
 
 // Damaged or odd program areas: the compiler neither crashes nor reads past
 // the area, and says something for every statement it found.
-TEST(BasicCompilerCode, OddProgramAreas) {
+TEST(RobustnessBasicCompiler, OddProgramAreas) {
   const std::string pieces[] = {"\xF1", "\xEB", "\xF3", "\xEC", "\xE7", "\xF4", "\xCC", "\xCD", "\xFA",
                                 "\xEA", "a", "b$", "=", "-", "^", "(", ")", ":", ",", "\"", "1", ".", "e",
                                 std::string(1, basic::kNumberMarker), "\xA5", "\xC3", "\x10", "\x16", " "};
