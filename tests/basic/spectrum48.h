@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,9 +61,20 @@ class Spectrum48 {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
       m.RunFrame();
+      if (m.CPUBreakHit && OnBreakpoint) {
+        // A CPU breakpoint cut the frame short: the hook looks, then the
+        // frame goes on.
+        OnBreakpoint();
+        m.CPUBreakHit = 0;
+        --i;
+        continue;
+      }
       m.EndFrame();
     }
   }
+
+  // Called when the CPU arrives at an address marked in m.CPUBreakpoints.
+  std::function<void()> OnBreakpoint;
 
   // Holds a key for a few frames, then lets it go.
   void PressKey(int halfRow, int bit) {
