@@ -5,15 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
 
 #include "assembler/ui/asm_editor_window.h"
 #include "core/booted_spectrum.h"
 #include "debugger/ui/cpu_window.h"
 #include "files/settings.h"
+#include "files/tape.h"
+#include "platform/file_io.h"
 #include "files/test_util.h"
 #include "ide/ui/desktop_fixture.h"
 
@@ -172,6 +180,83 @@ TEST_F(AsmEditorWindowTest, ShiftArrowsSelectAndCutRemovesTheSelection) {
   Command("Paste1");
   EXPECT_EQ(window->Current()->Lines[0], "AB");
   EXPECT_EQ(window->Current()->Lines[1], "CD");
+}
+
+// The output of a command line, or nullopt when it failed.
+std::optional<std::string> Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  return ::pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
+}
+
+TEST_F(AsmEditorWindowTest, BinaryFileMatchesPasmoAndTheTapeBlockListsAsAssembly) {
+  const std::filesystem::path corpus = std::filesystem::path(TALVOC_TEST_SOURCE_DIR) / ".." / "data" / "corpus.asm";
+  ASSERT_TRUE(window->OpenAsmFile(corpus.string()));
+  EXPECT_EQ(window->TabCount(), 1) << "the untouched Untitled1 tab is reused";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "talvoc_asm_outputs";
+  std::filesystem::create_directories(dir);
+  ui.dialogAnswer.Accepted = true;
+  ui.dialogAnswer.Files = {(dir / "ours.bin").string()};
+  Command("ToBinary1");
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].Title, "Save Binary File");
+  const auto theirsLog = Output("pasmo --bin '" + corpus.string() + "' '" + (dir / "pasmo.bin").string() + "' 2>&1");
+  ASSERT_TRUE(theirsLog) << "pasmo is needed (scripts/setup.sh installs it)";
+  const auto ours = platform::ReadWholeFile(dir / "ours.bin");
+  const auto theirs = platform::ReadWholeFile(dir / "pasmo.bin");
+  ASSERT_TRUE(ours && theirs);
+  EXPECT_GT(ours->size(), 500u);
+  EXPECT_TRUE(*ours == *theirs) << "binary differs from pasmo's";
+
+  TapeList tapes;
+  window->Tapes = [&] { return &tapes; };
+  Command("ToTape1");
+  ASSERT_EQ(tapes.TapeEntries.size(), 1u);
+  const TTapeEntry& entry = tapes.TapeEntries[0];
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "out.tap", std::span<const uint8_t>(entry)));
+  const auto listing = Output("tzxlist '" + (dir / "out.tap").string() + "' 2>&1");
+  ASSERT_TRUE(listing) << "tzxlist is needed (fuse-emulator-utils)";
+  EXPECT_NE(listing->find("Bytes: \"Assembly  \" CODE  32768, " + std::to_string(ours->size())), std::string::npos)
+      << *listing;
+  EXPECT_EQ(entry.size(), ours->size() + 25);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(AsmEditorWindowTest, DataLinesGoToTheAddLinesHookAfterTheOptions) {
+  TAssembleForm form(M(), window->DataOptions());
+  Type({" ORG 32768", " LD A,1", " RET", " DEFS 20,7"});
+  std::vector<std::string> added;
+  window->AddProgramLines = [&](const std::vector<std::string>& lines) { added = lines; };
+  // First a start line that runs past 9999, then one that fits.
+  int shown = 0;
+  const std::function<void()> answer = [&] {
+    if (!form.isVisible()) {
+      QTimer::singleShot(10, answer);
+      return;
+    }
+    form.StartLine()->setText(shown++ == 0 ? "9000" : "100");
+    form.Step()->setText(shown == 1 ? "100" : "10");
+    form.IncludePoke()->setChecked(true);
+    form.Okay();
+    if (shown == 1) QTimer::singleShot(10, answer);  // the dialog comes back after the warning
+  };
+  QTimer::singleShot(10, answer);
+  window->DataOptions().LineStep = 10;
+  form.BytesPerLine()->setText("1");
+  Command("AsDATA1");
+  ASSERT_EQ(shown, 2);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].caption, "Could not generate BASIC");
+  ASSERT_EQ(added.size(), 24u);
+  EXPECT_EQ(added[0], "100 RESTORE 110: READ A,B: FOR C=A TO A+B-1: READ B: POKE C,B: NEXT C");
+  EXPECT_EQ(added[1], "110 DATA 32768,23,62");
+  EXPECT_EQ(added[2], "120 DATA 1");
+  EXPECT_EQ(added[3], "130 DATA 201");
+  EXPECT_EQ(added[23], "330 DATA 7");
 }
 
 }  // namespace
