@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QLabel>
 #include <QListWidget>
 #include <QTabBar>
@@ -180,6 +182,29 @@ TEST_F(AsmEditorWindowTest, ShiftArrowsSelectAndCutRemovesTheSelection) {
   Command("Paste1");
   EXPECT_EQ(window->Current()->Lines[0], "AB");
   EXPECT_EQ(window->Current()->Lines[1], "CD");
+}
+
+TEST_F(AsmEditorWindowTest, StopEndsARunawayAssemblyWithNothingWritten) {
+  Type({" ORG 32768", " DEFB 1", "X SET 0", " REPEAT 65536", " REPEAT 65536", "X SET X+1", " ENDR", " ENDR"});
+  const std::vector<uint8_t> before(M().Memory.begin(), M().Memory.end());
+  bool stopped = false;
+  const std::function<void()> stop = [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() != "AssemblingNotice" || !w->isVisible()) continue;
+      for (auto* b : w->findChildren<QPushButton*>())
+        if (b->text() == "Stop") {
+          QTest::mouseClick(b, Qt::LeftButton);
+          stopped = true;
+          return;
+        }
+    }
+    QTimer::singleShot(50, stop);
+  };
+  QTimer::singleShot(50, stop);
+  Command("ToMemory1");
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(std::equal(before.begin() + 0x4000, before.end(), M().Memory.begin() + 0x4000));
 }
 
 // The output of a command line, or nullopt when it failed.
