@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
 #include <chrono>
 #include <thread>
 
@@ -13,6 +15,8 @@
 #include "basic/spectrum_text.h"
 #include "basic/tokeniser.h"
 #include "core/testdata.h"
+#include "files/tape.h"
+#include "platform/file_io.h"
 
 namespace talvoc::asmedit {
 namespace {
@@ -181,6 +185,26 @@ TEST(AsmOutputRom, DataLinesRunByTheRomPokeWhatToMemoryWrites) {
                                basic::StripHiddenNumbers(basic::TokeniseLine(basic::UnescapeSpectrumText(line.substr(blank))));
     ASSERT_TRUE(zx.EnterLine(record)) << line;
   }
+  // listbasic reads the merged lines back as they were generated.
+  const std::string program = zx.Program();
+  const auto entry = MakeProgramTapeEntry("data", 65535, std::span(reinterpret_cast<const uint8_t*>(program.data()), program.size()),
+                                          static_cast<uint16_t>(program.size()));
+  ASSERT_TRUE(entry);
+  const std::filesystem::path tap = std::filesystem::temp_directory_path() / "talvoc_data_lines.tap";
+  ASSERT_TRUE(platform::WriteFileAtomic(tap, std::span<const uint8_t>(*entry)));
+  std::string listed;
+  if (FILE* pipe = ::popen(("listbasic '" + tap.string() + "' 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) listed.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0) << "listbasic is needed (fuse-emulator-utils): " << listed;
+  }
+  std::filesystem::remove(tap);
+  const auto squeezed = [](std::string text) {
+    std::erase(text, ' ');
+    return text;
+  };
+  for (const std::string& line : lines) EXPECT_NE(squeezed(listed).find(squeezed(line)), std::string::npos) << line << "\n" << listed;
+
   ASSERT_TRUE(zx.EnterLine(basic::TokeniseLine("RUN"), 2000));
   EXPECT_EQ(zx.m.GetByte(23610), 0xFF) << "the program ends with OK";
   for (const EmittedRun& run : r.Runs)
