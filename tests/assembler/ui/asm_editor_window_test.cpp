@@ -184,6 +184,24 @@ TEST_F(AsmEditorWindowTest, ShiftArrowsSelectAndCutRemovesTheSelection) {
   EXPECT_EQ(window->Current()->Lines[1], "CD");
 }
 
+TEST_F(AsmEditorWindowTest, FindSelectsEachMatchAndReplaceKeepsTheSymbolsInStep) {
+  window->OpenAsmText("find.asm", {"LOOP: LD A,B", " JP LOOP", " ld b,a"}, true);
+  ASSERT_TRUE(window->FindAndSelect("ld", true, true, false));
+  EXPECT_EQ(window->Current()->GetSelectedText(), "LD");
+  ASSERT_TRUE(window->FindAndSelect("ld", false, true, false));
+  EXPECT_EQ(window->Current()->CursorLine, 3);
+  EXPECT_EQ(window->Current()->GetSelectedText(), "ld");
+  EXPECT_FALSE(window->FindAndSelect("ld", false, true, true)) << "no later match";
+  ASSERT_TRUE(window->FindAndSelect("LD", false, false, true));
+  EXPECT_EQ(window->Current()->CursorLine, 1) << "backward from the selection";
+  EXPECT_EQ(window->ReplaceText("loop", "again", true, true, false, true), 2);
+  EXPECT_EQ(window->Current()->Lines, (AsmText{"again: LD A,B", " JP again", " ld b,a"}));
+  EXPECT_TRUE(window->Current()->Modified);
+  ASSERT_EQ(window->SymbolBrowser()->count(), 1);
+  EXPECT_EQ(window->SymbolBrowser()->item(0)->text(), "AGAIN");
+  EXPECT_TRUE(window->windowTitle().endsWith("*"));
+}
+
 TEST_F(AsmEditorWindowTest, StopEndsARunawayAssemblyWithNothingWritten) {
   Type({" ORG 32768", " DEFB 1", "X SET 0", " REPEAT 65536", " REPEAT 65536", "X SET X+1", " ENDR", " ENDR"});
   const std::vector<uint8_t> before(M().Memory.begin(), M().Memory.end());
