@@ -2,8 +2,6 @@
 // classes, TAB expansion, files, search and symbol upkeep.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "assembler/asm_editor.h"
@@ -198,24 +196,24 @@ TEST(AsmEditorFiles, TabsEndingsAndHighCodesSurviveARoundTrip) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(AsmEditorFiles, AFailedSaveKeepsTheOldFileAndTheModifiedMark) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "talvoc_asm_ro";
-  std::filesystem::create_directories(dir);
-  const std::filesystem::path file = dir / "keep.asm";
-  ASSERT_TRUE(platform::WriteFileAtomic(file, std::string_view("OLD\n")));
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  TAsmFile f = FileOf({"NEW"});
-  f.Modified = true;
-  std::string error;
-  const bool saved = f.SaveTo(file.string(), &error);
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-  if (::geteuid() != 0) {
-    EXPECT_FALSE(saved);
+TEST(AsmEditorFiles, AFailedSaveKeepsWhatWasThereAndTheModifiedMark) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "talvoc_asm_failed_save";
+  std::filesystem::create_directories(dir / "taken.asm");
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "taken.asm" / "inside", std::string_view("OLD\n")));
+  // A folder where the file would go, and a folder that does not exist.
+  for (const std::filesystem::path& target : {dir / "taken.asm", dir / "missing" / "x.asm"}) {
+    TAsmFile f = FileOf({"NEW"});
+    f.Modified = true;
+    std::string error;
+    EXPECT_FALSE(f.SaveTo(target.string(), &error)) << target;
     EXPECT_TRUE(f.Modified);
+    EXPECT_FALSE(f.Named);
     EXPECT_FALSE(error.empty());
-    const auto back = platform::ReadWholeFile(file);
-    EXPECT_EQ(std::string(back->begin(), back->end()), "OLD\n");
   }
+  const auto back = platform::ReadWholeFile(dir / "taken.asm" / "inside");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(std::string(back->begin(), back->end()), "OLD\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file is left";
   std::filesystem::remove_all(dir);
 }
 

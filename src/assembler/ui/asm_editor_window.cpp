@@ -637,6 +637,7 @@ void TASMEditorWindow::KeyDown(int key, Qt::KeyboardModifiers mods, const QStrin
       typed = static_cast<char>(c.unicode());
     }
   }
+  if (PlayClick) PlayClick(1);
   f->PerformKey(k, ctrl, shift, typed, ViewRows());
   f->ScrollToCursor(ViewRows(), ViewColumns());
   blinkPhase_ = false;

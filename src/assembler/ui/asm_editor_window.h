@@ -102,6 +102,8 @@ class TASMEditorWindow : public TForm {
   std::function<TapeList*()> Tapes;
   std::function<void(const std::vector<std::string>& lines)> AddProgramLines;
   std::function<void()> CompileRequested;
+  // The editor's key click (kind 1).
+  std::function<void(int kind)> PlayClick;
   // Edit > Find..., Find Next and Replace... (their tags) in the dialogs.
   std::function<void(int tag)> OpenFindReplace;
 

@@ -203,6 +203,7 @@ void TMainCommands::WireWindows() {
   }
   if (auto* editor = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"))) {
     editor->Tapes = [this] { return &main_.Emu().Zx().Tapes; };
+    editor->PlayClick = [this](int kind) { main_.Emu().Snd().PlayClick(kind); };
     editor->AddProgramLines = [editor](const std::vector<std::string>& lines) {
       if (auto* add = TApplication::Instance().FindAs<TAddCodeWindow>(QStringLiteral("AddCodeWindow"))) {
         add->ClearLines();
