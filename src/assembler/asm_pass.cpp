@@ -120,6 +120,10 @@ bool TZ80Assembler::AssemblePass(const AsmText& source, int32_t org, const std::
 
 void TZ80Assembler::RunLines() {
   while (!passEnded_) {
+    if (StopFlag && StopFlag->load(std::memory_order_relaxed)) {
+      stopped_ = passEnded_ = true;
+      return;
+    }
     if (endRequested_ || lineIndex_ >= static_cast<int32_t>(text_->size())) {
       if (!endRequested_) lineIndex_ = std::max<int32_t>(0, static_cast<int32_t>(text_->size()) - 1);
       endRequested_ = false;
@@ -172,6 +176,10 @@ void TZ80Assembler::ProcessLine() {
   // A single-line REPEAT: each repetition is a statement of its own, with its
   // own start address and byte count.
   while (singleRepeat_ > 0 && !passEnded_) {
+    if (StopFlag && StopFlag->load(std::memory_order_relaxed)) {
+      stopped_ = passEnded_ = true;
+      return;
+    }
     if (redirected_) {  // INCLUDE, ENDR or END moved reading elsewhere
       singleRepeat_ = 0;
       break;

@@ -142,11 +142,13 @@ int32_t TZ80Assembler::Assemble(const AsmText& source, int32_t org, const std::s
   sources_.push_back({"", "", &source});
   sources_.insert(sources_.end(), registered_.begin(), registered_.end());
   pass_ = 1;
-  while (AssemblePass(source, org, blockName)) ++pass_;
+  stopped_ = false;
+  while (AssemblePass(source, org, blockName) && !stopped_) ++pass_;
   // Files read from disk are released; their names stay for the records.
   for (size_t i = 1 + registered_.size(); i < sources_.size(); ++i) sources_[i].Text = nullptr;
   loaded_.clear();
-  return ErrorCount();
+  // A stopped assembly is never a success, even before its first error.
+  return stopped_ ? std::max<int32_t>(1, ErrorCount()) : ErrorCount();
 }
 
 bool TZ80Assembler::GetError(int32_t index, int32_t& line, std::string& message, int32_t& code,

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -116,6 +117,10 @@ class TZ80Assembler {
   PassEvent OnPassStart;
   PassEvent OnPassEnd;
   EmitFunction EmitProc;
+  // When set and true, the pass ends before its next line and Assemble
+  // returns at once with Stopped() true (another thread may set it).
+  const std::atomic<bool>* StopFlag = nullptr;
+  bool Stopped() const { return stopped_; }
 
   // Makes one output block for 4000h-FFFFh; memory points at the byte for 4000h.
   void SetOutputMemory(uint8_t* memory);
@@ -267,6 +272,7 @@ class TZ80Assembler {
   mutable std::array<std::vector<int32_t>, 32> buckets_;
   mutable std::array<bool, 32> bucketDirty_{};
   int32_t pass_ = 0;
+  bool stopped_ = false;
   int32_t prevUndefinedCount_ = 0;
   std::string globalLabelText_;  // for .name references; kept across passes
 

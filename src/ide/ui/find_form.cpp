@@ -1,5 +1,7 @@
 #include "ide/ui/find_form.h"
 
+#include "assembler/ui/asm_editor_window.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -132,6 +134,9 @@ void TFindForm::FindNext(bool fromDialog) {
       found = ide::FindInListing(*editor, *term, fromDialog && fromStart_->isChecked(),
                                  forward_->isChecked(), caseSensitive_->isChecked(),
                                  wholeWord_->isChecked());
+  } else if (auto* sources = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"))) {
+    found = sources->FindAndSelect(*term, fromDialog && fromStart_->isChecked(), forward_->isChecked(),
+                                   caseSensitive_->isChecked());
   }
   if (found) {
     close();

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "assembler/ui/asm_editor_window.h"
 #include "core/ui/display_window.h"
 #include "debugger/ui/cpu_window.h"
 #include "debugger/ui/hex_window.h"
@@ -130,6 +131,11 @@ void CreateLaterForms(TTalvoOutput* main) {
       report = new TErrorForm(main->Emu().M(), main->Emu().Zx().Traps, main->Editor(), main->Options(), main);
     } else if (main && n == "CPUWindow") {
       new TCPUWindow(main->Emu().M(), main->Options());
+    } else if (main && n == "ASMEditorWindow") {
+      new TASMEditorWindow(main->Emu().M(), main->Options());
+    } else if (auto* editor = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
+               main && editor && n == "AssembleForm") {
+      new TAssembleForm(main->Emu().M(), editor->DataOptions());
     } else if (main && n == "HexWindow") {
       new THexWindow(main->Emu().M());
     } else if (main && n == "MemManagerForm") {

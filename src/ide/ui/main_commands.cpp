@@ -14,6 +14,7 @@
 #include "basic/evaluator.h"
 #include "basic/spectrum_text.h"
 #include "emulation/rom.h"
+#include "assembler/ui/asm_editor_window.h"
 #include "core/ui/display_window.h"
 #include "debugger/ui/cpu_window.h"
 #include "debugger/ui/hex_window.h"
@@ -227,6 +228,34 @@ void TMainCommands::WireWindows() {
     };
     add->AskOverwrite = [this] { return main_.Options().Opt_OverwriteProtect; };
     add->ShowHelp = [this](const std::string& page) { ShowHelp(page); };
+  }
+  if (auto* editor = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"))) {
+    editor->Tapes = [this] { return &main_.Emu().Zx().Tapes; };
+    editor->PlayClick = [this](int kind) { main_.Emu().Snd().PlayClick(kind); };
+    editor->AddProgramLines = [editor](const std::vector<std::string>& lines) {
+      if (auto* add = TApplication::Instance().FindAs<TAddCodeWindow>(QStringLiteral("AddCodeWindow"))) {
+        add->ClearLines();
+        add->AddLines(lines);
+        CentreForm(add, editor);
+        ShowForm(add, true);
+      }
+    };
+    editor->OpenFindReplace = [editor](int tag) {
+      TApplication& app = TApplication::Instance();
+      if (auto* find = app.FindAs<TFindForm>(QStringLiteral("FindForm")); find && tag != TASMEditorWindow::tagReplace) {
+        find->Target = 1;
+        if (tag == TASMEditorWindow::tagFindNext) {
+          find->FindNext(false);
+        } else {
+          CentreForm(find, editor);
+          ShowForm(find, true);
+        }
+      } else if (auto* replace = app.FindAs<TReplaceForm>(QStringLiteral("ReplaceForm")); replace) {
+        replace->Target = 1;
+        CentreForm(replace, editor);
+        ShowForm(replace, true);
+      }
+    };
   }
   if (auto* display = TApplication::Instance().FindAs<TDisplayWindow>(QStringLiteral("DisplayWindow")))
     RightAltHeld = [display] { return display->RightAltDown(); };

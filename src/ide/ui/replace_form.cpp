@@ -1,5 +1,7 @@
 #include "ide/ui/replace_form.h"
 
+#include "assembler/ui/asm_editor_window.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -150,6 +152,9 @@ void TReplaceForm::DoReplace(Started how) {
       ide::ReplaceRequest request{*term, *with, forward_->isChecked(), caseSensitive_->isChecked(), all, {}};
       count = ide::ReplaceInListing(*editor, request, how != Started::Menu && fromStart_->isChecked());
     }
+  } else if (auto* sources = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"))) {
+    count = sources->ReplaceText(*term, *with, how != Started::Menu && fromStart_->isChecked(), forward_->isChecked(),
+                                 caseSensitive_->isChecked(), all);
   }
   if (all) {
     if (busy) busy->HideBusy();

@@ -3,6 +3,8 @@
 
 #include "ide/ui/token_form.h"
 
+#include "assembler/ui/asm_editor_window.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -1124,8 +1126,11 @@ void TTalvoOutput::closeEvent(QCloseEvent* e) {
 }
 
 bool TTalvoOutput::FormClose() {
-  // The question about the assembler's files comes with the assembler editor.
   if (!StartFailed && !Commands->AskSaveChanges()) return false;
+  // Every modified assembler source is asked about; Cancel keeps the program open.
+  if (auto* sources = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
+      !StartFailed && sources && !sources->CloseAllAsmFiles())
+    return false;
   if (!StartFailed)
     for (const std::function<bool()>& ask : ExitQuestions)
       if (!ask()) return false;

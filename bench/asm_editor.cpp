@@ -1,0 +1,169 @@
+// The z80 Assembler window on a 10,000-line source of labels, instructions,
+// strings and comments: a full repaint of a 1280 x 800 view (target < 8 ms),
+// one keystroke from key to repainted view (< 16 ms), and To Memory of the
+// source with its symbols handed on (< 30 ms), beside pasmo assembling the
+// same file (the reference assembler, run as a program).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "assembler/asm_output.h"
+#include "assembler/ui/asm_editor_window.h"
+#include "core/machine.h"
+#include "files/settings.h"
+#include "platform/file_io.h"
+
+namespace {
+
+using namespace talvoc;
+
+// Every tenth line a label; jumps back and forward, data with strings,
+// comments of several words.
+AsmText MakeSource() {
+  AsmText lines = {"        ORG 32768"};
+  for (int i = 0; lines.size() < 10000; ++i) {
+    const std::string here = "LBL" + std::to_string(i);
+    const std::string ahead = "LBL" + std::to_string(i + 3);
+    lines.push_back(here + ":  LD A,(IX+" + std::to_string(i % 100) + ")   ; fetch the next value");
+    lines.push_back("        CP 0FFh");
+    lines.push_back("        JR Z," + here);
+    lines.push_back("        LD HL," + (i + 3 < 1000 ? ahead : here));
+    lines.push_back("        DEFB \"Text \",13,%1010");
+    lines.push_back("        ADD A,$1F      ; a comment with words in it");
+    lines.push_back("        LD (HL),A");
+    lines.push_back("        JP NC," + here);
+    lines.push_back("        PUSH BC");
+    lines.push_back("        POP BC");
+  }
+  lines.resize(10000);
+  return lines;
+}
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "bench_asm_editor";
+  static char* argv[] = {name, nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static QApplication app(argc, argv);
+  return app;
+}
+
+struct EditorWindow {
+  Machine m;
+  Settings options;
+  std::unique_ptr<ui::TASMEditorWindow> window;
+  EditorWindow() {
+    App();
+    // The ROM's character set draws the text.
+    const auto rom = platform::ReadWholeFile(std::filesystem::path(TALVOC_ROM_DIR) / "48.rom");
+    if (!rom || rom->size() != 0x4000) {
+      std::fprintf(stderr, "no 48K ROM image in %s\n", TALVOC_ROM_DIR);
+      std::abort();
+    }
+    std::copy(rom->begin(), rom->end(), m.Memory.begin());
+    window = std::make_unique<ui::TASMEditorWindow>(m, options);
+    window->OpenAsmText("bench.asm", MakeSource(), true);
+    window->show();
+    window->View()->setFixedSize(1280, 800);
+    QApplication::processEvents();
+    window->View()->setFocus();
+  }
+};
+
+void CheckDrawn(ui::TASMEditorWindow& w) {
+  const platform::TFastDIB& dib = w.Bitmap();
+  if (dib.Width() < 1280 || dib.Height() < 800) {
+    std::fprintf(stderr, "view not 1280 x 800: %d x %d\n", dib.Width(), dib.Height());
+    std::abort();
+  }
+  const uint32_t paper = dib.ScanLine32(0)[dib.Width() - 1];
+  int inked = 0;
+  for (int y = 0; y < 800; ++y)
+    for (int x = 0; x < 400; ++x) inked += dib.ScanLine32(y)[x] != paper;
+  if (inked < 1000) {
+    std::fprintf(stderr, "nothing drawn (%d pixels)\n", inked);
+    std::abort();
+  }
+}
+
+void BM_FullRepaint1280x800(benchmark::State& state) {
+  EditorWindow e;
+  e.window->Current()->TopLine = 5000;
+  for (auto _ : state) {
+    e.window->PaintEditor(true);
+    e.window->View()->repaint();
+  }
+  CheckDrawn(*e.window);
+}
+BENCHMARK(BM_FullRepaint1280x800)->Unit(benchmark::kMillisecond);
+
+void BM_KeystrokeToRepaint10000Lines(benchmark::State& state) {
+  EditorWindow e;
+  e.window->GotoSourceLine(5000, 9, {});
+  int n = 0;
+  for (auto _ : state) {
+    // A character, then Backspace: the text stays the same length.
+    const bool type = (n++ & 1) == 0;
+    QKeyEvent key(QEvent::KeyPress, type ? Qt::Key_X : Qt::Key_Backspace, Qt::NoModifier,
+                  type ? QStringLiteral("x") : QString());
+    QApplication::sendEvent(e.window->View(), &key);
+    e.window->View()->repaint();
+  }
+  if (e.window->Current()->Lines.size() != 10000 || !e.window->Current()->Modified) {
+    std::fprintf(stderr, "the keys did not edit the text\n");
+    std::abort();
+  }
+  CheckDrawn(*e.window);
+}
+BENCHMARK(BM_KeystrokeToRepaint10000Lines)->Unit(benchmark::kMillisecond);
+
+void BM_ToMemory10000LinesWithSymbols(benchmark::State& state) {
+  const std::vector<asmedit::AsmSourceCopy> tabs = {{"bench.asm", MakeSource()}};
+  Machine m;
+  size_t symbols = 0;
+  for (auto _ : state) {
+    const std::vector<uint8_t> memory(m.Memory.begin() + 0x4000, m.Memory.end());
+    const asmedit::AssemblyResult r = asmedit::AssembleTab(tabs, 0, memory);
+    if (!r.Ok) {
+      std::fprintf(stderr, "assembly failed at line %d: %s\n", r.ErrorLine, r.ErrorMessage.c_str());
+      std::abort();
+    }
+    asmedit::CopyRunsToMemory(r, m.Memory.data());
+    std::vector<std::string> own;
+    symbols = asmedit::DistributeSymbols(r, {"bench.asm"}, {&own}).size();
+  }
+  if (symbols != 1000 || m.Memory[32768] != 0xDD) {
+    std::fprintf(stderr, "unexpected result: %zu symbols\n", symbols);
+    std::abort();
+  }
+}
+BENCHMARK(BM_ToMemory10000LinesWithSymbols)->Unit(benchmark::kMillisecond);
+
+// The reference assembler on the same source, as a program (its start-up included).
+void BM_PasmoSameSource(benchmark::State& state) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "talvoc_bench_asm";
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path source = dir / "bench.asm", binary = dir / "bench.bin";
+  platform::WriteFileAtomic(source, std::string_view(asmedit::JoinAsmSource(MakeSource(), asmedit::LineEnding::LF)));
+  const std::string command = "pasmo " + source.string() + " " + binary.string() + " >/dev/null 2>&1";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("pasmo is not installed or refused the source");
+      break;
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_PasmoSameSource)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

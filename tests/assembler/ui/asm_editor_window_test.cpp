@@ -1,0 +1,306 @@
+// The z80 Assembler window as a user meets it: typing a source and
+// assembling it into memory with its labels in the CPU monitor, an error in
+// an included tab, the questions at close and exit, saving that fails, and
+// the first save of a text the window was handed.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QLabel>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "assembler/ui/asm_editor_window.h"
+#include "core/booted_spectrum.h"
+#include "debugger/ui/cpu_window.h"
+#include "files/settings.h"
+#include "files/tape.h"
+#include "platform/file_io.h"
+#include "files/test_util.h"
+#include "ide/ui/desktop_fixture.h"
+
+namespace talvoc::ui {
+namespace {
+
+class AsmEditorWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::EnsureApp();
+    zx = testing_rom::Boot();
+    REQUIRE_BOOTED(zx);
+    SetFileUi(&ui);
+    cpu = std::make_unique<TCPUWindow>(zx->M(), options);
+    window = std::make_unique<TASMEditorWindow>(zx->M(), options);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->View()->setFocus();
+  }
+  void TearDown() override {
+    window.reset();
+    cpu.reset();
+    SetFileUi(nullptr);
+  }
+  // Types lines into the focused text area: characters, then Enter.
+  void Type(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+      for (char c : line) {
+        if (c == '\t') QTest::keyClick(window->View(), Qt::Key_Tab);
+        else QTest::keyClicks(window->View(), QString(QChar(c)));
+      }
+      QTest::keyClick(window->View(), Qt::Key_Return);
+    }
+  }
+  void Command(const char* item) {
+    QAction* a = window->Item(QString::fromLatin1(item));
+    ASSERT_NE(a, nullptr) << item;
+    window->UpdateMenuStates();
+    ASSERT_TRUE(a->isEnabled()) << item;
+    a->trigger();
+  }
+  Machine& M() { return zx->M(); }
+
+  std::unique_ptr<HeadlessSpectrum> zx;
+  Settings options;
+  test::RecordingUi ui;
+  std::unique_ptr<TCPUWindow> cpu;
+  std::unique_ptr<TASMEditorWindow> window;
+};
+
+TEST_F(AsmEditorWindowTest, TypedSourceAndCtrlAGoIntoMemoryWithItsLabels) {
+  EXPECT_EQ(window->windowTitle(), "z80 Assembler - Untitled1.asm");
+  EXPECT_EQ(window->TabBar()->tabText(0), "Untitled1");
+  Type({"\tORG 32768", "START:\tLD A,1", "\tRET"});
+  EXPECT_EQ(window->Current()->Lines[1], "START:          LD A,1");
+  EXPECT_EQ(window->windowTitle(), "z80 Assembler - Untitled1.asm*");
+  ASSERT_EQ(window->SymbolBrowser()->count(), 1);
+  EXPECT_EQ(window->SymbolBrowser()->item(0)->text(), "START");
+  EXPECT_EQ(window->StatusPanel()->text(), " Ln: 4 Col: 1");
+
+  QTest::keyClick(window->View(), Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "Assembly succeeded - built 3 bytes.");
+  EXPECT_EQ(ui.messages[0].caption, "Assembly Completed");
+  EXPECT_EQ(M().Memory[32768], 62);
+  EXPECT_EQ(M().Memory[32769], 1);
+  EXPECT_EQ(M().Memory[32770], 201);
+  const std::string* name = cpu->Monitor().Symbols.NameAt(32768);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(*name, "START");
+
+  // A failed assembly leaves memory as it was and shows the line.
+  QTest::keyClick(window->View(), Qt::Key_Up);
+  QTest::keyClick(window->View(), Qt::Key_End);
+  QTest::keyClicks(window->View(), "X");  // RETX
+  const std::vector<uint8_t> before(M().Memory.begin(), M().Memory.end());
+  QTest::keyClick(window->View(), Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.messages[1].caption, "Assembly Error");
+  EXPECT_EQ(ui.messages[1].text.substr(0, 37), "Assembly failed at line 3 with error:");
+  EXPECT_TRUE(std::equal(before.begin() + 0x4000, before.end(), M().Memory.begin() + 0x4000));
+  EXPECT_EQ(window->Current()->CursorLine, 3);
+}
+
+TEST_F(AsmEditorWindowTest, AnErrorInAnIncludedTabSelectsItAtTheLine) {
+  Type({" ORG 40000", " INCLUDE \"lib.asm\""});
+  window->OpenAsmText("lib.asm", {" NOP", " NOP", " LD Q,1"}, true);
+  window->SelectTab(0);
+  ASSERT_EQ(window->CurrentIndex(), 0);
+  Command("ToMemory1");
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].caption, "Assembly Error");
+  EXPECT_EQ(window->CurrentIndex(), 1);
+  EXPECT_EQ(window->TabBar()->currentIndex(), 1);
+  EXPECT_EQ(window->Current()->CursorLine, 3);
+  EXPECT_EQ(window->Current()->CursorColumn, 1);
+}
+
+TEST_F(AsmEditorWindowTest, CancelAtCloseOrExitKeepsTheTab) {
+  Type({" NOP"});
+  ui.answer = MessageResult::Cancel;
+  Command("Close1");
+  EXPECT_EQ(window->TabCount(), 1);
+  EXPECT_FALSE(window->CloseAllAsmFiles());
+  EXPECT_EQ(window->TabCount(), 1);
+  EXPECT_EQ(ui.questions.size(), 2u);
+  EXPECT_EQ(ui.questions[0].text, "Save changes to assembly text \r'Untitled1'?");
+  // No: the question about the unsaved text follows, and No closes.
+  ui.answer = MessageResult::No;
+  EXPECT_TRUE(window->CloseAllAsmFiles());
+  EXPECT_EQ(window->TabCount(), 0);
+  EXPECT_EQ(window->windowTitle(), "z80 Assembler - No file in memory");
+  Command("New1");
+  EXPECT_EQ(window->TabBar()->tabText(0), "Untitled1");
+}
+
+TEST_F(AsmEditorWindowTest, AFailedSaveSaysSoAndKeepsTheTabModified) {
+  Type({" NOP"});
+  window->Current()->FileName = "/no/such/folder/prog.asm";
+  window->Current()->Named = true;
+  Command("Save1");
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "Could not overwrite your file 'prog.asm'.");
+  EXPECT_EQ(ui.messages[0].caption, "Save Error");
+  EXPECT_TRUE(window->Current()->Modified);
+  // At exit the failed save cancels the exit.
+  ui.answer = MessageResult::Yes;
+  EXPECT_FALSE(window->CloseAllAsmFiles());
+  EXPECT_EQ(window->TabCount(), 1);
+}
+
+TEST_F(AsmEditorWindowTest, AHandedTextIsSavedThroughTheDialogFirst) {
+  window->OpenAsmText("CompiledBASIC.asm", {" ORG 40000", " RET"});
+  EXPECT_EQ(window->TabBar()->tabText(1), "CompiledBASIC");
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "talvoc_asm_window";
+  std::filesystem::create_directories(dir);
+  ui.dialogAnswer.Accepted = true;
+  ui.dialogAnswer.Files = {(dir / "compiled.asm").string()};
+  QTest::keyClick(window->View(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].Title, "Save Assembly Text");
+  EXPECT_EQ(ui.dialogs[0].FileName, "CompiledBASIC.asm");
+  EXPECT_TRUE(std::filesystem::exists(dir / "compiled.asm"));
+  EXPECT_EQ(window->windowTitle().toStdString(), "z80 Assembler - " + (dir / "compiled.asm").string());
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(AsmEditorWindowTest, ShiftArrowsSelectAndCutRemovesTheSelection) {
+  Type({"ABCD"});
+  QTest::keyClick(window->View(), Qt::Key_Up);
+  QTest::keyClick(window->View(), Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClick(window->View(), Qt::Key_Right, Qt::ShiftModifier);
+  Command("Cut1");
+  EXPECT_EQ(window->Current()->Lines[0], "CD");
+  Command("Paste1");
+  EXPECT_EQ(window->Current()->Lines[0], "AB");
+  EXPECT_EQ(window->Current()->Lines[1], "CD");
+}
+
+TEST_F(AsmEditorWindowTest, FindSelectsEachMatchAndReplaceKeepsTheSymbolsInStep) {
+  window->OpenAsmText("find.asm", {"LOOP: LD A,B", " JP LOOP", " ld b,a"}, true);
+  ASSERT_TRUE(window->FindAndSelect("ld", true, true, false));
+  EXPECT_EQ(window->Current()->GetSelectedText(), "LD");
+  ASSERT_TRUE(window->FindAndSelect("ld", false, true, false));
+  EXPECT_EQ(window->Current()->CursorLine, 3);
+  EXPECT_EQ(window->Current()->GetSelectedText(), "ld");
+  EXPECT_FALSE(window->FindAndSelect("ld", false, true, true)) << "no later match";
+  ASSERT_TRUE(window->FindAndSelect("LD", false, false, true));
+  EXPECT_EQ(window->Current()->CursorLine, 1) << "backward from the selection";
+  EXPECT_EQ(window->ReplaceText("loop", "again", true, true, false, true), 2);
+  EXPECT_EQ(window->Current()->Lines, (AsmText{"again: LD A,B", " JP again", " ld b,a"}));
+  EXPECT_TRUE(window->Current()->Modified);
+  ASSERT_EQ(window->SymbolBrowser()->count(), 1);
+  EXPECT_EQ(window->SymbolBrowser()->item(0)->text(), "AGAIN");
+  EXPECT_TRUE(window->windowTitle().endsWith("*"));
+}
+
+TEST_F(AsmEditorWindowTest, StopEndsARunawayAssemblyWithNothingWritten) {
+  Type({" ORG 32768", " DEFB 1", "X SET 0", " REPEAT 65536", " REPEAT 65536", "X SET X+1", " ENDR", " ENDR"});
+  const std::vector<uint8_t> before(M().Memory.begin(), M().Memory.end());
+  bool stopped = false;
+  const std::function<void()> stop = [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() != "AssemblingNotice" || !w->isVisible()) continue;
+      for (auto* b : w->findChildren<QPushButton*>())
+        if (b->text() == "Stop") {
+          QTest::mouseClick(b, Qt::LeftButton);
+          stopped = true;
+          return;
+        }
+    }
+    QTimer::singleShot(50, stop);
+  };
+  QTimer::singleShot(50, stop);
+  Command("ToMemory1");
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(std::equal(before.begin() + 0x4000, before.end(), M().Memory.begin() + 0x4000));
+}
+
+// The output of a command line, or nullopt when it failed.
+std::optional<std::string> Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  return ::pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
+}
+
+TEST_F(AsmEditorWindowTest, BinaryFileMatchesPasmoAndTheTapeBlockListsAsAssembly) {
+  const std::filesystem::path corpus = std::filesystem::path(TALVOC_TEST_SOURCE_DIR) / ".." / "data" / "corpus.asm";
+  ASSERT_TRUE(window->OpenAsmFile(corpus.string()));
+  EXPECT_EQ(window->TabCount(), 1) << "the untouched Untitled1 tab is reused";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "talvoc_asm_outputs";
+  std::filesystem::create_directories(dir);
+  ui.dialogAnswer.Accepted = true;
+  ui.dialogAnswer.Files = {(dir / "ours.bin").string()};
+  Command("ToBinary1");
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].Title, "Save Binary File");
+  const auto theirsLog = Output("pasmo --bin '" + corpus.string() + "' '" + (dir / "pasmo.bin").string() + "' 2>&1");
+  ASSERT_TRUE(theirsLog) << "pasmo is needed (scripts/setup.sh installs it)";
+  const auto ours = platform::ReadWholeFile(dir / "ours.bin");
+  const auto theirs = platform::ReadWholeFile(dir / "pasmo.bin");
+  ASSERT_TRUE(ours && theirs);
+  EXPECT_GT(ours->size(), 500u);
+  EXPECT_TRUE(*ours == *theirs) << "binary differs from pasmo's";
+
+  TapeList tapes;
+  window->Tapes = [&] { return &tapes; };
+  Command("ToTape1");
+  ASSERT_EQ(tapes.TapeEntries.size(), 1u);
+  const TTapeEntry& entry = tapes.TapeEntries[0];
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "out.tap", std::span<const uint8_t>(entry)));
+  const auto listing = Output("tzxlist '" + (dir / "out.tap").string() + "' 2>&1");
+  ASSERT_TRUE(listing) << "tzxlist is needed (fuse-emulator-utils)";
+  EXPECT_NE(listing->find("Bytes: \"Assembly  \" CODE  32768, " + std::to_string(ours->size())), std::string::npos)
+      << *listing;
+  EXPECT_EQ(entry.size(), ours->size() + 25);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(AsmEditorWindowTest, DataLinesGoToTheAddLinesHookAfterTheOptions) {
+  TAssembleForm form(M(), window->DataOptions());
+  Type({" ORG 32768", " LD A,1", " RET", " DEFS 20,7"});
+  std::vector<std::string> added;
+  window->AddProgramLines = [&](const std::vector<std::string>& lines) { added = lines; };
+  // First a start line that runs past 9999, then one that fits.
+  int shown = 0;
+  const std::function<void()> answer = [&] {
+    if (!form.isVisible()) {
+      QTimer::singleShot(10, answer);
+      return;
+    }
+    form.StartLine()->setText(shown++ == 0 ? "9000" : "100");
+    form.Step()->setText(shown == 1 ? "100" : "10");
+    form.IncludePoke()->setChecked(true);
+    form.Okay();
+    if (shown == 1) QTimer::singleShot(10, answer);  // the dialog comes back after the warning
+  };
+  QTimer::singleShot(10, answer);
+  window->DataOptions().LineStep = 10;
+  form.BytesPerLine()->setText("1");
+  Command("AsDATA1");
+  ASSERT_EQ(shown, 2);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].caption, "Could not generate BASIC");
+  ASSERT_EQ(added.size(), 24u);
+  EXPECT_EQ(added[0], "100 RESTORE 110: READ A,B: FOR C=A TO A+B-1: READ B: POKE C,B: NEXT C");
+  EXPECT_EQ(added[1], "110 DATA 32768,23,62");
+  EXPECT_EQ(added[2], "120 DATA 1");
+  EXPECT_EQ(added[3], "130 DATA 201");
+  EXPECT_EQ(added[23], "330 DATA 7");
+}
+
+}  // namespace
+}  // namespace talvoc::ui
