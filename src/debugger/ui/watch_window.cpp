@@ -1,0 +1,374 @@
+#include "debugger/ui/watch_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "basic/variables_area.h"
+#include "debugger/sys_var_table.h"
+#include "files/file_ui.h"
+#include "ui/ide_services.h"
+
+namespace talvoc::ui {
+
+namespace {
+
+QString Q(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+std::string S(const QString& s) { return s.toLatin1().toStdString(); }
+
+}  // namespace
+
+// --- The properties dialog -----------------------------------------------------------------
+
+TWatchProperties::TWatchProperties(debugger::BasicDebugger& dbg, Machine& m)
+    : TForm(QStringLiteral("WatchProperties")), dbg_(dbg), m_(m) {
+  setWindowTitle(QStringLiteral("Watch Properties"));
+  auto* client = new QWidget(this);
+  setCentralWidget(client);
+  auto* outer = new QVBoxLayout(client);
+  auto* top = new QFormLayout;
+  enabled_ = new QCheckBox(QStringLiteral("Enabled"), client);
+  type_ = new QComboBox(client);
+  type_->addItems({QStringLiteral("Expression"), QStringLiteral("Variable"), QStringLiteral("System Variable"),
+                   QStringLiteral("Memory Address")});
+  top->addRow(enabled_);
+  top->addRow(QStringLiteral("Watch Type"), type_);
+  outer->addLayout(top);
+  pages_ = new QStackedWidget(client);
+  auto* p0 = new QWidget;
+  auto* f0 = new QFormLayout(p0);
+  expression_ = new QLineEdit(p0);
+  break_ = new QCheckBox(QStringLiteral("Break on non-zero  "), p0);
+  f0->addRow(QStringLiteral("Expression"), expression_);
+  f0->addRow(break_);
+  auto* p1 = new QWidget;
+  auto* f1 = new QFormLayout(p1);
+  variable_ = new QComboBox(p1);
+  variable_->setEditable(true);
+  f1->addRow(QStringLiteral("Variable"), variable_);
+  auto* p2 = new QWidget;
+  auto* f2 = new QFormLayout(p2);
+  sysvar_ = new QComboBox(p2);
+  for (const debugger::TSysVar& v : debugger::SysVarTable()) sysvar_->addItem(Q(v.Name));
+  sysvar_->setCurrentIndex(0);
+  f2->addRow(QStringLiteral("System Variable"), sysvar_);
+  auto* p3 = new QWidget;
+  auto* f3 = new QFormLayout(p3);
+  address_ = new QLineEdit(p3);
+  size_ = new QComboBox(p3);
+  size_->addItems({QStringLiteral("Byte"), QStringLiteral("Word"), QStringLiteral("DWord")});
+  f3->addRow(QStringLiteral("Address"), address_);
+  f3->addRow(QStringLiteral("Data Size"), size_);
+  for (QWidget* p : {p0, p1, p2, p3}) pages_->addWidget(p);
+  outer->addWidget(pages_);
+  auto* buttons = new QHBoxLayout;
+  auto* okay = new QPushButton(QStringLiteral("Okay"), client);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), client);
+  auto* help = new QPushButton(QStringLiteral("Help"), client);
+  buttons->addStretch();
+  buttons->addWidget(okay);
+  buttons->addWidget(cancel);
+  buttons->addWidget(help);
+  outer->addLayout(buttons);
+  connect(okay, &QPushButton::clicked, this, [this] { Okay(); });
+  connect(cancel, &QPushButton::clicked, this, [this] { Cancel(); });
+  connect(help, &QPushButton::clicked, this, [] {
+    if (IdeServices* s = Services()) s->ShowHelp("window_watch_properties.html");
+  });
+  connect(type_, &QComboBox::activated, this, [this](int t) { TypeChosen(t); });
+  connect(enabled_, &QCheckBox::clicked, this, [this] { EnabledClicked(); });
+  expression_->installEventFilter(this);
+  TypeChosen(0);
+}
+
+void TWatchProperties::showEvent(QShowEvent* e) {
+  Accepted = false;
+  TForm::showEvent(e);
+}
+
+void TWatchProperties::TypeChosen(int type) {
+  type_->setCurrentIndex(type);
+  pages_->setCurrentIndex(type);
+  if (type == debugger::wtVariable) {
+    const QString text = variable_->currentText();
+    variable_->clear();
+    for (const std::string& name : basic::ListVariableNames(m_)) variable_->addItem(Q(name));
+    variable_->setEditText(text);
+  }
+}
+
+void TWatchProperties::EnabledClicked() {
+  const bool on = enabled_->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{type_, expression_, break_, variable_, sysvar_, address_, size_})
+    w->setEnabled(on);
+}
+
+void TWatchProperties::LoadWatch(int slot) {
+  slot_ = slot;
+  const debugger::WatchFields f = dbg_.Watches.FieldsOf(slot);
+  enabled_->setChecked(f.Enabled);
+  expression_->setText(Q(f.Expression));
+  break_->setChecked(f.BreakOnNonZero);
+  variable_->setEditText(Q(f.VarName));
+  sysvar_->setCurrentIndex(f.SysVarIndex);
+  size_->setCurrentIndex(f.Size);
+  address_->setText(Q(f.AddressText));
+  TypeChosen(f.WatchType);
+  EnabledClicked();
+}
+
+bool TWatchProperties::Okay() {
+  debugger::WatchFields f;
+  f.Enabled = enabled_->isChecked();
+  f.WatchType = static_cast<uint8_t>(type_->currentIndex());
+  f.Expression = S(expression_->text());
+  f.BreakOnNonZero = break_->isChecked();
+  f.VarName = S(variable_->currentText());
+  f.SysVarIndex = static_cast<uint8_t>(std::max(0, sysvar_->currentIndex()));
+  f.AddressText = S(address_->text());
+  f.Size = static_cast<uint8_t>(std::max(0, size_->currentIndex()));
+  const debugger::DialogMessage refused = dbg_.Watches.ConfirmProperties(slot_, f, dbg_.Evaluator(), m_);
+  if (refused.Refused()) {
+    LastMessage = refused.Text;
+    if (IdeServices* s = Services()) s->Ui().ShowMessage(refused.Text, refused.Caption, MessageIcon::Warning);
+    return false;
+  }
+  LastMessage.clear();
+  Accepted = true;
+  close();
+  return true;
+}
+
+void TWatchProperties::Cancel() {
+  Accepted = false;
+  close();
+}
+
+bool TWatchProperties::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == expression_ && e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+      Okay();
+      return true;
+    }
+  }
+  return TForm::eventFilter(watched, e);
+}
+
+// --- The Watch List ---------------------------------------------------------------------------
+
+TWatchWindow::TWatchWindow(debugger::BasicDebugger& dbg, Machine& m, TWatchProperties& props)
+    : TForm(QStringLiteral("WatchWindow")), dbg_(dbg), m_(m), props_(props) {
+  setWindowTitle(QStringLiteral("Watch List"));
+  auto* client = new QWidget(this);
+  setCentralWidget(client);
+  auto* outer = new QVBoxLayout(client);
+  list_ = new QTreeWidget(client);
+  list_->setRootIsDecorated(false);
+  list_->setHeaderLabels({QString(), QStringLiteral("Expression"), QStringLiteral("Result")});
+  list_->setColumnWidth(0, 20);
+  list_->setColumnWidth(1, 250);
+  list_->setColumnWidth(2, 100);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  outer->addWidget(list_);
+  auto* buttons = new QHBoxLayout;
+  auto* add = new QPushButton(QStringLiteral("Add New..."), client);
+  delete_ = new QPushButton(QStringLiteral("Delete"), client);
+  properties_ = new QPushButton(QStringLiteral("Properties"), client);
+  auto* help = new QPushButton(QStringLiteral("Help"), client);
+  auto* refresh = new QPushButton(QStringLiteral("Refresh"), client);
+  auto* closeButton = new QPushButton(QStringLiteral("Close"), client);
+  buttons->addWidget(add);
+  buttons->addWidget(delete_);
+  buttons->addWidget(properties_);
+  buttons->addStretch();
+  buttons->addWidget(help);
+  buttons->addWidget(refresh);
+  buttons->addWidget(closeButton);
+  outer->addLayout(buttons);
+
+  popup_ = new QMenu(this);
+  enabledItem_ = popup_->addAction(QStringLiteral("Enabled"));
+  enabledItem_->setCheckable(true);
+  deleteItem_ = popup_->addAction(QStringLiteral("Delete"));
+  propertiesItem_ = popup_->addAction(QStringLiteral("Properties"));
+  addItem_ = popup_->addAction(QStringLiteral("Add Watch..."));
+  separator_ = popup_->addSeparator();
+  enableAllItem_ = popup_->addAction(QStringLiteral("Enable All"));
+  disableAllItem_ = popup_->addAction(QStringLiteral("Disable All"));
+  deleteAllItem_ = popup_->addAction(QStringLiteral("Delete All"));
+  QAction* refreshItem = popup_->addAction(QStringLiteral("Refresh"));
+
+  connect(add, &QPushButton::clicked, this, [this] { AddWatch1Click(); });
+  connect(addItem_, &QAction::triggered, this, [this] { AddWatch1Click(); });
+  connect(delete_, &QPushButton::clicked, this, [this] { DeleteSelected(); });
+  connect(deleteItem_, &QAction::triggered, this, [this] { DeleteSelected(); });
+  connect(properties_, &QPushButton::clicked, this, [this] { PropertiesSelected(); });
+  connect(propertiesItem_, &QAction::triggered, this, [this] { PropertiesSelected(); });
+  connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { PropertiesSelected(); });
+  connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
+  connect(refreshItem, &QAction::triggered, this, [this] { Refresh(); });
+  connect(enableAllItem_, &QAction::triggered, this, [this] { EnableAll(true); });
+  connect(disableAllItem_, &QAction::triggered, this, [this] { EnableAll(false); });
+  connect(deleteAllItem_, &QAction::triggered, this, [this] { DeleteAll(); });
+  connect(enabledItem_, &QAction::triggered, this, [this](bool on) {
+    if (QTreeWidgetItem* item = list_->currentItem()) item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+  });
+  connect(help, &QPushButton::clicked, this, [] {
+    if (IdeServices* s = Services()) s->ShowHelp("window_watch.html");
+  });
+  connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
+  connect(list_, &QTreeWidget::itemChanged, this, &TWatchWindow::ItemChanged);
+  connect(list_, &QTreeWidget::itemSelectionChanged, this, &TWatchWindow::SelectionChanged);
+  connect(list_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PreparePopup()->popup(list_->viewport()->mapToGlobal(at)); });
+  ShowDialog = [](TWatchProperties& dialog) { ShowForm(&dialog, true); };
+  repaint_.setInterval(20);
+  connect(&repaint_, &QTimer::timeout, this, &TWatchWindow::RefreshIfChanged);
+  SelectionChanged();
+}
+
+void TWatchWindow::showEvent(QShowEvent* e) {
+  dbg_.WatchListShown = true;
+  UpdateWatchList();
+  repaint_.start();
+  TForm::showEvent(e);
+}
+
+void TWatchWindow::hideEvent(QHideEvent* e) {
+  dbg_.WatchListShown = false;
+  repaint_.stop();
+  TForm::hideEvent(e);
+}
+
+void TWatchWindow::RefreshIfChanged() {
+  if (dbg_.Version() == shownVersion_) return;
+  shownVersion_ = dbg_.Version();
+  for (int row = 1; row <= list_->topLevelItemCount(); ++row) UpdateWatchRow(row);
+}
+
+int TWatchWindow::SelectedSlot() const {
+  const QTreeWidgetItem* item = list_->currentItem();
+  return item && item->isSelected() ? item->data(0, Qt::UserRole).toInt() : -1;
+}
+
+void TWatchWindow::UpdateWatchList() {
+  updating_ = true;
+  list_->clear();
+  for (const debugger::WatchRow& row : dbg_.Watches.UpdateWatchList()) {
+    auto* item = new QTreeWidgetItem({QString(), Q(row.Expression), Q(row.Result)});
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, row.Enabled ? Qt::Checked : Qt::Unchecked);
+    item->setData(0, Qt::UserRole, row.Slot);
+    list_->addTopLevelItem(item);
+  }
+  dbg_.UpdateWatches(m_);
+  shownVersion_ = dbg_.Version();
+  for (int row = 1; row <= list_->topLevelItemCount(); ++row) UpdateWatchRow(row);
+  updating_ = false;
+  SelectionChanged();
+}
+
+void TWatchWindow::UpdateWatchRow(int row) {
+  if (row < 1 || row > list_->topLevelItemCount()) return;
+  QTreeWidgetItem* item = list_->topLevelItem(row - 1);
+  const int slot = item->data(0, Qt::UserRole).toInt();
+  if (!dbg_.Watches[slot].Used) return;
+  const bool was = updating_;
+  updating_ = true;
+  item->setText(2, Q(dbg_.Watches.ResultCell(slot)));
+  updating_ = was;
+}
+
+void TWatchWindow::Refresh() {
+  dbg_.UpdateWatches(m_);
+  RefreshIfChanged();
+}
+
+void TWatchWindow::ItemChanged(QTreeWidgetItem* item, int column) {
+  if (updating_ || column != 0) return;
+  const int slot = item->data(0, Qt::UserRole).toInt();
+  const bool on = item->checkState(0) == Qt::Checked;
+  if (dbg_.Watches[slot].Enabled == on) return;
+  dbg_.Watches.At(slot).Enabled = on;
+  UpdateWatchRow(list_->indexOfTopLevelItem(item) + 1);
+}
+
+void TWatchWindow::SelectionChanged() {
+  const bool selected = SelectedSlot() >= 0;
+  delete_->setEnabled(selected);
+  properties_->setEnabled(selected);
+}
+
+QMenu* TWatchWindow::PreparePopup() {
+  const int slot = SelectedSlot();
+  const bool row = slot >= 0;
+  for (QAction* a : {enabledItem_, deleteItem_, propertiesItem_}) a->setVisible(row);
+  for (QAction* a : {addItem_, separator_, enableAllItem_, disableAllItem_, deleteAllItem_}) a->setVisible(!row);
+  const bool any = list_->topLevelItemCount() > 0;
+  for (QAction* a : {enableAllItem_, disableAllItem_, deleteAllItem_}) a->setEnabled(any);
+  if (row) enabledItem_->setChecked(dbg_.Watches[slot].Enabled);
+  return popup_;
+}
+
+void TWatchWindow::AddWatch1Click() {
+  CentreFormAt(&props_, QCursor::pos().x(), QCursor::pos().y());
+  const int slot = dbg_.Watches.AddWatch(true, debugger::wtExpression, 0, 0, 0, "", "", false);
+  if (slot < 0) {
+    if (IdeServices* s = Services()) s->Ui().ShowMessage(debugger::kWatchesFull, "Watch List", MessageIcon::Warning);
+    return;
+  }
+  props_.LoadWatch(slot);
+  props_.setWindowTitle(QStringLiteral("Add Watch"));
+  props_.Accepted = false;
+  ShowDialog(props_);
+  if (!props_.Accepted) dbg_.Watches.Delete(slot);
+  UpdateWatchList();
+}
+
+void TWatchWindow::DeleteSelected() {
+  const int slot = SelectedSlot();
+  if (slot < 0) return;
+  dbg_.Watches.Delete(slot);
+  UpdateWatchList();
+}
+
+void TWatchWindow::PropertiesSelected() {
+  const int slot = SelectedSlot();
+  CentreFormAt(&props_, QCursor::pos().x(), QCursor::pos().y());
+  if (slot < 0) return;
+  props_.LoadWatch(slot);
+  props_.setWindowTitle(QStringLiteral("Watch Properties"));
+  ShowDialog(props_);
+  UpdateWatchList();
+}
+
+void TWatchWindow::EnableAll(bool enabled) {
+  dbg_.Watches.EnableAll(enabled);
+  UpdateWatchList();
+}
+
+void TWatchWindow::DeleteAll() {
+  dbg_.Watches.DeleteAll();
+  UpdateWatchList();
+}
+
+void TWatchWindow::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Delete && SelectedSlot() >= 0) {
+    DeleteSelected();
+    return;
+  }
+  TForm::keyPressEvent(e);
+}
+
+}  // namespace talvoc::ui

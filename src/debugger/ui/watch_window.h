@@ -1,0 +1,123 @@
+// The Watch List window and the watch properties dialog, over the
+// BasicDebugger's watch store.
+#pragma once
+
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+#include "debugger/basic_debugger.h"
+#include "ui/form.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace talvoc {
+class Machine;
+}
+
+namespace talvoc::ui {
+
+class TWatchProperties : public TForm {
+  Q_OBJECT
+
+ public:
+  TWatchProperties(debugger::BasicDebugger& dbg, Machine& m);
+
+  void LoadWatch(int slot);
+  bool Okay();
+  void Cancel();
+  bool Accepted = false;
+
+  QCheckBox* EnabledBox() const { return enabled_; }
+  QComboBox* TypeList() const { return type_; }
+  QLineEdit* ExpressionEdit() const { return expression_; }
+  QCheckBox* BreakBox() const { return break_; }
+  QComboBox* VariableBox() const { return variable_; }
+  QComboBox* SysVarList() const { return sysvar_; }
+  QLineEdit* AddressEdit() const { return address_; }
+  QComboBox* SizeList() const { return size_; }
+  std::string LastMessage;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void TypeChosen(int type);
+  void EnabledClicked();
+
+  debugger::BasicDebugger& dbg_;
+  Machine& m_;
+  int slot_ = 0;
+  QCheckBox* enabled_;
+  QComboBox* type_;
+  QStackedWidget* pages_;
+  QLineEdit* expression_;
+  QCheckBox* break_;
+  QComboBox* variable_;
+  QComboBox* sysvar_;
+  QLineEdit* address_;
+  QComboBox* size_;
+};
+
+class TWatchWindow : public TForm {
+  Q_OBJECT
+
+ public:
+  TWatchWindow(debugger::BasicDebugger& dbg, Machine& m, TWatchProperties& props);
+
+  void AddWatch1Click();
+  void UpdateWatchList();
+  void UpdateWatchRow(int row);
+  void Refresh();
+  void DeleteSelected();
+  void PropertiesSelected();
+  void EnableAll(bool enabled);
+  void DeleteAll();
+  QMenu* PreparePopup();
+
+  QTreeWidget* List() const { return list_; }
+  QPushButton* DeleteButton() const { return delete_; }
+  QPushButton* PropertiesButton() const { return properties_; }
+  std::function<void(TWatchProperties&)> ShowDialog;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  int SelectedSlot() const;
+  void ItemChanged(QTreeWidgetItem* item, int column);
+  void SelectionChanged();
+  void RefreshIfChanged();
+
+  debugger::BasicDebugger& dbg_;
+  Machine& m_;
+  TWatchProperties& props_;
+  QTreeWidget* list_;
+  QPushButton* delete_;
+  QPushButton* properties_;
+  QMenu* popup_;
+  QAction* enabledItem_;
+  QAction* deleteItem_;
+  QAction* propertiesItem_;
+  QAction* addItem_;
+  QAction* separator_;
+  QAction* enableAllItem_;
+  QAction* disableAllItem_;
+  QAction* deleteAllItem_;
+  bool updating_ = false;
+  QTimer repaint_;
+  uint64_t shownVersion_ = 0;
+};
+
+}  // namespace talvoc::ui
