@@ -157,9 +157,8 @@ bool TBPProperties::eventFilter(QObject* watched, QEvent* e) {
 
 // --- The Breakpoints window -------------------------------------------------------------------
 
-TBreakpointsWindow::TBreakpointsWindow(debugger::BasicDebugger& dbg, Machine& m, TBPProperties& props,
-                                       ListingHooks hooks)
-    : TForm(QStringLiteral("BreakpointsWindow")), dbg_(dbg), m_(m), props_(props), hooks_(std::move(hooks)) {
+TBreakpointsWindow::TBreakpointsWindow(debugger::BasicDebugger& dbg, Machine& m, ListingHooks hooks)
+    : TForm(QStringLiteral("BreakpointsWindow")), dbg_(dbg), m_(m), hooks_(std::move(hooks)) {
   setWindowTitle(QStringLiteral("Breakpoints"));
   auto* client = new QWidget(this);
   setCentralWidget(client);
@@ -328,7 +327,8 @@ int TBreakpointsWindow::ToggleBreakpoint(int line, int statement) {
 }
 
 void TBreakpointsWindow::AddBreakpoint1Click(bool atCursor) {
-  CentreFormAt(&props_, QCursor::pos().x(), QCursor::pos().y());
+  if (!props_) return;
+  CentreFormAt(props_, QCursor::pos().x(), QCursor::pos().y());
   int slot = 0;
   bool created = false;
   if (atCursor) {
@@ -347,11 +347,11 @@ void TBreakpointsWindow::AddBreakpoint1Click(bool atCursor) {
     Warn(debugger::kBreakpointsFull);
     return;
   }
-  props_.LoadBreakpoint(slot);
-  props_.setWindowTitle(QStringLiteral("Add Breakpoint"));
-  props_.Cancelled = true;
-  ShowDialog(props_);
-  if (!props_.Cancelled) {
+  props_->LoadBreakpoint(slot);
+  props_->setWindowTitle(QStringLiteral("Add Breakpoint"));
+  props_->Cancelled = true;
+  ShowDialog(*props_);
+  if (!props_->Cancelled) {
     if (hooks_.DrawListing) hooks_.DrawListing();
   } else if (created) {
     dbg_.Breakpoints.FreeSlot(slot);
@@ -370,11 +370,11 @@ void TBreakpointsWindow::DeleteSelected() {
 
 void TBreakpointsWindow::PropertiesSelected() {
   const int slot = SelectedSlot();
-  if (slot <= 0) return;
-  CentreFormAt(&props_, QCursor::pos().x(), QCursor::pos().y());
-  props_.LoadBreakpoint(slot);
-  props_.setWindowTitle(QStringLiteral("Breakpoint Properties"));
-  ShowDialog(props_);
+  if (slot <= 0 || !props_) return;
+  CentreFormAt(props_, QCursor::pos().x(), QCursor::pos().y());
+  props_->LoadBreakpoint(slot);
+  props_->setWindowTitle(QStringLiteral("Breakpoint Properties"));
+  ShowDialog(*props_);
   UpdateBreakpointList();
   if (hooks_.DrawListing) hooks_.DrawListing();
 }

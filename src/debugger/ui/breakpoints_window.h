@@ -82,7 +82,9 @@ class TBreakpointsWindow : public TForm {
   Q_OBJECT
 
  public:
-  TBreakpointsWindow(debugger::BasicDebugger& dbg, Machine& m, TBPProperties& props, ListingHooks hooks);
+  TBreakpointsWindow(debugger::BasicDebugger& dbg, Machine& m, ListingHooks hooks);
+  // The properties dialog (made after this window).
+  void SetDialog(TBPProperties* props) { props_ = props; }
 
   // Adds at an empty statement or deletes the breakpoint there; the new
   // slot or -1.
@@ -120,7 +122,7 @@ class TBreakpointsWindow : public TForm {
 
   debugger::BasicDebugger& dbg_;
   Machine& m_;
-  TBPProperties& props_;
+  TBPProperties* props_ = nullptr;
   ListingHooks hooks_;
   QTreeWidget* list_;
   QPushButton* delete_;

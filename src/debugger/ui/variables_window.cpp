@@ -195,8 +195,8 @@ void TSpecialVarsWindow::closeEvent(QCloseEvent* e) {
 
 // --- The Variables window -----------------------------------------------------------------------
 
-TVariablesWindow::TVariablesWindow(debugger::BasicDebugger& dbg, Machine& m, TSpecialVarsWindow& special)
-    : TForm(QStringLiteral("VariablesWindow")), dbg_(dbg), m_(m), special_(special) {
+TVariablesWindow::TVariablesWindow(debugger::BasicDebugger& dbg, Machine& m)
+    : TForm(QStringLiteral("VariablesWindow")), dbg_(dbg), m_(m) {
   setWindowTitle(QStringLiteral("Variables"));
   auto* client = new QWidget(this);
   setCentralWidget(client);
@@ -236,8 +236,12 @@ TVariablesWindow::TVariablesWindow(debugger::BasicDebugger& dbg, Machine& m, TSp
           [this](const QPoint& at) { popup_->popup(list_->viewport()->mapToGlobal(at)); });
   Ask = DefaultAsk;
   ShowSpecial = [](TSpecialVarsWindow& w) { ShowForm(&w, true); };
-  special_.VariablesChanged = [this] { UpdateVarsList(); };
   UpdateCommands();
+}
+
+void TVariablesWindow::SetSpecialEditor(TSpecialVarsWindow* special) {
+  special_ = special;
+  if (special_) special_->VariablesChanged = [this] { UpdateVarsList(); };
 }
 
 void TVariablesWindow::showEvent(QShowEvent* e) {
@@ -287,7 +291,7 @@ void TVariablesWindow::UpdateCommands() {
 void TVariablesWindow::SetRunning(bool running) {
   running_ = running;
   UpdateCommands();
-  if (running && special_.isVisible()) special_.close();
+  if (running && special_ && special_->isVisible()) special_->close();
 }
 
 void TVariablesWindow::WatchVariable(int row) {
@@ -302,7 +306,7 @@ void TVariablesWindow::WatchVariable(int row) {
 }
 
 void TVariablesWindow::EditVariable(int row) {
-  CentreFormAt(&special_, QCursor::pos().x(), QCursor::pos().y());
+  if (special_) CentreFormAt(special_, QCursor::pos().x(), QCursor::pos().y());
   if (row < 0) row = SelectedRow();
   if (row < 0 || row >= static_cast<int>(rows_.size())) return;
   const debugger::VariableRow v = rows_[row];
@@ -329,10 +333,10 @@ void TVariablesWindow::EditVariable(int row) {
     }
     case basic::VarKind::NumberArray:
     case basic::VarKind::CharArray:
-      if (special_.EditArray(v.Address)) ShowSpecial(special_);
+      if (special_ && special_->EditArray(v.Address)) ShowSpecial(*special_);
       break;
     case basic::VarKind::ForLoop:
-      if (special_.EditFORVariable(v.Address)) ShowSpecial(special_);
+      if (special_ && special_->EditFORVariable(v.Address)) ShowSpecial(*special_);
       break;
   }
   dbg_.UpdateWatches(m_);

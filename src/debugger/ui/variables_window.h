@@ -79,7 +79,9 @@ class TVariablesWindow : public TForm {
   Q_OBJECT
 
  public:
-  TVariablesWindow(debugger::BasicDebugger& dbg, Machine& m, TSpecialVarsWindow& special);
+  TVariablesWindow(debugger::BasicDebugger& dbg, Machine& m);
+  // The special editor (made after this window).
+  void SetSpecialEditor(TSpecialVarsWindow* special);
 
   void UpdateVarsList();
   bool VarExists(std::string_view name) const { return debugger::VarExists(rows_, name); }
@@ -109,7 +111,7 @@ class TVariablesWindow : public TForm {
 
   debugger::BasicDebugger& dbg_;
   Machine& m_;
-  TSpecialVarsWindow& special_;
+  TSpecialVarsWindow* special_ = nullptr;
   std::vector<debugger::VariableRow> rows_;
   QTreeWidget* list_;
   QPushButton* edit_;

@@ -167,8 +167,8 @@ bool TWatchProperties::eventFilter(QObject* watched, QEvent* e) {
 
 // --- The Watch List ---------------------------------------------------------------------------
 
-TWatchWindow::TWatchWindow(debugger::BasicDebugger& dbg, Machine& m, TWatchProperties& props)
-    : TForm(QStringLiteral("WatchWindow")), dbg_(dbg), m_(m), props_(props) {
+TWatchWindow::TWatchWindow(debugger::BasicDebugger& dbg, Machine& m)
+    : TForm(QStringLiteral("WatchWindow")), dbg_(dbg), m_(m) {
   setWindowTitle(QStringLiteral("Watch List"));
   auto* client = new QWidget(this);
   setCentralWidget(client);
@@ -322,17 +322,18 @@ QMenu* TWatchWindow::PreparePopup() {
 }
 
 void TWatchWindow::AddWatch1Click() {
-  CentreFormAt(&props_, QCursor::pos().x(), QCursor::pos().y());
+  if (!props_) return;
+  CentreFormAt(props_, QCursor::pos().x(), QCursor::pos().y());
   const int slot = dbg_.Watches.AddWatch(true, debugger::wtExpression, 0, 0, 0, "", "", false);
   if (slot < 0) {
     if (IdeServices* s = Services()) s->Ui().ShowMessage(debugger::kWatchesFull, "Watch List", MessageIcon::Warning);
     return;
   }
-  props_.LoadWatch(slot);
-  props_.setWindowTitle(QStringLiteral("Add Watch"));
-  props_.Accepted = false;
-  ShowDialog(props_);
-  if (!props_.Accepted) dbg_.Watches.Delete(slot);
+  props_->LoadWatch(slot);
+  props_->setWindowTitle(QStringLiteral("Add Watch"));
+  props_->Accepted = false;
+  ShowDialog(*props_);
+  if (!props_->Accepted) dbg_.Watches.Delete(slot);
   UpdateWatchList();
 }
 
@@ -345,11 +346,12 @@ void TWatchWindow::DeleteSelected() {
 
 void TWatchWindow::PropertiesSelected() {
   const int slot = SelectedSlot();
-  CentreFormAt(&props_, QCursor::pos().x(), QCursor::pos().y());
+  if (!props_) return;
+  CentreFormAt(props_, QCursor::pos().x(), QCursor::pos().y());
   if (slot < 0) return;
-  props_.LoadWatch(slot);
-  props_.setWindowTitle(QStringLiteral("Watch Properties"));
-  ShowDialog(props_);
+  props_->LoadWatch(slot);
+  props_->setWindowTitle(QStringLiteral("Watch Properties"));
+  ShowDialog(*props_);
   UpdateWatchList();
 }
 

@@ -72,7 +72,9 @@ class TWatchWindow : public TForm {
   Q_OBJECT
 
  public:
-  TWatchWindow(debugger::BasicDebugger& dbg, Machine& m, TWatchProperties& props);
+  TWatchWindow(debugger::BasicDebugger& dbg, Machine& m);
+  // The properties dialog (made after this window).
+  void SetDialog(TWatchProperties* props) { props_ = props; }
 
   void AddWatch1Click();
   void UpdateWatchList();
@@ -102,7 +104,7 @@ class TWatchWindow : public TForm {
 
   debugger::BasicDebugger& dbg_;
   Machine& m_;
-  TWatchProperties& props_;
+  TWatchProperties* props_ = nullptr;
   QTreeWidget* list_;
   QPushButton* delete_;
   QPushButton* properties_;

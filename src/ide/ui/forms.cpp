@@ -7,6 +7,7 @@
 #include "debugger/ui/hex_window.h"
 #include "ide/ui/about_box.h"
 #include "ide/ui/add_code_window.h"
+#include "ide/ui/debugger_forms.h"
 #include "ide/ui/error_forms.h"
 #include "ide/ui/find_form.h"
 #include "ui/message_form.h"
@@ -100,7 +101,7 @@ void CreateLaterForms(TTalvoOutput* main) {
       new THexWindow(main->Emu().M());
     } else if (main && n == "ErrorDescriptions") {
       help = new TErrorDescriptions(main->Emu().Zx().Traps);
-    } else if (!main || !CreatePrintingForm(n, *main)) {
+    } else if (!main || (!CreatePrintingForm(n, *main) && !CreateDebuggerForm(n, *main))) {
       MakeForm(name);
     }
   }

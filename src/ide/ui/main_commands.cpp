@@ -15,7 +15,10 @@
 #include "basic/spectrum_text.h"
 #include "emulation/rom.h"
 #include "core/ui/display_window.h"
+#include "debugger/ui/breakpoints_window.h"
 #include "debugger/ui/cpu_window.h"
+#include "debugger/ui/variables_window.h"
+#include "debugger/ui/watch_window.h"
 #include "debugger/ui/hex_window.h"
 #include "files/file_host.h"
 #include "files/log.h"
@@ -156,7 +159,22 @@ void TMainCommands::ShowHelp(std::string_view page) { ShowHelpPage(page); }
 // Lines for the user go to the log file (and are kept for the Log window).
 void TMainCommands::AddLogLine(std::string_view text) {
   LogLines.emplace_back(text);
+  main_.Debugger().Log.AddLogLine(text);
   WriteLog(text);
+}
+
+void TMainCommands::ToggleBreakpoint(int line, int statement) {
+  if (auto* list = TApplication::Instance().FindAs<TBreakpointsWindow>(QStringLiteral("BreakpointsWindow"))) {
+    list->ToggleBreakpoint(line, statement);
+    return;
+  }
+  main_.Debugger().Breakpoints.ToggleBreakpoint(line, statement);
+  if (ide::ListingEditor* editor = Editor()) editor->DrawListing(true);
+}
+
+void TMainCommands::RefreshBreakpoints() {
+  if (auto* list = TApplication::Instance().FindAs<TBreakpointsWindow>(QStringLiteral("BreakpointsWindow")))
+    if (list->isVisible() && !list->Updating()) list->UpdateBreakpointList();
 }
 
 void TMainCommands::ShowLogWindow() {
@@ -480,10 +498,36 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
     case Command::SystemVariables: case Command::Breakpoints: case Command::Watches: case Command::GosubStack:
     case Command::UDGEditor: case Command::MemoryMap: case Command::TapeCreator:
     case Command::ZXPrinter: case Command::ProfileResults: case Command::ImageEditor: case Command::MemoryEditor:
-    case Command::ToggleBreakpoint: case Command::AddBreakpoint: case Command::AddWatch:
-    case Command::EditVariable: case Command::WatchVariable: case Command::PopupToggleBreakpoint:
     case Command::AttachTape: case Command::ExportTap: case Command::ImportBinary:
       Show(LaterWindowOf(command), false);
+      return;
+    case Command::ToggleBreakpoint:
+      if (editor) ToggleBreakpoint(editor->CursorLine, editor->CursorStatement);
+      return;
+    case Command::PopupToggleBreakpoint: ToggleBreakpoint(popup_.Line, popup_.Statement); return;
+    case Command::AddBreakpoint:
+      if (auto* list = TApplication::Instance().FindAs<TBreakpointsWindow>(QStringLiteral("BreakpointsWindow")))
+        list->AddBreakpoint1Click(true);
+      else
+        Show(LaterWindowOf(command), false);
+      return;
+    case Command::AddWatch:
+      if (auto* watches = TApplication::Instance().FindAs<TWatchWindow>(QStringLiteral("WatchWindow")))
+        watches->AddWatch1Click();
+      else
+        Show(LaterWindowOf(command), false);
+      return;
+    case Command::EditVariable: case Command::WatchVariable:
+      if (auto* vars = TApplication::Instance().FindAs<TVariablesWindow>(QStringLiteral("VariablesWindow"))) {
+        vars->UpdateVarsList();
+        const int row = vars->RowOfName(popup_.Variable);
+        if (command == Command::EditVariable)
+          vars->EditVariable(row);
+        else
+          vars->WatchVariable(row);
+      } else {
+        Show(LaterWindowOf(command), false);
+      }
       return;
     case Command::CPUWindow:
       if (auto* monitor = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow")))

@@ -62,6 +62,8 @@ class TMainCommands : public QObject, public IdeServices {
     bool LoopPoint = false;
     // Where Find Line goes (the statement counts for a loop point).
     int FindLine = 0, FindStatement = 1;
+    // The variable under the mouse (Edit Variable, Watch Variable).
+    std::string Variable;
   };
   void SetPopupState(const PopupState& state);
 
@@ -92,6 +94,11 @@ class TMainCommands : public QObject, public IdeServices {
   // there are any and the option asks for it).
   std::vector<std::string> ProjectNotes();
   void NotesRead(const std::vector<std::string>& notes);
+
+  // The breakpoint at a line and statement added or deleted (the listing's
+  // double click and Toggle Breakpoint); the Breakpoints list rebuilt.
+  void ToggleBreakpoint(int line, int statement);
+  void RefreshBreakpoints();
 
   // Log window lines written while it does not exist yet.
   std::vector<std::string> LogLines;
