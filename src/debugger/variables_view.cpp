@@ -113,17 +113,37 @@ std::vector<VariableRow> ListVariables(const Machine& m) {
   return rows;
 }
 
-bool VarExists(const std::vector<VariableRow>& rows, std::string_view name) {
+namespace {
+
+// Only "$", digits and upper-case letters of a name count.
+std::string KeptName(std::string_view name) {
   std::string kept;
   for (char c : name)
     if (c == '$' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')) kept.push_back(c);
-  for (const VariableRow& row : rows) {
-    std::string upper = row.Name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper == kept) return true;
-  }
+  return kept;
+}
+
+std::string Upper(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+}  // namespace
+
+bool VarExists(const std::vector<VariableRow>& rows, std::string_view name) {
+  const std::string kept = KeptName(name);
+  for (const VariableRow& row : rows)
+    if (Upper(row.Name) == kept) return true;
   return false;
 }
+
+void VariableNames::Build(const std::vector<VariableRow>& rows) {
+  upper_.clear();
+  for (const VariableRow& row : rows) upper_.insert(Upper(row.Name));
+}
+
+bool VariableNames::Exists(std::string_view name) const { return upper_.count(KeptName(name)) != 0; }
 
 std::string EditStartText(const VariableRow& row) {
   return row.Contents;  // numbers as shown; strings already between quotes

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "basic/variables_area.h"
@@ -36,6 +37,16 @@ std::vector<VariableRow> ListVariables(const Machine& m);
 // Whether a variable of that name is listed (only "$", digits and letters
 // of name count; compared in upper case).
 bool VarExists(const std::vector<VariableRow>& rows, std::string_view name);
+
+// The listed names, upper-cased, for the listing's many look-ups.
+class VariableNames {
+ public:
+  void Build(const std::vector<VariableRow>& rows);
+  bool Exists(std::string_view name) const;
+
+ private:
+  std::unordered_set<std::string> upper_;
+};
 
 inline constexpr std::string_view kOutOfMemory = "4 Out of memory";
 

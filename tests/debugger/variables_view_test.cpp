@@ -49,6 +49,10 @@ TEST_F(BasicDebuggerTest, EveryKindOfVariableIsListed) {
   EXPECT_TRUE(debugger::VarExists(rows, "TOTAL"));
   EXPECT_TRUE(debugger::VarExists(rows, "A$"));
   EXPECT_FALSE(debugger::VarExists(rows, "TOTALS"));
+  debugger::VariableNames names;
+  names.Build(rows);
+  for (const char* name : {"TOTAL", "A$", "D$", "F", "TOTALS", "A"})
+    EXPECT_EQ(names.Exists(name), debugger::VarExists(rows, name)) << name;
   m().EmuState = esStarting;
   EXPECT_TRUE(ListVariables(m()).empty());
 }

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "files/file_ui.h"
+#include "files/ui/qt_file_ui.h"
 #include "ui/ide_services.h"
 
 namespace talvoc::ui {
@@ -26,7 +27,7 @@ QString Q(std::string_view s) { return QString::fromLatin1(s.data(), static_cast
 std::string S(const QString& s) { return s.toLatin1().toStdString(); }
 
 void ShowWarning(std::string_view text, std::string_view caption) {
-  if (IdeServices* s = Services()) s->Ui().ShowMessage(text, caption, MessageIcon::Warning);
+  CurrentFileUi().ShowMessage(text, caption, MessageIcon::Warning);
 }
 
 QFont Courier() {

@@ -12,6 +12,7 @@
 
 #include "core/machine.h"
 #include "files/file_ui.h"
+#include "files/ui/qt_file_ui.h"
 #include "platform/gcc_warnings.h"
 #include "ui/ide_services.h"
 
@@ -94,8 +95,6 @@ void TLogWindow::Clear() {
 }
 
 void TLogWindow::SaveAs() {
-  IdeServices* s = Services();
-  if (!s) return;
   FileDialogRequest request;
   request.Title = "Save Log text as...";
   request.Filters = {{"Log Textfile (*.log)", "*.log"}};
@@ -103,10 +102,10 @@ void TLogWindow::SaveAs() {
   request.StartFolder = ".";
   TALVOC_STD_FALSE_POSITIVES_ON
   request.Save = true;
-  const FileDialogAnswer answer = s->Ui().ShowFileDialog(request);
+  const FileDialogAnswer answer = CurrentFileUi().ShowFileDialog(request);
   if (!answer.Accepted || answer.Files.empty()) return;
   std::string error;
-  if (!log_.SaveAs(answer.Files[0], &error)) s->Ui().ShowMessage(error, "File Error", MessageIcon::Error);
+  if (!log_.SaveAs(answer.Files[0], &error)) CurrentFileUi().ShowMessage(error, "File Error", MessageIcon::Error);
 }
 
 // --- The Evaluate window -------------------------------------------------------------------------
@@ -259,7 +258,7 @@ void TEvaluationWindow::Stop() {
 void TEvaluationWindow::AddAsWatch() {
   const std::string text = box_->currentText().toLatin1().toStdString();
   if (dbg_.Watches.AddWatch(true, debugger::wtExpression, 0, 0, 0, text, "", false) < 0) {
-    if (IdeServices* s = Services()) s->Ui().ShowMessage(debugger::kWatchesFull, "Watch List", MessageIcon::Warning);
+    CurrentFileUi().ShowMessage(debugger::kWatchesFull, "Watch List", MessageIcon::Warning);
     return;
   }
   dbg_.Watches.UpdateWatchList();

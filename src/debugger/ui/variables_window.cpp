@@ -18,6 +18,7 @@
 
 #include "core/machine.h"
 #include "files/file_ui.h"
+#include "files/ui/qt_file_ui.h"
 #include "ui/ide_services.h"
 
 namespace talvoc::ui {
@@ -42,7 +43,7 @@ bool IsEnter(QEvent* e) {
 }  // namespace
 
 void ShowDebuggerWarning(const std::string& text, const std::string& caption) {
-  if (IdeServices* s = Services()) s->Ui().ShowMessage(text, caption, MessageIcon::Warning);
+  CurrentFileUi().ShowMessage(text, caption, MessageIcon::Warning);
 }
 
 // --- The special variable editor ----------------------------------------------------------------
@@ -251,6 +252,7 @@ void TVariablesWindow::showEvent(QShowEvent* e) {
 
 void TVariablesWindow::UpdateVarsList() {
   rows_ = debugger::ListVariables(m_);
+  names_.Build(rows_);
   const int selected = SelectedRow();
   list_->setUpdatesEnabled(false);
   // Rows are reused; the surplus goes from the end.

@@ -84,7 +84,7 @@ class TVariablesWindow : public TForm {
   void SetSpecialEditor(TSpecialVarsWindow* special);
 
   void UpdateVarsList();
-  bool VarExists(std::string_view name) const { return debugger::VarExists(rows_, name); }
+  bool VarExists(std::string_view name) const { return names_.Exists(name); }
   // Edit and Watch for a row (-1: the selected one).
   void EditVariable(int row = -1);
   void WatchVariable(int row = -1);
@@ -113,6 +113,7 @@ class TVariablesWindow : public TForm {
   Machine& m_;
   TSpecialVarsWindow* special_ = nullptr;
   std::vector<debugger::VariableRow> rows_;
+  debugger::VariableNames names_;
   QTreeWidget* list_;
   QPushButton* edit_;
   QPushButton* watch_;

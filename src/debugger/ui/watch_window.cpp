@@ -17,6 +17,7 @@
 #include "basic/variables_area.h"
 #include "debugger/sys_var_table.h"
 #include "files/file_ui.h"
+#include "files/ui/qt_file_ui.h"
 #include "ui/ide_services.h"
 
 namespace talvoc::ui {
@@ -140,7 +141,7 @@ bool TWatchProperties::Okay() {
   const debugger::DialogMessage refused = dbg_.Watches.ConfirmProperties(slot_, f, dbg_.Evaluator(), m_);
   if (refused.Refused()) {
     LastMessage = refused.Text;
-    if (IdeServices* s = Services()) s->Ui().ShowMessage(refused.Text, refused.Caption, MessageIcon::Warning);
+    CurrentFileUi().ShowMessage(refused.Text, refused.Caption, MessageIcon::Warning);
     return false;
   }
   LastMessage.clear();
@@ -326,7 +327,7 @@ void TWatchWindow::AddWatch1Click() {
   CentreFormAt(props_, QCursor::pos().x(), QCursor::pos().y());
   const int slot = dbg_.Watches.AddWatch(true, debugger::wtExpression, 0, 0, 0, "", "", false);
   if (slot < 0) {
-    if (IdeServices* s = Services()) s->Ui().ShowMessage(debugger::kWatchesFull, "Watch List", MessageIcon::Warning);
+    CurrentFileUi().ShowMessage(debugger::kWatchesFull, "Watch List", MessageIcon::Warning);
     return;
   }
   props_->LoadWatch(slot);
