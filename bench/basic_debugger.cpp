@@ -17,6 +17,7 @@
 #include "basic/evaluator.h"
 #include "basic/program_area.h"
 #include "basic/spectrum_number.h"
+#include "basic/spectrum_text.h"
 #include "basic/tokeniser.h"
 #include "core/system_variables.h"
 #include "debugger/basic_debugger.h"
@@ -126,7 +127,7 @@ void BM_BasicLoopStatementsPerSecond(benchmark::State& state) {
   // What the ten watches add to every statement.
   state.counters["watch10_extra_us_per_stmt"] = (1e6 / rate[2]) - (1e6 / rate[0]);
 }
-BENCHMARK(BM_BasicLoopStatementsPerSecond)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BasicLoopStatementsPerSecond)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_CachedConditionXGreaterThan5(benchmark::State& state) {
   auto zx = Booted();
@@ -150,6 +151,7 @@ BENCHMARK(BM_CachedConditionXGreaterThan5)->Unit(benchmark::kMicrosecond);
 std::unique_ptr<Counted> WithVariables(int count) {
   auto zx = Booted();
   if (!zx) return nullptr;
+  zx->RunDirectCommand("CLS");  // the machine leaves its start-up state
   Machine& m = zx->M();
   std::string area;
   for (int i = 0; i < count; ++i) {
@@ -160,7 +162,9 @@ std::unique_ptr<Counted> WithVariables(int count) {
     area += basic::FloatToSpectrum(i);
   }
   const uint16_t end = static_cast<uint16_t>(m.GetWord(sysvar::E_LINE) - 1);  // the 80h marker
+  const uint16_t vars = m.GetWord(sysvar::VARS);
   if (!basic::MakeRoom(m, end, static_cast<int32_t>(area.size()))) return nullptr;
+  m.PutWord(sysvar::VARS, vars);  // an empty area starts where it was
   std::copy(area.begin(), area.end(), m.Memory.begin() + end);
   return zx;
 }
@@ -170,7 +174,11 @@ void BM_Walk1000Variables(benchmark::State& state) {
   if (!zx) return state.SkipWithError("48K ROM not found (TALVOC_ROM_DIR)");
   for (auto _ : state) {
     const auto rows = debugger::ListVariables(zx->M());
-    if (rows.size() != 1000 || rows[999].Contents != "999") return state.SkipWithError("wrong variables");
+    if (rows.size() != 1000 || rows[999].Contents != "999") {
+      const std::string why = "wrong variables: " + std::to_string(rows.size()) + " " +
+                              (rows.empty() ? std::string() : rows.back().Name + "=" + rows.back().Contents);
+      return state.SkipWithError(why.c_str());
+    }
     benchmark::DoNotOptimize(rows.data());
   }
 }

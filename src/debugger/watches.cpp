@@ -115,7 +115,10 @@ bool WatchStore::UpdateWatches(basic::ExpressionEvaluator* evaluator, Machine& m
         }
         break;
       }
-      case wtVariable: w.ResultText = basic::GetVariableValueText(m, w.VarName); break;
+      case wtVariable:
+        if (!printer_) printer_ = std::make_unique<basic::RomNumberPrinter>(m.Rom48Image);
+        w.ResultText = basic::GetVariableValueText(m, w.VarName, printer_.get());
+        break;
       case wtSysVar: w.ResultText = SysVarValueText(m, w.SysVarIndex); break;
       default: w.ResultText = MemoryText(m, w.Address, w.Size); break;
     }

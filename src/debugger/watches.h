@@ -6,11 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "basic/evaluator.h"
+#include "basic/rom_number.h"
 #include "debugger/basic_breakpoints.h"
 
 namespace talvoc {
@@ -102,6 +104,8 @@ class WatchStore {
   std::array<TWatch, kSlots> table_{};
   std::array<basic::TExpression, kSlots> expressions_{};
   std::vector<uint8_t> order_;
+  // Prints the numbers of variable watches, remembering the values it met.
+  std::unique_ptr<basic::RomNumberPrinter> printer_;
 };
 
 }  // namespace talvoc::debugger
