@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -159,74 +158,24 @@ bool TBPProperties::eventFilter(QObject* watched, QEvent* e) {
 // --- The Breakpoints window -------------------------------------------------------------------
 
 TBreakpointsWindow::TBreakpointsWindow(debugger::BasicDebugger& dbg, Machine& m, ListingHooks hooks)
-    : TForm(QStringLiteral("BreakpointsWindow")), dbg_(dbg), m_(m), hooks_(std::move(hooks)) {
-  setWindowTitle(QStringLiteral("Breakpoints"));
-  auto* client = new QWidget(this);
-  setCentralWidget(client);
-  auto* outer = new QVBoxLayout(client);
-  list_ = new QTreeWidget(client);
-  list_->setRootIsDecorated(false);
-  list_->setFont(Courier());
-  list_->setHeaderLabels({QString(), QStringLiteral("Line"), QStringLiteral("Source"), QStringLiteral("Condition"),
-                          QStringLiteral("Count")});
-  list_->setColumnWidth(0, 20);
-  list_->setColumnWidth(2, 150);
-  list_->setColumnWidth(3, 130);
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setContextMenuPolicy(Qt::CustomContextMenu);
-  outer->addWidget(list_);
-  auto* buttons = new QHBoxLayout;
-  auto* add = new QPushButton(QStringLiteral("Add New..."), client);
-  delete_ = new QPushButton(QStringLiteral("Delete"), client);
-  properties_ = new QPushButton(QStringLiteral("Properties"), client);
-  auto* help = new QPushButton(QStringLiteral("Help"), client);
-  auto* closeButton = new QPushButton(QStringLiteral("Close"), client);
-  buttons->addWidget(add);
-  buttons->addWidget(delete_);
-  buttons->addWidget(properties_);
-  buttons->addStretch();
-  buttons->addWidget(help);
-  buttons->addWidget(closeButton);
-  outer->addLayout(buttons);
-
-  popup_ = new QMenu(this);
-  enabledItem_ = popup_->addAction(QStringLiteral("Enabled"));
-  enabledItem_->setCheckable(true);
-  deleteItem_ = popup_->addAction(QStringLiteral("Delete"));
-  viewItem_ = popup_->addAction(QStringLiteral("View Source"));
-  propertiesItem_ = popup_->addAction(QStringLiteral("Properties"));
-  addItem_ = popup_->addAction(QStringLiteral("Add Breakpoint..."));
-  separator_ = popup_->addSeparator();
-  enableAllItem_ = popup_->addAction(QStringLiteral("Enable All"));
-  disableAllItem_ = popup_->addAction(QStringLiteral("Disable All"));
-  deleteAllItem_ = popup_->addAction(QStringLiteral("Delete All"));
-
-  connect(add, &QPushButton::clicked, this, [this] { AddBreakpoint1Click(false); });
-  connect(addItem_, &QAction::triggered, this, [this] { AddBreakpoint1Click(false); });
-  connect(delete_, &QPushButton::clicked, this, [this] { DeleteSelected(); });
-  connect(deleteItem_, &QAction::triggered, this, [this] { DeleteSelected(); });
-  connect(properties_, &QPushButton::clicked, this, [this] { PropertiesSelected(); });
-  connect(propertiesItem_, &QAction::triggered, this, [this] { PropertiesSelected(); });
-  connect(viewItem_, &QAction::triggered, this, [this] { ViewSource(); });
-  connect(enableAllItem_, &QAction::triggered, this, [this] { EnableAll(true); });
-  connect(disableAllItem_, &QAction::triggered, this, [this] { EnableAll(false); });
-  connect(deleteAllItem_, &QAction::triggered, this, [this] { DeleteAll(); });
-  connect(enabledItem_, &QAction::triggered, this, [this](bool on) {
-    if (QTreeWidgetItem* item = list_->currentItem()) item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
-  });
-  connect(help, &QPushButton::clicked, this, [] {
-    if (IdeServices* s = Services()) s->ShowHelp("window_breakpoints.html");
-  });
-  connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
-  connect(list_, &QTreeWidget::itemChanged, this, &TBreakpointsWindow::ItemChanged);
-  connect(list_, &QTreeWidget::itemSelectionChanged, this, &TBreakpointsWindow::SelectionChanged);
-  connect(list_, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PreparePopup()->popup(list_->viewport()->mapToGlobal(at)); });
+    : TCheckListForm(QStringLiteral("BreakpointsWindow"),
+                     {QStringLiteral("Breakpoints"),
+                      {QStringLiteral("Line"), QStringLiteral("Source"), QStringLiteral("Condition"),
+                       QStringLiteral("Count")},
+                      {0, 150, 130, 0},
+                      QStringLiteral("Add Breakpoint..."),
+                      {QStringLiteral("View Source")},
+                      false,
+                      "window_breakpoints.html"}),
+      dbg_(dbg),
+      m_(m),
+      hooks_(std::move(hooks)) {
+  List()->setFont(Courier());
+  connect(RowItem(0), &QAction::triggered, this, [this] { ViewSource(); });
   ShowDialog = [](TBPProperties& dialog) { ShowForm(&dialog, true); };
   // Counts rise at every pass: a shown list repaints at most once a frame.
   repaint_.setInterval(20);
   connect(&repaint_, &QTimer::timeout, this, &TBreakpointsWindow::RefreshIfChanged);
-  SelectionChanged();
 }
 
 void TBreakpointsWindow::showEvent(QShowEvent* e) {
@@ -242,44 +191,40 @@ void TBreakpointsWindow::RefreshIfChanged() {
   }
   if (dbg_.Version() == shownVersion_) return;
   shownVersion_ = dbg_.Version();
-  for (int i = 0; i < list_->topLevelItemCount(); ++i)
-    UpdateBreakpointRow(list_->topLevelItem(i)->data(0, Qt::UserRole).toInt());
+  for (int i = 0; i < List()->topLevelItemCount(); ++i)
+    UpdateBreakpointRow(List()->topLevelItem(i)->data(0, Qt::UserRole).toInt());
 }
 
 void TBreakpointsWindow::Warn(std::string_view text) {
-  LastWarning = text;
   ShowWarning(text, "Breakpoints");
 }
 
-int TBreakpointsWindow::SelectedSlot() const {
-  const QTreeWidgetItem* item = list_->currentItem();
-  return item && item->isSelected() ? item->data(0, Qt::UserRole).toInt() : 0;
-}
-
 void TBreakpointsWindow::UpdateBreakpointList() {
-  updating_ = true;
   shownVersion_ = dbg_.Version();
   const int selected = SelectedSlot();
-  list_->clear();
+  BeginRows();
   const auto text = hooks_.StatementText ? hooks_.StatementText : [](int, int) { return std::string(); };
   for (const debugger::BreakpointRow& row : dbg_.Breakpoints.Rows(text)) {
-    auto* item = new QTreeWidgetItem({QString(), Q(row.Line), Q(row.Source), Q(row.Condition), Q(row.Count)});
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(0, row.Enabled ? Qt::Checked : Qt::Unchecked);
-    item->setData(0, Qt::UserRole, row.Slot);
-    list_->addTopLevelItem(item);
+    QTreeWidgetItem* item = AddRow({Q(row.Line), Q(row.Source), Q(row.Condition), Q(row.Count)}, row.Slot, row.Enabled);
     if (row.Slot == selected) {
-      list_->setCurrentItem(item);
+      List()->setCurrentItem(item);
       item->setSelected(true);
     }
   }
-  updating_ = false;
-  SelectionChanged();
+  EndRows();
+}
+
+bool TBreakpointsWindow::SlotEnabled(int slot) const { return slot > 0 && dbg_.Breakpoints[slot].Enabled; }
+
+void TBreakpointsWindow::BoxChanged(QTreeWidgetItem*, int slot, bool enabled) {
+  if (slot <= 0) return;
+  dbg_.Breakpoints.At(slot).Enabled = enabled;
+  if (hooks_.DrawListing) hooks_.DrawListing();
 }
 
 void TBreakpointsWindow::UpdateBreakpointRow(int slot) {
-  for (int i = 0; i < list_->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = list_->topLevelItem(i);
+  for (int i = 0; i < List()->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = List()->topLevelItem(i);
     if (item->data(0, Qt::UserRole).toInt() != slot) continue;
     const debugger::BreakpointRow row = dbg_.Breakpoints.RowOf(slot, std::string());
     updating_ = true;
@@ -288,32 +233,6 @@ void TBreakpointsWindow::UpdateBreakpointRow(int slot) {
     item->setText(4, Q(row.Count));
     updating_ = false;
   }
-}
-
-void TBreakpointsWindow::ItemChanged(QTreeWidgetItem* item, int column) {
-  if (updating_ || column != 0) return;
-  const int slot = item->data(0, Qt::UserRole).toInt();
-  const bool on = item->checkState(0) == Qt::Checked;
-  if (slot <= 0 || dbg_.Breakpoints[slot].Enabled == on) return;
-  dbg_.Breakpoints.At(slot).Enabled = on;
-  if (hooks_.DrawListing) hooks_.DrawListing();
-}
-
-void TBreakpointsWindow::SelectionChanged() {
-  const bool selected = SelectedSlot() > 0;
-  delete_->setEnabled(selected);
-  properties_->setEnabled(selected);
-}
-
-QMenu* TBreakpointsWindow::PreparePopup() {
-  const int slot = SelectedSlot();
-  const bool row = slot > 0;
-  for (QAction* a : {enabledItem_, deleteItem_, viewItem_, propertiesItem_}) a->setVisible(row);
-  for (QAction* a : {addItem_, separator_, enableAllItem_, disableAllItem_, deleteAllItem_}) a->setVisible(!row);
-  const bool any = list_->topLevelItemCount() > 0;
-  for (QAction* a : {enableAllItem_, disableAllItem_, deleteAllItem_}) a->setEnabled(any);
-  if (row) enabledItem_->setChecked(dbg_.Breakpoints[slot].Enabled);
-  return popup_;
 }
 
 int TBreakpointsWindow::ToggleBreakpoint(int line, int statement) {
@@ -396,14 +315,6 @@ void TBreakpointsWindow::DeleteAll() {
   dbg_.Breakpoints.DeleteAll();
   UpdateBreakpointList();
   if (hooks_.DrawListing) hooks_.DrawListing();
-}
-
-void TBreakpointsWindow::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Delete && SelectedSlot() > 0) {
-    DeleteSelected();
-    return;
-  }
-  TForm::keyPressEvent(e);
 }
 
 }  // namespace talvoc::ui

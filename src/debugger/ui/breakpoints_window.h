@@ -10,11 +10,11 @@
 #include <string>
 
 #include "debugger/basic_debugger.h"
+#include "debugger/ui/check_list_form.h"
 #include "ui/form.h"
 
 class QCheckBox;
 class QLineEdit;
-class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
@@ -78,7 +78,7 @@ class TBPProperties : public TForm {
   QCheckBox* logExpr_;
 };
 
-class TBreakpointsWindow : public TForm {
+class TBreakpointsWindow : public TCheckListForm {
   Q_OBJECT
 
  public:
@@ -93,30 +93,22 @@ class TBreakpointsWindow : public TForm {
   void AddBreakpoint1Click(bool atCursor);
   void UpdateBreakpointList();
   void UpdateBreakpointRow(int slot);
-  void DeleteSelected();
-  void PropertiesSelected();
   void ViewSource();
-  void EnableAll(bool enabled);
-  void DeleteAll();
-  // Prepares the popup menu for the present selection.
-  QMenu* PreparePopup();
+  void AddNew() override { AddBreakpoint1Click(false); }
+  void DeleteSelected() override;
+  void PropertiesSelected() override;
+  void EnableAll(bool enabled) override;
+  void DeleteAll() override;
 
-  QTreeWidget* List() const { return list_; }
-  QPushButton* DeleteButton() const { return delete_; }
-  QPushButton* PropertiesButton() const { return properties_; }
-  bool Updating() const { return updating_; }
   // Shows the properties dialog modally (tests replace it).
   std::function<void(TBPProperties&)> ShowDialog;
-  std::string LastWarning;
 
  protected:
   void showEvent(QShowEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
+  bool SlotEnabled(int slot) const override;
+  void BoxChanged(QTreeWidgetItem* item, int slot, bool enabled) override;
 
  private:
-  int SelectedSlot() const;
-  void ItemChanged(QTreeWidgetItem* item, int column);
-  void SelectionChanged();
   void RefreshIfChanged();
   void Warn(std::string_view text);
 
@@ -124,20 +116,6 @@ class TBreakpointsWindow : public TForm {
   Machine& m_;
   TBPProperties* props_ = nullptr;
   ListingHooks hooks_;
-  QTreeWidget* list_;
-  QPushButton* delete_;
-  QPushButton* properties_;
-  QMenu* popup_;
-  QAction* enabledItem_;
-  QAction* deleteItem_;
-  QAction* viewItem_;
-  QAction* propertiesItem_;
-  QAction* addItem_;
-  QAction* separator_;
-  QAction* enableAllItem_;
-  QAction* disableAllItem_;
-  QAction* deleteAllItem_;
-  bool updating_ = false;
   QTimer repaint_;
   uint64_t shownVersion_ = 0;
 };

@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -169,74 +168,22 @@ bool TWatchProperties::eventFilter(QObject* watched, QEvent* e) {
 // --- The Watch List ---------------------------------------------------------------------------
 
 TWatchWindow::TWatchWindow(debugger::BasicDebugger& dbg, Machine& m)
-    : TForm(QStringLiteral("WatchWindow")), dbg_(dbg), m_(m) {
-  setWindowTitle(QStringLiteral("Watch List"));
-  auto* client = new QWidget(this);
-  setCentralWidget(client);
-  auto* outer = new QVBoxLayout(client);
-  list_ = new QTreeWidget(client);
-  list_->setRootIsDecorated(false);
-  list_->setHeaderLabels({QString(), QStringLiteral("Expression"), QStringLiteral("Result")});
-  list_->setColumnWidth(0, 20);
-  list_->setColumnWidth(1, 250);
-  list_->setColumnWidth(2, 100);
-  list_->setContextMenuPolicy(Qt::CustomContextMenu);
-  outer->addWidget(list_);
-  auto* buttons = new QHBoxLayout;
-  auto* add = new QPushButton(QStringLiteral("Add New..."), client);
-  delete_ = new QPushButton(QStringLiteral("Delete"), client);
-  properties_ = new QPushButton(QStringLiteral("Properties"), client);
-  auto* help = new QPushButton(QStringLiteral("Help"), client);
-  auto* refresh = new QPushButton(QStringLiteral("Refresh"), client);
-  auto* closeButton = new QPushButton(QStringLiteral("Close"), client);
-  buttons->addWidget(add);
-  buttons->addWidget(delete_);
-  buttons->addWidget(properties_);
-  buttons->addStretch();
-  buttons->addWidget(help);
-  buttons->addWidget(refresh);
-  buttons->addWidget(closeButton);
-  outer->addLayout(buttons);
-
-  popup_ = new QMenu(this);
-  enabledItem_ = popup_->addAction(QStringLiteral("Enabled"));
-  enabledItem_->setCheckable(true);
-  deleteItem_ = popup_->addAction(QStringLiteral("Delete"));
-  propertiesItem_ = popup_->addAction(QStringLiteral("Properties"));
-  addItem_ = popup_->addAction(QStringLiteral("Add Watch..."));
-  separator_ = popup_->addSeparator();
-  enableAllItem_ = popup_->addAction(QStringLiteral("Enable All"));
-  disableAllItem_ = popup_->addAction(QStringLiteral("Disable All"));
-  deleteAllItem_ = popup_->addAction(QStringLiteral("Delete All"));
-  QAction* refreshItem = popup_->addAction(QStringLiteral("Refresh"));
-
-  connect(add, &QPushButton::clicked, this, [this] { AddWatch1Click(); });
-  connect(addItem_, &QAction::triggered, this, [this] { AddWatch1Click(); });
-  connect(delete_, &QPushButton::clicked, this, [this] { DeleteSelected(); });
-  connect(deleteItem_, &QAction::triggered, this, [this] { DeleteSelected(); });
-  connect(properties_, &QPushButton::clicked, this, [this] { PropertiesSelected(); });
-  connect(propertiesItem_, &QAction::triggered, this, [this] { PropertiesSelected(); });
-  connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { PropertiesSelected(); });
-  connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
-  connect(refreshItem, &QAction::triggered, this, [this] { Refresh(); });
-  connect(enableAllItem_, &QAction::triggered, this, [this] { EnableAll(true); });
-  connect(disableAllItem_, &QAction::triggered, this, [this] { EnableAll(false); });
-  connect(deleteAllItem_, &QAction::triggered, this, [this] { DeleteAll(); });
-  connect(enabledItem_, &QAction::triggered, this, [this](bool on) {
-    if (QTreeWidgetItem* item = list_->currentItem()) item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
-  });
-  connect(help, &QPushButton::clicked, this, [] {
-    if (IdeServices* s = Services()) s->ShowHelp("window_watch.html");
-  });
-  connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
-  connect(list_, &QTreeWidget::itemChanged, this, &TWatchWindow::ItemChanged);
-  connect(list_, &QTreeWidget::itemSelectionChanged, this, &TWatchWindow::SelectionChanged);
-  connect(list_, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PreparePopup()->popup(list_->viewport()->mapToGlobal(at)); });
+    : TCheckListForm(QStringLiteral("WatchWindow"),
+                     {QStringLiteral("Watch List"),
+                      {QStringLiteral("Expression"), QStringLiteral("Result")},
+                      {250, 100},
+                      QStringLiteral("Add Watch..."),
+                      {},
+                      true,
+                      "window_watch.html"}),
+      dbg_(dbg),
+      m_(m) {
+  connect(List(), &QTreeWidget::itemDoubleClicked, this, [this] { PropertiesSelected(); });
+  connect(RefreshButton(), &QPushButton::clicked, this, [this] { Refresh(); });
+  connect(RefreshItem(), &QAction::triggered, this, [this] { Refresh(); });
   ShowDialog = [](TWatchProperties& dialog) { ShowForm(&dialog, true); };
   repaint_.setInterval(20);
   connect(&repaint_, &QTimer::timeout, this, &TWatchWindow::RefreshIfChanged);
-  SelectionChanged();
 }
 
 void TWatchWindow::showEvent(QShowEvent* e) {
@@ -255,34 +202,23 @@ void TWatchWindow::hideEvent(QHideEvent* e) {
 void TWatchWindow::RefreshIfChanged() {
   if (dbg_.Version() == shownVersion_) return;
   shownVersion_ = dbg_.Version();
-  for (int row = 1; row <= list_->topLevelItemCount(); ++row) UpdateWatchRow(row);
-}
-
-int TWatchWindow::SelectedSlot() const {
-  const QTreeWidgetItem* item = list_->currentItem();
-  return item && item->isSelected() ? item->data(0, Qt::UserRole).toInt() : -1;
+  for (int row = 1; row <= List()->topLevelItemCount(); ++row) UpdateWatchRow(row);
 }
 
 void TWatchWindow::UpdateWatchList() {
+  BeginRows();
+  for (const debugger::WatchRow& row : dbg_.Watches.UpdateWatchList())
+    AddRow({Q(row.Expression), Q(row.Result)}, row.Slot, row.Enabled);
   updating_ = true;
-  list_->clear();
-  for (const debugger::WatchRow& row : dbg_.Watches.UpdateWatchList()) {
-    auto* item = new QTreeWidgetItem({QString(), Q(row.Expression), Q(row.Result)});
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(0, row.Enabled ? Qt::Checked : Qt::Unchecked);
-    item->setData(0, Qt::UserRole, row.Slot);
-    list_->addTopLevelItem(item);
-  }
   dbg_.UpdateWatches(m_);
   shownVersion_ = dbg_.Version();
-  for (int row = 1; row <= list_->topLevelItemCount(); ++row) UpdateWatchRow(row);
-  updating_ = false;
-  SelectionChanged();
+  for (int row = 1; row <= List()->topLevelItemCount(); ++row) UpdateWatchRow(row);
+  EndRows();
 }
 
 void TWatchWindow::UpdateWatchRow(int row) {
-  if (row < 1 || row > list_->topLevelItemCount()) return;
-  QTreeWidgetItem* item = list_->topLevelItem(row - 1);
+  if (row < 1 || row > List()->topLevelItemCount()) return;
+  QTreeWidgetItem* item = List()->topLevelItem(row - 1);
   const int slot = item->data(0, Qt::UserRole).toInt();
   if (!dbg_.Watches[slot].Used) return;
   const bool was = updating_;
@@ -296,30 +232,11 @@ void TWatchWindow::Refresh() {
   RefreshIfChanged();
 }
 
-void TWatchWindow::ItemChanged(QTreeWidgetItem* item, int column) {
-  if (updating_ || column != 0) return;
-  const int slot = item->data(0, Qt::UserRole).toInt();
-  const bool on = item->checkState(0) == Qt::Checked;
-  if (dbg_.Watches[slot].Enabled == on) return;
-  dbg_.Watches.At(slot).Enabled = on;
-  UpdateWatchRow(list_->indexOfTopLevelItem(item) + 1);
-}
+bool TWatchWindow::SlotEnabled(int slot) const { return slot >= 0 && dbg_.Watches[slot].Enabled; }
 
-void TWatchWindow::SelectionChanged() {
-  const bool selected = SelectedSlot() >= 0;
-  delete_->setEnabled(selected);
-  properties_->setEnabled(selected);
-}
-
-QMenu* TWatchWindow::PreparePopup() {
-  const int slot = SelectedSlot();
-  const bool row = slot >= 0;
-  for (QAction* a : {enabledItem_, deleteItem_, propertiesItem_}) a->setVisible(row);
-  for (QAction* a : {addItem_, separator_, enableAllItem_, disableAllItem_, deleteAllItem_}) a->setVisible(!row);
-  const bool any = list_->topLevelItemCount() > 0;
-  for (QAction* a : {enableAllItem_, disableAllItem_, deleteAllItem_}) a->setEnabled(any);
-  if (row) enabledItem_->setChecked(dbg_.Watches[slot].Enabled);
-  return popup_;
+void TWatchWindow::BoxChanged(QTreeWidgetItem* item, int slot, bool enabled) {
+  dbg_.Watches.At(slot).Enabled = enabled;
+  UpdateWatchRow(List()->indexOfTopLevelItem(item) + 1);
 }
 
 void TWatchWindow::AddWatch1Click() {
@@ -364,14 +281,6 @@ void TWatchWindow::EnableAll(bool enabled) {
 void TWatchWindow::DeleteAll() {
   dbg_.Watches.DeleteAll();
   UpdateWatchList();
-}
-
-void TWatchWindow::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Delete && SelectedSlot() >= 0) {
-    DeleteSelected();
-    return;
-  }
-  TForm::keyPressEvent(e);
 }
 
 }  // namespace talvoc::ui

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "debugger/basic_debugger.h"
+#include "debugger/ui/check_list_form.h"
 #include "ui/form.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QTreeWidget;
@@ -68,7 +68,7 @@ class TWatchProperties : public TForm {
   QComboBox* size_;
 };
 
-class TWatchWindow : public TForm {
+class TWatchWindow : public TCheckListForm {
   Q_OBJECT
 
  public:
@@ -80,44 +80,26 @@ class TWatchWindow : public TForm {
   void UpdateWatchList();
   void UpdateWatchRow(int row);
   void Refresh();
-  void DeleteSelected();
-  void PropertiesSelected();
-  void EnableAll(bool enabled);
-  void DeleteAll();
-  QMenu* PreparePopup();
+  void AddNew() override { AddWatch1Click(); }
+  void DeleteSelected() override;
+  void PropertiesSelected() override;
+  void EnableAll(bool enabled) override;
+  void DeleteAll() override;
 
-  QTreeWidget* List() const { return list_; }
-  QPushButton* DeleteButton() const { return delete_; }
-  QPushButton* PropertiesButton() const { return properties_; }
   std::function<void(TWatchProperties&)> ShowDialog;
 
  protected:
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
+  bool SlotEnabled(int slot) const override;
+  void BoxChanged(QTreeWidgetItem* item, int slot, bool enabled) override;
 
  private:
-  int SelectedSlot() const;
-  void ItemChanged(QTreeWidgetItem* item, int column);
-  void SelectionChanged();
   void RefreshIfChanged();
 
   debugger::BasicDebugger& dbg_;
   Machine& m_;
   TWatchProperties* props_ = nullptr;
-  QTreeWidget* list_;
-  QPushButton* delete_;
-  QPushButton* properties_;
-  QMenu* popup_;
-  QAction* enabledItem_;
-  QAction* deleteItem_;
-  QAction* propertiesItem_;
-  QAction* addItem_;
-  QAction* separator_;
-  QAction* enableAllItem_;
-  QAction* disableAllItem_;
-  QAction* deleteAllItem_;
-  bool updating_ = false;
   QTimer repaint_;
   uint64_t shownVersion_ = 0;
 };
