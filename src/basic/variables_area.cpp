@@ -165,15 +165,16 @@ std::string VariableValueText(std::span<const uint8_t> area, const VariableRecor
   return {};
 }
 
-std::string GetVariableValueText(const Machine& m, std::string_view name) {
+std::string GetVariableValueText(const Machine& m, std::string_view name, RomNumberPrinter* printer) {
   const std::span<const uint8_t> area = VariablesArea(m);
   const std::string wanted = ToLower(name);
   for (const VariableRecord& v : VariableRecords(area)) {
     if (v.name != wanted) continue;
     if (v.kind == VarKind::String || v.kind == VarKind::CharArray) return VariableValueText(area, v);
     // Numbers as the machine's own ROM prints them.
-    RomNumberPrinter printer(m.Rom48Image);
-    return VariableValueText(area, v, &printer);
+    if (printer) return VariableValueText(area, v, printer);
+    RomNumberPrinter own(m.Rom48Image);
+    return VariableValueText(area, v, &own);
   }
   return "Variable not found";
 }

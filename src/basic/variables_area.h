@@ -57,8 +57,9 @@ std::vector<std::string> ListVariableNames(const Machine& m);
 // text; "Variable not found" when there is none.
 //   number: 1.5   string: "ab" (escaped)   array of numbers: 1, 2, 3
 //   array of characters: "abcdef" (escaped)   FOR: 3 TO 10 STEP 1 [20:2]
-// Numbers are shown as the ROM's PRINT shows them.
-std::string GetVariableValueText(const Machine& m, std::string_view name);
+// Numbers are shown as the ROM's PRINT shows them (through printer when
+// given, so that its cache serves repeated values).
+std::string GetVariableValueText(const Machine& m, std::string_view name, RomNumberPrinter* printer = nullptr);
 // Numbers through printer (as the ROM prints them); without one, or where it
 // fails, with ten significant digits.
 std::string VariableValueText(std::span<const uint8_t> area, const VariableRecord& v,

@@ -18,6 +18,7 @@
 #include "ide/ui/binary_window.h"
 #include "ide/ui/colours_window.h"
 #include "ide/ui/mem_manager_form.h"
+#include "ide/ui/debugger_forms.h"
 #include "ide/ui/error_forms.h"
 #include "ide/ui/find_form.h"
 #include "ui/message_form.h"
@@ -166,7 +167,7 @@ void CreateLaterForms(TTalvoOutput* main) {
       };
     } else if (main && n == "ErrorDescriptions") {
       help = new TErrorDescriptions(main->Emu().Zx().Traps);
-    } else if (!main || !CreatePrintingForm(n, *main)) {
+    } else if (!main || (!CreatePrintingForm(n, *main) && !CreateDebuggerForm(n, *main))) {
       MakeForm(name);
     }
   }

@@ -14,9 +14,13 @@
 #include "basic/evaluator.h"
 #include "basic/spectrum_text.h"
 #include "emulation/rom.h"
+#include "assembler/basic_compiler.h"
 #include "assembler/ui/asm_editor_window.h"
 #include "core/ui/display_window.h"
+#include "debugger/ui/breakpoints_window.h"
 #include "debugger/ui/cpu_window.h"
+#include "debugger/ui/variables_window.h"
+#include "debugger/ui/watch_window.h"
 #include "debugger/ui/hex_window.h"
 #include "graphics/ui/udg_dialogs.h"
 #include "files/file_host.h"
@@ -171,6 +175,20 @@ bool TMainCommands::ExportToBinaryWindow(const std::string& name, const std::vec
   return true;
 }
 
+// The Compiler command: the program in memory as commented assembly in a
+// new tab of the assembler window, whose first save asks for a name.
+void TMainCommands::CompileBasic() {
+  auto* editor = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
+  if (!editor) return;
+  const CompiledBasic result = CompileProgram(M());
+  if (!result.Ok) {
+    Ui().ShowMessage(result.Message, std::string(kCompilerErrorCaption), MessageIcon::Warning);
+    return;
+  }
+  editor->OpenAsmText(std::string(kCompiledBasicName), result.Lines);
+  ShowForm(editor, false);
+}
+
 void TMainCommands::GrabMemoryBlock() {
   auto* grabber = TApplication::Instance().FindAs<TBinaryGrabWindow>(QStringLiteral("BinaryGrabWindow"));
   if (!grabber) return;
@@ -184,7 +202,22 @@ void TMainCommands::GrabMemoryBlock() {
 // Lines for the user go to the log file (and are kept for the Log window).
 void TMainCommands::AddLogLine(std::string_view text) {
   LogLines.emplace_back(text);
+  main_.Debugger().Log.AddLogLine(text);
   WriteLog(text);
+}
+
+void TMainCommands::ToggleBreakpoint(int line, int statement) {
+  if (auto* list = TApplication::Instance().FindAs<TBreakpointsWindow>(QStringLiteral("BreakpointsWindow"))) {
+    list->ToggleBreakpoint(line, statement);
+    return;
+  }
+  main_.Debugger().Breakpoints.ToggleBreakpoint(line, statement);
+  if (ide::ListingEditor* editor = Editor()) editor->DrawListing(true);
+}
+
+void TMainCommands::RefreshBreakpoints() {
+  if (auto* list = TApplication::Instance().FindAs<TBreakpointsWindow>(QStringLiteral("BreakpointsWindow")))
+    if (list->isVisible() && !list->Updating()) list->UpdateBreakpointList();
 }
 
 void TMainCommands::ShowLogWindow() {
@@ -232,6 +265,7 @@ void TMainCommands::WireWindows() {
   if (auto* editor = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"))) {
     editor->Tapes = [this] { return &main_.Emu().Zx().Tapes; };
     editor->PlayClick = [this](int kind) { main_.Emu().Snd().PlayClick(kind); };
+    editor->CompileRequested = [this] { CompileBasic(); };
     editor->AddProgramLines = [editor](const std::vector<std::string>& lines) {
       if (auto* add = TApplication::Instance().FindAs<TAddCodeWindow>(QStringLiteral("AddCodeWindow"))) {
         add->ClearLines();
@@ -533,12 +567,11 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
       return;
     case Command::ExternalUtility: ExternalUtility(); return;
     // Windows of later parts of the program: their stand-ins.
-    case Command::Assembler: case Command::Compiler: case Command::CommandHistory: case Command::Variables:
+    case Command::Compiler: CompileBasic(); return;
+    case Command::Assembler: case Command::CommandHistory: case Command::Variables:
     case Command::SystemVariables: case Command::Breakpoints: case Command::Watches: case Command::GosubStack:
     case Command::MemoryMap:
     case Command::ZXPrinter: case Command::ProfileResults: case Command::MemoryEditor:
-    case Command::ToggleBreakpoint: case Command::AddBreakpoint: case Command::AddWatch:
-    case Command::EditVariable: case Command::WatchVariable: case Command::PopupToggleBreakpoint:
       Show(LaterWindowOf(command), false);
       return;
     case Command::TapeCreator: case Command::ImageEditor: Show(LaterWindowOf(command), false); return;
@@ -550,6 +583,34 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
       return;
     case Command::ImportBinary: ImportBinary(); return;
     case Command::UDGEditor: Show(LaterWindowOf(command), false); return;
+    case Command::ToggleBreakpoint:
+      if (editor) ToggleBreakpoint(editor->CursorLine, editor->CursorStatement);
+      return;
+    case Command::PopupToggleBreakpoint: ToggleBreakpoint(popup_.Line, popup_.Statement); return;
+    case Command::AddBreakpoint:
+      if (auto* list = TApplication::Instance().FindAs<TBreakpointsWindow>(QStringLiteral("BreakpointsWindow")))
+        list->AddBreakpoint1Click(true);
+      else
+        Show(LaterWindowOf(command), false);
+      return;
+    case Command::AddWatch:
+      if (auto* watches = TApplication::Instance().FindAs<TWatchWindow>(QStringLiteral("WatchWindow")))
+        watches->AddWatch1Click();
+      else
+        Show(LaterWindowOf(command), false);
+      return;
+    case Command::EditVariable: case Command::WatchVariable:
+      if (auto* vars = TApplication::Instance().FindAs<TVariablesWindow>(QStringLiteral("VariablesWindow"))) {
+        vars->UpdateVarsList();
+        const int row = vars->RowOfName(popup_.Variable);
+        if (command == Command::EditVariable)
+          vars->EditVariable(row);
+        else
+          vars->WatchVariable(row);
+      } else {
+        Show(LaterWindowOf(command), false);
+      }
+      return;
     case Command::CPUWindow:
       if (auto* monitor = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow")))
         monitor->Monitor().WasRunning = M().CPU.Running;

@@ -62,6 +62,8 @@ class TMainCommands : public QObject, public IdeServices {
     bool LoopPoint = false;
     // Where Find Line goes (the statement counts for a loop point).
     int FindLine = 0, FindStatement = 1;
+    // The variable under the mouse (Edit Variable, Watch Variable).
+    std::string Variable;
   };
   void SetPopupState(const PopupState& state);
 
@@ -93,6 +95,11 @@ class TMainCommands : public QObject, public IdeServices {
   std::vector<std::string> ProjectNotes();
   void NotesRead(const std::vector<std::string>& notes);
 
+  // The breakpoint at a line and statement added or deleted (the listing's
+  // double click and Toggle Breakpoint); the Breakpoints list rebuilt.
+  void ToggleBreakpoint(int line, int statement);
+  void RefreshBreakpoints();
+
   // Log window lines written while it does not exist yet.
   std::vector<std::string> LogLines;
 
@@ -122,6 +129,8 @@ class TMainCommands : public QObject, public IdeServices {
                             const std::string& caption) override;
   // "Memory grabber...": a block of memory into the binary import window.
   void GrabMemoryBlock();
+  // The Compiler command: the program compiled into a new assembler tab.
+  void CompileBasic();
 
  private:
   TForm* Window(const char* name) const;

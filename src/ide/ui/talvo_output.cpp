@@ -37,6 +37,9 @@
 #include "graphics/ui/udg_window.h"
 #include "core/ui/console_form.h"
 #include "core/ui/display_window.h"
+#include "debugger/ui/history_windows.h"
+#include "debugger/ui/sys_vars_window.h"
+#include "debugger/ui/variables_window.h"
 #include "emulation/data_archive.h"
 #include "files/log.h"
 #include "files/transfer.h"
@@ -153,6 +156,13 @@ class TTalvoOutput::EditorSide : public ide::ListingEditorHost {
     return variables_(name);
   }
   void UpdateVarsList() override { variables_ = nullptr; }
+  int BreakpointState(int line, int statement) override { return w_.Debugger().Breakpoints.State(line, statement); }
+  void ToggleBreakpoint(int line, int statement) override { w_.Commands->ToggleBreakpoint(line, statement); }
+  void RefreshBreakpoints() override { w_.Commands->RefreshBreakpoints(); }
+  void ResetBreakpoints() override {
+    w_.Debugger().ResetDebugState();
+    w_.Commands->RefreshBreakpoints();
+  }
 
  private:
   TTalvoOutput& w_;
@@ -518,6 +528,8 @@ void TTalvoOutput::CPUBreak(bool wasRunning) {
 
 void TTalvoOutput::RunningChanged(bool running) {
   if (running) WakePump();
+  if (auto* vars = TApplication::Instance().FindAs<TVariablesWindow>(QStringLiteral("VariablesWindow")))
+    vars->SetRunning(running);
   UpdateRunButtons();
 }
 
@@ -564,6 +576,49 @@ void TTalvoOutput::GoToStatement(Machine&, uint16_t line, uint8_t statement) {
 }
 
 void TTalvoOutput::ResetDebugState() { editor_->ResetDebugState(); }
+
+debugger::BasicDebugger& TTalvoOutput::Debugger() {
+  if (!debugger_) debugger_ = std::make_unique<debugger::BasicDebugger>();
+  // The evaluator is made on first use (it reads the ROM file).
+  if (!debugger_->Evaluator() && Commands) debugger_->SetEvaluator(Commands->Evaluator());
+  return *debugger_;
+}
+
+uint8_t TTalvoOutput::BreakpointAt(uint16_t line, uint8_t statement) {
+  return Debugger().BreakpointAt(line, statement);
+}
+
+bool TTalvoOutput::CheckBreakpoint(Machine& m, uint8_t slot) { return Debugger().CheckBreakpoint(m, slot); }
+
+bool TTalvoOutput::UpdateWatches(Machine& m) { return Debugger().UpdateWatches(m); }
+
+void TTalvoOutput::LogExpression(Machine& m, uint16_t line, uint8_t statement, std::string_view text) {
+  Debugger().LogExpression(m, line, statement, text);
+}
+
+void TTalvoOutput::AddCommandToHistory(Machine& m) { Debugger().History.AddFromEditLine(m); }
+
+void TTalvoOutput::GosubPush(uint16_t line, uint8_t statement) { Debugger().GosubPush(line, statement); }
+void TTalvoOutput::GosubPop() { Debugger().GosubPop(); }
+void TTalvoOutput::GosubClear() { Debugger().GosubClear(); }
+
+void TTalvoOutput::UpdateVarsList(Machine&) {
+  if (auto* vars = TApplication::Instance().FindAs<TVariablesWindow>(QStringLiteral("VariablesWindow"));
+      vars && vars->isVisible())
+    vars->UpdateVarsList();
+}
+
+void TTalvoOutput::UpdateSysVars(Machine&) {
+  if (auto* sysvars = TApplication::Instance().FindAs<TSysVarsWindow>(QStringLiteral("SysVarsWindow"));
+      sysvars && sysvars->isVisible() && sysvars->UpdateOnStep)
+    sysvars->UpdateSysVars(false);
+}
+
+void TTalvoOutput::UpdateCommandSendButton() {
+  if (auto* history = TApplication::Instance().FindAs<TCommandWindow>(QStringLiteral("CommandWindow"));
+      history && history->isVisible())
+    history->UpdateSendButton();
+}
 
 void TTalvoOutput::UpdateCursorPos(int position) { editor_->UpdateCursorPos(position, false); }
 
@@ -724,7 +779,11 @@ void TTalvoOutput::OnMessage(const MainMessageEvent& e) {
       if (e.WParam == 1) settings_.SavedChecksum = basic::ProgramChecksum(m);
       UpdateRunButtons();
       break;
-    case MainMessage::VariablesChanged: break;  // the variables window comes with the debugger
+    case MainMessage::VariablesChanged:
+      if (auto* vars = TApplication::Instance().FindAs<TVariablesWindow>(QStringLiteral("VariablesWindow"));
+          vars && vars->isVisible())
+        vars->UpdateVarsList();
+      break;
     case MainMessage::GoToLine:
       editor_->GoToLine(static_cast<double>(e.WParam), static_cast<int>(e.LParam));
       break;
@@ -926,6 +985,7 @@ void TTalvoOutput::PopupMenu1Popup(QPoint at) {
         }
     }
     variableShown = tokenShown = !best.empty();
+    state.Variable = best;
     if (tokenShown) tokenCaption = (best.back() == '$' ? "String Variable: " : "Float Variable: ") + best;
   }
   // With nothing to name, the Token item shows the selection.

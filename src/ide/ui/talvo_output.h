@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/basic_debugger.h"
 #include "emulation/program_control.h"
 #include "emulation/trap_host.h"
 #include "files/file_host.h"
@@ -78,6 +79,8 @@ class TTalvoOutput : public TForm,
     errorHelp_ = help;
   }
   Settings& Options() { return settings_; }
+  // The BASIC debugger's breakpoints, watches, log, history and GO SUB rows.
+  debugger::BasicDebugger& Debugger();
   TProject Project;
 
   // Windows, sound and the command line (set before the first showing).
@@ -175,6 +178,17 @@ class TTalvoOutput : public TForm,
   void UpdateCursorPos(int position) override;
   void DrawListing() override;
   void MarkSyntaxHelperDirty() override;
+  uint8_t BreakpointAt(uint16_t line, uint8_t statement) override;
+  bool CheckBreakpoint(Machine& m, uint8_t slot) override;
+  bool UpdateWatches(Machine& m) override;
+  void LogExpression(Machine& m, uint16_t line, uint8_t statement, std::string_view text) override;
+  void AddCommandToHistory(Machine& m) override;
+  void GosubPush(uint16_t line, uint8_t statement) override;
+  void GosubPop() override;
+  void GosubClear() override;
+  void UpdateVarsList(Machine& m) override;
+  void UpdateSysVars(Machine& m) override;
+  void UpdateCommandSendButton() override;
 
   // FileHost (the tape window comes later)
   void RebuildListing(Machine& m) override;
@@ -239,6 +253,7 @@ class TTalvoOutput : public TForm,
   Settings& settings_;
   QtFileUi& ui_;
   std::unique_ptr<Emulation> emu_;
+  std::unique_ptr<debugger::BasicDebugger> debugger_;
   // The main window's side of the listing editor.
   class EditorSide;
   std::unique_ptr<EditorSide> editorSide_;

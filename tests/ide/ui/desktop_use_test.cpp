@@ -343,7 +343,12 @@ TEST_F(DesktopUse, RefusedLinesAreWrittenToTheLog) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front(), "AddCodeWindow");
   EXPECT_GE(basic::FindLineAddress(M(), 10), 0);
-  EXPECT_FALSE(ui::TApplication::Instance().Find("LogWindow")->isVisible());
+  // The refused line is in the log window, which comes up, and in the log file.
+  EXPECT_TRUE(ui::TApplication::Instance().Find("LogWindow")->isVisible());
+  const auto& lines = Main().Debugger().Log.Lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("Could not paste line: '20 PRINT \"'") != std::string::npos;
+  }));
   const auto log = platform::ReadWholeFile(LogFilePath());
   ASSERT_TRUE(log);
   const std::string text(log->begin(), log->end());

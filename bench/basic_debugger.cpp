@@ -1,0 +1,202 @@
+// The BASIC debugger's cost to a running program, on the real 48K ROM in
+// fast mode, measured three ways in the same run, interleaved: with no
+// debugger use; with 255 breakpoints on lines the program never runs and
+// the windows closed (target: within 2% of the first); and with the Watch
+// List open on ten variable, system-variable and memory watches (target:
+// under 10 us a statement for all ten). Also a cached X>5 breakpoint
+// condition (< 100 us), the walk of 1,000 variables (< 1 ms) and the
+// listing's variable look-up (< 1 us).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "basic/evaluator.h"
+#include "basic/program_area.h"
+#include "basic/spectrum_number.h"
+#include "basic/spectrum_text.h"
+#include "basic/tokeniser.h"
+#include "core/system_variables.h"
+#include "debugger/basic_debugger.h"
+#include "debugger/variables_view.h"
+#include "emulation/headless.h"
+#include "emulation/rom.h"
+#include "platform/file_io.h"
+
+namespace {
+
+using namespace talvoc;
+using Clock = std::chrono::steady_clock;
+
+// A machine whose statement trap reaches a debugger and counts statements.
+class Counted : public HeadlessSpectrum {
+ public:
+  debugger::BasicDebugger Debugger{[] { return std::string("00:00:00"); }};
+  uint64_t Statements = 0;
+  uint8_t BreakpointAt(uint16_t line, uint8_t statement) override { return Debugger.BreakpointAt(line, statement); }
+  bool CheckBreakpoint(Machine& m, uint8_t slot) override { return Debugger.CheckBreakpoint(m, slot); }
+  bool UpdateWatches(Machine& m) override {
+    ++Statements;
+    return Debugger.UpdateWatches(m);
+  }
+};
+
+std::optional<std::vector<uint8_t>> Rom48() {
+  const auto file = Find48kRomFile();
+  if (!file) return std::nullopt;
+  auto rom = platform::ReadWholeFile(*file, 0x4000);
+  if (!rom || rom->size() != 0x4000) return std::nullopt;
+  return rom;
+}
+
+std::unique_ptr<Counted> Booted() {
+  auto zx = std::make_unique<Counted>();
+  if (!zx->Init(false, nullptr) || !zx->BootToEditor()) return nullptr;
+  return zx;
+}
+
+// Puts program lines straight into the program area.
+void PutProgram(Machine& m, const std::vector<std::string>& lines) {
+  basic::ExactLiteralConverter literals;
+  for (const std::string& line : lines) {
+    size_t digits = 0;
+    while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits]))) ++digits;
+    const int number = std::stoi(line.substr(0, digits));
+    std::string body = *basic::InsertHiddenNumbers(basic::TokeniseLine(line.substr(digits)), literals);
+    body.push_back('\r');
+    std::string record{static_cast<char>(number >> 8), static_cast<char>(number & 0xFF),
+                       static_cast<char>(body.size() & 0xFF), static_cast<char>(body.size() >> 8)};
+    record += body;
+    const uint16_t at = m.GetWord(sysvar::VARS);
+    const uint16_t prog = m.GetWord(sysvar::PROG);
+    basic::MakeRoom(m, at, static_cast<int32_t>(record.size()));
+    m.PutWord(sysvar::PROG, prog);
+    std::copy(record.begin(), record.end(), m.Memory.begin() + at);
+  }
+}
+
+constexpr int kLoops = 2000;
+
+// Runs the loop program once; the statements it ran and the seconds taken.
+std::pair<uint64_t, double> RunLoop(Counted& zx) {
+  zx.Statements = 0;
+  const auto start = Clock::now();
+  const bool done = zx.RunDirectCommand("RUN", 100000);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!done) return {0, seconds};
+  return {zx.Statements, seconds};
+}
+
+void BM_BasicLoopStatementsPerSecond(benchmark::State& state) {
+  auto plain = Booted();
+  auto withBreakpoints = Booted();
+  auto withWatches = Booted();
+  if (!plain || !withBreakpoints || !withWatches) return state.SkipWithError("48K ROM not found (TALVOC_ROM_DIR)");
+  const std::vector<std::string> program = {"10 REM fast", "15 LET a=0", "20 FOR i=1 TO " + std::to_string(kLoops),
+                                            "30 LET a=a+1", "40 NEXT i"};
+  for (Counted* zx : {plain.get(), withBreakpoints.get(), withWatches.get()}) {
+    PutProgram(zx->M(), program);
+  }
+  for (int line = 1000; line < 1255; ++line) withBreakpoints->Debugger.Breakpoints.ToggleBreakpoint(line, 1);
+  auto& w = withWatches->Debugger.Watches;
+  for (const char* name : {"a", "i", "zz"}) w.AddWatch(true, debugger::wtVariable, 0, 0, 0, "", name, false);
+  for (uint8_t row : {19, 20, 23, 48}) w.AddWatch(true, debugger::wtSysVar, 0, row, 0, "", "", false);
+  for (uint16_t a : {23552, 32768, 65534}) w.AddWatch(true, debugger::wtMemory, a == 32768 ? 2 : 1, 0, a, "", "", false);
+  w.UpdateWatchList();
+  withWatches->Debugger.WatchListShown = true;
+
+  double seconds[3] = {0, 0, 0};
+  uint64_t statements[3] = {0, 0, 0};
+  for (auto _ : state) {
+    Counted* machines[3] = {plain.get(), withBreakpoints.get(), withWatches.get()};
+    for (int k = 0; k < 3; ++k) {
+      const auto [n, s] = RunLoop(*machines[k]);
+      if (n < 2 * kLoops) return state.SkipWithError("the program did not run to its end");
+      statements[k] += n;
+      seconds[k] += s;
+    }
+  }
+  const double rate[3] = {statements[0] / seconds[0], statements[1] / seconds[1], statements[2] / seconds[2]};
+  state.counters["plain_stmts_per_s"] = rate[0];
+  state.counters["bp255_stmts_per_s"] = rate[1];
+  state.counters["watch10_stmts_per_s"] = rate[2];
+  state.counters["bp255_vs_plain"] = rate[1] / rate[0];
+  // What the ten watches add to every statement.
+  state.counters["watch10_extra_us_per_stmt"] = (1e6 / rate[2]) - (1e6 / rate[0]);
+}
+BENCHMARK(BM_BasicLoopStatementsPerSecond)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_CachedConditionXGreaterThan5(benchmark::State& state) {
+  auto zx = Booted();
+  const auto rom = Rom48();
+  if (!zx || !rom) return state.SkipWithError("48K ROM not found (TALVOC_ROM_DIR)");
+  basic::ExpressionEvaluator evaluator(*rom);
+  zx->Debugger.SetEvaluator(&evaluator);
+  zx->RunDirectCommand("LET x=7");
+  auto& b = zx->Debugger.Breakpoints;
+  b.ToggleBreakpoint(10, 1);
+  b.SetCondition(1, "x>5");
+  b.At(1).Break = false;
+  b.At(1).LogText = "hit";
+  for (auto _ : state) benchmark::DoNotOptimize(zx->Debugger.CheckBreakpoint(zx->M(), 1));
+  if (zx->Debugger.Log.Lines().size() != std::min<size_t>(state.iterations(), debugger::DebugLog::kMaxLines))
+    state.SkipWithError("the condition was not true every time");
+}
+BENCHMARK(BM_CachedConditionXGreaterThan5)->Unit(benchmark::kMicrosecond);
+
+// A machine whose variables area holds count numbers named v0, v1...
+std::unique_ptr<Counted> WithVariables(int count) {
+  auto zx = Booted();
+  if (!zx) return nullptr;
+  zx->RunDirectCommand("CLS");  // the machine leaves its start-up state
+  Machine& m = zx->M();
+  std::string area;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "v" + std::to_string(i);
+    area.push_back(static_cast<char>(0xA0 | (name[0] & 0x1F)));
+    for (size_t k = 1; k < name.size(); ++k)
+      area.push_back(static_cast<char>(name[k] | (k + 1 == name.size() ? 0x80 : 0)));
+    area += basic::FloatToSpectrum(i);
+  }
+  const uint16_t end = static_cast<uint16_t>(m.GetWord(sysvar::E_LINE) - 1);  // the 80h marker
+  const uint16_t vars = m.GetWord(sysvar::VARS);
+  if (!basic::MakeRoom(m, end, static_cast<int32_t>(area.size()))) return nullptr;
+  m.PutWord(sysvar::VARS, vars);  // an empty area starts where it was
+  std::copy(area.begin(), area.end(), m.Memory.begin() + end);
+  return zx;
+}
+
+void BM_Walk1000Variables(benchmark::State& state) {
+  auto zx = WithVariables(1000);
+  if (!zx) return state.SkipWithError("48K ROM not found (TALVOC_ROM_DIR)");
+  for (auto _ : state) {
+    const auto rows = debugger::ListVariables(zx->M());
+    if (rows.size() != 1000 || rows[999].Contents != "999") {
+      const std::string why = "wrong variables: " + std::to_string(rows.size()) + " " +
+                              (rows.empty() ? std::string() : rows.back().Name + "=" + rows.back().Contents);
+      return state.SkipWithError(why.c_str());
+    }
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+BENCHMARK(BM_Walk1000Variables)->Unit(benchmark::kMicrosecond);
+
+void BM_VarExistsAmong1000(benchmark::State& state) {
+  auto zx = WithVariables(1000);
+  if (!zx) return state.SkipWithError("48K ROM not found (TALVOC_ROM_DIR)");
+  debugger::VariableNames names;
+  names.Build(debugger::ListVariables(zx->M()));
+  int found = 0;
+  const char* asked[] = {"V500", "V999", "W1", "V0"};
+  size_t k = 0;
+  for (auto _ : state) found += names.Exists(asked[k++ & 3]) ? 1 : 0;
+  if (found == 0) state.SkipWithError("nothing found");
+}
+BENCHMARK(BM_VarExistsAmong1000)->Unit(benchmark::kNanosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

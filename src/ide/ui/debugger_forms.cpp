@@ -1,0 +1,120 @@
+#include "ide/ui/debugger_forms.h"
+
+#include <memory>
+
+#include "debugger/ui/breakpoints_window.h"
+#include "debugger/ui/history_windows.h"
+#include "debugger/ui/log_window.h"
+#include "debugger/ui/sys_vars_window.h"
+#include "debugger/ui/variables_window.h"
+#include "debugger/ui/watch_window.h"
+#include "emulation/rom.h"
+#include "ide/ui/query_window.h"
+#include "ide/ui/talvo_output.h"
+#include "platform/file_io.h"
+
+namespace talvoc::ui {
+
+namespace {
+
+template <typename T>
+T* Find(const char* name) {
+  return TApplication::Instance().FindAs<T>(QString::fromLatin1(name));
+}
+
+// The question box of the program (the one-question dialog).
+std::string Ask(const std::string& caption, const std::string& prompt, const std::string& text) {
+  auto* query = Find<TQueryWindow>("QueryWindow");
+  if (!query) return {};
+  query->Ask(QString::fromLatin1(caption.c_str()), QString::fromLatin1(prompt.c_str()), QStringLiteral("Okay"),
+             QStringLiteral("Cancel"), {QString::fromLatin1(text.c_str())});
+  return query->Answer.toLatin1().toStdString();
+}
+
+// A watch added by another window shows at once when the Watch List is up.
+void WatchAdded() {
+  if (auto* watches = Find<TWatchWindow>("WatchWindow"); watches && watches->isVisible()) watches->UpdateWatchList();
+}
+
+void GoToLine(TTalvoOutput& main, int line, int statement) {
+  main.BringMainWindowToFront();
+  main.Editor().GoToLine(line, statement);
+}
+
+}  // namespace
+
+TForm* CreateDebuggerForm(std::string_view name, TTalvoOutput& main) {
+  debugger::BasicDebugger& dbg = main.Debugger();
+  Machine& m = main.Emu().M();
+  TTalvoOutput* w = &main;
+  if (name == "EvaluationWindow") {
+    const auto file = Find48kRomFile();
+    const auto rom = file ? platform::ReadWholeFile(*file, 0x4000) : std::nullopt;
+    if (!rom || rom->size() != 0x4000) return nullptr;
+    auto* evaluate = new TEvaluationWindow(dbg, m, *rom);
+    auto hold = std::make_shared<std::unique_ptr<ModalScope>>();
+    evaluate->HoldPump = [hold](bool on) {
+      if (on)
+        *hold = std::make_unique<ModalScope>();
+      else
+        hold->reset();
+    };
+    evaluate->WatchAdded = WatchAdded;
+    return evaluate;
+  }
+  if (name == "BreakpointsWindow") {
+    ListingHooks hooks;
+    hooks.StatementText = [w](int line, int statement) { return w->Editor().GetStatementText(line, statement); };
+    hooks.DrawListing = [w] { w->Editor().DrawListing(true); };
+    hooks.GoToLine = [w](int line, int statement) { GoToLine(*w, line, statement); };
+    hooks.Cursor = [w] { return std::pair<int, int>{w->Editor().CursorLine, w->Editor().CursorStatement}; };
+    return new TBreakpointsWindow(dbg, m, hooks);
+  }
+  if (name == "BPProperties") {
+    auto* props = new TBPProperties(dbg, m);
+    if (auto* list = Find<TBreakpointsWindow>("BreakpointsWindow")) list->SetDialog(props);
+    return props;
+  }
+  if (name == "LogWindow") return new TLogWindow(dbg.Log);
+  if (name == "WatchWindow") return new TWatchWindow(dbg, m);
+  if (name == "WatchProperties") {
+    auto* props = new TWatchProperties(dbg, m);
+    if (auto* list = Find<TWatchWindow>("WatchWindow")) list->SetDialog(props);
+    return props;
+  }
+  if (name == "VariablesWindow") {
+    auto* vars = new TVariablesWindow(dbg, m);
+    vars->Ask = Ask;
+    vars->WatchAdded = WatchAdded;
+    return vars;
+  }
+  if (name == "SpecialVarsWindow") {
+    auto* special = new TSpecialVarsWindow(dbg, m);
+    if (auto* vars = Find<TVariablesWindow>("VariablesWindow")) vars->SetSpecialEditor(special);
+    return special;
+  }
+  if (name == "SysVarsWindow") {
+    auto* sysvars = new TSysVarsWindow(dbg, m);
+    sysvars->Ask = Ask;
+    sysvars->WatchAdded = WatchAdded;
+    return sysvars;
+  }
+  if (name == "CommandWindow") {
+    auto* history = new TCommandWindow(dbg, m);
+    history->Editor = [w] { return &w->Editor(); };
+    history->BringMainWindowToFront = [w] { w->BringMainWindowToFront(); };
+    return history;
+  }
+  if (name == "GOSUBWindow") {
+    auto* gosub = new TGOSUBWindow(dbg, m);
+    gosub->StackState = [w] {
+      const RomTraps& traps = w->Emu().Zx().Traps;
+      return std::pair<uint16_t, uint16_t>{traps.GosubStackTop, traps.GosubDepth};
+    };
+    gosub->GoToLine = [w](int line, int statement) { GoToLine(*w, line, statement); };
+    return gosub;
+  }
+  return nullptr;
+}
+
+}  // namespace talvoc::ui
