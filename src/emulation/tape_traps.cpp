@@ -82,6 +82,7 @@ bool TapeTraps::DoTapeTrap(Machine& m, uint16_t trap) {
 void TapeTraps::FileName(Machine& m) {
   TCPUState& c = m.CPU;
   headerCaptured_ = headerTaken_ = false;  // a new command starts
+  openedFile_ = false;
   if (m.OpenFilePending) {
     nameFromProgram_ = false;  // the IDE chose the file
   } else {
@@ -266,6 +267,7 @@ void TapeTraps::LoadHeader(Machine& m) {
   if (opening) {
     m.CommandState = m.LoadState;
     m.OpenFilePending = 0;
+    openedFile_ = true;
   }
 }
 

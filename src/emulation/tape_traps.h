@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "files/file_host.h"
 #include "files/file_ui.h"
@@ -66,7 +67,12 @@ class TapeTraps {
   bool DumpTextAfterLoad = false;
   bool CloseAfterDump = false;
 
+  // True once, when the command now ending was a LOAD of a file the IDE
+  // opened (no typed command waits for its Enter).
+  bool TakeOpenedFile() { return std::exchange(openedFile_, false); }
+
  private:
+  bool openedFile_ = false;
   FileContext Context(Machine& m);
   FileUi& Ui();
   void LoadHeader(Machine& m);

@@ -11,6 +11,7 @@
 #include "emulation/keyboard.h"
 #include "core/reports.h"
 #include "emulation/rom.h"
+#include "emulation/tape_traps.h"
 #include "emulation/traps.h"
 #include "files/settings.h"
 
@@ -498,7 +499,9 @@ void RomTraps::Report(Machine& m) {
   EndRun(m);
   if (settings_.Opt_CursorToError && LastReportLine > 0 && LastReportLine < 10000)
     host_->GoToLine(LastReportLine, LastReportStatement);
-  Run.PendingEnter = true;
+  // The Enter that entered a typed command finishes its line; a file the
+  // IDE opened was typed by no one.
+  Run.PendingEnter = !(tape_ && tape_->TakeOpenedFile());
   host_->ResetSound();
   if (settings_.ErrorNotify[LastReportCode]) {
     // The error window shows the report; the ROM skips printing it and goes

@@ -15,6 +15,7 @@
 #include "ide/ui/error_forms.h"
 #include "ide/ui/listing_widget.h"
 #include "ide/ui/main_commands.h"
+#include "platform/file_io.h"
 
 namespace talvoc::test {
 namespace {
@@ -164,4 +165,18 @@ TEST_F(MainWindowEditor, RightClickOpensThePopupAndTokenisesInALiteral) {
 }
 
 }  // namespace
+// Opening ends with the LOAD's report, but no typed line waits for its Enter.
+TEST_F(MainWindowEditor, AnOpenedBasFileIsListedWithoutAnEmptyRow) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.ErrorNotify[0] = false;
+  const std::string file = (dir / "three.bas").string();
+  ASSERT_TRUE(platform::WriteFileAtomic(file, "10 REM one\n20 PRINT 2\n30 GO TO 10\n"));
+  const int returns = Main().EditorReturns;
+  Main().OpenFile(file);
+  ASSERT_TRUE(WaitFor([&] { return ProgramLines() == 3u && Main().EditorReturns > returns && !M().CPU.Running; }, 10000));
+  QTest::qWait(100);
+  EXPECT_EQ(Main().Editor().EditText.substr(0, 33), "10 REM one\r20 PRINT 2\r30 GO TO 10");
+}
+
 }  // namespace talvoc::test
