@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ide/editor_font.h"
 
@@ -45,6 +46,10 @@ class IdeServices {
   // The editor's font and the Spectrum colours to draw Spectrum text with.
   virtual const TEditorFont& EditorFont() = 0;
   virtual const TSpectrumColours& Colours() = 0;
+  // The CPU monitor's address symbols after an assembly into memory: clear
+  // first..last (inclusive), then take the assembler's "address,name" lines.
+  virtual void ClearSymbols(int32_t first, int32_t last) {}
+  virtual void LoadAsmSymbols(const std::vector<std::string>& lines) {}
 };
 
 IdeServices* Services();

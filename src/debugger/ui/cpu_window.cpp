@@ -83,7 +83,7 @@ class TCPUView : public QWidget {
 TCPUWindow::TCPUWindow(Machine& m, Settings& options)
     : TForm("CPUWindow"), m_(m), options_(options), monitor_(std::make_unique<debugger::TCPUMonitor>(m)) {
   setWindowTitle(QStringLiteral("CPU Monitor"));
-  m.SetDebugHooks(this);
+  m.AddDebugHooks(this);
   auto* client = new QWidget(this);
   setCentralWidget(client);
   auto* outer = new QVBoxLayout(client);
@@ -221,10 +221,20 @@ TCPUWindow::TCPUWindow(Machine& m, Settings& options)
 
 TCPUWindow::~TCPUWindow() {
   m_.CPUWindowLive = 0;
-  m_.SetDebugHooks(nullptr);
+  m_.RemoveDebugHooks(this);
 }
 
 QWidget* TCPUWindow::View() const { return view_; }
+
+void TCPUWindow::ClearSymbols(int32_t first, int32_t last) {
+  monitor_->Symbols.ClearSymbols(first, last);
+  if (isVisible()) PaintView();
+}
+
+void TCPUWindow::LoadAsmSymbols(const std::vector<std::string>& lines) {
+  monitor_->Symbols.LoadAsmSymbols(lines);
+  if (isVisible()) PaintView();
+}
 
 void TCPUWindow::BreakHit(bool wasRunning) {
   monitor_->WasRunning = wasRunning ? 1 : 0;

@@ -5,6 +5,9 @@
 #include "core/ui/display_window.h"
 #include "debugger/ui/cpu_window.h"
 #include "debugger/ui/hex_window.h"
+#include "debugger/ui/mem_map_window.h"
+#include "debugger/ui/prog_info_form.h"
+#include "debugger/ui/profile_form.h"
 #include "ide/ui/about_box.h"
 #include "ide/ui/add_code_window.h"
 #include "ide/ui/error_forms.h"
@@ -98,6 +101,18 @@ void CreateLaterForms(TTalvoOutput* main) {
       new TCPUWindow(main->Emu().M(), main->Options());
     } else if (main && n == "HexWindow") {
       new THexWindow(main->Emu().M());
+    } else if (main && n == "MemMapWindow") {
+      auto* map = new TMemMapWindow(main->Emu().M());
+      map->GosubStack = [main] {
+        const RomTraps& traps = main->Emu().Zx().Traps;
+        return std::pair<uint16_t, int>(traps.GosubStackTop, traps.GosubDepth);
+      };
+    } else if (main && n == "ProfileForm") {
+      auto* profile = new TProfileForm(main->Emu().M());
+      profile->ProjectFileName = [main] { return main->Project.ProjectFileName; };
+    } else if (main && n == "ProgInfoForm") {
+      auto* info = new TProgInfoForm(main->Emu().M());
+      info->ProgramName = [main] { return main->Project.ProjectName; };
     } else if (main && n == "ErrorDescriptions") {
       help = new TErrorDescriptions(main->Emu().Zx().Traps);
     } else if (!main || !CreatePrintingForm(n, *main)) {

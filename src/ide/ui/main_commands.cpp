@@ -17,6 +17,7 @@
 #include "core/ui/display_window.h"
 #include "debugger/ui/cpu_window.h"
 #include "debugger/ui/hex_window.h"
+#include "debugger/ui/profile_form.h"
 #include "files/file_host.h"
 #include "files/log.h"
 #include "files/save_files.h"
@@ -185,6 +186,14 @@ const TSpectrumColours& TMainCommands::Colours() {
   const Display& screen = main_.Emu().Zx().Screen;
   for (int i = 0; i < 16; ++i) colours_[i] = screen.Palette[i];
   return colours_;
+}
+
+void TMainCommands::ClearSymbols(int32_t first, int32_t last) {
+  if (auto* cpu = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow"))) cpu->ClearSymbols(first, last);
+}
+
+void TMainCommands::LoadAsmSymbols(const std::vector<std::string>& lines) {
+  if (auto* cpu = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow"))) cpu->LoadAsmSymbols(lines);
 }
 
 // --- Windows -------------------------------------------------------------------------------
@@ -388,7 +397,12 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
       main_.TraceExecution = !main_.TraceExecution;
       run.TraceExecution = main_.TraceExecution;
       return;
-    case Command::EnableProfiling: m.ProfilingEnabled = !m.ProfilingEnabled; return;
+    case Command::EnableProfiling:
+      if (auto* profile = TApplication::Instance().FindAs<TProfileForm>(QStringLiteral("ProfileForm")))
+        profile->SetProfiling(!m.ProfilingEnabled);
+      else
+        m.ProfilingEnabled = !m.ProfilingEnabled;
+      return;
     case Command::DisplayVisible:
       if (display) display->isVisible() ? display->hide() : ShowForm(display, false);
       return;

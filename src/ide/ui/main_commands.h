@@ -110,6 +110,8 @@ class TMainCommands : public QObject, public IdeServices {
   void TypeIntoMachine(uint8_t code) override;
   const TEditorFont& EditorFont() override;
   const TSpectrumColours& Colours() override;
+  void ClearSymbols(int32_t first, int32_t last) override;
+  void LoadAsmSymbols(const std::vector<std::string>& lines) override;
 
  private:
   TForm* Window(const char* name) const;
