@@ -164,8 +164,14 @@ TCPUWindow::TCPUWindow(Machine& m, Settings& options)
   stepOver_ = new QPushButton(QStringLiteral("Step Over"), client);
   exitFunc_ = new QPushButton(QStringLiteral("Exit Func"), client);
   auto* help = new QPushButton(QStringLiteral("Help"), client);
-  for (QPushButton* b : {viewButton, run_, runTo_, step_, stepOver_, exitFunc_, help}) buttons->addWidget(b);
+  int minimumWidth = 120 + edits_[0]->sizeHint().width() + edits_[7]->sizeHint().width();
+  for (QPushButton* b : {viewButton, run_, runTo_, step_, stepOver_, exitFunc_, help}) {
+    buttons->addWidget(b);
+    minimumWidth += b->sizeHint().width();
+  }
   outer->addLayout(buttons);
+  // The button row, the PC and SP edits and room for the view.
+  client->setMinimumWidth(minimumWidth);
 
   auto* viewMenu = new QMenu(this);
   QAction* hex = viewMenu->addAction(QStringLiteral("Hex Values"));
@@ -312,6 +318,13 @@ void TCPUWindow::RefreshRegisters() {
   for (int i = 0; i < debugger::kRegisterEdits; ++i) {
     const int32_t value = debugger::RegisterValue(m_, i);
     QLineEdit* e = edits_[static_cast<size_t>(i)];
+    // What the last command changed shows in the highlight colours.
+    QPalette colours = palette();
+    if (value != debugger::RegisterValue(snap, i)) {
+      colours.setColor(QPalette::Base, colours.color(QPalette::Highlight));
+      colours.setColor(QPalette::Text, colours.color(QPalette::HighlightedText));
+    }
+    e->setPalette(colours);
     if (i == debugger::kRegisterEdits - 1)
       e->setText(options_.Opt_AsmHexValues ? QStringLiteral("$%1").arg(value) : QString::number(value));
     else
