@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -150,7 +151,10 @@ void BM_ProfilingOnAgainstOff(benchmark::State& state) {
   state.counters["off_MHz"] = offRate / 1e6;
   state.counters["on_MHz"] = onRate / 1e6;
   state.counters["on_over_off"] = onRate / offRate;
-  if (onRate < 0.95 * offRate) state.SkipWithError("profiling costs more than 5 % of the emulated speed");
+  if (onRate < 0.95 * offRate) {
+    std::fprintf(stderr, "profiling on: %.1f MHz, off: %.1f MHz\n", onRate / 1e6, offRate / 1e6);
+    state.SkipWithError("profiling costs more than 5 % of the emulated speed");
+  }
 }
 BENCHMARK(BM_ProfilingOnAgainstOff)->Unit(benchmark::kMillisecond)->Iterations(4);
 
