@@ -54,14 +54,16 @@ QString TimeText(uint64_t t, const Machine& m) {
 
 }  // namespace
 
+std::string MainListingText() {
+  IdeServices* s = Services();
+  ide::ListingEditor* editor = s ? s->Editor() : nullptr;
+  return editor ? editor->EditText : std::string();
+}
+
 TProfileForm::TProfileForm(Machine& m) : TForm("ProfileForm"), m_(m) {
   setWindowTitle(QStringLiteral("Profile Results - (Profiling Disabled)"));
   m_.AddDebugHooks(&profiler_);
-  ListingText = [] {
-    IdeServices* s = Services();
-    ide::ListingEditor* editor = s ? s->Editor() : nullptr;
-    return editor ? editor->EditText : std::string();
-  };
+  ListingText = MainListingText;
   auto* client = new QWidget(this);
   setCentralWidget(client);
   auto* column = new QVBoxLayout(client);

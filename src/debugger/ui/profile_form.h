@@ -22,6 +22,9 @@ class Machine;
 
 namespace talvoc::ui {
 
+// The main window's listing text (empty while there is no editor).
+std::string MainListingText();
+
 class TProfileForm : public TForm {
   Q_OBJECT
 

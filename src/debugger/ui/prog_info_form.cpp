@@ -8,18 +8,14 @@
 #include <QVBoxLayout>
 
 #include "debugger/program_info.h"
-#include "ide/listing_editor.h"
+#include "debugger/ui/profile_form.h"
 #include "ui/ide_services.h"
 
 namespace talvoc::ui {
 
 TProgInfoForm::TProgInfoForm(Machine& m) : TForm("ProgInfoForm"), m_(m) {
   setWindowTitle(QStringLiteral("Information"));
-  ListingText = [] {
-    IdeServices* s = Services();
-    ide::ListingEditor* editor = s ? s->Editor() : nullptr;
-    return editor ? editor->EditText : std::string();
-  };
+  ListingText = MainListingText;
   auto* client = new QWidget(this);
   setCentralWidget(client);
   auto* column = new QVBoxLayout(client);
