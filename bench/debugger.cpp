@@ -1,10 +1,13 @@
 // The debugger's per-frame and per-command work: disassembling all 64 KB
 // (target < 10 ms), one CPU view repaint of 100 rows decoded from 128 bytes
 // before the top (< 1 ms), the memory map picture (< 0.3 ms), Find over
-// 64 KB in the hex grid's document (< 5 ms), and the profiler's statement
-// list of a 40 KB program (< 5 ms).
+// 64 KB in the hex grid's document (< 5 ms), the profiler's statement
+// list of a 40 KB program (< 5 ms), and the emulated speed of a BASIC loop
+// with profiling on against off, run interleaved (on within 5 % of off).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -17,6 +20,7 @@
 #include "debugger/hex_document.h"
 #include "debugger/memory_map.h"
 #include "debugger/profiler.h"
+#include "emulation/headless.h"
 
 namespace {
 
@@ -104,6 +108,55 @@ void BM_StartProfile40K(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartProfile40K)->Unit(benchmark::kMillisecond);
+
+// A machine whose runs start the profiler, as the IDE's do.
+class ProfiledSpectrum : public HeadlessSpectrum {
+ public:
+  TProfiler Profiler;
+  void StartProfile(Machine& m) override { Profiler.StartProfile(ProfileProgramText(m, "")); }
+};
+
+void BM_ProfilingOnAgainstOff(benchmark::State& state) {
+  auto zx = std::make_unique<ProfiledSpectrum>();
+  if (!zx->Init(false, nullptr) || !zx->BootToEditor()) {
+    state.SkipWithError("ROM images not found (TALVOC_ROM_DIR)");
+    return;
+  }
+  Machine& m = zx->M();
+  m.AddDebugHooks(&zx->Profiler);
+  TMachineSnapshot editor;
+  m.SaveMachineState(editor);
+  // The foundation's fast-mode loop, shorter, timed with profiling off and
+  // on in turn.
+  auto run = [&](bool profiling, double& seconds, uint64_t& tstates) {
+    m.RestoreMachineState(editor, false);
+    m.FastMode = 1;
+    m.ProfilingEnabled = profiling ? 1 : 0;
+    const uint64_t before = m.TStatesRun;
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ended = zx->RunDirectCommand("FOR i=1 TO 50000: NEXT i", 1000000);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    tstates += m.TStatesRun - before;
+    if (!ended) state.SkipWithError("the loop did not end");
+    if (profiling && zx->Profiler.BookedTotal() == 0) state.SkipWithError("nothing was profiled");
+  };
+  double offSeconds = 0, onSeconds = 0;
+  uint64_t offT = 0, onT = 0;
+  for (auto _ : state) {
+    run(false, offSeconds, offT);
+    run(true, onSeconds, onT);
+  }
+  m.ProfilingEnabled = 0;
+  const double offRate = offT / offSeconds, onRate = onT / onSeconds;
+  state.counters["off_MHz"] = offRate / 1e6;
+  state.counters["on_MHz"] = onRate / 1e6;
+  state.counters["on_over_off"] = onRate / offRate;
+  if (onRate < 0.95 * offRate) {
+    std::fprintf(stderr, "profiling on: %.1f MHz, off: %.1f MHz\n", onRate / 1e6, offRate / 1e6);
+    state.SkipWithError("profiling costs more than 5 % of the emulated speed");
+  }
+}
+BENCHMARK(BM_ProfilingOnAgainstOff)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 

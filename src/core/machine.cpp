@@ -3,6 +3,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -175,7 +176,39 @@ Machine::Machine()
 void Machine::SetTrapHandler(TrapHandler* h) { traps_ = h ? h : &defaultTraps; }
 void Machine::SetIoBus(IoBus* b) { bus_ = b ? b : &defaultBus; }
 void Machine::SetDeviceHooks(DeviceHooks* d) { devices_ = d ? d : &defaultDevices; }
-void Machine::SetDebugHooks(DebugHooks* d) { debug_ = d ? d : &defaultDebug; }
+void Machine::SetDebugHooks(DebugHooks* d) {
+  debugFanOut_ = DebugHooksFanOut();
+  AddDebugHooks(d);
+}
+
+void Machine::AddDebugHooks(DebugHooks* d) {
+  if (d) debugFanOut_.Add(d);
+  const auto& members = debugFanOut_.Members();
+  debug_ = members.empty() ? &defaultDebug : members.size() == 1 ? members.front() : &debugFanOut_;
+}
+
+void Machine::RemoveDebugHooks(DebugHooks* d) {
+  debugFanOut_.Remove(d);
+  AddDebugHooks(nullptr);
+}
+
+void DebugHooksFanOut::Add(DebugHooks* d) {
+  if (std::find(members_.begin(), members_.end(), d) == members_.end()) members_.push_back(d);
+}
+
+void DebugHooksFanOut::Remove(DebugHooks* d) { std::erase(members_, d); }
+
+void DebugHooksFanOut::AddProfileTStates(Machine& m, uint32_t tstates) {
+  for (DebugHooks* d : members_) d->AddProfileTStates(m, tstates);
+}
+
+void DebugHooksFanOut::ProfileStatementHook(Machine& m) {
+  for (DebugHooks* d : members_) d->ProfileStatementHook(m);
+}
+
+void DebugHooksFanOut::UpdateCPUWindowAtPC(Machine& m) {
+  for (DebugHooks* d : members_) d->UpdateCPUWindowAtPC(m);
+}
 void Machine::SetHost(MachineHost* h) { host_ = h ? h : &defaultHost; }
 
 uint8_t Machine::ReadKeyboard(uint16_t port) const {

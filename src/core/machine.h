@@ -203,6 +203,21 @@ class DebugHooks {
   virtual void UpdateCPUWindowAtPC(Machine& m) {}
 };
 
+// Several debugger hooks behind the machine's one slot (the CPU monitor and
+// the profiler both listen); each call goes to every member in order.
+class DebugHooksFanOut : public DebugHooks {
+ public:
+  void Add(DebugHooks* d);
+  void Remove(DebugHooks* d);
+  const std::vector<DebugHooks*>& Members() const { return members_; }
+  void AddProfileTStates(Machine& m, uint32_t tstates) override;
+  void ProfileStatementHook(Machine& m) override;
+  void UpdateCPUWindowAtPC(Machine& m) override;
+
+ private:
+  std::vector<DebugHooks*> members_;
+};
+
 // Main-window refresh messages (posted, never sent): WM_USER+3..+7.
 inline constexpr uint32_t WmUser = 0x0400;
 enum class MainMessage : uint32_t {
@@ -344,7 +359,12 @@ class Machine {
   void SetTrapHandler(TrapHandler* h);
   void SetIoBus(IoBus* b);
   void SetDeviceHooks(DeviceHooks* d);
+  // One listener in place of all others (null: none).
   void SetDebugHooks(DebugHooks* d);
+  // Listeners that share the slot: one is called directly, several through
+  // the fan-out. Removing one that is not there does nothing.
+  void AddDebugHooks(DebugHooks* d);
+  void RemoveDebugHooks(DebugHooks* d);
   void SetHost(MachineHost* h);
   TrapHandler& Traps() { return *traps_; }
   IoBus& Bus() { return *bus_; }
@@ -448,6 +468,7 @@ class Machine {
   IoBus* bus_;
   DeviceHooks* devices_;
   DebugHooks* debug_;
+  DebugHooksFanOut debugFanOut_;
   MachineHost* host_;
   uint64_t randomState_;
 };

@@ -45,8 +45,9 @@ constexpr uint8_t kPCMarkerGlyph[8][8] = {
 const char* RegisterEditName(int index) { return kEditNames[index]; }
 const char* RegisterLabel(int index) { return kLabels[index]; }
 
-int32_t RegisterValue(const Machine& m, int index) {
-  const TCPUState& c = m.CPU;
+int32_t RegisterValue(const Machine& m, int index) { return RegisterValue(m.CPU, index); }
+
+int32_t RegisterValue(const TCPUState& c, int index) {
   switch (index) {
     case 0: return c.PC;
     case 1: return c.AF;

@@ -16,6 +16,7 @@
 
 namespace talvoc {
 class Machine;
+struct TCPUState;
 }
 
 namespace talvoc::debugger {
@@ -40,6 +41,7 @@ inline constexpr int kRegisterEdits = 14;
 const char* RegisterEditName(int index);   // "Register PC" ... "Interrupt Mode"
 const char* RegisterLabel(int index);      // "PC" ... "IM"
 int32_t RegisterValue(const Machine& m, int index);
+int32_t RegisterValue(const TCPUState& c, int index);
 void SetRegisterValue(Machine& m, int index, int32_t value);
 
 enum class ViewKey { PageUp, PageDown, Up, Down };

@@ -4,7 +4,6 @@
 #include "debugger/disassembler.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "debugger/address_symbols.h"
 
@@ -20,10 +19,27 @@ size_t ReplaceFirst(std::string& s, std::string_view from, std::string_view to) 
   return at;
 }
 
-std::string HexDigits(uint32_t value, int digits) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, value);
-  return buf;
+// Upper-case hex digits appended without formatting calls (the whole
+// 64 KB is decoded often enough for this to count).
+void AppendHex(std::string& s, uint32_t value, int digits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) s.push_back(kDigits[(value >> shift) & 15]);
+}
+
+// Decimal, right-aligned (width > 0) or left-aligned (width < 0) in |width|
+// columns.
+void AppendDecimal(std::string& s, uint32_t value, int width = 0) {
+  char buf[12];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  do {
+    *--p = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value);
+  const int digits = static_cast<int>(end - p);
+  if (width > digits) s.append(static_cast<size_t>(width - digits), ' ');
+  s.append(p, end);
+  if (-width > digits) s.append(static_cast<size_t>(-width - digits), ' ');
 }
 
 constexpr int kLineLimit = 255;
@@ -54,11 +70,25 @@ const std::array<std::string, kZ80TemplateCount>& DisasmTemplates() {
 }
 
 std::string TDisassembler::Byte(uint8_t b) const {
-  return HexValues ? "$" + HexDigits(b, 2) : std::to_string(b);
+  std::string s;
+  if (HexValues) {
+    s.push_back('$');
+    AppendHex(s, b, 2);
+  } else {
+    AppendDecimal(s, b);
+  }
+  return s;
 }
 
 std::string TDisassembler::Word(uint16_t w) const {
-  return HexValues ? "$" + HexDigits(w, 4) : std::to_string(w);
+  std::string s;
+  if (HexValues) {
+    s.push_back('$');
+    AppendHex(s, w, 4);
+  } else {
+    AppendDecimal(s, w);
+  }
+  return s;
 }
 
 std::string TDisassembler::Data(uint16_t start, int count) const {
@@ -96,7 +126,7 @@ std::string TDisassembler::DisassembleLine(uint16_t& address, TOperandInfo& info
       return tables[static_cast<size_t>(t) * 256 + b];
     };
     const uint8_t b0 = At(start), b1 = At(start + 1u);
-    std::string tpl;
+    std::string_view tpl;
     if (b0 == 0xCB) {
       tpl = slot(Z80Table::CB, b1);
       length = 2;
@@ -109,7 +139,7 @@ std::string TDisassembler::DisassembleLine(uint16_t& address, TOperandInfo& info
         tpl = slot(ix ? Z80Table::DD : Z80Table::FD, b1);
         length = 2;
         if (tpl == "NOP") {
-          tpl.clear();
+          tpl = {};
           text = "DEFB " + Byte(b0);
           length = 1;
         }
@@ -120,7 +150,7 @@ std::string TDisassembler::DisassembleLine(uint16_t& address, TOperandInfo& info
       // ED 77 and ED 7F are two-byte no-operations; other empty slots leave
       // the prefix on its own.
       if (tpl == "NOP" && b1 != 0x77 && b1 != 0x7F) {
-        tpl.clear();
+        tpl = {};
         text = "DEFB " + Byte(b0);
         length = 1;
       }
@@ -131,6 +161,7 @@ std::string TDisassembler::DisassembleLine(uint16_t& address, TOperandInfo& info
     if (!tpl.empty()) {
       const char marker = IsMarker(tpl.front()) ? tpl.front() : 0;
       text = marker ? tpl.substr(1) : tpl;
+      text.reserve(40);
       auto displacement = [&](uint8_t d) { return d < 128 ? "+" + Byte(d) : "-" + Byte(static_cast<uint8_t>(256 - d)); };
       auto target = [&](uint16_t v) {
         info.Target = v;
@@ -190,12 +221,12 @@ std::string TDisassembler::DisassembleLine(uint16_t& address, TOperandInfo& info
   info.IsJump = text.rfind("CALL", 0) == 0 || (!text.empty() && text.front() == 'J') ? 1 : 0;
 
   std::string line;
+  line.reserve(48 + text.size());
   if (HexValues) {
-    line = "$" + HexDigits(start, 4);
+    line.push_back('$');
+    AppendHex(line, start, 4);
   } else {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%5u", static_cast<unsigned>(start));
-    line = buf;
+    AppendDecimal(line, start, 5);
   }
   line += ": ";
   const size_t bytesStart = line.size();
@@ -205,11 +236,10 @@ std::string TDisassembler::DisassembleLine(uint16_t& address, TOperandInfo& info
     if (AsciiBytes) {
       line += b >= 32 && b <= 164 ? static_cast<char>(b) : '.';
     } else if (HexValues) {
-      line += HexDigits(b, 2) + " ";
+      AppendHex(line, b, 2);
+      line.push_back(' ');
     } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "%-4u", static_cast<unsigned>(b));
-      line += buf;
+      AppendDecimal(line, b, -4);
     }
   }
   const size_t columnWidth = HexValues ? 15 : 20;

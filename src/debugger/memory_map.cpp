@@ -50,15 +50,29 @@ uint32_t MemMapColour(uint8_t byte, uint8_t access, bool inRegion) {
 }
 
 void DrawMemMap(const Machine& m, TMapRegion region, platform::TFastDIB& dib) {
-  if (dib.Width() != 256 || dib.Height() != 256 || dib.Bpp() != 32) dib.SetSize(256, 256, 32);
-  for (int row = 0; row < 256; ++row) {
-    uint32_t* px = dib.ScanLine32(row);
-    for (int col = 0; col < 256; ++col) {
-      const int a = row * 256 + col;
-      px[col] = 0xFF000000u | MemMapColour(m.Memory[static_cast<size_t>(a)], m.AccessMap[static_cast<size_t>(a)],
-                                           a >= region.Start && a < region.End);
-    }
-  }
+  if (dib.Width() != 256 || dib.Height() != 256 || dib.Bpp() != 32 || dib.BottomUp()) dib.SetSize(256, 256, 32);
+  // The colour of every byte under every access mark, in and out of the
+  // region: one look-up per pixel.
+  static const auto kTables = [] {
+    std::array<std::array<uint32_t, 256>, 16> t{};
+    for (int k = 0; k < 16; ++k)
+      for (int b = 0; b < 256; ++b)
+        t[static_cast<size_t>(k)][static_cast<size_t>(b)] =
+            0xFF000000u | MemMapColour(static_cast<uint8_t>(b), static_cast<uint8_t>(k & 7), k >= 8);
+    return t;
+  }();
+  const uint8_t* mem = m.Memory.data();
+  const uint8_t* access = m.AccessMap.data();
+  const int32_t start = std::clamp(region.Start, 0, 65536);
+  const int32_t end = std::clamp(region.End, start, 65536);
+  // The rows are contiguous (256 pixels of 4 bytes each).
+  uint32_t* px = dib.ScanLine32(0);
+  auto span = [&](int32_t from, int32_t to, size_t inRegion) {
+    for (int32_t a = from; a < to; ++a) px[a] = kTables[inRegion | (access[a] & 7u)][mem[a]];
+  };
+  span(0, start, 0);
+  span(start, end, 8);
+  span(end, 65536, 0);
 }
 
 void ClearRegion(Machine& m, TMapRegion region) {

@@ -1,9 +1,14 @@
 #include "debugger/profiler.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
+#include "basic/edit_line.h"
 #include "basic/keywords.h"
+#include "basic/spectrum_text.h"
+#include "basic/tokeniser.h"
 #include "core/system_variables.h"
 #include "core/machine.h"
 
@@ -34,16 +39,35 @@ std::string ListedText(std::string_view piece) {
 
 }  // namespace
 
+void ScanStatementBreaks(std::string_view text, const std::function<void(size_t, StatementBreak)>& onBreak) {
+  bool inQuote = false, inRem = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      onBreak(i, StatementBreak::LineEnd);
+      inQuote = inRem = false;
+      continue;
+    }
+    if (!inQuote && !inRem) {
+      if (c == ':') {
+        onBreak(i, StatementBreak::Colon);
+        continue;
+      }
+      if (i >= 5 && ReadsAt(text, i - 5, "THEN ")) onBreak(i, StatementBreak::AfterThen);
+      if (ReadsAt(text, i, "REM ")) inRem = true;
+    }
+    if (c == '"') inQuote = !inQuote;
+  }
+}
+
 std::vector<TProfileStatement> SplitStatements(std::string_view text) {
   std::vector<TProfileStatement> out;
   int line = 0, statement = 0;
-  bool inQuote = false, inRem = false;
   size_t start = 0;
   auto emit = [&](size_t end) {
     std::string piece = ListedText(text.substr(start, end - start));
     start = end;
     if (piece.empty()) return;
-    inQuote = inRem = false;
     if (std::isdigit(static_cast<unsigned char>(piece[0]))) {
       size_t digits = 0;
       while (digits < piece.size() && std::isdigit(static_cast<unsigned char>(piece[digits]))) ++digits;
@@ -56,25 +80,11 @@ std::vector<TProfileStatement> SplitStatements(std::string_view text) {
     piece.erase(0, piece.find_first_not_of(' ') == std::string::npos ? piece.size() : piece.find_first_not_of(' '));
     out.push_back({line, statement, piece});
   };
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r') {
-      emit(i);
-      start = i + 1;
-      inQuote = inRem = false;
-      continue;
-    }
-    if (!inQuote && !inRem) {
-      if (c == ':') {
-        emit(i);
-        start = i + 1;  // the separator belongs to neither statement
-        continue;
-      }
-      if (i >= 5 && ReadsAt(text, i - 5, "THEN ")) emit(i);
-      if (ReadsAt(text, i, "REM ")) inRem = true;
-    }
-    if (c == '"') inQuote = !inQuote;
-  }
+  ScanStatementBreaks(text, [&](size_t at, StatementBreak kind) {
+    emit(at);
+    // The separator belongs to neither statement.
+    if (kind != StatementBreak::AfterThen) start = at + 1;
+  });
   emit(text.size());
   return out;
 }
@@ -119,7 +129,7 @@ void TProfiler::Book() {
   if (ProfileCurrent >= 0 && !table_.empty()) table_[static_cast<size_t>(ProfileCurrent)] += ProfileTStates;
 }
 
-void TProfiler::ProfileStatementHook(const Machine& m) {
+void TProfiler::ProfileStatementHook(Machine& m) {
   if (!ProfileRunning) return;
   if (m.CPU.PC == 0x1B56) {
     Book();
@@ -134,6 +144,36 @@ void TProfiler::ProfileStatementHook(const Machine& m) {
 uint64_t TProfiler::Cell(int line, int statement) const {
   const int32_t cell = CellOf(line, statement);
   return cell < 0 || table_.empty() ? 0 : table_[static_cast<size_t>(cell)];
+}
+
+uint64_t TProfiler::BookedTotal() const {
+  uint64_t sum = 0;
+  for (uint64_t cell : table_) sum += cell;
+  return sum;
+}
+
+TProfileResults ProfileResults(const TProfiler& p, const std::vector<TProfileStatement>& shown, bool relative) {
+  TProfileResults r;
+  for (const TProfileStatement& s : shown) {
+    const uint64_t t = p.Cell(s.Line, s.Statement);
+    r.Total = relative ? std::max(r.Total, t) : r.Total + t;
+    r.Rows.push_back({std::to_string(s.Line) + ":" + std::to_string(s.Statement), s.Text, t, false, 0});
+  }
+  if (r.Total == 0) return r;
+  for (TProfileRow& row : r.Rows) {
+    if (row.TStates == 0) continue;
+    row.HasValue = true;
+    // nearbyint rounds halves to even in the default rounding mode.
+    const double share = static_cast<double>(row.TStates) / static_cast<double>(r.Total) * 100.0;
+    row.Percent = std::max(1, static_cast<int>(std::nearbyint(share)));
+  }
+  return r;
+}
+
+std::string ProfileProgramText(Machine& m, std::string_view listingText) {
+  std::string text = "0 " + basic::EscapeSpectrumText(basic::DeTokeniseLine(basic::GetEditLineText(m))) + "\r";
+  text += listingText;
+  return text;
 }
 
 }  // namespace talvoc::debugger

@@ -60,6 +60,10 @@ class IdeServices {
                                     int /*importType*/, int /*address*/, const std::string& /*caption*/) {
     return false;
   }
+  // The CPU monitor's address symbols after an assembly into memory: clear
+  // first..last (inclusive), then take the assembler's "address,name" lines.
+  virtual void ClearSymbols(int32_t first, int32_t last) {}
+  virtual void LoadAsmSymbols(const std::vector<std::string>& lines) {}
 };
 
 IdeServices* Services();

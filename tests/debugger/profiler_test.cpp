@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "core/booted_spectrum.h"
 #include "core/system_variables.h"
 #include "core/machine.h"
 #include "debugger/profiler.h"
@@ -71,6 +72,108 @@ TEST(Profiler, BooksOnlyLinesAndStatementsWithCells) {
   // Nothing is booked once the run has ended.
   statementStarts(10, 1, 5);
   EXPECT_EQ(p.Cell(10, 1), 200u);
+}
+
+TEST(Profiler, ResultRowsShareTheTotal) {
+  auto m = std::make_unique<Machine>();
+  TProfiler p;
+  p.StartProfile("0 \r10 PRINT 1: PRINT 2: PRINT 3: PRINT 4: PRINT 5\r10000 PRINT 6\r");
+  const std::pair<uint8_t, uint32_t> runs[] = {{2, 4}, {3, 25}, {4, 35}, {5, 936}};
+  for (auto [statement, t] : runs) {
+    m->PutWord(sysvar::PPC, 10);
+    m->Memory[sysvar::SUBPPC] = statement;
+    m->CPU.PC = 0x1B56;
+    p.ProfileStatementHook(*m);
+    p.AddProfileTStates(t);
+  }
+  m->CPU.PC = 0x1303;
+  p.ProfileStatementHook(*m);
+
+  struct Want {
+    const char* line;
+    bool hasValue;
+    int percent, relativePercent;
+  };
+  // 0.4 % still shows 1; halves go to the even neighbour (2.5 -> 2, 3.5 -> 4);
+  // a statement that never ran, and a line without a cell, have no value.
+  const Want want[] = {{"0:1", false, 0, 0},  {"10:1", false, 0, 0}, {"10:2", true, 1, 1},   {"10:3", true, 2, 3},
+                       {"10:4", true, 4, 4},   {"10:5", true, 94, 100}, {"10000:1", false, 0, 0}};
+  const TProfileResults total = ProfileResults(p, p.ProfileStatements, false);
+  const TProfileResults relative = ProfileResults(p, p.ProfileStatements, true);
+  EXPECT_EQ(total.Total, 1000u);
+  EXPECT_EQ(relative.Total, 936u);
+  ASSERT_EQ(total.Rows.size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) {
+    EXPECT_EQ(total.Rows[i].LineText, want[i].line);
+    EXPECT_EQ(total.Rows[i].HasValue, want[i].hasValue) << want[i].line;
+    EXPECT_EQ(total.Rows[i].Percent, want[i].percent) << want[i].line;
+    EXPECT_EQ(relative.Rows[i].Percent, want[i].relativePercent) << want[i].line;
+  }
+  EXPECT_EQ(total.Rows[6].Contents, "PRINT 6");
+
+  // With every cell 0 nothing gets a value.
+  TProfiler idle;
+  idle.StartProfile("0 RUN\r10 PRINT 1\r");
+  for (const TProfileRow& row : ProfileResults(idle, idle.ProfileStatements, false).Rows) EXPECT_FALSE(row.HasValue);
+}
+
+// Notes the machine's T-state count when the profiled run's first statement
+// starts (the command's start is seen by the statement trap before the run
+// is set up) and when the report's HALT ends it.
+struct RunClock : DebugHooks {
+  TProfiler* profiler = nullptr;
+  uint64_t start = 0, end = 0;
+  int statementStarts = 0;
+  void ProfileStatementHook(Machine& m) override {
+    if (m.CPU.PC == 0x1B56 && profiler->ProfileRunning && statementStarts++ == 0) start = m.TStatesRun;
+    if (m.CPU.PC == 0x1303 && end == 0) end = m.TStatesRun;
+  }
+};
+
+class ProfiledSpectrum : public HeadlessSpectrum {
+ public:
+  TProfiler Profiler;
+  std::string Listing;
+  void StartProfile(Machine& m) override { Profiler.StartProfile(ProfileProgramText(m, Listing)); }
+};
+
+TEST(Profiler, ARunsCellsSumToTheCoresCount) {
+  auto zx = testing_rom::Boot<ProfiledSpectrum>();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  const std::vector<std::string> lines = {"10 FOR i=1 TO 30: PRINT i;: NEXT i", "20 GO SUB 100", "30 STOP",
+                                          "100 BEEP .01,0: RETURN"};
+  testing_rom::PutProgram(m, lines);
+  for (const std::string& line : lines) zx->Listing += line + "\r";
+  // The profiler and a second listener share the machine's hook slot.
+  RunClock clock;
+  clock.profiler = &zx->Profiler;
+  m.AddDebugHooks(&zx->Profiler);
+  m.AddDebugHooks(&clock);
+  m.ProfilingEnabled = 1;
+  ASSERT_TRUE(zx->RunDirectCommand("RUN"));
+  ASSERT_GT(clock.end, clock.start);
+  EXPECT_EQ(zx->Profiler.ProfileRunning, 0);
+  EXPECT_EQ(zx->Profiler.BookedTotal(), clock.end - clock.start);
+  for (auto [line, statement] : {std::pair{0, 1}, {10, 1}, {10, 2}, {10, 3}, {20, 1}, {30, 1}, {100, 1}, {100, 2}})
+    EXPECT_GT(zx->Profiler.Cell(line, statement), 0u) << line << ":" << statement;
+  // The loop's body ran 30 times, its start once.
+  EXPECT_GT(zx->Profiler.Cell(10, 2), zx->Profiler.Cell(10, 1));
+  ASSERT_EQ(zx->Profiler.ProfileStatements.size(), 8u);
+  EXPECT_EQ(zx->Profiler.ProfileStatements[0].Text, "RUN");
+
+  // Removing one listener leaves the other in the slot: the run starts (the
+  // host zeroes the cells) but the profiler hears nothing of it.
+  m.RemoveDebugHooks(&zx->Profiler);
+  clock.statementStarts = 0;
+  clock.end = 0;
+  ASSERT_TRUE(zx->RunDirectCommand("RUN"));
+  EXPECT_GT(clock.statementStarts, 0);
+  EXPECT_GT(clock.end, 0u);
+  EXPECT_EQ(zx->Profiler.BookedTotal(), 0u);
+  EXPECT_EQ(zx->Profiler.ProfileRunning, 1);
+  m.RemoveDebugHooks(&clock);
+  m.ProfilingEnabled = 0;
 }
 
 }  // namespace

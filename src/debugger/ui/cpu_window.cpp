@@ -83,7 +83,7 @@ class TCPUView : public QWidget {
 TCPUWindow::TCPUWindow(Machine& m, Settings& options)
     : TForm("CPUWindow"), m_(m), options_(options), monitor_(std::make_unique<debugger::TCPUMonitor>(m)) {
   setWindowTitle(QStringLiteral("CPU Monitor"));
-  m.SetDebugHooks(this);
+  m.AddDebugHooks(this);
   auto* client = new QWidget(this);
   setCentralWidget(client);
   auto* outer = new QVBoxLayout(client);
@@ -164,8 +164,14 @@ TCPUWindow::TCPUWindow(Machine& m, Settings& options)
   stepOver_ = new QPushButton(QStringLiteral("Step Over"), client);
   exitFunc_ = new QPushButton(QStringLiteral("Exit Func"), client);
   auto* help = new QPushButton(QStringLiteral("Help"), client);
-  for (QPushButton* b : {viewButton, run_, runTo_, step_, stepOver_, exitFunc_, help}) buttons->addWidget(b);
+  int minimumWidth = 120 + edits_[0]->sizeHint().width() + edits_[7]->sizeHint().width();
+  for (QPushButton* b : {viewButton, run_, runTo_, step_, stepOver_, exitFunc_, help}) {
+    buttons->addWidget(b);
+    minimumWidth += b->sizeHint().width();
+  }
   outer->addLayout(buttons);
+  // The button row, the PC and SP edits and room for the view.
+  client->setMinimumWidth(minimumWidth);
 
   auto* viewMenu = new QMenu(this);
   QAction* hex = viewMenu->addAction(QStringLiteral("Hex Values"));
@@ -221,10 +227,20 @@ TCPUWindow::TCPUWindow(Machine& m, Settings& options)
 
 TCPUWindow::~TCPUWindow() {
   m_.CPUWindowLive = 0;
-  m_.SetDebugHooks(nullptr);
+  m_.RemoveDebugHooks(this);
 }
 
 QWidget* TCPUWindow::View() const { return view_; }
+
+void TCPUWindow::ClearSymbols(int32_t first, int32_t last) {
+  monitor_->Symbols.ClearSymbols(first, last);
+  if (isVisible()) PaintView();
+}
+
+void TCPUWindow::LoadAsmSymbols(const std::vector<std::string>& lines) {
+  monitor_->Symbols.LoadAsmSymbols(lines);
+  if (isVisible()) PaintView();
+}
 
 void TCPUWindow::BreakHit(bool wasRunning) {
   monitor_->WasRunning = wasRunning ? 1 : 0;
@@ -302,6 +318,13 @@ void TCPUWindow::RefreshRegisters() {
   for (int i = 0; i < debugger::kRegisterEdits; ++i) {
     const int32_t value = debugger::RegisterValue(m_, i);
     QLineEdit* e = edits_[static_cast<size_t>(i)];
+    // What the last command changed shows in the highlight colours.
+    QPalette colours = palette();
+    if (value != debugger::RegisterValue(snap, i)) {
+      colours.setColor(QPalette::Base, colours.color(QPalette::Highlight));
+      colours.setColor(QPalette::Text, colours.color(QPalette::HighlightedText));
+    }
+    e->setPalette(colours);
     if (i == debugger::kRegisterEdits - 1)
       e->setText(options_.Opt_AsmHexValues ? QStringLiteral("$%1").arg(value) : QString::number(value));
     else

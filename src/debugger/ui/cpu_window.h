@@ -46,6 +46,11 @@ class TCPUWindow : public TForm, public DebugHooks {
   void RefreshRegisters();
   void ApplyRegisterEdits();
 
+  // The address symbols: first..last cleared (inclusive), and the
+  // assembler's "address,name" lines taken in; the view redraws.
+  void ClearSymbols(int32_t first, int32_t last);
+  void LoadAsmSymbols(const std::vector<std::string>& lines);
+
   // DebugHooks: after each emulation call while the window shows.
   void UpdateCPUWindowAtPC(Machine& m) override;
 

@@ -117,6 +117,12 @@ void THexWindow::ShowBlock(int32_t start, int32_t length, const QString& caption
   GridTouched();
 }
 
+void THexWindow::EditBlock(int32_t start, int32_t length, const QString& caption, QPoint centre) {
+  CentreFormAt(this, centre.x(), centre.y());
+  ShowBlock(start, length, caption);
+  ShowForm(this, true);
+}
+
 void THexWindow::showEvent(QShowEvent* e) {
   if (viewer_.WholeMemory()) ShowBlock(0, 65536, QStringLiteral("Memory Viewer"));
   ShowTopOffset();

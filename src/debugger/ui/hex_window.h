@@ -3,6 +3,7 @@
 // Find, and the status line.
 #pragma once
 
+#include <QPoint>
 #include <QString>
 
 #include "debugger/hex_document.h"
@@ -29,6 +30,9 @@ class THexWindow : public TForm {
 
   // Loads a copy of Length bytes from Start; 0 or 65536 is the whole memory.
   void ShowBlock(int32_t start, int32_t length, const QString& caption);
+  // The System Variables window's way in: one block, centred at a screen
+  // point, shown modally (the machine paused); returns once it is closed.
+  void EditBlock(int32_t start, int32_t length, const QString& caption, QPoint centre);
 
   THexGrid* Grid() const { return grid_; }
   QComboBox* AddressBox() const { return address_; }

@@ -13,6 +13,9 @@
 #include "graphics/ui/udg_dialogs.h"
 #include "graphics/ui/udg_window.h"
 #include "graphics/ui/image_import_form.h"
+#include "debugger/ui/mem_map_window.h"
+#include "debugger/ui/prog_info_form.h"
+#include "debugger/ui/profile_form.h"
 #include "ide/ui/about_box.h"
 #include "ide/ui/add_code_window.h"
 #include "ide/ui/binary_window.h"
@@ -139,6 +142,18 @@ void CreateLaterForms(TTalvoOutput* main) {
       new TAssembleForm(main->Emu().M(), editor->DataOptions());
     } else if (main && n == "HexWindow") {
       new THexWindow(main->Emu().M());
+    } else if (main && n == "MemMapWindow") {
+      auto* map = new TMemMapWindow(main->Emu().M());
+      map->GosubStack = [main] {
+        const RomTraps& traps = main->Emu().Zx().Traps;
+        return std::pair<uint16_t, int>(traps.GosubStackTop, traps.GosubDepth);
+      };
+    } else if (main && n == "ProfileForm") {
+      auto* profile = new TProfileForm(main->Emu().M());
+      profile->ProjectFileName = [main] { return main->Project.ProjectFileName; };
+    } else if (main && n == "ProgInfoForm") {
+      auto* info = new TProgInfoForm(main->Emu().M());
+      info->ProgramName = [main] { return main->Project.ProjectName; };
     } else if (main && n == "MemManagerForm") {
       new TMemManagerForm(main->Emu().M(), main->Options());
     } else if (main && n == "ColoursWindow") {

@@ -23,6 +23,7 @@
 #include "debugger/ui/watch_window.h"
 #include "debugger/ui/hex_window.h"
 #include "graphics/ui/udg_dialogs.h"
+#include "debugger/ui/profile_form.h"
 #include "files/file_host.h"
 #include "files/log.h"
 #include "files/save_files.h"
@@ -247,6 +248,14 @@ const TSpectrumColours& TMainCommands::Colours() {
   const Display& screen = main_.Emu().Zx().Screen;
   for (int i = 0; i < 16; ++i) colours_[i] = screen.Palette[i];
   return colours_;
+}
+
+void TMainCommands::ClearSymbols(int32_t first, int32_t last) {
+  if (auto* cpu = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow"))) cpu->ClearSymbols(first, last);
+}
+
+void TMainCommands::LoadAsmSymbols(const std::vector<std::string>& lines) {
+  if (auto* cpu = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow"))) cpu->LoadAsmSymbols(lines);
 }
 
 // --- Windows -------------------------------------------------------------------------------
@@ -479,7 +488,12 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
       main_.TraceExecution = !main_.TraceExecution;
       run.TraceExecution = main_.TraceExecution;
       return;
-    case Command::EnableProfiling: m.ProfilingEnabled = !m.ProfilingEnabled; return;
+    case Command::EnableProfiling:
+      if (auto* profile = TApplication::Instance().FindAs<TProfileForm>(QStringLiteral("ProfileForm")))
+        profile->SetProfiling(!m.ProfilingEnabled);
+      else
+        m.ProfilingEnabled = !m.ProfilingEnabled;
+      return;
     case Command::DisplayVisible:
       if (display) display->isVisible() ? display->hide() : ShowForm(display, false);
       return;

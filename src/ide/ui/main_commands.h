@@ -131,6 +131,8 @@ class TMainCommands : public QObject, public IdeServices {
   void GrabMemoryBlock();
   // The Compiler command: the program compiled into a new assembler tab.
   void CompileBasic();
+  void ClearSymbols(int32_t first, int32_t last) override;
+  void LoadAsmSymbols(const std::vector<std::string>& lines) override;
 
  private:
   TForm* Window(const char* name) const;

@@ -54,6 +54,8 @@
 #include "ide/ui/listing_widget.h"
 #include "ide/ui/main_commands.h"
 #include "debugger/ui/cpu_window.h"
+#include "debugger/ui/mem_map_window.h"
+#include "debugger/ui/profile_form.h"
 #include "ui/stand_in.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
@@ -538,6 +540,17 @@ void TTalvoOutput::SetRaiseRequest(bool raise) {
 }
 
 bool TTalvoOutput::DisplayShowing() { return display_ && display_->isVisible(); }
+
+void TTalvoOutput::FrameEnded() {
+  if (auto* map = TApplication::Instance().FindAs<TMemMapWindow>(QStringLiteral("MemMapWindow"));
+      map && map->isVisible())
+    map->DrawMap();
+}
+
+void TTalvoOutput::StartProfile(Machine&) {
+  if (auto* profile = TApplication::Instance().FindAs<TProfileForm>(QStringLiteral("ProfileForm")))
+    profile->StartProfile();
+}
 
 void TTalvoOutput::ShowSoundError(const std::string& text) {
   ui_.ShowMessage(text, SoundErrorCaption, MessageIcon::Warning);

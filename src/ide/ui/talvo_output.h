@@ -164,6 +164,8 @@ class TTalvoOutput : public TForm,
   void SetRaiseRequest(bool raise) override;
   bool DisplayShowing() override;
   void ShowSoundError(const std::string& text) override;
+  // The memory map redraws after every frame while it shows.
+  void FrameEnded() override;
 
   // TrapHost (the listing editor and the debugger come later)
   void ReturnToEditor(Machine& m) override;
@@ -189,6 +191,9 @@ class TTalvoOutput : public TForm,
   void UpdateVarsList(Machine& m) override;
   void UpdateSysVars(Machine& m) override;
   void UpdateCommandSendButton() override;
+  // A run starts or a program was loaded while profiling is on (the trap
+  // and the tape host both call it).
+  void StartProfile(Machine& m) override;
 
   // FileHost (the tape window comes later)
   void RebuildListing(Machine& m) override;

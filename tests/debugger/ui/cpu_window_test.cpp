@@ -75,6 +75,14 @@ TEST_F(CpuWindowTest, ComesUpOnABreakAndADoubleClickTogglesTheBreakpoint) {
   QTest::mouseClick(Button("Step"), Qt::LeftButton);
   EXPECT_EQ(M().CPU.B, 2);
   EXPECT_EQ(window->RegisterEdit(0)->text(), "32772");
+  // What the step changed (PC, BC) shows in the highlight colours, the rest
+  // (DE) as usual.
+  const QColor highlight = window->palette().color(QPalette::Highlight);
+  EXPECT_EQ(window->RegisterEdit(0)->palette().color(QPalette::Base), highlight);
+  EXPECT_EQ(window->RegisterEdit(2)->palette().color(QPalette::Base), highlight);
+  EXPECT_NE(window->RegisterEdit(3)->palette().color(QPalette::Base), highlight);
+  // The window cannot be made narrower than its button row.
+  EXPECT_GT(window->minimumSizeHint().width(), Button("Help")->width() * 7);
 }
 
 TEST_F(CpuWindowTest, BadRegisterValueIsRefusedWithTheTwoLineMessage) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include "core/booted_spectrum.h"
 #include "debugger/ui/hex_grid.h"
@@ -62,6 +63,57 @@ TEST_F(HexWindowTest, OpensWithItsTexts) {
   window->ShowBlock(23568, 38, QStringLiteral("STRMS"));
   EXPECT_FALSE(window->AddressBox()->isVisible());
   EXPECT_EQ(window->windowTitle(), "STRMS");
+}
+
+TEST_F(HexWindowTest, BytesPerRowFollowTheWidth) {
+  OpenWholeMemory();
+  THexGrid* grid = window->Grid();
+  for (int width : {500, 800, 1200}) {
+    window->resize(width, 500);
+    QApplication::processEvents();
+    const int w = grid->CharWidth();
+    const int expected = ((grid->viewport()->width() - grid->GutterWidth() - 2 * w) / 4) / w;
+    ASSERT_GT(expected, 0);
+    EXPECT_EQ(grid->BytesPerRow(), expected) << width;
+  }
+  // Too narrow for one byte: the last setting stays.
+  const int before = grid->BytesPerRow();
+  grid->setFixedWidth(grid->GutterWidth());
+  QApplication::processEvents();
+  window->resize(window->width() - 1, 500);
+  QApplication::processEvents();
+  EXPECT_EQ(grid->BytesPerRow(), before);
+}
+
+// As the System Variables window opens a variable of more than three
+// bytes: modal, the machine paused; typed bytes are stored by Okay.
+TEST_F(HexWindowTest, SystemVariableBlockIsEditedModally) {
+  struct Switch : RunSwitch {
+    Machine& m;
+    explicit Switch(Machine& machine) : m(machine) {}
+    bool Running() override { return m.CPU.Running != 0; }
+    void SetRunning(bool running) override { m.CPU.Running = running ? 1 : 0; }
+  } runSwitch(M());
+  TApplication::Instance().SetRunSwitch(&runSwitch);
+  const uint16_t strms = 23568;
+  M().CPU.Running = 1;
+  bool wasModal = false, paused = false;
+  QTimer::singleShot(0, [&] {
+    wasModal = window->ModalShowing();
+    paused = M().CPU.Running == 0;
+    EXPECT_FALSE(window->AddressBox()->isVisible());
+    window->Grid()->setFocus();
+    QTest::keyClicks(window->Grid(), "AB");
+    QTest::mouseClick(Button("Okay"), Qt::LeftButton);
+  });
+  window->EditBlock(strms, 38, QStringLiteral("STRMS"), QPoint(300, 300));
+  EXPECT_TRUE(wasModal);
+  EXPECT_TRUE(paused);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(M().Memory[strms], 0xAB);
+  EXPECT_EQ(window->windowTitle(), "STRMS");
+  EXPECT_EQ(M().CPU.Running, 1) << "the machine runs on afterwards";
+  TApplication::Instance().SetRunSwitch(nullptr);
 }
 
 TEST_F(HexWindowTest, TypingEditsUndoesAndLeavesTheRomAlone) {

@@ -3,9 +3,11 @@
 // start, and the stand-ins of windows that come later.
 #include <QAction>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +17,9 @@
 #include "basic/spectrum_text.h"
 #include "basic/variables_area.h"
 #include "core/booted_spectrum.h"
+#include "debugger/ui/mem_map_window.h"
+#include "debugger/ui/prog_info_form.h"
+#include "debugger/ui/profile_form.h"
 #include "desktop_fixture.h"
 #include "ide/ui/binary_window.h"
 #include "ide/listing_editor.h"
@@ -565,6 +570,56 @@ TEST_F(MainCommands, TheUdgEditorLoadsAtTheFirstReturnToTheEditor) {
             std::vector<uint8_t>(M().Memory.begin() + udg->Set.Address,
                                  M().Memory.begin() + udg->Set.Address + 8 * udg->Set.GraphicCount));
   udg->hide();
+}
+
+// Enable Profiling, a run typed into the listing, and the results window
+// listing the program's statements with the run's time; the memory map
+// redraws after frames; program information reports on the listing.
+TEST_F(MainCommands, AnalysisWindowsFollowTheMachine) {
+  ASSERT_TRUE(Ready() && Activate());
+  auto* profile = ui::TApplication::Instance().FindAs<ui::TProfileForm>("ProfileForm");
+  auto* map = ui::TApplication::Instance().FindAs<ui::TMemMapWindow>("MemMapWindow");
+  auto* info = ui::TApplication::Instance().FindAs<ui::TProgInfoForm>("ProgInfoForm");
+  ASSERT_TRUE(profile && map && info);
+  settings.ErrorNotify.fill(false);  // reports printed by the ROM, no error window
+
+  Click(87);  // Enable Profiling
+  EXPECT_EQ(M().ProfilingEnabled, 1);
+  EXPECT_EQ(profile->windowTitle(), "Profile Results - (Profiling Enabled)");
+  Click(86);  // Profile Results
+  EXPECT_TRUE(profile->isVisible());
+  Click(34);  // Run
+
+  ASSERT_TRUE(WaitFor(
+      [&] { return !profile->Profiler().ProfileStatements.empty() && profile->Profiler().ProfileRunning == 0; },
+      10000));
+  EXPECT_GT(profile->Profiler().Cell(20, 1), 0u);
+  QTest::mouseClick(profile->RefreshButton(), Qt::LeftButton);
+  ASSERT_EQ(profile->List()->topLevelItemCount(), 3);
+  EXPECT_EQ(profile->List()->topLevelItem(1)->text(2), "LET a=6");
+  EXPECT_EQ(profile->List()->topLevelItem(2)->text(1), "20:1");
+  Click(87);
+  EXPECT_EQ(M().ProfilingEnabled, 0);
+  EXPECT_EQ(profile->NewButton()->text(), "New");
+  profile->hide();
+
+  // The map, shown from its menu item, is redrawn after each frame.
+  Click(61);
+  ASSERT_TRUE(map->isVisible());
+  EXPECT_EQ(M().MemMapVisible, 1);
+  M().Memory[0xF000] = 0xFF;
+  M().AccessMap[0xF000] = 0;
+  Click(34);
+  EXPECT_TRUE(WaitFor([&] { return (map->Map().ScanLine32(0xF0)[0] & 0xFFFFFF) == 0; }, 5000));
+  map->hide();
+
+  QString report;
+  QTimer::singleShot(0, [&] {
+    report = info->Report()->text();
+    info->close();
+  });
+  Click(40);  // Program Information
+  EXPECT_TRUE(report.startsWith("2 Statements in 2 lines.\n")) << report.toStdString();
 }
 
 }  // namespace
