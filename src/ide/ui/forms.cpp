@@ -5,6 +5,7 @@
 #include "core/ui/display_window.h"
 #include "debugger/ui/cpu_window.h"
 #include "debugger/ui/hex_window.h"
+#include "graphics/ui/palette_window.h"
 #include "ide/ui/about_box.h"
 #include "ide/ui/add_code_window.h"
 #include "ide/ui/error_forms.h"
@@ -98,6 +99,17 @@ void CreateLaterForms(TTalvoOutput* main) {
       new TCPUWindow(main->Emu().M(), main->Options());
     } else if (main && n == "HexWindow") {
       new THexWindow(main->Emu().M());
+    } else if (main && n == "UlaColoursWindow") {
+      auto* palette = new TUlaColoursWindow(main->Emu().M(), main->Emu().Zx().Screen);
+      // The exported line goes to Add Program Lines, shown over the editor.
+      palette->ExportLines = [palette](const std::vector<std::string>& lines) {
+        auto* add = TApplication::Instance().FindAs<TAddCodeWindow>(QStringLiteral("AddCodeWindow"));
+        if (!add) return;
+        add->ClearLines();
+        add->AddLines(lines);
+        CentreForm(add, palette);
+        ShowForm(add, true);
+      };
     } else if (main && n == "ErrorDescriptions") {
       help = new TErrorDescriptions(main->Emu().Zx().Traps);
     } else if (!main || !CreatePrintingForm(n, *main)) {
