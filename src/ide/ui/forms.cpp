@@ -16,6 +16,7 @@
 #include "debugger/ui/mem_map_window.h"
 #include "debugger/ui/prog_info_form.h"
 #include "debugger/ui/profile_form.h"
+#include "graphics/ui/palette_window.h"
 #include "ide/ui/about_box.h"
 #include "ide/ui/add_code_window.h"
 #include "ide/ui/binary_window.h"
@@ -179,6 +180,17 @@ void CreateLaterForms(TTalvoOutput* main) {
       udg->MemorySent = [] {
         if (auto* table = TApplication::Instance().FindAs<TTokenForm>(QStringLiteral("TokenForm")); table && table->isVisible())
           table->DrawAll();
+      };
+    } else if (main && n == "UlaColoursWindow") {
+      auto* palette = new TUlaColoursWindow(main->Emu().M(), main->Emu().Zx().Screen);
+      // The exported line goes to Add Program Lines, shown over the editor.
+      palette->ExportLines = [palette](const std::vector<std::string>& lines) {
+        auto* add = TApplication::Instance().FindAs<TAddCodeWindow>(QStringLiteral("AddCodeWindow"));
+        if (!add) return;
+        add->ClearLines();
+        add->AddLines(lines);
+        CentreForm(add, palette);
+        ShowForm(add, true);
       };
     } else if (main && n == "ErrorDescriptions") {
       help = new TErrorDescriptions(main->Emu().Zx().Traps);
