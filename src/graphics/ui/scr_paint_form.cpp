@@ -23,6 +23,7 @@
 
 #include "emulation/spectrum.h"
 #include "files/settings.h"
+#include "graphics/ui/image_import_form.h"
 #include "graphics/ui/scr_preview_form.h"
 #include "graphics/ui/text_form.h"
 #include "ide/window_helpers.h"
@@ -778,9 +779,18 @@ void TScrPaintForm::Command(int tag) {
     case 3: p.SaveImage(p.CurrentTab, false); AfterImageCommand(); return;
     case 4: p.SaveImage(p.CurrentTab, true); AfterImageCommand(); return;
     case 5:
-      if (TForm* importer = TApplication::Instance().Find(QStringLiteral("BMPImportForm"))) {
-        CentreForm(importer, nullptr);
-        ShowForm(importer, true);
+      if (auto* importer = TApplication::Instance().FindAs<TBMPImportForm>(QStringLiteral("BMPImportForm"))) {
+        tools_->EndPending();
+        importer->ImportInto(
+            p, [&p](std::string_view name) { graphics::RecordUndoName(p, name, true); },
+            [this](graphics::ImageImporter::Written written) {
+              RenderPaintImage();
+              if (written != graphics::ImageImporter::Written::Selection) return;
+              // The new selection is moved with the Select tool.
+              EnableToolButtons(true);
+              if (QAction* select = findChild<QAction*>(QStringLiteral("Select1"))) select->trigger();
+            },
+            this);
       }
       return;
     case 6: tools_->EndPending(); p.GrabFromDisplay(zx_.M().Memory); RenderPaintImage(); return;

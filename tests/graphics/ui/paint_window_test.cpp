@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -22,7 +24,9 @@
 #include "emulation/headless.h"
 #include "files/rom_files.h"
 #include "files/test_util.h"
+#include "graphics/ui/image_import_form.h"
 #include "graphics/ui/scr_preview_form.h"
+#include "platform/bmp_file.h"
 #include "graphics/ui/text_form.h"
 
 namespace talvoc::ui {
@@ -361,6 +365,32 @@ TEST_F(PaintWindow, DesktopFontSmoke) {
       if (Image().Pixel(x, y)) left = std::min(left, x), low = std::max(low, y);
   EXPECT_EQ(left, 102);
   EXPECT_EQ(low, 49);
+}
+
+// Import: the picture chosen in the importer, Okay, lands in the current
+// image as one undo step.
+TEST_F(PaintWindow, ImportWritesThePictureIntoTheCurrentImage) {
+  TBMPImportForm importer;
+  importer.Ui = &ui;
+  test::TempDir dir;
+  platform::TFastDIB dib(256, 192, 24);
+  dib.Fill(platform::Rgb(255, 255, 255));
+  const std::vector<uint8_t> bytes = platform::EncodeBmp24(dib);
+  const std::string file = (dir / "white.bmp").string();
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  Image().Pixels.fill(0);
+  Image().Attrs.fill(0);
+  QTimer::singleShot(0, [&] {
+    importer.TransferFileName = file;
+    importer.Button1Click(false);
+    QTest::mouseClick(importer.findChild<QPushButton*>(QStringLiteral("Button4")), Qt::LeftButton);
+  });
+  form->MenuItemClick(5, nullptr);
+  EXPECT_FALSE(importer.isVisible());
+  ASSERT_FALSE(Image().UndoList.empty());
+  EXPECT_EQ(graphics::UndoRecordName(Image().UndoList.back()), "Image import");
+  EXPECT_NE(Image().Attrs, decltype(Image().Attrs){});
 }
 
 TEST_F(PaintWindow, NavigatorScrollsTheView) {
