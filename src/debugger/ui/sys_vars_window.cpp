@@ -63,11 +63,11 @@ TSysVarsWindow::TSysVarsWindow(debugger::BasicDebugger& dbg, Machine& m)
           [this](const QPoint& at) { popup_->popup(list_->viewport()->mapToGlobal(at)); });
   connect(&timer_, &QTimer::timeout, this, [this] { UpdateSysVars(false); });
   Ask = [](const std::string&, const std::string&, const std::string&) { return std::string(); };
-  ShowMemory = [](uint16_t address, int size, const std::string& name) {
-    if (auto* hex = TApplication::Instance().FindAs<THexWindow>(QStringLiteral("HexWindow"))) {
-      hex->ShowBlock(address, size, Q(name));
-      ShowForm(hex, true);
-    }
+  // A long system variable is edited as a block of the memory viewer,
+  // centred over this window, the machine paused until it closes.
+  ShowMemory = [this](uint16_t address, int size, const std::string& name) {
+    if (auto* hex = TApplication::Instance().FindAs<THexWindow>(QStringLiteral("HexWindow")))
+      hex->EditBlock(address, size, Q(name), geometry().center());
   };
   SetUpdateChoice(1);
   FillSysVarList();
