@@ -422,6 +422,9 @@ class Machine {
   // Writes the empty RAM-disk catalogue once after a reset (128K ROM only),
   // into bank 7 wherever it lives.
   void InitRamDisk();
+  // The RAM disk's catalogue holds at least one file (its next-entry
+  // pointer SFNEXT at 5B83h has moved down from the empty catalogue's EBECh).
+  bool RamDiskHasFiles() const { return !RamDiskEmpty && GetWord(0x5B83) != 0xEBEC; }
   // The screen memory shown: 4000h, or bank 7 while ShadowScreen is set.
   const uint8_t* DisplayedScreen() const;
   // Makes sure the shared tables exist (logs "Build Emulation LUTs").

@@ -46,7 +46,7 @@ bool WriteSnapshot(FileContext& c, bool z80) {
   SnapshotSizeQuery query;
   query.Is128KMode = modes.Is128KMode;
   query.Program48KOnly = modes.Program48KOnly;
-  query.RamDiskInUse = c.m.RamDiskEmpty == 0;
+  query.RamDiskInUse = c.m.RamDiskHasFiles();
   query.SaveMode = c.settings.SnapshotSaveMode;
   query.FormatHolds128K = !z80 || version != Z80Version::V145;
   const bool as128k = ChooseSnapshotSize(c.ui, query);

@@ -92,7 +92,7 @@ bool DecompressZ80Area(std::span<const uint8_t> in, std::span<uint8_t> out,
 struct SnapshotSizeQuery {
   bool Is128KMode = false;      // the program uses 128K-only BASIC
   bool Program48KOnly = false;  // the program holds codes only 48K BASIC allows
-  bool RamDiskInUse = false;    // the RAM disk catalogue exists
+  bool RamDiskInUse = false;    // the RAM disk holds files
   uint8_t SaveMode = 2;         // SnapshotSaveModes: 0 always 48k, 1 always 128k, 2 ask
   bool FormatHolds128K = true;  // false for .z80 v1.45
 };

@@ -508,6 +508,21 @@ TEST(SaveProgram, SnapshotsHoldTheProgram) {
   }
 }
 
+// A 48K snapshot warns about the RAM disk only when it holds files to lose.
+TEST(SaveProgram, A48KSnapshotWarnsOnlyAboutRamDiskFiles) {
+  TempDir dir;
+  for (const bool withFiles : {false, true}) {
+    SaveBench s;
+    s.settings.SnapshotSaveMode = ssAlways48k;
+    s.areas.m.Rom128Loaded = 1;
+    s.areas.m.InitRamDisk();  // the catalogue exists, empty
+    if (withFiles) s.areas.m.PutWord(0x5B83, 0xEBEC - 20);  // one catalogue entry
+    FileContext c = s.Context((dir / "p.sna").string());
+    ASSERT_TRUE(SaveProgramFile(c));
+    EXPECT_EQ(s.ui.messages.size(), withFiles ? 1u : 0u) << withFiles;
+  }
+}
+
 TEST(SaveCode, RawOrWithHeaderByExtension) {
   TempDir dir;
   SaveBench s;
