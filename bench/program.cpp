@@ -4,7 +4,7 @@
 // offscreen platform, its pump on the window thread, its display thread),
 // and entered and RUN on a headless machine driven frame by frame. Each run
 // ends when the ROM's editor takes over again ("0 OK"); both are reported as
-// emulated T-states per second of wall time, with their ratio.
+// wall time, with their ratio.
 // Needs the ROM images (TALVOC_ROM_DIR) and the data archive the build makes.
 #include <benchmark/benchmark.h>
 
@@ -155,36 +155,37 @@ void BM_FastModeProgramAgainstHeadless(benchmark::State& state) {
     failed = true;
     return;
   }
+  // Wall time of the same run, from the Enter of RUN to the editor taking
+  // over again. (T-states are no measure here: in fast mode a HALT turns
+  // through a whole slice's worth of them at once.)
   std::vector<double> ours, peer;
   for (auto _ : state) {
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
       Machine& m = program.M();
-      uint64_t before = m.TStatesRun;
+      const uint64_t ourStart = m.TStatesRun;
       auto t0 = std::chrono::steady_clock::now();
       if (!program.Command("RUN")) failed = true;
-      double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      ours.push_back((m.TStatesRun - before) / s);
+      ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 
       Machine& h = zx->M();
-      before = h.TStatesRun;
+      const uint64_t peerStart = h.TStatesRun;
       t0 = std::chrono::steady_clock::now();
       if (!zx->RunDirectCommand("RUN", 10000000)) failed = true;
-      s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      peer.push_back((h.TStatesRun - before) / s);
-      // Both ran the whole loop: far more than 200,000 passes of NEXT.
-      if (m.TStatesRun - before < 100000000ull && h.TStatesRun - before < 100000000ull) failed = true;
+      peer.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      // Both ran the whole loop: 200,000 passes of NEXT are far more than
+      // 10^8 T-states.
+      if (m.TStatesRun - ourStart < 100000000ull || h.TStatesRun - peerStart < 100000000ull) failed = true;
     }
   }
   const double o = Median(ours), p = Median(peer);
   char line[320];
   std::snprintf(line, sizeof line,
-                "Fast mode, REM fast + 200,000-pass FOR loop, median of %zu interleaved runs: program %.0f MHz "
-                "(%.0fx real time), headless %.0f MHz (%.0fx), program/headless %.3f (target: at least 0.9: %s)\n",
-                ours.size(), o / 1e6, o / 3.5e6, p / 1e6, p / 3.5e6, p > 0 ? o / p : 0,
-                o >= 0.9 * p ? "met" : "NOT MET");
+                "Fast mode, REM fast + 200,000-pass FOR loop, median of %zu interleaved runs: program %.0f ms, "
+                "headless %.0f ms, program/headless %.3f (target: at most 1.10: %s)\n",
+                ours.size(), o * 1e3, p * 1e3, p > 0 ? o / p : 0, o <= 1.10 * p ? "met" : "NOT MET");
   summary = line;
-  state.counters["program_MHz"] = o / 1e6;
-  state.counters["headless_MHz"] = p / 1e6;
+  state.counters["program_ms"] = o * 1e3;
+  state.counters["headless_ms"] = p * 1e3;
   state.counters["ratio"] = p > 0 ? o / p : 0;
   if (failed) state.SkipWithError("a run did not end as the ROM's editor");
 }
