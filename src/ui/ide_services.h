@@ -46,24 +46,13 @@ class IdeServices {
   // The editor's font and the Spectrum colours to draw Spectrum text with.
   virtual const TEditorFont& EditorFont() = 0;
   virtual const TSpectrumColours& Colours() = 0;
-  // Queues bytes for the binary import window (importType 0 DATA decimal, 1
-  // DATA hex, 2 REM, 3 BASIC, 4 memory) with their address, without clearing
-  // the queue.
-  virtual void AddTypedBinaryObject(const std::string& name, const std::string& data, int importType,
-                                    uint16_t address) {}
-  // Shows the binary import window with that caption, without waiting.
-  virtual void ShowBinaryWindow(const std::string& caption) {}
-  // Queues an object (name, bytes, import type, address) in the binary
-  // import window and shows that window modally, the machine running, under
+  // Queues an object (name, bytes, import type 0 DATA decimal, 1 DATA hex,
+  // 2 REM, 3 BASIC, 4 memory, address) in the binary import window and shows that window modally, the machine running, under
   // caption while it shows (empty: its own). False without that window.
   virtual bool ExportToBinaryWindow(const std::string& /*name*/, const std::vector<uint8_t>& /*data*/,
                                     int /*importType*/, int /*address*/, const std::string& /*caption*/) {
     return false;
   }
-  // The CPU monitor's address symbols after an assembly into memory: clear
-  // first..last (inclusive), then take the assembler's "address,name" lines.
-  virtual void ClearSymbols(int32_t first, int32_t last) {}
-  virtual void LoadAsmSymbols(const std::vector<std::string>& lines) {}
 };
 
 IdeServices* Services();

@@ -808,9 +808,8 @@ void TASMEditorWindow::AssembleToMemory() {
   }
   asmSymbolList_ = asmedit::DistributeSymbols(*r, names, lists);
   if (auto* cpu = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow"))) {
-    cpu->Monitor().Symbols.ClearSymbols(0x4000, 0xFFFF);
-    cpu->Monitor().Symbols.LoadAsmSymbols(asmSymbolList_);
-    if (cpu->isVisible()) cpu->PaintView();
+    cpu->ClearSymbols(0x4000, 0xFFFF);
+    cpu->LoadAsmSymbols(asmSymbolList_);
   }
   CurrentFileUi().ShowMessage(asmedit::SucceededText(r->EmittedByteCount), "Assembly Completed",
                               MessageIcon::Information);

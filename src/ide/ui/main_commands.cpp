@@ -164,12 +164,13 @@ void TMainCommands::ShowHelp(std::string_view page) { ShowHelpPage(page); }
 
 bool TMainCommands::ExportToBinaryWindow(const std::string& name, const std::vector<uint8_t>& data, int importType,
                                          int address, const std::string& caption) {
-  TForm* binary = Window("BinaryWindow");
+  auto* binary = TApplication::Instance().FindAs<TBinaryWindow>(QStringLiteral("BinaryWindow"));
   if (!binary) return false;
   // The window shows modally by itself: the machine keeps running.
   const QString own = binary->windowTitle();
   if (!caption.empty()) binary->setWindowTitle(QString::fromStdString(caption));
-  AddTypedBinaryObject(name, std::string(data.begin(), data.end()), importType, static_cast<uint16_t>(address));
+  binary->AddTypedBinaryObject(name, std::string(data.begin(), data.end()),
+                               static_cast<BinaryImportType>(std::clamp(importType, 0, 4)), static_cast<uint16_t>(address));
   CentreForm(binary, QApplication::activeWindow() ? QApplication::activeWindow() : &main_);
   binary->ShowModal();
   binary->setWindowTitle(own);
@@ -248,14 +249,6 @@ const TSpectrumColours& TMainCommands::Colours() {
   const Display& screen = main_.Emu().Zx().Screen;
   for (int i = 0; i < 16; ++i) colours_[i] = screen.Palette[i];
   return colours_;
-}
-
-void TMainCommands::ClearSymbols(int32_t first, int32_t last) {
-  if (auto* cpu = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow"))) cpu->ClearSymbols(first, last);
-}
-
-void TMainCommands::LoadAsmSymbols(const std::vector<std::string>& lines) {
-  if (auto* cpu = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow"))) cpu->LoadAsmSymbols(lines);
 }
 
 // --- Windows -------------------------------------------------------------------------------
@@ -716,23 +709,6 @@ void TMainCommands::ForceBreak() {
   // The machine was restored: a visible memory viewer shows it anew.
   if (auto* hex = TApplication::Instance().FindAs<THexWindow>(QStringLiteral("HexWindow")); hex && hex->isVisible())
     hex->ShowBlock(0, 65536, hex->windowTitle());
-}
-
-void TMainCommands::AddTypedBinaryObject(const std::string& name, const std::string& data, int importType,
-                                         uint16_t address) {
-  if (auto* binary = TApplication::Instance().FindAs<TBinaryWindow>(QStringLiteral("BinaryWindow")))
-    binary->AddTypedBinaryObject(name, data, static_cast<BinaryImportType>(std::clamp(importType, 0, 4)), address);
-}
-
-void TMainCommands::ShowBinaryWindow(const std::string& caption) {
-  auto* binary = TApplication::Instance().FindAs<TBinaryWindow>(QStringLiteral("BinaryWindow"));
-  if (!binary) return;
-  binary->setWindowTitle(QString::fromStdString(caption));
-  CentreForm(binary, &main_);
-  // Modal to the user, but the machine goes on running.
-  if (!binary->isVisible()) binary->setWindowModality(Qt::ApplicationModal);
-  binary->show();
-  binary->raise();
 }
 
 void TMainCommands::ImportBinary() {

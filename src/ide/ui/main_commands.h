@@ -117,9 +117,6 @@ class TMainCommands : public QObject, public IdeServices {
   void TypeIntoMachine(uint8_t code) override;
   const TEditorFont& EditorFont() override;
   const TSpectrumColours& Colours() override;
-  void AddTypedBinaryObject(const std::string& name, const std::string& data, int importType,
-                            uint16_t address) override;
-  void ShowBinaryWindow(const std::string& caption) override;
   // "Import Binary...": the files chosen become the binary window's queue.
   void ImportBinary();
 
@@ -131,8 +128,6 @@ class TMainCommands : public QObject, public IdeServices {
   void GrabMemoryBlock();
   // The Compiler command: the program compiled into a new assembler tab.
   void CompileBasic();
-  void ClearSymbols(int32_t first, int32_t last) override;
-  void LoadAsmSymbols(const std::vector<std::string>& lines) override;
 
  private:
   TForm* Window(const char* name) const;

@@ -488,7 +488,7 @@ TEST_F(ImportWindows, RemLineWithItsStubCopiesTheBytesOnTheRom) {
 }
 
 // The graphics editors queue their data through the services and show the
-// window without waiting; the queue is not cleared.
+// window under their caption, the machine running; the queue is not cleared.
 TEST_F(ImportWindows, GraphicsEditorsQueueThroughTheServices) {
   ASSERT_TRUE(Start());
   auto* binary = Form<ui::TBinaryWindow>("BinaryWindow");
@@ -497,18 +497,22 @@ TEST_F(ImportWindows, GraphicsEditorsQueueThroughTheServices) {
   binary->AddBinaryObject("kept", "k");
   ui::IdeServices* services = ui::Services();
   ASSERT_TRUE(services);
-  services->AddTypedBinaryObject("UDG|set", std::string("\x00\x7E", 2), 4, 65368);
-  services->ShowBinaryWindow("Export Graphics to Memory");
-  ASSERT_TRUE(binary->isVisible());
-  EXPECT_EQ(binary->windowTitle().toStdString(), "Export Graphics to Memory");
-  ASSERT_EQ(binary->Queue().Objects.size(), 2u);
-  const BinaryObject& o = binary->Queue().Objects[1];
-  EXPECT_EQ(o.Name, "UDG|set");
-  EXPECT_EQ(o.Data, std::string("\x00\x7E", 2));
-  EXPECT_EQ(o.Options.Type, BinaryImportType::Memory);
-  EXPECT_EQ(o.Options.Address, "65368");
-  EXPECT_EQ(binary->List()->topLevelItem(1)->text(1).toStdString(), "Memory");
-  binary->close();
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    checked = true;
+    EXPECT_TRUE(binary->isVisible());
+    EXPECT_EQ(binary->windowTitle().toStdString(), "Export Graphics to Memory");
+    ASSERT_EQ(binary->Queue().Objects.size(), 2u);
+    const BinaryObject& o = binary->Queue().Objects[1];
+    EXPECT_EQ(o.Name, "UDG|set");
+    EXPECT_EQ(o.Data, std::string("\x00\x7E", 2));
+    EXPECT_EQ(o.Options.Type, BinaryImportType::Memory);
+    EXPECT_EQ(o.Options.Address, "65368");
+    EXPECT_EQ(binary->List()->topLevelItem(1)->text(1).toStdString(), "Memory");
+    binary->close();
+  });
+  ASSERT_TRUE(services->ExportToBinaryWindow("UDG|set", {0x00, 0x7E}, 4, 65368, "Export Graphics to Memory"));
+  EXPECT_TRUE(checked);
 }
 
 TEST_F(ImportWindows, ColoursWindowClicksChangeTheSettingsAtOnce) {
