@@ -35,6 +35,7 @@
 #include "files/tape_image.h"
 #include "files/transfer.h"
 #include "platform/file_io.h"
+#include "tape_trap_driver.h"
 
 extern char** environ;
 
@@ -44,8 +45,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint16_t kProg = 23755;
-constexpr uint16_t kRequest = 0x6000;  // the ROM's header request (IX - 17)
+using bench::kProg;
+using bench::kRequest;
 
 // The text of a line of the benchmark's program.
 std::string LineText(int line) {
@@ -105,14 +106,7 @@ struct Bench {
   std::string File(const std::string& name) const { return (dir / name).string(); }
 
   void Trap(uint16_t address, uint8_t a, uint16_t ix, uint16_t de, bool carry) {
-    TCPUState& c = m->CPU;
-    m->PushWord(0x1234);
-    c.A = a;
-    c.IX = ix;
-    c.DE = de;
-    c.F = carry ? 1 : 0;
-    c.PC = static_cast<uint16_t>(address + 1);
-    traps.DoTapeTrap(*m, address);
+    bench::EnterTapeTrap(*m, traps, address, a, ix, de, carry);
   }
 
   // The ROM's SAVE "name" of the program: header block, data block.
@@ -129,19 +123,8 @@ struct Bench {
     Trap(TapeTraps::SaveBytesTrap, 0xFF, kProg, h.Length, true);
   }
 
-  // The ROM's LOAD "" of a program from the file: header request (the
-  // back-end reads the file), then the data into the program area.
   bool OpenTrap(const std::string& file, uint16_t* loaded = nullptr) {
-    m->Memory[sysvar::T_ADDR] = 1;
-    m->Memory[kRequest] = 0;
-    m->Memory[kRequest + 1] = 0xFF;
-    tape.RedirectLoad = false;
-    transfer.TransferFileName = file;
-    Trap(TapeTraps::LoadBytesTrap, 0, kRequest + 17, 17, true);
-    const uint16_t length = m->GetWord(kRequest + 17 + 11);
-    Trap(TapeTraps::LoadBytesTrap, 0xFF, kProg, length, true);
-    if (loaded) *loaded = length;
-    return m->CPU.F & 1;
+    return bench::LoadProgramThroughTraps(*m, traps, tape, transfer, file, loaded);
   }
 };
 

@@ -4,7 +4,6 @@
 // of more than 30000 bytes was placed in memory.
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "core/machine.h"
 #include "core/system_variables.h"
@@ -13,26 +12,10 @@
 #include "files/settings.h"
 #include "files/tape.h"
 #include "files/transfer.h"
+#include "../tape_trap_driver.h"
 
 using namespace talvoc;
-
-namespace {
-
-constexpr uint16_t kProg = 23755;
-constexpr uint16_t kRequest = 0x6000;  // the ROM's header request (IX - 17)
-
-void Trap(Machine& m, TapeTraps& traps, uint8_t a, uint16_t ix, uint16_t de) {
-  TCPUState& c = m.CPU;
-  m.PushWord(0x1234);
-  c.A = a;
-  c.IX = ix;
-  c.DE = de;
-  c.F = 1;
-  c.PC = static_cast<uint16_t>(TapeTraps::LoadBytesTrap + 1);
-  traps.DoTapeTrap(m, TapeTraps::LoadBytesTrap);
-}
-
-}  // namespace
+using bench::kProg;
 
 int main(int argc, char** argv) {
   if (argc != 2) return 3;
@@ -49,14 +32,7 @@ int main(int argc, char** argv) {
   FileUi ui;
   TapeTraps traps{settings, transfer, tape};
   traps.SetUi(&ui);
-  // LOAD "": the header request, answered from the file, then the data.
-  m->Memory[sysvar::T_ADDR] = 1;
-  m->Memory[kRequest] = 0;
-  m->Memory[kRequest + 1] = 0xFF;
-  tape.RedirectLoad = false;
-  transfer.TransferFileName = argv[1];
-  Trap(*m, traps, 0, kRequest + 17, 17);
-  const uint16_t length = m->GetWord(kRequest + 17 + 11);
-  Trap(*m, traps, 0xFF, kProg, length);
-  return (m->CPU.F & 1) && length > 30000 ? 0 : 2;
+  uint16_t length = 0;
+  const bool loaded = bench::LoadProgramThroughTraps(*m, traps, tape, transfer, argv[1], &length);
+  return loaded && length > 30000 ? 0 : 2;
 }
