@@ -50,7 +50,19 @@ class GradientBuilder {
   std::mt19937 Rng{0x5eed};
 
  private:
+  static int Period(int repeats);
+  void BuildLinear(LevelMap& map, int rotation, int repeats);
+  void BuildRadial(LevelMap& map, int rotation, int repeats);
+  void BuildRectangular(LevelMap& map, int rotation, int repeats);
+  // Builds the pattern unless the cache holds this kind for these repeats.
+  void EnsurePattern(int kind, int repeats);
   void BuildGradientPattern(int kind, int repeats);
+  void DitherDoubled(LevelMap& map, int method);
+
+  // The style the cached pattern was built for (1 Rectangular, 2 Circular):
+  // a caller that does not invalidate on a change of style still gets the
+  // picture of the style it asks for.
+  int GradientPatternKind = 0;
 };
 
 }  // namespace talvoc::graphics
