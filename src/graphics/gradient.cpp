@@ -134,13 +134,35 @@ void GradientBuilder::BuildLinear(LevelMap& map, int rotation, int repeats) {
 void GradientBuilder::BuildRadial(LevelMap& map, int rotation, int repeats) {
   const int w = map.Width, h = map.Height, period = Period(repeats);
   const int cx = w / 2, cy = h / 2;
+  std::array<uint8_t, 360> levelAt{};
+  for (int k = 0; k < 360; ++k) {
+    const int64_t m = RoundHalfEven(static_cast<long double>(k) / 360 * period);
+    levelAt[static_cast<size_t>(k)] = GradientRamp[static_cast<size_t>(((repeats + 1) * m) % period)];
+  }
+  // k = Round(360 - a + Rotation) mod 360 with a the angle in degrees. The
+  // angle is worked out in double precision, within 1e-12 degrees of the
+  // extended one, and again in extended precision only when that is too
+  // close to a half to be sure which way it rounds. Pixels mirrored about the
+  // centre column have the angle negated, so each angle serves both.
+  auto bearing = [&](int x, int y, double angle) -> size_t {
+    const double v = 360 - angle + rotation;
+    const int64_t below = static_cast<int64_t>(v);  // v is above 0
+    const double fraction = v - static_cast<double>(below);
+    int64_t k;
+    if (std::fabs(fraction - 0.5) < 1e-6)
+      k = RoundHalfEven(360 - Degrees(std::atan2(static_cast<long double>(x), static_cast<long double>(y))) + rotation);
+    else
+      k = below + (fraction > 0.5 ? 1 : 0);
+    return static_cast<size_t>(k % 360);
+  };
+  constexpr double kDegreesPerRadian = 180 / 3.14159265358979323846;
   for (int r = 0; r < h; ++r) {
     uint8_t* out = &map.Levels[static_cast<size_t>(r) * static_cast<size_t>(w)];
-    for (int c = 0; c < w; ++c) {
-      const long double a = Degrees(std::atan2(static_cast<long double>(c - cx), static_cast<long double>(r - cy)));
-      const int64_t k = RoundHalfEven(360 - a + rotation) % 360;
-      const int64_t m = RoundHalfEven(static_cast<long double>(k) / 360 * period);
-      out[c] = GradientRamp[static_cast<size_t>(((repeats + 1) * m) % period)];
+    const int y = r - cy;
+    for (int x = 0; x <= std::max(cx, w - 1 - cx); ++x) {
+      const double angle = std::atan2(static_cast<double>(x), static_cast<double>(y)) * kDegreesPerRadian;
+      if (cx + x < w) out[cx + x] = levelAt[bearing(x, y, angle)];
+      if (x > 0 && cx - x >= 0) out[cx - x] = levelAt[bearing(-x, y, -angle)];
     }
   }
 }
@@ -244,12 +266,19 @@ void GradientBuilder::BuildGradientPattern(int kind, int repeats) {
 void GradientBuilder::DitherDoubled(LevelMap& map, int method) {
   if (method < 0 || method >= kDitherMethodCount) return;
   const int w = map.Width, h = map.Height;
+  const size_t width = static_cast<size_t>(w);
   LevelMap doubled(2 * w, 2 * h);
-  for (int r = 0; r < 2 * h; ++r)
-    for (int c = 0; c < 2 * w; ++c) doubled.At(c, r) = map.At(c % w, r % h);
+  for (int r = 0; r < 2 * h; ++r) {
+    const uint8_t* from = &map.Levels[static_cast<size_t>(r % h) * width];
+    uint8_t* to = &doubled.Levels[static_cast<size_t>(r) * 2 * width];
+    std::copy(from, from + w, to);
+    std::copy(from, from + w, to + w);
+  }
   DitherGradient(doubled, method, Rng);
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) map.At(c, r) = doubled.At(w + c, h + r);
+  for (int r = 0; r < h; ++r) {
+    const uint8_t* from = &doubled.Levels[static_cast<size_t>(h + r) * 2 * width + width];
+    std::copy(from, from + w, &map.Levels[static_cast<size_t>(r) * width]);
+  }
 }
 
 }  // namespace talvoc::graphics

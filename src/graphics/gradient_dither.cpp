@@ -103,24 +103,38 @@ const Kernel kKernels[] = {
 // the map land there and are never read.
 constexpr int kMargin = 3;
 
-void DitherPerPixel(LevelMap& map, int method, std::mt19937& rng) {
-  std::uniform_int_distribution<int> threshold(0, 254);
+// Sets each pixel where set(level, column, row) holds, clears the others.
+template <typename Rule>
+void Threshold(LevelMap& map, Rule set) {
   for (int r = 0; r < map.Height; ++r) {
     uint8_t* row = &map.Levels[static_cast<size_t>(r) * static_cast<size_t>(map.Width)];
-    for (int c = 0; c < map.Width; ++c) {
-      const int level = row[c];
-      bool set = false;
-      switch (method) {
-        case kRandomDot: set = threshold(rng) <= level; break;
-        case kDiagonal: set = kDiagonalSteps[(c % 9 + r % 9) % 9] <= level / 26; break;
-        case kClustered: set = kClusteredPatterns[level / 26][(r % 3) * 3 + c % 3] == '1'; break;
-        case kDispersed: set = kDispersedPatterns[level / 26][(r % 3) * 3 + c % 3] == '1'; break;
-        case kOrdered16: set = kDitherOrdered4[c % 4][r % 4] < level / 15; break;
-        case kOrdered64: set = kDitherOrdered8[c % 8][r % 8] < level / 4; break;
-        default: break;
-      }
-      row[c] = set ? 255 : 0;
+    for (int c = 0; c < map.Width; ++c) row[c] = set(row[c], c, r) ? 255 : 0;
+  }
+}
+
+void DitherPerPixel(LevelMap& map, int method, std::mt19937& rng) {
+  switch (method) {
+    case kRandomDot: {
+      std::uniform_int_distribution<int> threshold(0, 254);
+      Threshold(map, [&](int level, int, int) { return threshold(rng) <= level; });
+      break;
     }
+    case kDiagonal:
+      Threshold(map, [](int level, int c, int r) { return kDiagonalSteps[(c % 9 + r % 9) % 9] <= level / 26; });
+      break;
+    case kClustered:
+      Threshold(map, [](int level, int c, int r) { return kClusteredPatterns[level / 26][(r % 3) * 3 + c % 3] == '1'; });
+      break;
+    case kDispersed:
+      Threshold(map, [](int level, int c, int r) { return kDispersedPatterns[level / 26][(r % 3) * 3 + c % 3] == '1'; });
+      break;
+    case kOrdered16:
+      Threshold(map, [](int level, int c, int r) { return kDitherOrdered4[c & 3][r & 3] < level / 15; });
+      break;
+    case kOrdered64:
+      Threshold(map, [](int level, int c, int r) { return kDitherOrdered8[c & 7][r & 7] < level / 4; });
+      break;
+    default: break;
   }
 }
 
