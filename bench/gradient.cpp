@@ -25,7 +25,7 @@ bool OnlyBlackAndWhite(const LevelMap& map) {
 
 void Limit(benchmark::State& s, double ms) { s.counters["limit_ms"] = ms; }
 
-void Preview(benchmark::State& s, int style, int rotation, bool rebuild) {
+void BM_Preview(benchmark::State& s, int style, int rotation, bool rebuild, double limitMs) {
   GradientBuilder builder;
   LevelMap map(128, 128);
   builder.BuildGradient(map, style, rotation, 0, true, kOrdered16);
@@ -35,23 +35,7 @@ void Preview(benchmark::State& s, int style, int rotation, bool rebuild) {
     benchmark::DoNotOptimize(map.Levels.data());
   }
   if (!OnlyBlackAndWhite(map)) s.SkipWithError("the preview is not a dithered gradient");
-}
-
-void BM_LinearPreview(benchmark::State& s) {
-  Preview(s, kLinear, 30, false);
-  Limit(s, 2);
-}
-void BM_RadialPreview(benchmark::State& s) {
-  Preview(s, kRadial, 30, false);
-  Limit(s, 2);
-}
-void BM_Rectangular45PreviewPatternCached(benchmark::State& s) {
-  Preview(s, kRectangular, 45, false);
-  Limit(s, 10);
-}
-void BM_Rectangular45PreviewPatternRebuilt(benchmark::State& s) {
-  Preview(s, kRectangular, 45, true);
-  Limit(s, 15);
+  Limit(s, limitMs);
 }
 
 LevelMap Ramp256() {
@@ -106,10 +90,10 @@ void BM_DitherStevensonArce256FloatPeer(benchmark::State& s) {
 
 }  // namespace
 
-BENCHMARK(BM_LinearPreview)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RadialPreview)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Rectangular45PreviewPatternCached)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Rectangular45PreviewPatternRebuilt)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Preview, Linear, kLinear, 30, false, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Preview, Radial, kRadial, 30, false, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Preview, Rectangular45PatternCached, kRectangular, 45, false, 10)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Preview, Rectangular45PatternRebuilt, kRectangular, 45, true, 15)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DitherStevensonArce256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DitherStevensonArce256FloatPeer)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
