@@ -246,7 +246,7 @@ TEST(GradientBuilder, DitheringKeepsTheLastQuarterOfTheDoubledMap) {
       EXPECT_EQ(ordered.At(c, r), (tc == tr && tc % 2 == 0) ? 255 : 0) << c << "," << r;
     }
   // Alone, 64 gives 0; in the last quarter it arrives with the error of the
-  // three before it (64 + 44 + 29 + 4 ... = 141) and gives 255.
+  // three before it (64 + 4 + 29 + 44 = 141) and gives 255.
   EXPECT_EQ(dithered(1, 1, 64, kFloydSteinberg).At(0, 0), 255);
   // No method, or an unknown one: the levels as they are.
   EXPECT_EQ(dithered(3, 2, 77, -1).Levels, std::vector<uint8_t>(6, 77));
