@@ -62,7 +62,10 @@ void BM_PushUndoWholeImage(benchmark::State& s) {
     s.PauseTiming();
     for (uint8_t& p : im.Pixels) p ^= 1;
     for (uint8_t& a : im.Attrs) a ^= 0x3F;
-    if (im.UndoList.size() > 256) im.UndoList.clear();
+    // A history of 64 whole-image steps: the oldest goes, so the heap does
+    // not hand fresh pages to every step (what the page faults of a
+    // virtual machine cost is not the recording's).
+    if (im.UndoList.size() > 64) im.UndoList.erase(im.UndoList.begin());
     s.ResumeTiming();
     PushUndo(b.paint, "Invert pixels", true);
   }

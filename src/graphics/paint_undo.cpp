@@ -25,15 +25,6 @@ void Put32(std::string& out, uint32_t v) {
 
 void PutBytes(std::string& out, const uint8_t* p, size_t n) { out.append(reinterpret_cast<const char*>(p), n); }
 
-std::string WholeForm(std::span<const uint8_t> old) {
-  std::string out;
-  out.reserve(old.size() + 6);
-  Put16(out, 0);
-  Put32(out, static_cast<uint32_t>(old.size()));
-  PutBytes(out, old.data(), old.size());
-  return out;
-}
-
 // The first index where a and b differ (n when none); blocks are compared
 // with memcmp, which is much faster than a byte loop on whole images.
 size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t n) {
@@ -104,13 +95,36 @@ bool ApplyComponent(Reader& r, Component& component, Resize resize) {
   return true;
 }
 
-void AppendComponent(std::string& parts, uint8_t code, std::span<const uint8_t> old, std::span<const uint8_t> now,
-                     bool& navigator) {
-  std::string diff = EncodeUndoDiff(old, now);
-  if (diff.empty()) return;
-  parts += static_cast<char>(code);
-  parts += diff;
-  navigator = true;
+// Where one byte array differs from its old content, and how that is
+// written: nothing, one span of the changed stretch, or the whole old array.
+struct ComponentDiff {
+  enum Form { kSame, kSpan, kWhole } Kind = kSame;
+  size_t First = 0, Count = 0;
+  size_t Size() const { return Kind == kSame ? 0 : 6 + Count; }
+};
+
+ComponentDiff Compare(std::span<const uint8_t> oldBytes, std::span<const uint8_t> newBytes) {
+  if (oldBytes.size() != newBytes.size()) return {ComponentDiff::kWhole, 0, oldBytes.size()};
+  const size_t n = oldBytes.size();
+  const size_t i = FirstDifference(oldBytes.data(), newBytes.data(), n);
+  if (i == n) return {};
+  const size_t j = LastDifference(oldBytes.data(), newBytes.data(), n, i);
+  // Selection arrays can hold more than 65535 cells: a span there would not
+  // fit its 16-bit fields.
+  if (i + 1 > kSpanLimit || j - i + 1 > kSpanLimit) return {ComponentDiff::kWhole, 0, n};
+  return {ComponentDiff::kSpan, i, j - i + 1};
+}
+
+void WriteDiff(std::string& out, std::span<const uint8_t> oldBytes, const ComponentDiff& d) {
+  if (d.Kind == ComponentDiff::kWhole) {
+    Put16(out, 0);
+    Put32(out, static_cast<uint32_t>(d.Count));
+  } else {
+    Put16(out, 1);
+    Put16(out, static_cast<uint32_t>(d.First + 1));
+    Put16(out, static_cast<uint32_t>(d.Count));
+  }
+  PutBytes(out, oldBytes.data() + d.First, d.Count);
 }
 
 void AppendField(std::string& parts, uint8_t code, int32_t old, int32_t now) {
@@ -123,13 +137,8 @@ void AppendField(std::string& parts, uint8_t code, int32_t old, int32_t now) {
 bool Record(ScrPaint& paint, std::vector<std::string> TScrImage::*list, std::string_view action, bool& navigator) {
   if (paint.CurrentTab < 0) return false;
   TScrImage& im = paint.CurrentImage();
-  const std::string parts = UndoParts(paint.UndoSnapshot, im, navigator);
-  if (parts.empty()) return false;
-  std::string record;
-  record.reserve(action.size() + 1 + parts.size());
-  record.append(action);
-  record += kSeparator;
-  record += parts;
+  std::string record = MakeUndoRecord(action, paint.UndoSnapshot, im, navigator);
+  if (record.empty()) return false;
   (im.*list).push_back(std::move(record));
   CopyImageContents(im, paint.UndoSnapshot);
   return true;
@@ -155,31 +164,42 @@ bool Step(ScrPaint& paint, std::vector<std::string> TScrImage::*from, Push push)
 }  // namespace
 
 std::string EncodeUndoDiff(std::span<const uint8_t> oldBytes, std::span<const uint8_t> newBytes) {
-  if (oldBytes.size() != newBytes.size()) return WholeForm(oldBytes);
-  const size_t n = oldBytes.size();
-  const size_t i = FirstDifference(oldBytes.data(), newBytes.data(), n);
-  if (i == n) return {};
-  const size_t j = LastDifference(oldBytes.data(), newBytes.data(), n, i);
-  const size_t start = i + 1, count = j - i + 1;
-  // Selection arrays can hold more than 65535 cells: a span there would not
-  // fit its 16-bit fields.
-  if (start > kSpanLimit || count > kSpanLimit) return WholeForm(oldBytes);
+  const ComponentDiff d = Compare(oldBytes, newBytes);
   std::string out;
-  out.reserve(count + 6);
-  Put16(out, 1);
-  Put16(out, static_cast<uint32_t>(start));
-  Put16(out, static_cast<uint32_t>(count));
-  PutBytes(out, oldBytes.data() + i, count);
+  if (d.Kind == ComponentDiff::kSame) return out;
+  out.reserve(d.Size());
+  WriteDiff(out, oldBytes, d);
   return out;
 }
 
 std::string UndoParts(const TScrImage& snapshot, const TScrImage& image, bool& navigator) {
+  std::string parts = MakeUndoRecord("", snapshot, image, navigator);
+  return parts.empty() ? parts : parts.substr(1);
+}
+
+std::string MakeUndoRecord(std::string_view action, const TScrImage& snapshot, const TScrImage& image, bool& navigator) {
+  // The arrays in code order; each is compared once, and the record is
+  // written at its final size, since whole-image steps hold ~50 KB.
+  const std::span<const uint8_t> olds[] = {snapshot.Pixels, snapshot.SelPixels, snapshot.SelAttrs, snapshot.SelMask,
+                                           snapshot.Attrs};
+  const std::span<const uint8_t> news[] = {image.Pixels, image.SelPixels, image.SelAttrs, image.SelMask, image.Attrs};
+  ComponentDiff diffs[5];
+  size_t size = action.size() + 1 + 16;
+  for (size_t k = 0; k < 5; ++k) {
+    diffs[k] = Compare(olds[k], news[k]);
+    size += diffs[k].Size() + 1;
+  }
   std::string parts;
-  AppendComponent(parts, kUndoPixels, snapshot.Pixels, image.Pixels, navigator);
-  AppendComponent(parts, kUndoSelPixels, snapshot.SelPixels, image.SelPixels, navigator);
-  AppendComponent(parts, kUndoSelAttrs, snapshot.SelAttrs, image.SelAttrs, navigator);
-  AppendComponent(parts, kUndoSelMask, snapshot.SelMask, image.SelMask, navigator);
-  AppendComponent(parts, kUndoAttrs, snapshot.Attrs, image.Attrs, navigator);
+  parts.reserve(size);
+  parts.append(action);
+  parts += kSeparator;
+  const size_t empty = parts.size();
+  for (size_t k = 0; k < 5; ++k) {
+    if (diffs[k].Kind == ComponentDiff::kSame) continue;
+    parts += static_cast<char>(kUndoPixels + k);
+    WriteDiff(parts, olds[k], diffs[k]);
+    navigator = true;
+  }
   if (snapshot.HasSelection != image.HasSelection) {
     parts += static_cast<char>(kUndoHasSelection);
     parts += static_cast<char>(snapshot.HasSelection ? 1 : 0);
@@ -189,6 +209,7 @@ std::string UndoParts(const TScrImage& snapshot, const TScrImage& image, bool& n
   AppendField(parts, kUndoSelY, snapshot.SelY, image.SelY);
   AppendField(parts, kUndoSelWidth, snapshot.SelWidth, image.SelWidth);
   AppendField(parts, kUndoSelHeight, snapshot.SelHeight, image.SelHeight);
+  if (parts.size() == empty) parts.clear();
   return parts;
 }
 

@@ -41,8 +41,10 @@ enum UndoPart : uint8_t {
 // 16-bit 0, 32-bit length and all the old bytes. Numbers are little-endian.
 std::string EncodeUndoDiff(std::span<const uint8_t> oldBytes, std::span<const uint8_t> newBytes);
 
-// The parts that take image back to snapshot (empty when they are the
-// same); navigator is set when the picture or the selection's place changed.
+// The record under action that takes image back to snapshot (empty when
+// they are the same); navigator is set when the picture or the selection's
+// place changed. UndoParts is the same without the name and separator.
+std::string MakeUndoRecord(std::string_view action, const TScrImage& snapshot, const TScrImage& image, bool& navigator);
 std::string UndoParts(const TScrImage& snapshot, const TScrImage& image, bool& navigator);
 
 // Writes the old contents a record holds back into image. Damaged or short
