@@ -25,6 +25,16 @@ int64_t Wrap(int64_t v, int64_t n) {
   return m < 0 ? m + n : m;
 }
 
+// Brings (x, y) into w x h: with wrap around the edges, else false when it
+// lies outside.
+bool Place(int64_t& x, int64_t& y, int64_t w, int64_t h, bool wrap) {
+  if (wrap) {
+    x = Wrap(x, w), y = Wrap(y, h);
+    return true;
+  }
+  return x >= 0 && y >= 0 && x < w && y < h;
+}
+
 size_t CellIndex(int c, int r) { return static_cast<size_t>(c * kScrRows + r); }
 
 // The selection's cell count when its arrays hold it; 0 for a selection
@@ -301,11 +311,7 @@ void PanImage(TScrImage& im, int dx, int dy, bool withAttrs, bool wrap, uint8_t 
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         int64_t tx = int64_t{x} + dx, ty = int64_t{y} + dy;
-        if (wrap) {
-          tx = Wrap(tx, w), ty = Wrap(ty, h);
-        } else if (tx < 0 || ty < 0 || tx >= w || ty >= h) {
-          continue;
-        }
+        if (!Place(tx, ty, w, h, wrap)) continue;
         const size_t from = static_cast<size_t>(x + y * w), to = static_cast<size_t>(tx + ty * w);
         pixels[to] = im.SelPixels[from];
         if (withAttrs) attrs[to] = im.SelAttrs[from];
@@ -320,11 +326,7 @@ void PanImage(TScrImage& im, int dx, int dy, bool withAttrs, bool wrap, uint8_t 
     for (int c = 0; c < kScrColumns; ++c)
       for (int r = 0; r < kScrRows; ++r) {
         int64_t tc = int64_t{c} + dc, tr = int64_t{r} + dr;
-        if (wrap) {
-          tc = Wrap(tc, kScrColumns), tr = Wrap(tr, kScrRows);
-        } else if (tc < 0 || tr < 0 || tc >= kScrColumns || tr >= kScrRows) {
-          continue;
-        }
+        if (!Place(tc, tr, kScrColumns, kScrRows, wrap)) continue;
         attrs[CellIndex(static_cast<int>(tc), static_cast<int>(tr))] = im.Attrs[CellIndex(c, r)];
       }
     im.Attrs = attrs;
@@ -397,11 +399,7 @@ void SkewImage(TScrImage& im, int originX, int originY, int dx, int dy, bool wra
   for (int x = 0; x < kScrWidth; ++x)
     for (int y = 0; y < kScrHeight; ++y) {
       int64_t nx = x + rowShift[static_cast<size_t>(y)], ny = y + colShift[static_cast<size_t>(x)];
-      if (wrap) {
-        nx = Wrap(nx, kScrWidth), ny = Wrap(ny, kScrHeight);
-      } else if (nx < 0 || ny < 0 || nx >= kScrWidth || ny >= kScrHeight) {
-        continue;
-      }
+      if (!Place(nx, ny, kScrWidth, kScrHeight, wrap)) continue;
       pixels[static_cast<size_t>(nx * kScrHeight + ny)] = im.Pixel(x, y);
       if (withAttrs) attrs[CellIndex(static_cast<int>(nx / 8), static_cast<int>(ny / 8))] = im.CellAttr(x, y);
     }
