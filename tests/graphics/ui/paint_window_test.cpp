@@ -468,8 +468,7 @@ TEST_F(PaintWindow, UndoAndRedoNameTheStepTheyTake) {
   EXPECT_EQ(caption("Undo1"), Shown(true, "Undo Flip Image"));
   EXPECT_EQ(caption("SpeedUndo"), Shown(true, "Undo Flip Image"));
   Image().Modified = 0;
-  QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier);
-  if (Image().Pixels != drawn) Trigger("Undo1");  // no focus for the shortcut on this platform
+  QTest::keyClick(form->ViewArea(), Qt::Key_Z, Qt::ControlModifier);  // the item's shortcut
   EXPECT_EQ(Image().Pixels, drawn);
   EXPECT_EQ(caption("Undo1"), Shown(true, "Undo Freehand drawing"));
   EXPECT_EQ(caption("Redo1"), Shown(true, "Redo Flip Image"));
