@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/paint_transform.h"
+#include "graphics/paint_undo.h"
+
 namespace talvoc::graphics {
 
 namespace {
@@ -21,22 +24,7 @@ std::string AttrText(uint8_t a) {
 
 }  // namespace
 
-void RecordUndoName(ScrPaint& paint, std::string_view name, bool clearRedo) {
-  if (paint.CurrentTab < 0) return;
-  TScrImage& im = paint.CurrentImage();
-  const TScrImage& old = paint.UndoSnapshot;
-  const bool same = im.Pixels == old.Pixels && im.Attrs == old.Attrs && im.HasSelection == old.HasSelection &&
-                    im.SelX == old.SelX && im.SelY == old.SelY && im.SelWidth == old.SelWidth &&
-                    im.SelHeight == old.SelHeight && im.SelMask == old.SelMask && im.SelPixels == old.SelPixels &&
-                    im.SelAttrs == old.SelAttrs;
-  if (same) return;
-  const bool contents = im.Pixels != old.Pixels || im.Attrs != old.Attrs || im.SelMask != old.SelMask ||
-                        im.SelPixels != old.SelPixels || im.SelAttrs != old.SelAttrs;
-  im.UndoList.push_back(std::string(name) + '\xFF');
-  if (clearRedo) im.RedoList.clear();
-  paint.UndoSnapshot = im;
-  if (contents) paint.Services().RefreshNavigator(paint);
-}
+void RecordUndoName(ScrPaint& paint, std::string_view name, bool clearRedo) { PushUndo(paint, name, clearRedo); }
 
 std::string UndoRecordName(const std::string& record) { return record.substr(0, record.find('\xFF')); }
 
@@ -91,6 +79,8 @@ const char* PaintTools::ToolName(int tool) {
     default: return "No Tool";
   }
 }
+
+void PaintTools::RestoreSnapshot() { CopyImageContents(paint_.ToolSnapshot, Image()); }
 
 void PaintTools::SelectTool(int tag) {
   paint_.CurrentTool = ToolOfTag(tag);
@@ -148,7 +138,7 @@ void PaintTools::MouseDown(int button, bool shift, bool ctrl, int x, int y) {
   const int tool = paint_.CurrentTool;
   if (tool == 4 || tool == 5 || (tool >= 9 && tool <= 11) || (tool >= 22 && tool <= 27) ||
       (tool == 12 && paint_.PolyPoints.empty()))
-    CopyScrImage(Image(), paint_.ToolSnapshot);
+    CopyImageContents(Image(), paint_.ToolSnapshot);
 
   switch (tool) {
     case 7: {
@@ -365,8 +355,11 @@ void PaintTools::MouseMove(bool shift, bool ctrl, int x, int y) {
           Clone(p);
         break;
       case 22: case 23: case 24: case 25: case 26: case 27:
-        // The transforms start from the picture as it was at the press.
+        // The transforms start from the picture as it was at the press, so
+        // no error builds up over the drag.
         RestoreSnapshot();
+        DragTransform(paint_, tool, DownPoint, DownViewX, p, v.X, MouseButton == 1);
+        Modified();
         break;
       default: break;
     }

@@ -85,7 +85,9 @@ class PaintTools {
 
   TScrImage& Image() { return paint_.CurrentImage(); }
   int Zoom() const { return std::max(paint_.Images[static_cast<size_t>(paint_.CurrentTab)]->Zoom, 1); }
-  void RestoreSnapshot() { CopyScrImage(paint_.ToolSnapshot, Image()); }
+  // The picture as it was at the press (an exact copy: a snapshot without
+  // selection arrays must not leave an older selection's behind).
+  void RestoreSnapshot();
   void Modified() { Image().Modified = 1; }
   int Ink() const { return MouseButton == 0 ? 1 : 0; }
   bool OnSelectionCell(Point p);
@@ -95,9 +97,8 @@ class PaintTools {
   void PushUndo(const char* name) { paint_.Services().PushUndo(paint_, name, true); }
 };
 
-// Records the undo step's name in the image's list (name, the byte 255) when
-// the image differs from the undo snapshot, and takes a new snapshot; with
-// clearRedo the redo list empties. The records do not yet hold the changes.
+// Records the undo step (PushUndo of paint_undo.h) for callers that hold only
+// the paint engine.
 void RecordUndoName(ScrPaint& paint, std::string_view name, bool clearRedo);
 // The name of an undo record (the text before its byte 255).
 std::string UndoRecordName(const std::string& record);

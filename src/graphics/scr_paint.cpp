@@ -8,6 +8,7 @@
 #include "files/file_ui.h"
 #include "files/tape.h"
 #include "files/transfer.h"
+#include "graphics/paint_undo.h"
 #include "platform/bmp_file.h"
 
 namespace talvoc::graphics {
@@ -56,7 +57,7 @@ void ScrPaint::NewScrImage() {
 void ScrPaint::TabControl1Change(int index) {
   if (index < 0 || index >= ImageCount()) return;
   CurrentTab = index;
-  CopyScrImage(CurrentImage(), UndoSnapshot);
+  CopyImageContents(CurrentImage(), UndoSnapshot);
   services_->Render(*this);
   services_->RefreshNavigator(*this);
   SetWindowCaption();

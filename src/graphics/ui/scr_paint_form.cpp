@@ -26,6 +26,8 @@
 #include "graphics/ui/image_import_form.h"
 #include "graphics/ui/scr_preview_form.h"
 #include "graphics/ui/text_form.h"
+#include "graphics/paint_undo.h"
+#include "graphics/paint_transform.h"
 #include "ide/window_helpers.h"
 #include "ui/ide_services.h"
 
@@ -92,7 +94,7 @@ class TScrPaintForm::Services : public graphics::PaintServices {
  public:
   explicit Services(TScrPaintForm& form) : f_(form) {}
   void PushUndo(graphics::ScrPaint& paint, std::string_view name, bool clearRedo) override {
-    graphics::RecordUndoName(paint, name, clearRedo);
+    graphics::PushUndo(paint, name, clearRedo);
   }
   void RefreshNavigator(graphics::ScrPaint& paint) override {
     f_.navigator_.RefreshNavigator(paint);
@@ -531,17 +533,10 @@ void TScrPaintForm::BuildToolBar() {
         QAction* filled = menu->addAction(QStringLiteral("Filled"));
         outline->setObjectName(QStringLiteral("DrawOutline1"));
         filled->setObjectName(QStringLiteral("Filled1"));
-        for (QAction* a : {outline, filled}) a->setCheckable(true);
-        auto toggle = [this, outline, filled](bool isOutline) {
-          bool& mine = isOutline ? paint_->DrawOutline : paint_->Filled;
-          bool& other = isOutline ? paint_->Filled : paint_->DrawOutline;
-          mine = !mine;
-          if (!mine && !other) other = true;
-          outline->setChecked(paint_->DrawOutline);
-          filled->setChecked(paint_->Filled);
-        };
-        connect(outline, &QAction::triggered, this, [toggle] { toggle(true); });
-        connect(filled, &QAction::triggered, this, [toggle] { toggle(false); });
+        for (QAction* a : {outline, filled}) {
+          a->setCheckable(true);
+          connect(a, &QAction::triggered, this, [this, a] { CheckBox1Click(a); });
+        }
       }
       button->setMenu(menu);
       button->setPopupMode(QToolButton::MenuButtonPopup);
@@ -550,8 +545,6 @@ void TScrPaintForm::BuildToolBar() {
     tools->addWidget(button);
     toolButtons_[static_cast<size_t>(b.number)] = button;
   }
-  // Pan, rotate and skew come with the image transforms.
-  toolButtons_[12]->setEnabled(false);
   tools->addSeparator();
   zoomOut_ = new QToolButton(tools);
   zoomOut_->setObjectName(QStringLiteral("ToolButton11"));
@@ -593,6 +586,18 @@ void TScrPaintForm::ChooseToolItem(QAction* item) {
   button->setProperty("tag", item->property("tag"));
   button->setText(item->text());
   ToolButton1Click(button);
+}
+
+void TScrPaintForm::CheckBox1Click(QAction* sender) {
+  const bool filledItem = sender->objectName() == QLatin1String("Filled1");
+  bool& mine = filledItem ? paint_->Filled : paint_->DrawOutline;
+  const bool other = filledItem ? paint_->DrawOutline : paint_->Filled;
+  mine = !mine;
+  sender->setChecked(mine);
+  // At least one of the two stays on: turning off the last turns the other on.
+  if (!mine && !other)
+    if (auto* item = findChild<QAction*>(filledItem ? QStringLiteral("DrawOutline1") : QStringLiteral("Filled1")))
+      CheckBox1Click(item);
 }
 
 void TScrPaintForm::EnableToolButtons(bool enable) {
@@ -706,6 +711,12 @@ void TScrPaintForm::OnEnterMenuLoop() {
                            "Invertpixels1", "InvertINKPAPER1", "RemoveBRIGHT1", "RemoveFLASH1", "Optimisefortape1",
                            "SpeedOptimise", "Load1", "Saveas1", "Defineselection1", "Copybitmap1", "Pastebitmap1"})
     state(name, false);
+  // Undo and Redo follow their lists; the image operations are always there.
+  for (const char* name : {"Undo1", "SpeedUndo"}) state(name, !im.UndoList.empty());
+  for (const char* name : {"Redo1", "SpeedRedo"}) state(name, !im.RedoList.empty());
+  for (const char* name : {"Flip1", "Mirror1", "Invertpixels1", "InvertINKPAPER1", "RemoveBRIGHT1", "RemoveFLASH1",
+                           "Optimisefortape1", "SpeedOptimise"})
+    state(name, true);
   for (const MenuItemState& st : states)
     if (QAction* a = Action(QString::fromStdString(st.Name))) {
       if (st.Enabled) a->setEnabled(*st.Enabled);
@@ -828,6 +839,9 @@ void TScrPaintForm::Command(int tag) {
       p.UpdatePaintMode();
       DrawColourPanel();
       return;
+    case 8: tools_->EndPending(); graphics::UndoStep(p); return;
+    case 56: tools_->EndPending(); graphics::RedoStep(p); return;
+    case 20: case 23: case 24: case 26: case 27: case 28: case 29: graphics::RunImageCommand(p, tag); return;
     case 57: p.SendToCurrentScreen(zx_.M().Memory); return;
     case 58: p.SendToTape(zx_.Tapes); return;
     case 59: case 60: case 61:
@@ -866,7 +880,7 @@ void TScrPaintForm::showEvent(QShowEvent* e) {
   view_->BuildViewPalettes(QApplication::palette().color(QPalette::Highlight).rgb());
   view_->Resize(area_->viewport()->width(), area_->viewport()->height());
   view_->Render(true, tools_->Overlay());
-  graphics::CopyScrImage(paint_->CurrentImage(), paint_->UndoSnapshot);
+  graphics::CopyImageContents(paint_->CurrentImage(), paint_->UndoSnapshot);
   paint_->PolyPoints.clear();
   paint_->CurrentTool = 0;
   tools_->MouseIsDown = false;

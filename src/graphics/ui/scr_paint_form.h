@@ -89,6 +89,8 @@ class TScrPaintForm : public TForm {
   // A tool button clicked (ToolButton1Click), and a drop-down item chosen.
   void ToolButton1Click(QToolButton* button);
   void ChooseToolItem(QAction* item);
+  // The shape tools' "Draw Outline" and "Filled" items; one always stays on.
+  void CheckBox1Click(QAction* sender);
   void RenderPaintImage();
   // Menu states, captions and the recent list.
   void OnEnterMenuLoop();

@@ -133,7 +133,7 @@ TEST_F(PaintWindow, MenuStatesAndCaptions) {
   Drag({10, 10}, {40, 30});  // freehand
   EXPECT_TRUE(Enabled("Save1"));
   EXPECT_EQ(form->Action(QStringLiteral("Undo1"))->text(), QStringLiteral("Undo Freehand drawing"));
-  EXPECT_FALSE(form->Action(QStringLiteral("Undo1"))->isEnabled());  // undo records come later
+  EXPECT_TRUE(form->Action(QStringLiteral("Undo1"))->isEnabled());
   Trigger("Selectall1");
   EXPECT_TRUE(Enabled("Cut1"));
   EXPECT_TRUE(Enabled("Selectnone1"));
@@ -449,6 +449,88 @@ TEST_F(PaintWindow, ThePictureDrawnHereLoadsInTheRom) {
   };
   ASSERT_TRUE(rom.Command("LOAD \"p.scr\" SCREEN$"));
   EXPECT_EQ(upper(rom.Bytes(16384, 16384 + 6912)), upper(packed));
+}
+
+TEST_F(PaintWindow, UndoAndRedoNameTheStepTheyTake) {
+  auto caption = [this](const char* name) {
+    form->OnEnterMenuLoop();
+    QAction* a = form->Action(QString::fromLatin1(name));
+    return std::pair(a->isEnabled(), (name[0] == 'S' ? a->toolTip() : a->text()).toStdString());
+  };
+  using Shown = std::pair<bool, std::string>;
+  EXPECT_EQ(caption("Undo1"), Shown(false, "Undo"));
+  EXPECT_EQ(caption("SpeedUndo"), Shown(false, "Undo"));
+  EXPECT_EQ(caption("Redo1"), Shown(false, "Redo"));
+  Drag({10, 10}, {40, 30});
+  const auto drawn = Image().Pixels;
+  Trigger("Flip1");
+  EXPECT_EQ(Image().Pixel(10, 181), 1);
+  EXPECT_EQ(caption("Undo1"), Shown(true, "Undo Flip Image"));
+  EXPECT_EQ(caption("SpeedUndo"), Shown(true, "Undo Flip Image"));
+  Image().Modified = 0;
+  QTest::keyClick(form->ViewArea(), Qt::Key_Z, Qt::ControlModifier);  // the item's shortcut
+  EXPECT_EQ(Image().Pixels, drawn);
+  EXPECT_EQ(caption("Undo1"), Shown(true, "Undo Freehand drawing"));
+  EXPECT_EQ(caption("Redo1"), Shown(true, "Redo Flip Image"));
+  EXPECT_EQ(caption("SpeedRedo"), Shown(true, "Redo Flip Image"));
+  Trigger("SpeedRedo");
+  EXPECT_EQ(Image().Pixel(10, 181), 1);
+  EXPECT_EQ(caption("Undo1"), Shown(true, "Undo Flip Image"));
+  EXPECT_EQ(caption("Redo1"), Shown(false, "Redo"));
+  EXPECT_EQ(Image().Modified, 0);
+  Trigger("Undo1");
+  Trigger("Undo1");
+  EXPECT_EQ(caption("Undo1"), Shown(false, "Undo"));
+  EXPECT_EQ(caption("Redo1"), Shown(true, "Redo Freehand drawing"));
+}
+
+TEST_F(PaintWindow, ImageCommandsAndDragToolsAreOneStepEach) {
+  Drag({10, 10}, {40, 30});
+  for (const char* item : {"Mirror1", "Invertpixels1", "InvertINKPAPER1", "RemoveBRIGHT1", "RemoveFLASH1",
+                           "Optimisefortape1", "SpeedOptimise"})
+    EXPECT_TRUE(Enabled(item)) << item;
+  Trigger("Mirror1");
+  EXPECT_EQ(Image().Pixel(255 - 10, 10), 1);
+  EXPECT_EQ(graphics::UndoRecordName(Image().UndoList.back()), "Mirror Image");
+  Trigger("InvertINKPAPER1");
+  EXPECT_EQ(Image().Attrs[0], 7);
+  Trigger("Invertpixels1");
+  EXPECT_EQ(Image().Pixel(0, 0), 1);
+  Trigger("SpeedOptimise");  // cells of more than 32 set pixels turn over
+  EXPECT_EQ(graphics::UndoRecordName(Image().UndoList.back()), "Optimise for tape");
+  EXPECT_EQ(Image().Pixel(0, 0), 0);
+  EXPECT_EQ(Image().Attrs[0], 56);
+
+  ASSERT_TRUE(form->ToolButton(12)->isEnabled());
+  ChooseTool(12, "Rotate with Attrs");
+  EXPECT_EQ(form->Tools().Tool(), 25);
+  const auto before = Image().Pixels;
+  const size_t steps = Image().UndoList.size();
+  Drag({128, 96}, {98, 96});
+  EXPECT_NE(Image().Pixels, before);
+  ASSERT_EQ(Image().UndoList.size(), steps + 1);
+  EXPECT_EQ(graphics::UndoRecordName(Image().UndoList.back()), "Colour Rotation");
+  Trigger("Undo1");
+  EXPECT_EQ(Image().Pixels, before);
+}
+
+TEST_F(PaintWindow, OneOfOutlineAndFilledStaysOn) {
+  auto* outline = form->findChild<QAction*>(QStringLiteral("DrawOutline1"));
+  auto* filled = form->findChild<QAction*>(QStringLiteral("Filled1"));
+  ASSERT_TRUE(outline && filled);
+  EXPECT_TRUE(outline->isChecked() && filled->isChecked());
+  filled->trigger();
+  EXPECT_FALSE(Paint().Filled);
+  EXPECT_TRUE(Paint().DrawOutline);
+  outline->trigger();  // the last one off: Filled comes back on
+  EXPECT_FALSE(Paint().DrawOutline);
+  EXPECT_TRUE(Paint().Filled);
+  EXPECT_FALSE(outline->isChecked());
+  EXPECT_TRUE(filled->isChecked());
+  filled->trigger();
+  EXPECT_TRUE(Paint().DrawOutline);
+  EXPECT_FALSE(Paint().Filled);
+  EXPECT_TRUE(outline->isChecked());
 }
 
 }  // namespace
