@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test bench san-configure fuzz-asan fuzz-build fuzz tsan clean
+.PHONY: all setup configure build run test bench help-pictures san-configure fuzz-asan fuzz-build fuzz tsan clean
 
 # The sanitizer build (AddressSanitizer and UndefinedBehaviorSanitizer, with
 # clang: its float-to-integer checks, and the libFuzzer targets).
@@ -31,6 +31,12 @@ test: build
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
+
+# The pictures of the windows on their help pages, taken anew into help/images.
+help-pictures: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target help_pictures
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen TALVOC_ROM_DIR=$(CURDIR)/$(BUILD)/roms \
+	  TALVOC_HELP_PICTURES=$(CURDIR)/help/images ./tests/help_pictures
 
 # The file and picture readers' fuzz tests and the assembler's robustness tests under
 # AddressSanitizer, ten times longer.
