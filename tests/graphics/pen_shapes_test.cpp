@@ -94,7 +94,7 @@ TEST(PenShapes, SelectorChoicesAndHistoryWithoutDuplicates) {
   SelectorServices services;
   ScrPaint paint(ui, transfer, &services);
   services.choice.CentreOnMouse = false;
-  services.choice.PenPatternEntry = std::string(7, 'x') + std::string("\x01\x00\x00\x00\x01\x00", 6);  // 2 x 1
+  services.choice.PenPatternEntry = std::string("\x01\x00\x00\x00\x01\x00", 6);  // 2 x 1
   paint.FastIMG2Click();
   paint.FastIMG2Click();  // the same pen again
   EXPECT_EQ(paint.PenWidth, 2);
@@ -114,7 +114,7 @@ TEST(PenShapes, SelectorChoicesAndHistoryWithoutDuplicates) {
   EXPECT_TRUE(paint.GradientFill);
   EXPECT_EQ(paint.GradientStyle, 4);
   services.choice.FillKind = 0;
-  services.choice.FillPatternEntry = std::string(7, 0) + std::string("\x00\x00\x01\x00\x01\x00", 6);  // 1 x 2
+  services.choice.FillPatternEntry = std::string("\x00\x00\x01\x00\x01\x00", 6);  // 1 x 2
   paint.FastIMG5Click();
   EXPECT_FALSE(paint.GradientFill);
   EXPECT_EQ(paint.FillPattern, (CellRaster{1, 2, {1, 0}}));
