@@ -313,6 +313,13 @@ void TBrushSelectorForm::FormShow() {
       if (Library.Items[i].Shape == shape) return static_cast<int>(i);
     return -1;
   };
+  // A pattern is looked for after the default pens first: the solid 8 x 8
+  // fill is the solid block graphic, not the equal square pen. A pattern
+  // found nowhere else may still be one of the pens.
+  auto findPattern = [&](const graphics::CellRaster& pattern) {
+    const int found = findShape(pattern.Width, pattern.Height, pattern.Cells, DefaultPens.size());
+    return found >= 0 ? found : findShape(pattern.Width, pattern.Height, pattern.Cells, 0);
+  };
   if (Mode == 0) {
     Panel5->hide();
     Panel5->lower();
@@ -329,10 +336,8 @@ void TBrushSelectorForm::FormShow() {
         ScrollBox1->verticalScrollBar()->setValue(std::max(0, top - ScrollBox1->viewport()->height() / 2));
       }
     }
-    // The pen fill is looked for among the patterns, after the default pens:
-    // the solid 8 x 8 fill is the solid block graphic, not the square pen.
     const graphics::CellRaster& fill = paint_.PenPattern;
-    const int found = findShape(fill.Width, fill.Height, fill.Cells, DefaultPens.size());
+    const int found = findPattern(fill);
     if (found >= 0) Highlight(FastIMG3, SelectedPenFill, found);
     setWindowTitle(QStringLiteral("Set Pen style"));
     Loading = true;
@@ -357,7 +362,7 @@ void TBrushSelectorForm::FormShow() {
   BuildFillLibrary();
   CheckBox1->hide();
   const graphics::CellRaster& fill = paint_.FillPattern;
-  const int found = findShape(fill.Width, fill.Height, fill.Cells, 0);
+  const int found = findPattern(fill);
   if (found >= 0) Highlight(FastIMG4, SelectedFill, found);
   setWindowTitle(QStringLiteral("Set Fill style"));
   PageControl1->hide();
@@ -420,10 +425,7 @@ void TBrushSelectorForm::LibraryDblClick(TLibraryImage* image) {
 void TBrushSelectorForm::UpdatePenPreview() {
   int w = PenSizeX, h = PenSizeY;
   const std::string source = ItemShape(SelectedPen);
-  paint_.BuildPenShape(PenKind, w, graphics::ShapeCells(source).empty()
-                                       ? std::span<const uint8_t>()
-                                       : std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(source.data()), source.size()),
-                       PenRotation, h);
+  paint_.BuildPenShape(PenKind, w, {reinterpret_cast<const uint8_t*>(source.data()), source.size()}, PenRotation, h);
   PenWidth = w;
   PenHeight = h;
   const std::string fillShape = ItemShape(SelectedPenFill);

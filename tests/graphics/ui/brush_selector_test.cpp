@@ -174,6 +174,13 @@ TEST_F(BrushSelector, DoubleClickActsAsOkay) {
   EXPECT_EQ(Paint().PenWidth * Paint().PenHeight, 8);
   EXPECT_EQ(Paint().PenPattern.Width, 16);
   EXPECT_EQ(Paint().PenPattern.At(0, 1), 0);
+  // A pen fill found only among the default pens is still found there.
+  Paint().PenPattern = graphics::RasterFromEntry(std::span<const uint8_t>(
+      reinterpret_cast<const uint8_t*>(graphics::DefaultPens()[1].data()), graphics::DefaultPens()[1].size()));
+  WhileShown("FastIMG2", [&](TBrushSelectorForm& s) {
+    EXPECT_EQ(s.SelectedPenFill, 1);
+    s.Button1->click();
+  });
   // A click in a gap or a caption keeps the selection.
   const int before = selector->SelectedPenFill;
   QTest::mouseClick(selector->FastIMG3, Qt::LeftButton, {}, QPoint(10, 4));
@@ -229,8 +236,10 @@ TEST_F(BrushSelector, FillModeGradientAndPattern) {
     EXPECT_EQ(s.windowTitle().toStdString(), "Set Fill style");
     EXPECT_FALSE(s.PageControl1->isVisible());
     EXPECT_FALSE(s.CheckBox1->isVisible());
-    // The current fill (8 x 8 solid) is found and highlighted.
+    // The current fill (8 x 8 solid) is found and highlighted: the block
+    // graphic, not the equal square pen.
     EXPECT_EQ(s.ItemShape(s.SelectedFill), kSolid8);
+    EXPECT_GE(s.SelectedFill, graphics::kDefaultPenCount + 70);
     EXPECT_EQ(s.ComboBox3->currentText(), QStringLiteral("16 Level Ordered"));
     s.ComboBox2->setCurrentIndex(1);
     EXPECT_TRUE(s.Panel6->isVisible());
