@@ -20,15 +20,6 @@ constexpr int64_t kLargestShapeSide = 65536;
 // To the nearest integer, halves to even, in extended precision.
 int64_t RoundEven(long double v) { return static_cast<int64_t>(std::nearbyintl(v)); }
 
-uint32_t Blend(uint32_t a, uint32_t b, long double wa) {
-  auto channel = [&](uint8_t ca, uint8_t cb) {
-    return static_cast<uint8_t>(std::clamp<int64_t>(RoundEven(ca * wa + cb * (1 - wa)), 0, 255));
-  };
-  return platform::Rgb(channel(platform::RedOf(a), platform::RedOf(b)),
-                       channel(platform::GreenOf(a), platform::GreenOf(b)),
-                       channel(platform::BlueOf(a), platform::BlueOf(b)));
-}
-
 // Characters of 8 x 8 from bytes, 8 a character, bit 7 the leftmost cell.
 void AddCharacters(std::vector<std::string>& out, std::span<const uint8_t> bytes) {
   for (size_t c = 0; c + 8 <= bytes.size(); c += 8) {
@@ -166,25 +157,38 @@ void ResampleInto(platform::TFastDIB& target, int x, int y, int width, int heigh
       for (int col = 0; col < width; ++col) target.SetPixel(x + col, y + row, pixel(col, row));
     return;
   }
-  // Sample centres: target pixel c covers source (c + 1/2) * src / dst - 1/2.
-  auto position = [](int c, int dst, int64_t src, int64_t& i0, int64_t& i1, long double& frac) {
-    long double s = (c + 0.5L) * static_cast<long double>(src) / dst - 0.5L;
-    s = std::clamp<long double>(s, 0, static_cast<long double>(src - 1));
-    i0 = static_cast<int64_t>(std::floor(s));
-    i1 = std::min(i0 + 1, src - 1);
-    frac = s - static_cast<long double>(i0);
+  // Sample centres: target pixel c covers source (c + 1/2) * src / dst - 1/2,
+  // with the fraction in 1/65536.
+  struct Sample {
+    int64_t I0, I1;
+    uint32_t Frac;
   };
+  auto samples = [](int dst, int64_t src) {
+    std::vector<Sample> out(static_cast<size_t>(dst));
+    for (int c = 0; c < dst; ++c) {
+      long double s = (c + 0.5L) * static_cast<long double>(src) / dst - 0.5L;
+      s = std::clamp<long double>(s, 0, static_cast<long double>(src - 1));
+      const int64_t i0 = static_cast<int64_t>(s);
+      out[static_cast<size_t>(c)] = {i0, std::min(i0 + 1, src - 1),
+                                     static_cast<uint32_t>((s - static_cast<long double>(i0)) * 65536)};
+    }
+    return out;
+  };
+  auto mix = [](uint32_t a, uint32_t b, uint32_t fb) {
+    const uint32_t fa = 65536 - fb;
+    auto channel = [&](int shift) {
+      return ((((a >> shift) & 0xFF) * fa + ((b >> shift) & 0xFF) * fb + 32768) >> 16) << shift;
+    };
+    return 0xFF000000u | channel(16) | channel(8) | channel(0);
+  };
+  const std::vector<Sample> columns = samples(width, srcWidth), rows = samples(height, srcHeight);
   for (int row = 0; row < height; ++row) {
-    int64_t y0, y1;
-    long double fy;
-    position(row, height, srcHeight, y0, y1, fy);
+    const Sample& r = rows[static_cast<size_t>(row)];
     for (int col = 0; col < width; ++col) {
-      int64_t x0, x1;
-      long double fx;
-      position(col, width, srcWidth, x0, x1, fx);
-      const uint32_t top = Blend(pixel(x0, y0), pixel(x1, y0), 1 - fx);
-      const uint32_t bottom = Blend(pixel(x0, y1), pixel(x1, y1), 1 - fx);
-      target.SetPixel(x + col, y + row, Blend(top, bottom, 1 - fy));
+      const Sample& c = columns[static_cast<size_t>(col)];
+      const uint32_t top = mix(pixel(c.I0, r.I0), pixel(c.I1, r.I0), c.Frac);
+      const uint32_t bottom = mix(pixel(c.I0, r.I1), pixel(c.I1, r.I1), c.Frac);
+      target.SetPixel(x + col, y + row, mix(top, bottom, r.Frac));
     }
   }
 }
