@@ -21,29 +21,17 @@
 #include "files/test_util.h"
 #include "graphics/brush_shapes.h"
 #include "graphics/ui/scr_paint_form.h"
+#include "ide/ui/desktop_fixture.h"
 
 namespace talvoc::ui {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_graphics_ui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("TALVOC_ROM_DIR", TALVOC_ROM_DIR, 0);
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
-
 class BrushSelector : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    test::EnsureApp();
     std::string why;
     zx = HeadlessSpectrum::Create(false, &why);
     ASSERT_TRUE(zx) << why;
