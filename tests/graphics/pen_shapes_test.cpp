@@ -169,3 +169,47 @@ TEST(PenShapes, PreviewsScaleOnlyLargePens) {
 
 }  // namespace
 }  // namespace talvoc::graphics
+
+namespace talvoc::graphics {
+namespace {
+
+// The selector's gradient as the paint engine asks for it: every call
+// recorded, the map all ink.
+class GradientServices : public test::RecordingServices {
+ public:
+  std::vector<std::tuple<int, int, int, bool>> calls;
+  void BuildGradient(std::vector<uint8_t>& levels, int width, int height, int style, bool dithered) override {
+    calls.emplace_back(width, height, style, dithered);
+    levels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 255);
+  }
+};
+
+TEST(PenShapes, GradientSwatchAndMaskAskForTheSelectorsGradient) {
+  talvoc::test::RecordingUi ui;
+  TransferState transfer;
+  GradientServices services;
+  ScrPaint paint(ui, transfer, &services);
+  paint.NewScrImage();
+  paint.GradientFill = true;
+  paint.GradientStyle = 1;
+  // The fill swatch: the swatch less 6 each way, undithered, 3 pixels in.
+  platform::TFastDIB swatch(42, 42, 32);
+  paint.DrawShapePreview(swatch, 1);
+  ASSERT_EQ(services.calls, (std::vector<std::tuple<int, int, int, bool>>{{36, 36, 1, false}}));
+  EXPECT_EQ(swatch.Pixel(3, 3), platform::Rgb(255, 255, 255));
+  EXPECT_EQ(swatch.Pixel(2, 2), paint.Palette[7]);
+  // The mask of a filled rectangle: dithered, at the shape's size, built once
+  // for each size and style.
+  services.calls.clear();
+  paint.DrawRectangle(10, 10, 20, 15, 1, true);
+  paint.DrawRectangle(40, 40, 50, 45, 1, true);
+  EXPECT_EQ(services.calls, (std::vector<std::tuple<int, int, int, bool>>{{11, 6, 1, true}}));
+  EXPECT_EQ(paint.CurrentImage().Pixel(15, 12), 1);
+  paint.DrawRectangle(10, 10, 30, 15, 1, true);
+  paint.GradientStyle = 2;
+  paint.DrawRectangle(10, 10, 30, 15, 1, true);
+  EXPECT_EQ(services.calls, (std::vector<std::tuple<int, int, int, bool>>{{11, 6, 1, true}, {21, 6, 1, true}, {21, 6, 2, true}}));
+}
+
+}  // namespace
+}  // namespace talvoc::graphics
