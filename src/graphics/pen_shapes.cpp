@@ -4,11 +4,17 @@
 #include <cmath>
 #include <numbers>
 
+#include "graphics/brush_library.h"
+#include "graphics/brush_shapes.h"
 #include "graphics/scr_paint.h"
 
 namespace talvoc::graphics {
 
 namespace {
+
+std::span<const uint8_t> AsBytes(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
 
 // A w x h mask of ones, with the rows or columns of the round pen's smaller
 // sizes trimmed (the larger ones are drawn as ellipses).
@@ -44,22 +50,6 @@ std::vector<uint8_t> SmallRoundMask(int w, int h) {
     trimRow(3, w / 4, w - w / 4 - 1);
   }
   return m;
-}
-
-std::string HistoryEntry(int width, int height, const std::vector<uint8_t>& cells) {
-  std::string e;
-  for (int v : {width - 1, height - 1}) {
-    e += static_cast<char>(v & 0xFF);
-    e += static_cast<char>((v >> 8) & 0xFF);
-  }
-  e.append(cells.begin(), cells.end());
-  return e;
-}
-
-std::span<const uint8_t> AfterLeadingBytes(const std::string& entry) {
-  constexpr size_t kLeading = 7;
-  if (entry.size() <= kLeading) return {};
-  return {reinterpret_cast<const uint8_t*>(entry.data()) + kLeading, entry.size() - kLeading};
 }
 
 }  // namespace
@@ -228,22 +218,23 @@ void ScrPaint::DrawShapePreview(platform::TFastDIB& bitmap, int kind) {
         if (cell) cell = PenPattern.At(x % PenPattern.Width, y % PenPattern.Height);
       }
   }
-  const int side = std::max(cells.Width, cells.Height) + 4;
-  platform::TFastDIB square(side, side, 32);
-  square.Fill(Palette[15]);
-  const int ox = (side - cells.Width) / 2, oy = (side - cells.Height) / 2;
-  for (int y = 0; y < cells.Height; ++y)
-    for (int x = 0; x < cells.Width; ++x)
-      if (cells.At(x, y)) square.SetPixel(ox + x, oy + y, Palette[0]);
-  int dw = side, dh = side;
+  // The square of side max(w, h) + 4 with the cells centred, read pixel by
+  // pixel: a large pen is shrunk straight into the preview.
+  const int64_t side = int64_t{std::max(cells.Width, cells.Height)} + 4;
+  const int64_t ox = (side - cells.Width) / 2, oy = (side - cells.Height) / 2;
+  auto square = [&](int64_t x, int64_t y) {
+    const int64_t cx = x - ox, cy = y - oy;
+    return cx >= 0 && cy >= 0 && cx < cells.Width && cy < cells.Height && cells.At(static_cast<int>(cx), static_cast<int>(cy))
+               ? Palette[0]
+               : Palette[15];
+  };
+  int64_t dw = side, dh = side;
   if (side > cw - 10 || side > ch - 10) {
     dw = cw - 3;
     dh = ch - 3;
   }
-  const int left = (cw - dw) / 2, top = (ch - dh) / 2;
-  for (int y = 0; y < dh; ++y)
-    for (int x = 0; x < dw; ++x)
-      bitmap.SetPixel(left + x, top + y, square.Pixel(x * side / dw, y * side / dh));
+  ResampleInto(bitmap, static_cast<int>((cw - dw) / 2), static_cast<int>((ch - dh) / 2), static_cast<int>(dw),
+               static_cast<int>(dh), side, side, square);
 }
 
 void ScrPaint::FastIMG2Click() {
@@ -256,9 +247,9 @@ void ScrPaint::FastIMG2Click() {
   PenWidth = choice->Width;
   PenHeight = choice->Height;
   PenShape.assign(BuiltShape.begin(), BuiltShape.begin() + static_cast<ptrdiff_t>(cells));
-  CellRaster pattern = RasterFromEntry(AfterLeadingBytes(choice->PenPatternEntry));
+  CellRaster pattern = RasterFromEntry(AsBytes(choice->PenPatternEntry));
   if (!pattern.Cells.empty()) PenPattern = std::move(pattern);
-  const std::string entry = HistoryEntry(PenWidth, PenHeight, PenShape);
+  const std::string entry = MakeShapeString(PenWidth, PenHeight, PenShape);
   if (std::find(PenHistory.begin(), PenHistory.end(), entry) == PenHistory.end()) PenHistory.push_back(entry);
 }
 
@@ -270,7 +261,7 @@ void ScrPaint::FastIMG5Click() {
     GradientStyle = choice->GradientStyle;
     GradientFill = true;
   } else {
-    CellRaster pattern = RasterFromEntry(AfterLeadingBytes(choice->FillPatternEntry));
+    CellRaster pattern = RasterFromEntry(AsBytes(choice->FillPatternEntry));
     if (!pattern.Cells.empty()) FillPattern = std::move(pattern);
     GradientFill = false;
   }

@@ -37,8 +37,8 @@ class ScrPaint;
 struct BrushChoice {
   bool CentreOnMouse = true;
   int Width = 1, Height = 1;       // of the pen it built (BuiltShape)
-  std::string PenPatternEntry;     // library entry chosen for the pen (7 leading bytes, size, cells)
-  std::string FillPatternEntry;    // library entry chosen for the fill
+  std::string PenPatternEntry;     // shape string of the pen fill chosen
+  std::string FillPatternEntry;    // shape string of the fill pattern chosen
   int FillKind = 0;                // 0 "Pattern", 1 "Gradient"
   int GradientStyle = 0;
 };
@@ -155,6 +155,8 @@ class ScrPaint {
   int PenWidth = 1, PenHeight = 1;
   std::vector<uint8_t> BuiltShape;  // output of BuildPenShape
   int PenSizeX = 1, PenSizeY = 1;
+  int PenKind = 0;      // 0 round, 1 square, 2 graphical: what the brush selector last accepted
+  int PenRotation = 0;  // degrees
   CellRaster PenPattern{8, 8, std::vector<uint8_t>(64, 1)};
   CellRaster FillPattern{8, 8, std::vector<uint8_t>(64, 1)};
   int Density = 100;  // percent of pen cells painted per stamp on the image
@@ -166,8 +168,8 @@ class ScrPaint {
   std::vector<std::string> PenHistory;  // width - 1, height - 1 (16-bit LE), cells
   int CurrentTool = 0;                  // the tool code; 18 and 19 are the text tools
 
-  // style 0 round, 1 square, 2 graphical (graphic: a library entry after its
-  // 7 leading bytes); rotation in degrees. Writes BuiltShape and the built
+  // style 0 round, 1 square, 2 graphical (graphic: a shape string); rotation
+  // in degrees. Writes BuiltShape and the built
   // width and height.
   void BuildPenShape(int style, int& width, std::span<const uint8_t> graphic, int rotation, int& height);
   // kind 2 the pen, 1 the fill, into a 32-bit preview bitmap.

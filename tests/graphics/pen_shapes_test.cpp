@@ -94,7 +94,7 @@ TEST(PenShapes, SelectorChoicesAndHistoryWithoutDuplicates) {
   SelectorServices services;
   ScrPaint paint(ui, transfer, &services);
   services.choice.CentreOnMouse = false;
-  services.choice.PenPatternEntry = std::string(7, 'x') + std::string("\x01\x00\x00\x00\x01\x00", 6);  // 2 x 1
+  services.choice.PenPatternEntry = std::string("\x01\x00\x00\x00\x01\x00", 6);  // 2 x 1
   paint.FastIMG2Click();
   paint.FastIMG2Click();  // the same pen again
   EXPECT_EQ(paint.PenWidth, 2);
@@ -114,7 +114,7 @@ TEST(PenShapes, SelectorChoicesAndHistoryWithoutDuplicates) {
   EXPECT_TRUE(paint.GradientFill);
   EXPECT_EQ(paint.GradientStyle, 4);
   services.choice.FillKind = 0;
-  services.choice.FillPatternEntry = std::string(7, 0) + std::string("\x00\x00\x01\x00\x01\x00", 6);  // 1 x 2
+  services.choice.FillPatternEntry = std::string("\x00\x00\x01\x00\x01\x00", 6);  // 1 x 2
   paint.FastIMG5Click();
   EXPECT_FALSE(paint.GradientFill);
   EXPECT_EQ(paint.FillPattern, (CellRaster{1, 2, {1, 0}}));
@@ -165,6 +165,50 @@ TEST(PenShapes, PreviewsScaleOnlyLargePens) {
   b.paint.FillPattern = CellRaster{2, 2, {1, 0, 0, 0}};
   b.paint.DrawShapePreview(preview, 1);
   EXPECT_EQ(std::get<0>(inkPixels(preview)), 1);
+}
+
+}  // namespace
+}  // namespace talvoc::graphics
+
+namespace talvoc::graphics {
+namespace {
+
+// The selector's gradient as the paint engine asks for it: every call
+// recorded, the map all ink.
+class GradientServices : public test::RecordingServices {
+ public:
+  std::vector<std::tuple<int, int, int, bool>> calls;
+  void BuildGradient(std::vector<uint8_t>& levels, int width, int height, int style, bool dithered) override {
+    calls.emplace_back(width, height, style, dithered);
+    levels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 255);
+  }
+};
+
+TEST(PenShapes, GradientSwatchAndMaskAskForTheSelectorsGradient) {
+  talvoc::test::RecordingUi ui;
+  TransferState transfer;
+  GradientServices services;
+  ScrPaint paint(ui, transfer, &services);
+  paint.NewScrImage();
+  paint.GradientFill = true;
+  paint.GradientStyle = 1;
+  // The fill swatch: the swatch less 6 each way, undithered, 3 pixels in.
+  platform::TFastDIB swatch(42, 42, 32);
+  paint.DrawShapePreview(swatch, 1);
+  ASSERT_EQ(services.calls, (std::vector<std::tuple<int, int, int, bool>>{{36, 36, 1, false}}));
+  EXPECT_EQ(swatch.Pixel(3, 3), platform::Rgb(255, 255, 255));
+  EXPECT_EQ(swatch.Pixel(2, 2), paint.Palette[7]);
+  // The mask of a filled rectangle: dithered, at the shape's size, built once
+  // for each size and style.
+  services.calls.clear();
+  paint.DrawRectangle(10, 10, 20, 15, 1, true);
+  paint.DrawRectangle(40, 40, 50, 45, 1, true);
+  EXPECT_EQ(services.calls, (std::vector<std::tuple<int, int, int, bool>>{{11, 6, 1, true}}));
+  EXPECT_EQ(paint.CurrentImage().Pixel(15, 12), 1);
+  paint.DrawRectangle(10, 10, 30, 15, 1, true);
+  paint.GradientStyle = 2;
+  paint.DrawRectangle(10, 10, 30, 15, 1, true);
+  EXPECT_EQ(services.calls, (std::vector<std::tuple<int, int, int, bool>>{{11, 6, 1, true}, {21, 6, 1, true}, {21, 6, 2, true}}));
 }
 
 }  // namespace

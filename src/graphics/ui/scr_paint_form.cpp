@@ -2,6 +2,8 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -23,6 +25,7 @@
 
 #include "emulation/spectrum.h"
 #include "files/settings.h"
+#include "graphics/ui/brush_selector_form.h"
 #include "graphics/ui/image_import_form.h"
 #include "graphics/ui/scr_preview_form.h"
 #include "graphics/ui/text_form.h"
@@ -108,6 +111,32 @@ class TScrPaintForm::Services : public graphics::PaintServices {
     if (TForm* tape = TApplication::Instance().Find(QStringLiteral("TapeWindow")); tape && !tape->isVisible())
       ShowForm(tape, false);
   }
+  std::optional<graphics::BrushChoice> ShowBrushSelector(graphics::ScrPaint& paint, bool penMode) override {
+    auto* selector = Selector();
+    if (!selector) return std::nullopt;
+    selector->Mode = penMode ? 0 : 1;
+    if (penMode) selector->CheckBox1->setChecked(paint.CentreOnMouse);
+    if (f_.area_) {
+      QWidget* port = f_.area_->viewport();
+      const QPoint centre = port->mapToGlobal(port->rect().center());
+      CentreFormAt(selector, centre.x(), centre.y());
+    }
+    ShowForm(selector, true);
+    if (selector->Cancelled) return std::nullopt;
+    graphics::BrushChoice choice;
+    choice.CentreOnMouse = selector->CheckBox1->isChecked();
+    choice.Width = selector->PenWidth;
+    choice.Height = selector->PenHeight;
+    choice.PenPatternEntry = selector->ItemShape(selector->SelectedPenFill);
+    choice.FillPatternEntry = selector->ItemShape(selector->SelectedFill);
+    choice.FillKind = selector->ComboBox2->currentIndex() == 1 ? 1 : 0;
+    choice.GradientStyle = selector->GradientStyleIndex();
+    return choice;
+  }
+  // The gradient reads the selector's rotation, repeats and dithering.
+  void BuildGradient(std::vector<uint8_t>& levels, int width, int height, int style, bool dithered) override {
+    if (auto* selector = Selector()) selector->BuildPaintGradient(levels, width, height, style, dithered);
+  }
   int NewImageZoom() override {
     if (!f_.area_) return 1;
     const QSize s = f_.area_->viewport()->size();
@@ -115,6 +144,9 @@ class TScrPaintForm::Services : public graphics::PaintServices {
   }
 
  private:
+  static TBrushSelectorForm* Selector() {
+    return TApplication::Instance().FindAs<TBrushSelectorForm>(QStringLiteral("BrushSelectorForm"));
+  }
   TScrPaintForm& f_;
 };
 
@@ -350,6 +382,8 @@ TScrPaintForm::TScrPaintForm(Spectrum& zx, Settings& settings, FileUi& ui)
   timer_.setInterval(80);
   connect(&timer_, &QTimer::timeout, this, [this] { TimerTick(); });
 }
+
+std::span<const uint8_t> TScrPaintForm::Memory() const { return zx_.M().Memory; }
 
 TScrPaintForm::~TScrPaintForm() {
   timer_.stop();

@@ -12,6 +12,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <span>
 
 #include "graphics/paint_navigator.h"
 #include "graphics/paint_tools.h"
@@ -106,6 +107,8 @@ class TScrPaintForm : public TForm {
   void UpdateStatus();
   // Shows the Spectrum font's characters (the ROM's) in a panel.
   const graphics::SpectrumFont& RomFont() const { return text_->BuiltInFont; }
+  // The emulated 64 KB address space (the brush library reads it).
+  std::span<const uint8_t> Memory() const;
 
  protected:
   void showEvent(QShowEvent* e) override;

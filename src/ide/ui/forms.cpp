@@ -6,6 +6,7 @@
 #include "core/ui/display_window.h"
 #include "debugger/ui/cpu_window.h"
 #include "debugger/ui/hex_window.h"
+#include "graphics/ui/brush_selector_form.h"
 #include "graphics/ui/scr_paint_form.h"
 #include "graphics/ui/scr_preview_form.h"
 #include "graphics/ui/text_form.h"
@@ -115,6 +116,11 @@ StartForms CreateStartForms(Settings& settings, QtFileUi& ui) {
     if (n == "ScrPaintForm") {
       paint = new TScrPaintForm(main->Emu().Zx(), main->Options(), ui);
       main->ExitQuestions.push_back([paint] { return paint->AskSaveAllImages(); });
+    } else if (n == "BrushSelectorForm" && paint) {
+      new TBrushSelectorForm(paint->Paint(), paint->Memory(), paint->RomFont(), [] {
+        auto* udg = TApplication::Instance().FindAs<TUDGWindow>(QStringLiteral("UDGWindow"));
+        return udg ? &udg->Set : nullptr;
+      });
     } else if (n == "TextForm" && paint) {
       new TTextForm(*paint);
     } else if (n == "ScrPreviewForm" && paint) {
