@@ -93,6 +93,20 @@ class TBarLabel : public QLabel {
   using QLabel::QLabel;
   QSize sizeHint() const override { return {16, QLabel::sizeHint().height()}; }
   QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  // Longer than the bar leaves room for, the text ends in an ellipsis rather
+  // than a cut letter, and its tooltip holds it whole.
+  QString Shown() const { return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    style()->drawItemText(&p, contentsRect(), static_cast<int>(alignment() | Qt::AlignVCenter), palette(),
+                          isEnabled(), Shown(), foregroundRole());
+  }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ToolTip) setToolTip(Shown() == text() ? QString() : text());
+    return QLabel::event(e);
+  }
 };
 
 // The editor font, built from the ROM's character set once it is loaded.

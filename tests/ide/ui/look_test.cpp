@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -273,6 +274,18 @@ TEST_F(Look, DialogsOpenAtTheirOwnSizeThroughTheProgram) {
   ASSERT_TRUE(project);
   EXPECT_GE(project->width(), project->fontMetrics().horizontalAdvance(project->text()))
       << project->text().toStdString();
+  // The pointer rests on it: a whole text has no tooltip; a text longer
+  // than the bar ends in an ellipsis and is whole in its tooltip.
+  const auto hover = [&] {
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), project->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(project, &help);
+    return project->toolTip();
+  };
+  EXPECT_TRUE(hover().isEmpty());
+  Main().Project.ProjectName = std::string(80, 'W');
+  Main().SetCaption();
+  EXPECT_EQ(hover(), project->text());
+  EXPECT_TRUE(Picture(project, PictureFolder() / "English" / "long_project_text.png"));
 }
 
 // Every window the program makes by name, opened the way the user opens it
