@@ -24,6 +24,13 @@ class LiveTexts : public Desktop {
   // Well inside the once-a-second refresh: a text shown now was set by the
   // change itself.
   static void Settle() { QTest::qWait(150); }
+  // Started and booted, the keyboard in the listing, the helper on.
+  bool StartEditing() {
+    if (!Start() || !Boot() || !Activate()) return false;
+    settings.Opt_Predictive = false;
+    settings.Opt_ShowingSyntax = true;
+    return true;
+  }
   std::string Figures() { return Main().StatusText(1).toStdString(); }
   std::string Syntax() { return Main().Editor().SyntaxText; }
   std::string Error() { return Main().Editor().ErrorText; }
@@ -41,10 +48,7 @@ class LiveTexts : public Desktop {
 // Each way of taking a line away changes the program in memory; the status
 // bar's figures say so at once, without waiting for the window's refresh.
 TEST_F(LiveTexts, TheMemoryFiguresFollowTheProgramAsLinesGo) {
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(Boot());
-  ASSERT_TRUE(Activate());
-  settings.Opt_Predictive = false;
+  ASSERT_TRUE(StartEditing());
   TypeLine("10 REM one");
   TypeLine("20 REM two");
   Settle();
@@ -80,11 +84,7 @@ TEST_F(LiveTexts, TheMemoryFiguresFollowTheProgramAsLinesGo) {
 // Undo and Renumber put a valid program back in the listing: the helper
 // describes the statement under the cursor, not the empty line before.
 TEST_F(LiveTexts, TheHelperFollowsUndoAndRenumber) {
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(Boot());
-  ASSERT_TRUE(Activate());
-  settings.Opt_Predictive = false;
-  settings.Opt_ShowingSyntax = true;
+  ASSERT_TRUE(StartEditing());
   TypeLine("10 PRINT 1");
   TypeLine("20 PRINT 2");
   Settle();
@@ -114,11 +114,7 @@ TEST_F(LiveTexts, TheHelperFollowsUndoAndRenumber) {
 // A program stopped by Single Step is still running: the helper says so,
 // and says so again once each further step has stopped it.
 TEST_F(LiveTexts, TheHelperSaysAProgramPausedByAStepIsRunning) {
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(Boot());
-  ASSERT_TRUE(Activate());
-  settings.Opt_Predictive = false;
-  settings.Opt_ShowingSyntax = true;
+  ASSERT_TRUE(StartEditing());
   TypeLine("10 PRINT 1: PRINT 2");
   TypeLine("20 GO TO 10");
   Settle();
