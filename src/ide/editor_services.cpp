@@ -135,6 +135,8 @@ void ListingEditor::RestoreRecord(const UndoRecord& r) {
   host_->ScrollPositionChanged(Cell() * LeftColumn, Cell() * TopRow);
   DrawListing(false);
   ScrollToCursor();
+  // The helper describes the statement now under the cursor.
+  UpdateParseText();
 }
 
 void ListingEditor::Undo() {

@@ -15,6 +15,7 @@ TColourLabel::TColourLabel(QWidget* parent) : QWidget(parent) {
 }
 
 void TColourLabel::SetColourText(const std::string& coded) {
+  if (coded == text_) return;  // set again at every statement of a running program
   text_ = coded;
   update();
 }

@@ -291,7 +291,11 @@ void KeepBoundsOnScreen(QWidget* form, int left, int top, int width, int height)
 
 void ShowForm(TForm* form, bool modal) {
   TApplication& app = TApplication::Instance();
-  const TRect r = form->Bounds();
+  const TRect r = form->Bounds();  // sized to its layout before its first show
+  // The window manager cuts a caption wider than the window; room is left
+  // for the frame's buttons.
+  const int captionWidth = form->fontMetrics().horizontalAdvance(form->windowTitle()) + 100;
+  if (form->width() < captionWidth && form->maximumWidth() >= captionWidth) form->resize(captionWidth, form->height());
   KeepFormOnScreen(form, r.Left, r.Top);
   if (app.ClearRaiseRequest) app.ClearRaiseRequest();
   if (!modal) {

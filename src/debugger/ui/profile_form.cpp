@@ -1,5 +1,7 @@
 #include "debugger/ui/profile_form.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -114,7 +116,10 @@ TProfileForm::TProfileForm(Machine& m) : TForm("ProfileForm"), m_(m) {
     buttonsWidth += b->sizeHint().width() + buttons->spacing();
   }
   column->addLayout(buttons);
-  setMinimumWidth(buttonsWidth + column->contentsMargins().left() + column->contentsMargins().right());
+  // No narrower than the row of controls needs, with the style's sizes.
+  ensurePolished();
+  setMinimumWidth(std::max(buttonsWidth + column->contentsMargins().left() + column->contentsMargins().right(),
+                           client->minimumSizeHint().width()));
   setMinimumHeight(3 * (total_->sizeHint().height() + project_->sizeHint().height() + 2 * column->spacing() + 8));
 
   connect(new_, &QPushButton::clicked, this, &TProfileForm::NewOrStop);

@@ -176,6 +176,8 @@ void TRenumberForm::closeEvent(QCloseEvent* e) {
   editor->RebuildListing();
   editor->UpdateCursorPos(1, false);
   editor->DrawListing(true);
+  // Laid out again, the cursor's statement is the one the helper describes.
+  editor->UpdateParseText();
 }
 
 }  // namespace talvoc::ui

@@ -93,6 +93,20 @@ class TBarLabel : public QLabel {
   using QLabel::QLabel;
   QSize sizeHint() const override { return {16, QLabel::sizeHint().height()}; }
   QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  // Longer than the bar leaves room for, the text ends in an ellipsis rather
+  // than a cut letter, and its tooltip holds it whole.
+  QString Shown() const { return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    style()->drawItemText(&p, contentsRect(), static_cast<int>(alignment() | Qt::AlignVCenter), palette(),
+                          isEnabled(), Shown(), foregroundRole());
+  }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ToolTip) setToolTip(Shown() == text() ? QString() : text());
+    return QLabel::event(e);
+  }
 };
 
 // The editor font, built from the ROM's character set once it is loaded.
@@ -419,6 +433,7 @@ void TTalvoOutput::FormShow() {
   emu_->InitSound(soundOutput_, clickPlayer_);
 
   SetSyntaxHelper();
+  bool restored = false;
   // The last session comes back stopped, out of INPUT, with ENTER waiting;
   // without one (or when it cannot be read) the ROM goes on booting.
   if (settings_.Opt_AutoLoadSession && Commands->LoadSession(TMainCommands::SessionFile())) {
@@ -430,6 +445,7 @@ void TTalvoOutput::FormShow() {
     // Stopped, the machine never reaches the editor's key wait: the listing
     // editor has it already, so its menus open now.
     EnableMenus();
+    restored = true;
   } else {
     emu_->SetRunning(m, true);
   }
@@ -448,6 +464,13 @@ void TTalvoOutput::FormShow() {
   timer3_.start();
   WakePump();
   emit StartedUp(true);
+  // A restored machine, stopped, never reaches the ROM's key wait where the
+  // listing editor takes over: it takes over here once the windows are up
+  // (a file named at start, loading, brings the machine there itself).
+  if (restored)
+    QTimer::singleShot(0, this, [this] {
+      if (!closed_ && !ShuttingDown && !Running()) ReturnToEditor(emu_->M());
+    });
 }
 
 void TTalvoOutput::ShowWindows() {
@@ -479,6 +502,9 @@ void TTalvoOutput::PumpTick() {
   pumpWanted_ = false;
   const PumpStep step = emu_->IdleProc();
   inPump_ = false;
+  // A statement started, a step stopped or a report came: the helper says so
+  // now, not when the editor next moves.
+  if (editor_->SyntaxHelperDirty && !closed_) editor_->UpdateParseText();
   switch (step.Which) {
     case PumpStep::Again: WakePump(0); break;
     case PumpStep::Wait: WakePump(step.Ms); break;
@@ -807,6 +833,7 @@ void TTalvoOutput::OnMessage(const MainMessageEvent& e) {
       panel0_->setVisible(panel0_->Glyph.Shown);
       panel0_->update();
       panel2_->setText(InsertPanelText(editor_->InsertMode));
+      OnHint(false);
       break;
   }
 }
@@ -1036,6 +1063,7 @@ bool TTalvoOutput::event(QEvent* e) {
     const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
     if (!tip.isEmpty()) {
       panel1_->setText(" " + tip);
+      hintShown_ = true;
       return true;
     }
     OnHint(true);
@@ -1059,8 +1087,12 @@ bool TTalvoOutput::eventFilter(QObject* watched, QEvent* e) {
   return TForm::eventFilter(watched, e);
 }
 
+// The memory figures, unless a menu item's hint is on show: refreshed by the
+// second and whenever the editor or the machine changes what they count,
+// whichever window has the keyboard.
 void TTalvoOutput::OnHint(bool force) {
-  if (!force && !isActiveWindow()) return;
+  if (!force && hintShown_) return;
+  hintShown_ = false;
   panel1_->setText(QString::fromStdString(MemoryFiguresText(emu_->M())));
 }
 

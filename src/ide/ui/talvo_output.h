@@ -280,6 +280,7 @@ class TTalvoOutput : public TForm,
   // (variables, run buttons, status bar): they are not posted again.
   std::array<std::atomic<bool>, 3> refreshPending_{};
   bool shownProgramActive_ = false;
+  bool hintShown_ = false;  // the first status panel shows a hint, not the figures
 
   QTimer pumpTimer_, timer2_, timer3_;
   bool inPump_ = false;

@@ -24,6 +24,7 @@
 #include "files/log.h"
 #include "ide/languages.h"
 #include "ide/single_instance.h"
+#include "ide/status_bar.h"
 #include "ide/ui/add_code_window.h"
 #include "ide/ui/error_forms.h"
 #include "ide/ui/main_commands.h"
@@ -112,6 +113,80 @@ TEST_F(DesktopUse, TheMenusWorkAfterAStartThatRestoresTheSession) {
   for (QAction* top : Main().menuBar()->actions()) EXPECT_TRUE(top->isEnabled()) << top->text().toStdString();
   ASSERT_TRUE(Activate());
   EXPECT_EQ(ModalOpenedBy([&] { QTest::keyClick(L(), Qt::Key_F, Qt::ControlModifier); }), "FindForm");
+}
+
+// Every kind of start hands the machine to the listing editor: the main
+// window comes to the front with the keyboard in the listing (no click
+// first), the seven menus open, a shortcut acts and the status texts
+// describe the program in memory.
+TEST_F(DesktopUse, TheEditorTakesOverAfterEveryKindOfStart) {
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "given.bas", std::string("30 REM given\n")));
+  struct Kind {
+    const char* name;
+    bool restore;
+    std::function<void()> beforeExit, afterExit;  // what the last run left behind
+    bool namedFile;                               // a file named on the command line
+    int line;                                     // a line of the program the start gives
+  };
+  const auto nothing = [] {};
+  const Kind kinds[] = {
+      {"a plain start", false, nothing, nothing, false, -1},
+      {"a restored session", true, nothing, nothing, false, 10},
+      {"a restored session whose program was running", true, [&] {
+         settings.ErrorNotify[0] = false;
+         TypeLine("20 PAUSE 0: GO TO 20");
+         Main().Item("Run2")->trigger();
+         ASSERT_TRUE(WaitFor([&] { return M().ProgramActive && M().CPU.Running; }));
+       }, nothing, false, 20},
+      {"a damaged session", true, nothing, [&] {
+         ASSERT_TRUE(platform::WriteFileAtomic(ui::TMainCommands::SessionFile(), std::string("damaged")));
+       }, false, -1},
+      {"a restored session and a file named at start", true, nothing, nothing, true, 30},
+  };
+  fileUi.answer = MessageResult::No;  // not saved as a file: the session keeps it
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Boot());
+    ASSERT_TRUE(Activate());
+    settings.Opt_Predictive = false;
+    TypeLine("10 REM kept");
+    settings.Opt_AutoLoadSession = kind.restore;
+    kind.beforeExit();
+    Main().close();
+    ASSERT_FALSE(Main().isVisible());
+    kind.afterExit();
+    ui::DestroyForms();
+    settings = Settings{};
+    forms = ui::CreateStartForms(settings, fileUi);
+    if (kind.namedFile) Main().SetCommandLineFile((dir / "given.bas").string());
+    QSignalSpy started(forms.Main, &ui::TTalvoOutput::StartedUp);
+    Main().show();
+    ASSERT_TRUE(started.wait(10000));
+    ASSERT_TRUE(WaitFor([&] { return Main().EditorReturns > 0 && !M().CPU.Running; }, 10000));
+    if (kind.line >= 0) {
+      ASSERT_TRUE(WaitFor([&] { return basic::FindLineAddress(M(), kind.line) >= 0; }));
+    }
+    QTest::qWait(300);
+    EXPECT_FALSE(M().ProgramActive);
+    EXPECT_TRUE(Main().isActiveWindow());
+    EXPECT_EQ(QApplication::focusWidget(), L());
+    for (QAction* top : Main().menuBar()->actions()) EXPECT_TRUE(top->isEnabled()) << top->text().toStdString();
+    EXPECT_EQ(Main().StatusText(1).toStdString(), MemoryFiguresText(M()));
+    EXPECT_EQ(Main().windowTitle().toStdString(), "TalvoC v1.78");
+    // The listing takes what is typed next, and Ctrl+F opens Find.
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    QTest::keyClicks(focus, "40 REM next");
+    EXPECT_NE(Text().find("40 REM next"), std::string::npos) << Text();
+    EXPECT_EQ(ModalOpenedBy([&] { QTest::keyClick(focus, Qt::Key_F, Qt::ControlModifier); }), "FindForm");
+    settings.Opt_AutoLoadSession = false;
+    Main().close();
+    ui::DestroyForms();
+    std::filesystem::remove(ui::TMainCommands::SessionFile());
+    settings = Settings{};
+    forms = ui::CreateStartForms(settings, fileUi);
+  }
 }
 
 // Each way of opening a file, with a changed program in memory: the user is

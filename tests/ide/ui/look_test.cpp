@@ -4,25 +4,30 @@
 // The pictures are saved (build/screenshots/<language>/, or in
 // TALVOC_SCREENSHOT_DIR) for a person to look at.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "desktop_fixture.h"
 #include "ide/find_replace.h"
 #include "ide/languages.h"
+#include "ide/ui/forms.h"
 #include "ide/ui/main_commands.h"
 #include "ui/message_form.h"
 #include "ide/ui/query_window.h"
@@ -66,15 +71,30 @@ QString ShownText(QWidget* w) {
 // its text needs.
 void ExpectControlsFit(QWidget* window) {
   const QRect inside = window->rect();
+  // What lies in a scrolled view is clipped to it and scrolls into sight.
+  const auto scrolled = [window](QWidget* w) {
+    for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
+        return true;
+    return false;
+  };
   for (QWidget* w : window->findChildren<QWidget*>()) {
-    if (!w->isVisibleTo(window) || w->isWindow()) continue;
+    if (!w->isVisibleTo(window) || w->isWindow() || scrolled(w)) continue;
     const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
     EXPECT_TRUE(inside.contains(r)) << window->objectName().toStdString() << ": "
                                     << w->objectName().toStdString() << " lies outside";
     const QString text = ShownText(w);
     if (text.isEmpty() || text.startsWith('<')) continue;  // rich text wraps by itself
-    EXPECT_GE(w->width(), w->minimumSizeHint().width())
-        << window->objectName().toStdString() << ": '" << text.toStdString() << "' is cut";
+    // A push or tool button drawn as a glyph only needs room for it; every
+    // other control needs the room its style asks for.
+    int need = w->minimumSizeHint().width();
+    if (qobject_cast<QPushButton*>(w) || qobject_cast<QToolButton*>(w)) {
+      QString plain = text;
+      plain.remove('&');
+      need = std::min(need, w->fontMetrics().horizontalAdvance(plain) + 8);
+    }
+    EXPECT_GE(w->width(), need) << window->objectName().toStdString() << ": '" << text.toStdString()
+                                << "' is cut (" << w->width() << " wide)";
   }
 }
 
@@ -254,6 +274,90 @@ TEST_F(Look, DialogsOpenAtTheirOwnSizeThroughTheProgram) {
   ASSERT_TRUE(project);
   EXPECT_GE(project->width(), project->fontMetrics().horizontalAdvance(project->text()))
       << project->text().toStdString();
+  // The pointer rests on it: a whole text has no tooltip; a text longer
+  // than the bar ends in an ellipsis and is whole in its tooltip.
+  const auto hover = [&] {
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), project->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(project, &help);
+    return project->toolTip();
+  };
+  EXPECT_TRUE(hover().isEmpty());
+  Main().Project.ProjectName = std::string(80, 'W');
+  Main().SetCaption();
+  EXPECT_EQ(hover(), project->text());
+  EXPECT_TRUE(Picture(project, PictureFolder() / "English" / "long_project_text.png"));
+}
+
+// Every window the program makes by name, opened the way the user opens it
+// (its menu item; the program's show routine for windows other windows
+// open), in each language: its caption fits its frame and every control lies
+// inside it with room for its text.
+TEST_F(Look, EveryWindowIsWholeAsTheProgramShowsIt) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.Opt_Predictive = false;
+  QTest::keyClicks(Main().Listing(), "10 REM look");
+  QTest::keyClick(Main().Listing(), Qt::Key_Return);
+  // The menu item that opens a window; the others are opened by windows.
+  const std::map<std::string, const char*> items = {
+      {"ScrPaintForm", "ScreenPaintbox1"},   {"NotesWindow", "ProjectNotes1"},
+      {"EvaluationWindow", "ExpressionEvaluator1"}, {"QueryWindow", "GotoLineNumber1"},
+      {"BreakpointsWindow", "Breakpoints1"}, {"LogWindow", "LogWindow1"},
+      {"WatchWindow", "Watches1"},           {"VariablesWindow", "Variables1"},
+      {"SysVarsWindow", "SystemVariables1"}, {"HexWindow", "MemoryViewer1"},
+      {"AboutBox", "About1"},                {"CommandWindow", "CommandHistory1"},
+      {"FindForm", "Find1"},                 {"ReplaceForm", "Replace1"},
+      {"ErrorForm", "LastError1"},           {"TokenForm", "TokenTable1"},
+      {"TapeWindow", "TapeCreator1"},        {"MemMapWindow", "MemoryMap1"},
+      {"UDGWindow", "UDGEditor1"},           {"RenumberForm", "Renumber1"},
+      {"OptionsWindow", "TalvoOptions1"},    {"GOSUBWindow", "GOSUBStack1"},
+      {"BEEPWindow", "BEEPComposer1"},       {"ErrorDescriptions", "ErrorHelp1"},
+      {"PrinterForm", "ZXPrinterOutput1"},   {"PrintForm", "Print1"},
+      {"ProfileForm", "ProfileResults1"},    {"ProgInfoForm", "ProgramInformation1"},
+      {"CPUWindow", "CPUWindow1"},           {"ASMEditorWindow", "Assembler1"},
+      {"MemManagerForm", "MemoryEditor1"},   {"UlaColoursWindow", "UlaPlusPalette1"},
+      {"TalvonetWindow", "TalvoCNetworkDrive1"},
+  };
+  std::vector<std::string> names;
+  for (const char* name : ui::StartFormNames()) names.emplace_back(name);
+  for (const char* name : ui::LaterFormNames()) names.emplace_back(name);
+  for (const char* language : {"English", "Türkçe", "Deutsch", "Spanish"}) {
+    SCOPED_TRACE(language);
+    Main().Commands->ApplyLanguage(language);
+    for (const std::string& name : names) {
+      if (name == "TalvoOutput") continue;  // the main window has its own test
+      SCOPED_TRACE(name);
+      ui::TForm* form = ui::TApplication::Instance().Find(QString::fromStdString(name));
+      ASSERT_TRUE(form);
+      form->hide();
+      const auto item = items.find(name);
+      QAction* action = item == items.end() ? nullptr : Main().Item(QString::fromLatin1(item->second));
+      const bool seen = CheckWhenShown(
+          form,
+          [&] {
+            Main().UpdateMenu();
+            if (auto* busy = qobject_cast<ui::TMessageForm*>(form))
+              busy->ShowBusy(QStringLiteral("Busy"), QStringLiteral("Searching\nPlease Wait..."));  // as Replace All
+            else if (action && action->isEnabled()) action->trigger();
+            else ui::ShowForm(form, false);
+          },
+          [&] {
+            const int title = form->fontMetrics().horizontalAdvance(form->windowTitle());
+            EXPECT_LE(title + 100, form->frameGeometry().width()) << "the caption '"
+                << form->windowTitle().toStdString() << "' is cut at " << form->frameGeometry().width();
+            ExpectControlsFit(form);
+            EXPECT_TRUE(Picture(form, PictureFolder() / FolderOf(language) / ("window_" + name + ".png")));
+            if (auto* busy = qobject_cast<ui::TMessageForm*>(form)) busy->HideBusy();
+            form->close();
+            if (form->isVisible()) form->hide();
+          });
+      EXPECT_TRUE(seen);
+      // Windows another one brought along go too.
+      for (ui::TForm* other : ui::TApplication::Instance().Forms())
+        if (other != &Main() && other != &Display() && other->isVisible()) other->hide();
+    }
+  }
+  Main().Commands->ApplyLanguage("English");
 }
 
 }  // namespace
