@@ -3,11 +3,13 @@
 // before the top (< 1 ms), the memory map picture (< 0.3 ms), Find over
 // 64 KB in the hex grid's document (< 5 ms), the profiler's statement
 // list of a 40 KB program (< 5 ms), and the emulated speed of a BASIC loop
-// with profiling on against off, run interleaved (on within 5 % of off).
+// with profiling on against off, run interleaved (on within 5 % of off,
+// by thread CPU time and the fastest run of each side).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -109,12 +111,28 @@ void BM_StartProfile40K(benchmark::State& state) {
 }
 BENCHMARK(BM_StartProfile40K)->Unit(benchmark::kMillisecond);
 
-// A machine whose runs start the profiler, as the IDE's do.
+// A machine whose runs start the profiler, as the IDE's do. Its clock moves
+// 1 ms at each look (fast mode looks every 20000 T-states), so a fast-mode
+// slice ends after the same instructions in every run: the loop itself
+// takes less than one 20 ms slice of the real clock, and the report's HALT
+// would then turn for whatever is left of it, so both sides do the same
+// emulated work only with a clock of their own.
 class ProfiledSpectrum : public HeadlessSpectrum {
  public:
   TProfiler Profiler;
+  uint64_t now = 0;
   void StartProfile(Machine& m) override { Profiler.StartProfile(ProfileProgramText(m, "")); }
+  uint64_t TickCountMs() override { return now += 1; }
 };
+
+// The CPU time this thread has used: on a machine shared with other work
+// the wall clock measures mostly the scheduler, and the 5 % comparison
+// needs the cost of the emulation itself.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 
 void BM_ProfilingOnAgainstOff(benchmark::State& state) {
   auto zx = std::make_unique<ProfiledSpectrum>();
@@ -127,27 +145,26 @@ void BM_ProfilingOnAgainstOff(benchmark::State& state) {
   TMachineSnapshot editor;
   m.SaveMachineState(editor);
   // The foundation's fast-mode loop, shorter, timed with profiling off and
-  // on in turn.
-  auto run = [&](bool profiling, double& seconds, uint64_t& tstates) {
+  // on in turn. Each side keeps its fastest run: other work on the machine
+  // only ever slows a run down.
+  auto run = [&](bool profiling, double& bestRate) {
     m.RestoreMachineState(editor, false);
     m.FastMode = 1;
     m.ProfilingEnabled = profiling ? 1 : 0;
     const uint64_t before = m.TStatesRun;
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = ThreadSeconds();
     const bool ended = zx->RunDirectCommand("FOR i=1 TO 50000: NEXT i", 1000000);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    tstates += m.TStatesRun - before;
+    const double seconds = ThreadSeconds() - t0;
+    if (seconds > 0) bestRate = std::max(bestRate, (m.TStatesRun - before) / seconds);
     if (!ended) state.SkipWithError("the loop did not end");
     if (profiling && zx->Profiler.BookedTotal() == 0) state.SkipWithError("nothing was profiled");
   };
-  double offSeconds = 0, onSeconds = 0;
-  uint64_t offT = 0, onT = 0;
+  double offRate = 0, onRate = 0;
   for (auto _ : state) {
-    run(false, offSeconds, offT);
-    run(true, onSeconds, onT);
+    run(false, offRate);
+    run(true, onRate);
   }
   m.ProfilingEnabled = 0;
-  const double offRate = offT / offSeconds, onRate = onT / onSeconds;
   state.counters["off_MHz"] = offRate / 1e6;
   state.counters["on_MHz"] = onRate / 1e6;
   state.counters["on_over_off"] = onRate / offRate;
@@ -156,7 +173,7 @@ void BM_ProfilingOnAgainstOff(benchmark::State& state) {
     state.SkipWithError("profiling costs more than 5 % of the emulated speed");
   }
 }
-BENCHMARK(BM_ProfilingOnAgainstOff)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_ProfilingOnAgainstOff)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -195,7 +195,9 @@ class DeviceHooks {
 class DebugHooks {
  public:
   virtual ~DebugHooks() = default;
-  // After every instruction while ProfilingEnabled.
+  // While ProfilingEnabled, every instruction's T-states, in order; the run
+  // loop adds them a batch at a time, the exact sum up to each
+  // ProfileStatementHook.
   virtual void AddProfileTStates(Machine& m, uint32_t tstates) {}
   // By HALT at 1303h while ProfilingEnabled (the trap code calls it too).
   virtual void ProfileStatementHook(Machine& m) {}
@@ -387,6 +389,12 @@ class Machine {
   bool CpuMayWrite(uint16_t addr) const { return addr >= writeFloor_; }
   // Told by the trap opcode: the loops look at the breakpoints again.
   void NoteTrapRan() { trapRan_ = true; }
+  // Told by the trap opcode and the HALT at 1303h before their hooks run,
+  // with the T-states of the run loop's current batch of instructions so
+  // far: adds what is not yet counted to TStatesRun and the profiler, so a
+  // hook sees the exact count at its instruction. Nothing happens outside
+  // the run loop's own batches (a trap's own instructions, ExecuteInstruction).
+  void BookBatchTStates(uint32_t usedSoFar);
 
   // --- Execution ----------------------------------------------------------------
   // Runs one instruction (a lone DD/FD prefix, or one turn of a HALT, counts
@@ -467,6 +475,8 @@ class Machine {
   bool trapRan_ = false;
   bool breakpointsChanged_ = false;
   bool inRunLoop_ = false;
+  bool batchOpen_ = false;      // the run loop is running a batch of instructions
+  uint32_t batchBooked_ = 0;    // T-states of that batch booked by BookBatchTStates
   TrapHandler* traps_;
   IoBus* bus_;
   DeviceHooks* devices_;

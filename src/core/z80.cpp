@@ -54,6 +54,7 @@ class Z80 {
   uint8_t* const amap;
   const uint32_t floor;
   bool stop = false;  // a hook ran or the machine must be looked at
+  uint32_t batchUsed = 0;  // T-states of the running batch before this instruction
 
   [[gnu::always_inline]] uint8_t& Reg(int i) { return c.Main8[kRegOffset[i]]; }
 
@@ -337,6 +338,7 @@ class Z80 {
     c.R = static_cast<uint8_t>(c.R + rcount); \
     rcount = 0;                         \
     Z80 cold(m);                        \
+    cold.batchUsed = used;              \
     uint32_t t = cold.call;             \
     pc = c.PC;                          \
     if (cold.stop) STOP(t);             \
@@ -569,6 +571,7 @@ template <bool Single>
     c.Halted = 1;
     if (m.ProfilingEnabled && pc == 0x1303) {
       c.PC = pc;
+      m.BookBatchTStates(used);
       m.Debug().ProfileStatementHook(m);
     }
     // With interrupts off nothing could end the halt: stop for the monitor.
@@ -723,6 +726,9 @@ uint32_t Z80::StepED(uint16_t pc) {
     case 0x00:
       // The trap opcode: the dispatcher sees PC = trap address + 1.
       c.PC = next;
+      // The trap may book the profiler's statement: give it the count up
+      // to here.
+      m.BookBatchTStates(batchUsed);
       m.TrapActive = 1;
       m.Traps().DoRomTrap(m);
       m.TrapActive = 0;
@@ -1063,6 +1069,16 @@ bool AnyBreakpoint(const std::array<uint8_t, 0x10000>& bp) {
 }
 }  // namespace
 
+void Machine::BookBatchTStates(uint32_t usedSoFar) {
+  // Inside a trap (which may run instructions of its own) and outside the
+  // run loop's batches there is nothing to book.
+  if (!batchOpen_ || TrapActive) return;
+  const uint32_t t = usedSoFar - batchBooked_;
+  batchBooked_ = usedSoFar;
+  TStatesRun += t;
+  if (ProfilingEnabled) debug_->AddProfileTStates(*this, t);
+}
+
 uint32_t Machine::ExecuteInstruction() {
   uint32_t t = RunInstructions<true>(*this, 0);
   if (CPU.IntPending && !CPU.EIDelay) {
@@ -1097,9 +1113,11 @@ void Machine::RunLoop() {
     SampleTStates += CarriedTStates;
     CarriedTStates = 0;
   }
-  // With breakpoints or profiling the loop looks at every instruction;
-  // otherwise it runs on until a budget is used or an event needs a look.
-  bool careful = ProfilingEnabled || AnyBreakpoint(CPUBreakpoints);
+  // With breakpoints the loop looks at every instruction; otherwise it runs
+  // on until a budget is used or an event needs a look. The profiler is
+  // served within the batches: a trap or HALT that books a statement first
+  // books the batch's T-states so far (BookBatchTStates).
+  bool careful = AnyBreakpoint(CPUBreakpoints);
   for (;;) {
     // T-states until the frame ends or the next device tick is due.
     uint32_t budget;
@@ -1113,6 +1131,7 @@ void Machine::RunLoop() {
     }
     const uint16_t pc0 = c.PC;
     uint32_t t;
+    batchOpen_ = true;
     if (careful || CPUBreakHit || c.IntPending) {
       t = RunInstructions<true>(*this, 0);
     } else if (c.Halted && c.IFF && Memory[pc0] == 0x76) {
@@ -1127,22 +1146,23 @@ void Machine::RunLoop() {
     } else {
       t = RunInstructions<false>(*this, budget);
     }
+    batchOpen_ = false;
     if (c.IntPending && !c.EIDelay) {
       // The frame-end interrupt that waited for the instruction after EI.
       c.IntPending = 0;
       if (c.IFF) t += DoInterrupt();
     }
-    TStatesRun += t;
+    // What a trap or HALT in the batch has not booked yet.
+    const uint32_t unbooked = t - batchBooked_;
+    batchBooked_ = 0;
+    TStatesRun += unbooked;
     if constexpr (!Fast) {
       // Device ticks; a tick may change anything, so look again afterwards.
       if ((PrinterTStates += t) >= PrinterStepTStates) devices_->PrinterTick(*this);
       if ((AYTStates += t) >= AYTStatesPerTick) devices_->AYTick(*this);
       if ((SampleTStates += t) >= TStatesPerSample) devices_->SoundSample(*this);
     }
-    if (ProfilingEnabled) {
-      debug_->AddProfileTStates(*this, t);
-      careful = true;
-    }
+    if (ProfilingEnabled) debug_->AddProfileTStates(*this, unbooked);
     if (trapRan_) {
       trapRan_ = false;
       // Breakpoints are looked at again only when they were changed while
@@ -1150,9 +1170,7 @@ void Machine::RunLoop() {
       // the ROM's own work).
       if (breakpointsChanged_) {
         breakpointsChanged_ = false;
-        careful = ProfilingEnabled || AnyBreakpoint(CPUBreakpoints);
-      } else {
-        careful = careful || ProfilingEnabled;
+        careful = AnyBreakpoint(CPUBreakpoints);
       }
     }
     if (careful && CPUBreakpoints[c.PC] && !(c.PC == pc0 && RepeatsInPlace(*this, pc0))) {

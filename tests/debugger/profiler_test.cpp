@@ -176,5 +176,92 @@ TEST(Profiler, ARunsCellsSumToTheCoresCount) {
   m.ProfilingEnabled = 0;
 }
 
+// Fast mode ends a slice after 20 ms of wall-clock time; this machine's
+// clock moves 10 ms at each look, so the slices (and the interrupts after
+// them) fall at the same instructions in every run.
+class SteadyClockSpectrum : public ProfiledSpectrum {
+ public:
+  uint64_t now = 0;
+  uint64_t TickCountMs() override { return now += 10; }
+};
+
+// Counts the profiler's T-state calls: one per batch of instructions.
+struct AddCounter : DebugHooks {
+  int adds = 0;
+  void AddProfileTStates(Machine&, uint32_t) override { ++adds; }
+};
+
+TEST(Profiler, BatchedRunsBookEveryStatementAsSteppedRunsDo) {
+  auto zx = testing_rom::Boot<SteadyClockSpectrum>();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  // PAUSE halts over several frames (a HALT at each); CLS runs longer than
+  // a fast-mode slice.
+  const std::vector<std::string> lines = {"10 FOR i=1 TO 20: PRINT i;: NEXT i", "20 PAUSE 3",
+                                          "30 CLS : LET a$=\"abc\"", "40 PRINT a$;a$: GO SUB 100",
+                                          "50 STOP", "100 BEEP .01,0: RETURN"};
+  testing_rom::PutProgram(m, lines);
+  for (const std::string& line : lines) zx->Listing += line + "\r";
+  AddCounter counter;
+  m.AddDebugHooks(&zx->Profiler);
+  m.AddDebugHooks(&counter);
+  TMachineSnapshot ready;
+  m.SaveMachineState(ready);
+
+  struct Profile {
+    std::vector<uint64_t> cells;  // in listing order
+    uint64_t total = 0, run = 0;
+    int adds = 0;
+  };
+  // The ROM's character set: never executed.
+  constexpr uint16_t kNeverRun = 0x3D00;
+  auto profile = [&](bool fast, bool stepped) {
+    m.RestoreMachineState(ready, false);
+    zx->now = 0;
+    counter.adds = 0;
+    m.FastMode = fast ? 1 : 0;
+    // With a breakpoint set (here where the run never goes) the loop runs
+    // one instruction at a time and books each one's T-states after it.
+    m.CPUBreakpoints[kNeverRun] = stepped ? 1 : 0;
+    m.ProfilingEnabled = 1;
+    const uint64_t before = m.TStatesRun;
+    EXPECT_TRUE(zx->RunDirectCommand("RUN"));
+    EXPECT_EQ(m.CPUBreakHit, 0);
+    m.ProfilingEnabled = 0;
+    m.CPUBreakpoints[kNeverRun] = 0;
+    Profile p;
+    for (const TProfileStatement& s : zx->Profiler.ProfileStatements)
+      p.cells.push_back(zx->Profiler.Cell(s.Line, s.Statement));
+    p.total = zx->Profiler.BookedTotal();
+    p.run = m.TStatesRun - before;
+    p.adds = counter.adds;
+    return p;
+  };
+  for (bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fast mode" : "frames");
+    const Profile stepped = profile(fast, true);
+    const Profile batched = profile(fast, false);
+    // Frames are cut at every device tick (a few instructions); fast mode
+    // runs whole slices.
+    if (fast) EXPECT_LT(batched.adds * 10, stepped.adds);
+    EXPECT_EQ(batched.run, stepped.run);
+    EXPECT_EQ(batched.total, stepped.total);
+    ASSERT_EQ(batched.cells.size(), stepped.cells.size());
+    ASSERT_EQ(zx->Profiler.ProfileStatements.size(), 12u);
+    for (size_t i = 0; i < stepped.cells.size(); ++i) {
+      const TProfileStatement& s = zx->Profiler.ProfileStatements[i];
+      EXPECT_EQ(batched.cells[i], stepped.cells[i]) << s.Line << ":" << s.Statement << " " << s.Text;
+    }
+    // The fixture holds what it is for: the CLS spans a frame's end (and
+    // several fast-mode slices), the PAUSE's HALTs end frames or turn over
+    // slices, and the lines after them were timed.
+    EXPECT_GT(stepped.cells[5], uint64_t{m.FrameTStates});
+    EXPECT_GT(stepped.cells[4], fast ? 20000u : 0u);
+    EXPECT_GT(stepped.cells[7], 0u);
+  }
+  m.RemoveDebugHooks(&counter);
+  m.RemoveDebugHooks(&zx->Profiler);
+}
+
 }  // namespace
 }  // namespace talvoc::debugger
