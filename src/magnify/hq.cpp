@@ -1,6 +1,7 @@
 // hq2x, hq3x and hq4x on RGB565 pixels: each source pixel's neighbours are
 // compared with it in YUV space, and the pattern of differences picks the
 // case body that mixes the block's pixels (hq_cases.h, generated).
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -87,45 +88,57 @@ struct HqPixel {
   operator uint16_t() const { return colour; }  // NOLINT: the case bodies mix pixels as colours
 };
 
-// The frame with its colours numbered in order of first appearance, one
-// pixel of border round it repeating the edge pixels (so that a
-// neighbourhood is read without edge tests), and the difference test of
-// every pair of its colours.
-struct NumberedFrame {
-  int stride = 0;                // width + 2
-  std::vector<uint8_t> ids;      // height + 2 rows of stride numbers
-  std::array<uint16_t, kMaxColours> colours{};
-  std::vector<uint8_t> differ;   // differ[a * 256 + b]: 1 when colours a and b differ
-};
-
-// Numbers the colours of src; false when it holds more than kMaxColours.
-bool NumberColours(const HqLuts& luts, const uint16_t* src, int width, int height, NumberedFrame& f) {
-  std::vector<uint16_t> idOf(65536, 0);  // 1 + the number of a colour, 0 for a colour not seen yet
+// Numbers the colours of src into f.Ids, with one pixel of border round the
+// frame repeating its edge pixels (so that a neighbourhood is read without
+// edge tests), and fills in the difference test of the new pairs; false
+// when src holds more than kMaxColours colours.
+bool NumberColours(const HqLuts& luts, const uint16_t* src, int width, int height, HqScratch& f) {
+  const int stride = width + 2;
+  if (f.IdOf.size() != 65536) f.IdOf.assign(65536, 0);
+  if (f.Differ.size() != kMaxColours * kMaxColours) f.Differ.assign(kMaxColours * kMaxColours, 0);
+  f.Ids.resize(static_cast<size_t>(stride) * (height + 2));
+  // The colours of the previous frame keep their numbers and their
+  // differences, and so do the pairs of the first ones that come again in
+  // the same order.
+  const std::array<uint16_t, kMaxColours> before = f.Colours;
+  const int countBefore = f.Count;
   int count = 0;
-  f.stride = width + 2;
-  f.ids.resize(static_cast<size_t>(f.stride) * (height + 2));
-  for (int y = 0; y < height; ++y) {
+  bool fits = true;
+  for (int y = 0; y < height && fits; ++y) {
     const uint16_t* in = src + static_cast<size_t>(y) * width;
-    uint8_t* row = f.ids.data() + static_cast<size_t>(y + 1) * f.stride + 1;
+    uint8_t* row = f.Ids.data() + static_cast<size_t>(y + 1) * stride + 1;
     for (int x = 0; x < width; ++x) {
-      unsigned k = idOf[in[x]];
+      unsigned k = f.IdOf[in[x]];
       if (k == 0) {
-        if (count == kMaxColours) return false;
-        f.colours[count] = in[x];
-        k = idOf[in[x]] = static_cast<uint16_t>(++count);
+        if (count == kMaxColours) {
+          fits = false;
+          break;
+        }
+        f.Colours[count] = in[x];
+        k = f.IdOf[in[x]] = static_cast<uint16_t>(++count);
       }
       row[x] = static_cast<uint8_t>(k - 1);
     }
     row[-1] = row[0];
     row[width] = row[width - 1];
   }
-  std::memcpy(f.ids.data(), f.ids.data() + f.stride, f.stride);
-  std::memcpy(f.ids.data() + static_cast<size_t>(height + 1) * f.stride,
-              f.ids.data() + static_cast<size_t>(height) * f.stride, f.stride);
-  f.differ.assign(kMaxColours * kMaxColours, 0);
+  for (int i = 0; i < count; ++i) f.IdOf[f.Colours[i]] = 0;
+  if (!fits) {
+    f.Count = 0;
+    return false;
+  }
+  std::memcpy(f.Ids.data(), f.Ids.data() + stride, stride);
+  std::memcpy(f.Ids.data() + static_cast<size_t>(height + 1) * stride,
+              f.Ids.data() + static_cast<size_t>(height) * stride, stride);
+  int same = 0;
+  while (same < std::min(count, countBefore) && f.Colours[same] == before[same]) ++same;
   for (int a = 0; a < count; ++a)
-    for (int b = 0; b < count; ++b)
-      f.differ[a * kMaxColours + b] = ColoursDiffer(luts, f.colours[a], f.colours[b]) ? 1 : 0;
+    for (int b = a < same ? same : 0; b < count; ++b) {
+      const uint8_t differ = ColoursDiffer(luts, f.Colours[a], f.Colours[b]) ? 1 : 0;
+      f.Differ[a * kMaxColours + b] = differ;
+      f.Differ[b * kMaxColours + a] = differ;
+    }
+  f.Count = count;
   return true;
 }
 
@@ -250,25 +263,35 @@ void HqFilter(const HqLuts& luts, const uint16_t* src, uint16_t* dest, int width
 // The walk over a numbered frame: the same classification as HqFilter,
 // each test a look-up in the frame's difference table.
 template <int N>
-void HqNumberedWalk(const NumberedFrame& f, uint16_t* dest, int width, int height, int destPitch) {
-  HqFastContext c{f.differ.data()};
+void HqNumberedWalk(const HqScratch& f, uint16_t* dest, int width, int height, int destPitch) {
+  const int stride = width + 2;
+  HqFastContext c{f.Differ.data()};
   c.pitch = destPitch;
-  const auto pixel = [&](unsigned id) { return HqPixel{f.colours[id], static_cast<uint8_t>(id)}; };
+  const auto pixel = [&](unsigned id) { return HqPixel{f.Colours[id], static_cast<uint8_t>(id)}; };
   for (int y = 0; y < height; ++y) {
-    const uint8_t* above = f.ids.data() + static_cast<size_t>(y) * f.stride + 1;
-    const uint8_t* row = above + f.stride;
-    const uint8_t* below = row + f.stride;
+    const uint8_t* above = f.Ids.data() + static_cast<size_t>(y) * stride + 1;
+    const uint8_t* row = above + stride;
+    const uint8_t* below = row + stride;
     uint16_t* out = dest + static_cast<size_t>(y) * N * destPitch;
     for (int x = 0; x < width; ++x, out += N) {
       const unsigned i2 = above[x], i4 = row[x - 1], i5 = row[x], i6 = row[x + 1], i8 = below[x];
       c.out = out;
       // Every orthogonal neighbour the centre's colour: the block is flat
-      // (the shortcut's mask 0 in hq2x and hq3x, and in hq4x too).
-      if (((i2 ^ i5) | (i4 ^ i5) | (i6 ^ i5) | (i8 ^ i5)) == 0) {
-        c.Fill(N, f.colours[i5]);
+      // (the shortcut's mask 0 in hq2x and hq3x, and in hq4x too). The
+      // pixels after a flat one that are flat too share its colour, so the
+      // whole run is filled at once, row by row.
+      const auto flat = [&](int at) {
+        return ((above[at] ^ row[at]) | (row[at - 1] ^ row[at]) | (row[at + 1] ^ row[at]) | (below[at] ^ row[at])) == 0;
+      };
+      if (flat(x)) {
+        int end = x + 1;
+        while (end < width && flat(end)) ++end;
+        for (int r = 0; r < N; ++r) std::fill_n(out + static_cast<size_t>(r) * destPitch, N * (end - x), f.Colours[i5]);
+        out += N * (end - 1 - x);
+        x = end - 1;
         continue;
       }
-      const uint8_t* d = f.differ.data() + i5 * kMaxColours;
+      const uint8_t* d = f.Differ.data() + i5 * kMaxColours;
       int pattern = d[i2] << 1 | d[i4] << 3 | d[i6] << 4 | d[i8] << 6;
       c.w2 = pixel(i2), c.w4 = pixel(i4), c.w5 = pixel(i5), c.w6 = pixel(i6), c.w8 = pixel(i8);
       if constexpr (N < 4) {
@@ -288,9 +311,9 @@ void HqNumberedWalk(const NumberedFrame& f, uint16_t* dest, int width, int heigh
 // The numbered walk for frames of up to kMaxColours colours (every
 // Spectrum frame), the plain walk for the rest.
 template <int N>
-void HqFrame(const HqLuts& luts, const uint16_t* src, uint16_t* dest, int width, int height, int destPitch) {
-  NumberedFrame f;
-  if (NumberColours(luts, src, width, height, f)) HqNumberedWalk<N>(f, dest, width, height, destPitch);
+void HqFrame(const HqLuts& luts, HqScratch& scratch, const uint16_t* src, uint16_t* dest, int width, int height,
+             int destPitch) {
+  if (NumberColours(luts, src, width, height, scratch)) HqNumberedWalk<N>(scratch, dest, width, height, destPitch);
   else HqFilter<N>(luts, src, dest, width, height, destPitch);
 }
 
@@ -338,14 +361,24 @@ void HqShortcutBlock(const HqLuts& luts, int factor, int mask, const std::array<
   else RunShortcut<3>(mask, c);
 }
 
+void HqMagnify(int factor, const HqLuts& luts, HqScratch& scratch, const uint16_t* src, uint16_t* dest, int width,
+               int height, int destPitch) {
+  if (factor == 2) HqFrame<2>(luts, scratch, src, dest, width, height, destPitch);
+  else if (factor == 3) HqFrame<3>(luts, scratch, src, dest, width, height, destPitch);
+  else HqFrame<4>(luts, scratch, src, dest, width, height, destPitch);
+}
+
 void Hq2x(const HqLuts& luts, const uint16_t* src, uint16_t* dest, int width, int height, int destPitch) {
-  HqFrame<2>(luts, src, dest, width, height, destPitch);
+  HqScratch scratch;
+  HqMagnify(2, luts, scratch, src, dest, width, height, destPitch);
 }
 void Hq3x(const HqLuts& luts, const uint16_t* src, uint16_t* dest, int width, int height, int destPitch) {
-  HqFrame<3>(luts, src, dest, width, height, destPitch);
+  HqScratch scratch;
+  HqMagnify(3, luts, scratch, src, dest, width, height, destPitch);
 }
 void Hq4x(const HqLuts& luts, const uint16_t* src, uint16_t* dest, int width, int height, int destPitch) {
-  HqFrame<4>(luts, src, dest, width, height, destPitch);
+  HqScratch scratch;
+  HqMagnify(4, luts, scratch, src, dest, width, height, destPitch);
 }
 
 }  // namespace talvoc
