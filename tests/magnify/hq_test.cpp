@@ -352,27 +352,50 @@ TEST(HqFilters, EqualTheRulesOnSpectrumUlaPlusAndManyColourFrames) {
       {"near colours", frame(near, 64, 48), 64, 48},
       {"many colours", frame(many, 64, 48), 64, 48},
   };
+  const auto expectRules = [](const Case& c, int n, const std::vector<uint16_t>& out, const char* how) {
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        Hood hood{};
+        for (int pos = 1; pos <= 9; ++pos) {
+          const int yy = std::clamp(y + (pos - 1) / 3 - 1, 0, c.h - 1);
+          const int xx = std::clamp(x + (pos - 1) % 3 - 1, 0, c.w - 1);
+          hood[pos] = c.src[yy * c.w + xx];
+        }
+        int pattern = 0;
+        for (int pos = 1; pos <= 9; ++pos)
+          if (pos != 5 && ColoursDiffer(Luts(), hood[5], hood[pos])) pattern |= 1 << kBitOf[pos];
+        const auto want = Block(n, pattern, hood);
+        for (int i = 0; i < n * n; ++i)
+          ASSERT_EQ(out[(y * n + i / n) * c.w * n + x * n + i % n], want[i])
+              << c.name << " (" << how << "): hq" << n << "x at " << x << "," << y << " pattern " << pattern
+              << " pixel " << i;
+      }
+  };
   for (const auto& c : cases)
     for (auto [n, filter] : kFilters) {
       std::vector<uint16_t> out(c.w * c.h * n * n);
       filter(Luts(), c.src.data(), out.data(), c.w, c.h, c.w * n);
-      for (int y = 0; y < c.h; ++y)
-        for (int x = 0; x < c.w; ++x) {
-          Hood hood{};
-          for (int pos = 1; pos <= 9; ++pos) {
-            const int yy = std::clamp(y + (pos - 1) / 3 - 1, 0, c.h - 1);
-            const int xx = std::clamp(x + (pos - 1) % 3 - 1, 0, c.w - 1);
-            hood[pos] = c.src[yy * c.w + xx];
-          }
-          int pattern = 0;
-          for (int pos = 1; pos <= 9; ++pos)
-            if (pos != 5 && ColoursDiffer(Luts(), hood[5], hood[pos])) pattern |= 1 << kBitOf[pos];
-          const auto want = Block(n, pattern, hood);
-          for (int i = 0; i < n * n; ++i)
-            ASSERT_EQ(out[(y * n + i / n) * c.w * n + x * n + i % n], want[i])
-                << c.name << ": hq" << n << "x at " << x << "," << y << " pattern " << pattern << " pixel " << i;
-        }
+      expectRules(c, n, out, "alone");
     }
+
+  // The display keeps the working memory from frame to frame, with the
+  // colours of the frame before and their differences: a frame that adds a
+  // colour after the same first ones, one that changes colours in its
+  // middle, and frames of other colours in turn must still follow the rules.
+  Case added = cases[0], changed = cases[0];
+  added.name = "spectrum plus a colour", added.src.back() = near[0];
+  changed.name = "spectrum with ulaplus colours";
+  for (size_t i = added.src.size() / 2; i < added.src.size(); i += 7) changed.src[i] = ulaPlus[i % ulaPlus.size()];
+  for (int n : {2, 3, 4}) {
+    HqScratch scratch;
+    const std::initializer_list<const Case*> sequence = {&cases[0], &added,    &changed, &cases[2],
+                                                         &cases[4], &cases[3], &cases[0]};
+    for (const Case* c : sequence) {
+      std::vector<uint16_t> out(c->w * c->h * n * n);
+      HqMagnify(n, Luts(), scratch, c->src.data(), out.data(), c->w, c->h, c->w * n);
+      expectRules(*c, n, out, "in a sequence");
+    }
+  }
 }
 
 }  // namespace
