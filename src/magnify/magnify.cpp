@@ -193,8 +193,8 @@ void RenderHq(const platform::TFastDIB& picture, const std::array<uint16_t, 256>
   if (b.SaIPrevFrame.Width > 1) b.SaIPrevFrame.SetSize(1, 1, false);
   b.Filter = MagnifyFilter::Hq;
   Frame8To16(picture, b.Work16.Pixels.data(), kMagnifyW * 2, palette16);
-  const auto filter = factor == 2 ? Hq2x : factor == 3 ? Hq3x : Hq4x;
-  filter(b.Luts, b.Work16.Pixels.data(), b.Output16.Pixels.data(), kMagnifyW, kMagnifyH, b.Output16.Width);
+  HqMagnify(factor, b.Luts, b.HqWork, b.Work16.Pixels.data(), b.Output16.Pixels.data(), kMagnifyW, kMagnifyH,
+            b.Output16.Width);
 }
 
 }  // namespace

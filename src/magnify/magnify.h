@@ -60,6 +60,18 @@ void InitHqLUTs(HqLuts& luts);
 // or |V| > 6 apart (equal values never differ).
 bool ColoursDiffer(const HqLuts& luts, uint16_t p, uint16_t q);
 
+// The hq filters' working memory, kept from frame to frame so that a frame
+// neither allocates nor touches fresh pages: the frame's colours numbered
+// in order of first appearance (at most 256), and the difference test of
+// every pair of them.
+struct HqScratch {
+  std::vector<uint16_t> IdOf;    // per RGB565 value: 1 + its number, 0 when not in the frame
+  std::vector<uint8_t> Ids;      // the frame's numbers, with a border of one pixel
+  std::vector<uint8_t> Differ;   // Differ[a * 256 + b]: 1 when colours a and b differ
+  std::array<uint16_t, 256> Colours{};
+  int Count = 0;                 // how many colours Colours and Differ hold
+};
+
 // Which filter's output Output16 holds.
 enum class MagnifyFilter { None, Super2xSaI, SuperEagle, Hq };
 
@@ -77,6 +89,7 @@ struct MagnifyBuffers {
   MagnifyFilter Filter = MagnifyFilter::None;
   SaIMasks Masks;
   HqLuts Luts;
+  HqScratch HqWork;
   std::atomic<bool> Busy{false};
 };
 
@@ -100,6 +113,9 @@ void SuperEagleLine(const uint16_t* src, uint16_t* delta, int srcPitch, int widt
 void Hq2x(const HqLuts& luts, const uint16_t* src, uint16_t* dest, int width, int height, int destPitch);
 void Hq3x(const HqLuts& luts, const uint16_t* src, uint16_t* dest, int width, int height, int destPitch);
 void Hq4x(const HqLuts& luts, const uint16_t* src, uint16_t* dest, int width, int height, int destPitch);
+// The same for factor 2 to 4, with the working memory in scratch.
+void HqMagnify(int factor, const HqLuts& luts, HqScratch& scratch, const uint16_t* src, uint16_t* dest, int width,
+               int height, int destPitch);
 
 // One N x N block of the hq filters (factor 2 to 4) for a neighbourhood w[1]
 // to w[9] (w[5] the centre): the case body of pattern, or (factor 2 or 3)

@@ -10,7 +10,9 @@
 #include <set>
 #include <vector>
 
+#include "core/render.h"
 #include "magnify/magnify.h"
+#include "platform/fast_dib.h"
 
 namespace talvoc {
 namespace {
@@ -297,6 +299,103 @@ TEST(HqFilters, WriteEveryBlockFromItsNeighbourhoodAndReadNothingOutside) {
                 << hood[6] << " " << hood[7] << " " << hood[8] << " " << hood[9];
         }
     }
+}
+
+// The filters over whole frames against the rules applied pixel by pixel
+// (each neighbourhood classified by ColoursDiffer, then its case body):
+// Spectrum frames of 16 colours, a ULAplus frame of 64, a frame of colours
+// a bit apart (where the difference test and the mixes' rounding decide)
+// and a frame of more colours than a palette holds. The frames mix areas
+// of flat colour, two-colour cells and noise.
+TEST(HqFilters, EqualTheRulesOnSpectrumUlaPlusAndManyColourFrames) {
+  std::mt19937 rng(11);
+  std::vector<uint16_t> spectrum;
+  for (int i = 0; i < 16; ++i) {
+    const uint8_t level = i < 8 ? 202 : 255;
+    spectrum.push_back(platform::Rgb565(platform::Rgb(i & 2 ? level : 0, i & 4 ? level : 0, i & 1 ? level : 0)));
+  }
+  std::vector<uint16_t> ulaPlus;  // 64 of the 256 GRB 3-3-2 colours
+  for (int byte = 0; byte < 256; byte += 4) {
+    const uint8_t value = static_cast<uint8_t>(byte ^ (rng() & 3));
+    ulaPlus.push_back(platform::Rgb565(platform::Rgb(Display::UlaPlusLevel((value >> 2) & 7),
+                                                     Display::UlaPlusLevel(value >> 5),
+                                                     Display::UlaPlusLevel((value & 3) * 2 + (value & 1)))));
+  }
+  std::vector<uint16_t> near;
+  for (int i = 0; i < 40; ++i) near.push_back(static_cast<uint16_t>(0x8410 ^ (rng() & 0x18E3)));
+  std::vector<uint16_t> many;
+  for (int i = 0; i < 4000; ++i) many.push_back(static_cast<uint16_t>(rng()));
+
+  // Rows of 8 x 8 cells: flat, ink and paper, or noise over the colours.
+  const auto frame = [&](const std::vector<uint16_t>& colours, int w, int h) {
+    std::vector<uint16_t> src(w * h);
+    const auto any = [&] { return colours[rng() % colours.size()]; };
+    for (int cy = 0; cy < h; cy += 8)
+      for (int cx = 0; cx < w; cx += 8) {
+        const int kind = static_cast<int>(rng() % 3);
+        const uint16_t ink = any(), paper = any();
+        for (int y = cy; y < std::min(cy + 8, h); ++y)
+          for (int x = cx; x < std::min(cx + 8, w); ++x)
+            src[y * w + x] = kind == 0 ? paper : kind == 1 ? (rng() % 2 ? ink : paper) : any();
+      }
+    return src;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> src;
+    int w, h;
+  };
+  const std::vector<Case> cases = {
+      {"spectrum", frame(spectrum, 320, 240), 320, 240},
+      {"spectrum, odd size", frame(spectrum, 37, 11), 37, 11},
+      {"ulaplus", frame(ulaPlus, 320, 240), 320, 240},
+      {"near colours", frame(near, 64, 48), 64, 48},
+      {"many colours", frame(many, 64, 48), 64, 48},
+  };
+  const auto expectRules = [](const Case& c, int n, const std::vector<uint16_t>& out, const char* how) {
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        Hood hood{};
+        for (int pos = 1; pos <= 9; ++pos) {
+          const int yy = std::clamp(y + (pos - 1) / 3 - 1, 0, c.h - 1);
+          const int xx = std::clamp(x + (pos - 1) % 3 - 1, 0, c.w - 1);
+          hood[pos] = c.src[yy * c.w + xx];
+        }
+        int pattern = 0;
+        for (int pos = 1; pos <= 9; ++pos)
+          if (pos != 5 && ColoursDiffer(Luts(), hood[5], hood[pos])) pattern |= 1 << kBitOf[pos];
+        const auto want = Block(n, pattern, hood);
+        for (int i = 0; i < n * n; ++i)
+          ASSERT_EQ(out[(y * n + i / n) * c.w * n + x * n + i % n], want[i])
+              << c.name << " (" << how << "): hq" << n << "x at " << x << "," << y << " pattern " << pattern
+              << " pixel " << i;
+      }
+  };
+  for (const auto& c : cases)
+    for (auto [n, filter] : kFilters) {
+      std::vector<uint16_t> out(c.w * c.h * n * n);
+      filter(Luts(), c.src.data(), out.data(), c.w, c.h, c.w * n);
+      expectRules(c, n, out, "alone");
+    }
+
+  // The display keeps the working memory from frame to frame, with the
+  // colours of the frame before and their differences: a frame that adds a
+  // colour after the same first ones, one that changes colours in its
+  // middle, and frames of other colours in turn must still follow the rules.
+  Case added = cases[0], changed = cases[0];
+  added.name = "spectrum plus a colour", added.src.back() = near[0];
+  changed.name = "spectrum with ulaplus colours";
+  for (size_t i = added.src.size() / 2; i < added.src.size(); i += 7) changed.src[i] = ulaPlus[i % ulaPlus.size()];
+  for (int n : {2, 3, 4}) {
+    HqScratch scratch;
+    const std::initializer_list<const Case*> sequence = {&cases[0], &added,    &changed, &cases[2],
+                                                         &cases[4], &cases[3], &cases[0]};
+    for (const Case* c : sequence) {
+      std::vector<uint16_t> out(c->w * c->h * n * n);
+      HqMagnify(n, Luts(), scratch, c->src.data(), out.data(), c->w, c->h, c->w * n);
+      expectRules(*c, n, out, "in a sequence");
+    }
+  }
 }
 
 }  // namespace
