@@ -375,7 +375,10 @@ void TGridSetUpWindow::Okay() {
                                        boxes_[4]->text().toStdString(), boxes_[5]->text().toStdString()};
   const graphics::GridSetupCheck c = graphics::CheckGridSetup(DialogEvaluator(Evaluate), std::clamp(Mode, 0, 3), texts);
   if (c.FailedBox >= 0) {
-    Warn(c.Text, c.Caption);
+    if (Ui)
+      Ui->ShowMessage(c.Text, c.Caption, MessageIcon::Warning);
+    else
+      Warn(c.Text, c.Caption);
     boxes_[c.FailedBox]->setFocus();
     return;
   }

@@ -16,6 +16,10 @@ class QLineEdit;
 class QPushButton;
 class QFrame;
 
+namespace talvoc {
+class FileUi;
+}
+
 namespace talvoc::ui {
 
 // Reads a box with the main window's evaluator (or Evaluate when set).
@@ -118,6 +122,8 @@ class TGridSetUpWindow : public TForm {
   // Modes 0 and 3 start from the UDG editor's grid size (set by it).
   int32_t EditorGridWidth = 1, EditorGridHeight = 1;
   graphics::NumberEvaluator Evaluate;
+  // Where the warnings go; the main window's when unset.
+  FileUi* Ui = nullptr;
 
   // Okay (also Enter in a field, and a click on "Left").
   void Okay();
