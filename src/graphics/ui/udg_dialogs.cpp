@@ -352,6 +352,9 @@ void TGridSetUpWindow::showEvent(QShowEvent* e) {
   boxes_[kBoxHeight]->setText(QString::number(SizeY));
   boxes_[kBoxCount]->setText(QString::number(CharCount));
   boxes_[kBoxAddress]->setText(QString::number(StartAddress));
+  // The window fits the rows of the mode.
+  centralWidget()->layout()->activate();
+  resize(centralWidget()->sizeHint());
   adjustSize();
   QLineEdit* first = mode == kGridSelection ? boxes_[kBoxLeft] : mode == kGridCharacters ? boxes_[kBoxCount]
                                                                                          : boxes_[kBoxWidth];
