@@ -37,7 +37,8 @@ void BM_RefreshNavigator(benchmark::State& s) {
     benchmark::DoNotOptimize(b.nav.Thumbnail.Bits());
   }
   // The selection's ink shows in the picture, and the thumbnail was made.
-  const uint8_t attr = b.paint.CurrentImage().CellAttr(100, 100);
+  const TScrImage& im = b.paint.CurrentImage();
+  const uint8_t attr = im.SelAttrs[im.SelIndex(100 - im.SelX, 100 - im.SelY)];
   const uint32_t ink = b.paint.Palette[static_cast<size_t>((attr & 7) + ((attr & 64) ? 8 : 0))] & 0xFFFFFFu;
   if (b.nav.NavImage[100 * kScrWidth + 100] != ink || b.nav.Thumbnail.Width() != 64)
     s.SkipWithError("the navigator does not show the image");
