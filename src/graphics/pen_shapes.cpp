@@ -203,7 +203,7 @@ void ScrPaint::DrawShapePreview(platform::TFastDIB& bitmap, int kind) {
     for (int y = 0; y < gh; ++y)
       for (int x = 0; x < gw; ++x) {
         const uint8_t v = levels[static_cast<size_t>(y * gw + x)];
-        bitmap.SetPixel(3 + x, 3 + y, platform::Rgb(v, v, v));
+        bitmap.SetPixel(3 + x, 3 + (gh - 1 - y), platform::Rgb(v, v, v));  // row 0 is the bottom
       }
     return;
   }

@@ -20,7 +20,8 @@ uint8_t ScrPaint::GradientAt(int x, int y) {
   GradientMask& g = GradientRaster;
   if (g.Style != GradientStyle || g.Raster.Width != ShapeBounds.Width || g.Raster.Height != ShapeBounds.Height)
     BuildPenGradient();
-  const int gx = x - ShapeBounds.X, gy = y - ShapeBounds.Y;
+  // The map's rows run from the bottom: row 0 is the shape's bottom row.
+  const int gx = x - ShapeBounds.X, gy = (g.Raster.Height - 1) - (y - ShapeBounds.Y);
   if (gx < 0 || gy < 0 || gx >= g.Raster.Width || gy >= g.Raster.Height) return 0;
   return g.Raster.At(gx, gy) ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include "files/tape.h"
 #include "files/transfer.h"
 #include "graphics/paint_undo.h"
+#include "graphics/paint_navigator.h"
 #include "platform/bmp_file.h"
 
 namespace talvoc::graphics {
@@ -179,37 +180,12 @@ void ScrPaint::AddRecentScreen(const std::string& path) {
 void ScrPaint::PackScreenBytes(int index, ScreenBytes& bytes) const {
   // The selection is merged into a working copy of the pixels and
   // attributes: the image, its selection and any scratch record the tools
-  // hold stay as they are.
+  // hold stay as they are. Its pixels go in whatever the paint mode.
   const TScrImage& image = *Images[static_cast<size_t>(index)];
   auto copy = std::make_unique<TScrImage>();
   copy->Pixels = image.Pixels;
   copy->Attrs = image.Attrs;
-  if (image.HasSelection && image.SelMask.size() >= static_cast<size_t>(image.SelWidth) * image.SelHeight) {
-    // Several selection pixels share a cell: each part taken from the
-    // selection comes from the last of them in column order (largest x, then
-    // largest y), so each cell is composed once from that one.
-    std::array<int, kScrColumns * kScrRows> last;
-    std::array<int, kScrColumns * kScrRows> lastX;
-    last.fill(-1);
-    lastX.fill(-1);
-    for (int sy = 0; sy < image.SelHeight; ++sy) {
-      const int y = image.SelY + sy;
-      if (y < 0 || y >= kScrHeight) continue;
-      for (int sx = 0; sx < image.SelWidth; ++sx) {
-        const int x = image.SelX + sx;
-        const size_t i = image.SelIndex(sx, sy);
-        if (x < 0 || x >= kScrWidth || image.SelMask[i] != 1) continue;
-        copy->Pixel(x, y) = image.SelPixels[i];
-        const size_t c = static_cast<size_t>((x / 8) * kScrRows + y / 8);
-        if (x >= lastX[c]) {
-          lastX[c] = x;
-          last[c] = static_cast<int>(i);
-        }
-      }
-    }
-    for (size_t c = 0; c < last.size(); ++c)
-      if (last[c] >= 0) copy->Attrs[c] = ComposeAttr(copy->Attrs[c], image.SelAttrs[static_cast<size_t>(last[c])], AttrMask);
-  }
+  MergeSelectionInto(image, true, AttrMask, *copy);
   bytes = ScreenBytesOf(*copy);
 }
 

@@ -54,8 +54,9 @@ class PaintServices {
   virtual void RefreshNavigator(ScrPaint&) {}
   // Redraws the paint view.
   virtual void Render(ScrPaint&) {}
-  // Fills levels (width x height, rows from the top) with grey levels 0-255
-  // of the brush selector's gradient in the given style.
+  // Fills levels (width x height) with grey levels 0-255 of the brush
+  // selector's gradient in the given style, with its rotation and repeats;
+  // rows in a LevelMap's order (row 0 the bottom row as shown).
   virtual void BuildGradient(std::vector<uint8_t>& levels, int width, int height, int style, bool dithered) {}
   // The emulated screen memory was written: redraw the display window when
   // it shows, and clear the frame-ready flag.
@@ -88,8 +89,8 @@ struct Point {
   bool operator==(const Point&) const = default;
 };
 
-// The gradient mask of a fill: 0/1 cells, rows from the top, with what it was
-// built for.
+// The gradient mask of a fill: 0/1 cells, rows from the bottom (row 0 the
+// shape's bottom row), with what it was built for.
 struct GradientMask {
   CellRaster Raster;
   int Style = -1;
@@ -232,6 +233,11 @@ class ScrPaint {
   // Define selection, once the grid dialog was accepted (combine: its list
   // index, 0 replace to 3 subtract).
   void DefineSelection(int x, int y, int width, int height, int combine);
+  // Selection > Save as... and Load...: the floating selection to and from a
+  // .tvl file, through the file dialog; failures show a "File Error" box and
+  // change nothing. True when a file was written or loaded.
+  bool SaveSelectionFile();
+  bool LoadSelectionFile();
 
   // --- Helpers -------------------------------------------------------------------
   static uint8_t ComposeAttr(uint8_t oldAttr, uint8_t newAttr, uint8_t mask);

@@ -53,6 +53,8 @@ class IdeServices {
                                     int /*importType*/, int /*address*/, const std::string& /*caption*/) {
     return false;
   }
+  // Draws the emulated screen into the display window now and clears the frame-ready flag.
+  virtual void PresentScreen() {}
 };
 
 IdeServices* Services();

@@ -196,7 +196,7 @@ TEST(PlotWithPen, PaintModesAndAttributeMask) {
 
 TEST(PlotWithPen, RightButtonFillsWithPatternAndGradient) {
   // Hand-made gradient mask over a 4 x 2 shape at (8, 8): the point (x, y)
-  // reads column x - 8 and shown row y - 8.
+  // reads column x - 8 and map row 1 - (y - 8) (row 0 is the bottom row).
   auto withGradient = [](ScrPaint& paint) {
     paint.GradientFill = true;
     paint.ShapeBounds = {8, 8, 4, 2};
@@ -233,7 +233,7 @@ TEST(PlotWithPen, RightButtonFillsWithPatternAndGradient) {
         for (int x = 8; x <= 11; ++x) b.paint.PlotWithPen(x, y, kPlotFill, ink);
       for (int y = 8; y <= 9; ++y)
         for (int x = 8; x <= 11; ++x) {
-          const int g = b.paint.GradientRaster.Raster.At(x - 8, y - 8);
+          const int g = b.paint.GradientRaster.Raster.At(x - 8, 1 - (y - 8));
           EXPECT_EQ(pixel(x, y), ink ? g : 1 - g) << "gradient " << selection << ink << " " << x << "," << y;
         }
       if (selection) EXPECT_TRUE(InkPixels(im).empty());  // the image itself is untouched

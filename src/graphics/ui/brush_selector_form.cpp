@@ -503,10 +503,7 @@ void TBrushSelectorForm::BuildPaintGradient(std::vector<uint8_t>& levels, int wi
   if (width <= 0 || height <= 0) return;
   graphics::LevelMap map(width, height);
   Gradient.BuildGradient(map, style, TrackBar5->value(), TrackBar6->value(), dither, ComboBox3->currentIndex());
-  levels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  for (int y = 0; y < height; ++y)
-    std::copy_n(map.Levels.begin() + static_cast<ptrdiff_t>(height - 1 - y) * width, width,
-                levels.begin() + static_cast<ptrdiff_t>(y) * width);
+  levels = std::move(map.Levels);  // the paint program reads them in the map's row order
 }
 
 // --- Closing ------------------------------------------------------------------------------------

@@ -74,8 +74,9 @@ class TBrushSelectorForm : public TForm {
   void BuildFillLibrary();
   void Button2Click();  // Okay
   void Button1Click();  // Cancel
-  // The gradient the paint program fills with: levels rows from the top, in
-  // the style given and the rotation, repeats and dithering of the controls.
+  // The gradient the paint program fills with, rows in a level map's order
+  // (row 0 the bottom), in the style given and the rotation, repeats and
+  // dithering of the controls.
   void BuildPaintGradient(std::vector<uint8_t>& levels, int width, int height, int style, bool dither);
 
   // Controls by their form names.

@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QClipboard>
 #include <QCursor>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -18,10 +20,12 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "emulation/spectrum.h"
 #include "files/settings.h"
@@ -31,6 +35,8 @@
 #include "graphics/ui/text_form.h"
 #include "graphics/paint_undo.h"
 #include "graphics/paint_transform.h"
+#include "graphics/ui/udg_dialogs.h"
+#include "graphics/paint_status.h"
 #include "ide/window_helpers.h"
 #include "ui/ide_services.h"
 
@@ -42,6 +48,7 @@ namespace {
 
 constexpr const char* kHelpPage = "window_paint.html";
 constexpr int kThumbWidth = 64, kThumbHeight = 48;
+constexpr int kStatusBarHeight = 31;
 
 // A small panel drawn and clicked through callbacks.
 class TPaintPanel : public QWidget {
@@ -89,6 +96,37 @@ void DrawSpectrumText(QPainter& p, const graphics::SpectrumFont& font, int x, in
 
 int ButtonOf(Qt::MouseButton b) { return b == Qt::RightButton ? 1 : b == Qt::MiddleButton ? 2 : 0; }
 
+// Status panel 2: the attribute's numbers after ten blanks, and its swatch
+// drawn over the blanks, 6 pixels from the left and the bar's top.
+class TAttrStatusPanel : public QLabel {
+ public:
+  explicit TAttrStatusPanel(QWidget* parent) : QLabel(parent) {}
+  QImage Swatch;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QLabel::paintEvent(e);
+    if (Swatch.isNull()) return;
+    QPainter p(this);
+    p.drawImage(6, 6 - y(), Swatch);
+  }
+};
+
+// Runs a callback for mouse moves over a widget (the tool bars' state refresh).
+class TMouseMoveFilter : public QObject {
+ public:
+  TMouseMoveFilter(QObject* parent, std::function<void()> moved) : QObject(parent), moved_(std::move(moved)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MouseMove || e->type() == QEvent::HoverMove) moved_();
+    return false;
+  }
+
+ private:
+  std::function<void()> moved_;
+};
+
 }  // namespace
 
 // --- The engine's calls into the window -------------------------------------------------
@@ -107,6 +145,11 @@ class TScrPaintForm::Services : public graphics::PaintServices {
       nav->Refresh();
   }
   void Render(graphics::ScrPaint&) override { f_.RenderPaintImage(); }
+  void ScreenSent() override {
+    if (IdeServices* s = talvoc::ui::Services()) s->PresentScreen();
+  }
+  // The tape window's list, through the tape's host (the main window).
+  void UpdateTapeList() override { f_.zx_.Tape.Host().UpdateTapeList(); }
   void ShowTapeWindow() override {
     if (TForm* tape = TApplication::Instance().Find(QStringLiteral("TapeWindow")); tape && !tape->isVisible())
       ShowForm(tape, false);
@@ -227,8 +270,10 @@ void TPaintViewArea::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TPaintViewArea::wheelEvent(QWheelEvent* e) {
-  form_.MenuItemClick(e->angleDelta().y() < 0 ? 19 : 18, this);
-  e->accept();
+  // Zooms, and passes the event on to the window (where the same notch is
+  // too close to zoom again).
+  form_.WheelNotch(e);
+  e->ignore();
 }
 
 bool TPaintViewArea::viewportEvent(QEvent* e) {
@@ -315,10 +360,9 @@ TScrPaintForm::TScrPaintForm(Spectrum& zx, Settings& settings, FileUi& ui)
   auto* thumb = new TPaintPanel(kThumbWidth, kThumbHeight, central);
   thumb->setObjectName(QStringLiteral("FastIMG6"));
   thumb->Paint = [this](QPainter& p) {
-    QImage nav(reinterpret_cast<const uchar*>(navigator_.NavImage.data()), graphics::kScrWidth, graphics::kScrHeight,
-               QImage::Format_RGB32);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRect(0, 0, kThumbWidth, kThumbHeight), nav);
+    const platform::TFastDIB& t = navigator_.Thumbnail;
+    p.drawImage(0, 0, QImage(t.Bits(), t.Width(), t.Height(), static_cast<qsizetype>(t.BytesPerLine()),
+                             QImage::Format_RGB32));
   };
   thumb->Enter = [this] { ShowNavigator(); };
   thumb->Press = [this](QMouseEvent*) { ShowNavigator(); };
@@ -369,12 +413,12 @@ TScrPaintForm::TScrPaintForm(Spectrum& zx, Settings& settings, FileUi& ui)
   setCentralWidget(central);
 
   for (size_t i = 0; i < status_.size(); ++i) {
-    status_[i] = new QLabel(this);
+    status_[i] = i == 2 ? new TAttrStatusPanel(this) : new QLabel(this);
     status_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
   }
   status_[0]->setMinimumWidth(110);
   status_[2]->setFixedWidth(196);
-  status_[2]->setAutoFillBackground(true);
+  statusBar()->setFixedHeight(kStatusBarHeight);
   statusBar()->addWidget(status_[0]);
   statusBar()->addWidget(status_[1], 1);
   statusBar()->addPermanentWidget(status_[2]);
@@ -417,6 +461,8 @@ constexpr MenuItemDef kPaintMenus[] = {
     {"GrabfromDisplayOutput1", "File1", "Grab from Display Output", 6, "", 0},
     {"SendtoCurrentScreen1", "File1", "Send to Current Screen", 57, "", 0},
     {"SendtoTape1", "File1", "Send to Tape", 58, "", 0},
+    {"PacktoMemory1", "File1", "Pack to Memory", 62, "", 0},
+    {"PacktoTape1", "File1", "Pack to Tape", 63, "", 0},
     {"N3", "File1", "-", 0, "", kSep},
     {"Exit1", "File1", "Exit", 7, "Ctrl+I", 0},
     {"Edit1", "", "&Edit", 0, "", kSub},
@@ -523,6 +569,9 @@ void TScrPaintForm::BuildToolBar() {
   speed(QStringLiteral("SpeedAttrs"), QStringLiteral("Attrs"), QStringLiteral("Show or hide the attributes"), 21, true);
   speed(QStringLiteral("SpeedPens"), QStringLiteral("Pens"), QStringLiteral("Show or hide pen shapes"), 22, true);
   speed(QStringLiteral("SpeedOptimise"), QStringLiteral("Optimise"), QStringLiteral("Optimise for tape"), 20);
+  // Passing over the top tool bar refreshes its buttons' states before a click.
+  toolBar_->setAttribute(Qt::WA_Hover);
+  toolBar_->installEventFilter(new TMouseMoveFilter(toolBar_, [this] { OnEnterMenuLoop(); }));
 
   addToolBarBreak();
   auto* tools = addToolBar(QStringLiteral("Tools"));
@@ -681,16 +730,25 @@ void TScrPaintForm::UpdateStatus() {
   tools_->UpdatePaintStatus({view_->ViewPoint.X / z, view_->ViewPoint.Y / z});
   status_[0]->setText(QString::fromStdString(tools_->StatusTool));
   status_[1]->setText(QString::fromStdString(tools_->StatusInfo));
-  // Panel 2: the attribute under the pointer in its own colours.
-  const uint8_t a = tools_->StatusAttr;
-  const int b = (a & 64) ? 8 : 0;
-  QPalette pal = status_[2]->palette();
-  pal.setColor(QPalette::Window, Colour(*paint_, ((a >> 3) & 7) + b));
-  pal.setColor(QPalette::WindowText, Colour(*paint_, (a & 7) + b));
-  status_[2]->setPalette(pal);
-  status_[2]->setText(QStringLiteral("[%1] (I: %2 P: %3 B: %4 F: %5)")
-                          .arg(a).arg(a % 8).arg((a >> 3) & 7).arg((a >> 6) & 1).arg(a >> 7));
+  StatusBar1DrawPanel({view_->ViewPoint.X / z, view_->ViewPoint.Y / z});
 }
+
+void TScrPaintForm::StatusBar1DrawPanel(Point p) {
+  // The point given, not one stored after an earlier move.
+  const auto attr = graphics::AttrUnderPointer(paint_->CurrentImage(), view_->MouseInView, p.X, p.Y);
+  // The panel's rectangle runs from 4 below the bar's top to 2 above its bottom.
+  graphics::AttrPanel panel = graphics::MakeAttrPanel(attr, statusBar()->height() - 6, paint_->Palette);
+  auto* label = static_cast<TAttrStatusPanel*>(status_[2]);
+  const platform::TFastDIB& s = panel.Swatch;
+  label->Swatch = s.Empty() ? QImage()
+                            : QImage(s.Bits(), s.Width(), s.Height(), static_cast<qsizetype>(s.BytesPerLine()),
+                                     QImage::Format_RGB32)
+                                  .copy();
+  label->setText(QString::fromStdString(panel.Text));
+  label->update();
+}
+
+QImage TScrPaintForm::StatusSwatch() const { return static_cast<TAttrStatusPanel*>(status_[2])->Swatch; }
 
 void TScrPaintForm::SetChecks() {
   auto check = [this](const char* name, bool on) {
@@ -739,12 +797,10 @@ void TScrPaintForm::OnEnterMenuLoop() {
   state("Crosshair1", true, settings_.Opt_MouseImage == 2);
   state("None1", true, settings_.Opt_MouseImage == 0);
   state("ShowMarquee1", true, paint_->ShowMarquee);
-  // Undo records, image transforms, selection files, the bitmap clipboard
-  // and the grid dialog come later: their commands stay off.
-  for (const char* name : {"Undo1", "Redo1", "SpeedUndo", "SpeedRedo", "Setgridsize1", "Flip1", "Mirror1",
-                           "Invertpixels1", "InvertINKPAPER1", "RemoveBRIGHT1", "RemoveFLASH1", "Optimisefortape1",
-                           "SpeedOptimise", "Load1", "Saveas1", "Defineselection1", "Copybitmap1", "Pastebitmap1"})
-    state(name, false);
+  state("Load1", sel);
+  state("Saveas1", sel);
+  state("Pastebitmap1", ClipboardHasBitmap());
+  state("PacktoTape1", false);  // bound to no action
   // Undo and Redo follow their lists; the image operations are always there.
   for (const char* name : {"Undo1", "SpeedUndo"}) state(name, !im.UndoList.empty());
   for (const char* name : {"Redo1", "SpeedRedo"}) state(name, !im.RedoList.empty());
@@ -826,16 +882,7 @@ void TScrPaintForm::Command(int tag) {
     case 5:
       if (auto* importer = TApplication::Instance().FindAs<TBMPImportForm>(QStringLiteral("BMPImportForm"))) {
         tools_->EndPending();
-        importer->ImportInto(
-            p, [&p](std::string_view name) { graphics::RecordUndoName(p, name, true); },
-            [this](graphics::ImageImporter::Written written) {
-              RenderPaintImage();
-              if (written != graphics::ImageImporter::Written::Selection) return;
-              // The new selection is moved with the Select tool.
-              EnableToolButtons(true);
-              if (QAction* select = findChild<QAction*>(QStringLiteral("Select1"))) select->trigger();
-            },
-            this);
+        importer->ImportInto(p, ImportUndoHook(), ImportDoneHook(), this);
       }
       return;
     case 6: tools_->EndPending(); p.GrabFromDisplay(zx_.M().Memory); RenderPaintImage(); return;
@@ -876,8 +923,21 @@ void TScrPaintForm::Command(int tag) {
     case 8: tools_->EndPending(); graphics::UndoStep(p); return;
     case 56: tools_->EndPending(); graphics::RedoStep(p); return;
     case 20: case 23: case 24: case 26: case 27: case 28: case 29: graphics::RunImageCommand(p, tag); return;
+    case 16: SetGridSize(); return;
+    case 39: tools_->EndPending(); p.LoadSelectionFile(); RenderPaintImage(); return;
+    case 40: p.SaveSelectionFile(); return;
+    case 53: CopyBitmapToClipboard(); return;
+    case 54: PasteBitmapFromClipboard(); return;
+    case 55: DefineSelection(); return;
     case 57: p.SendToCurrentScreen(zx_.M().Memory); return;
     case 58: p.SendToTape(zx_.Tapes); return;
+    case 62: {
+      // As Send to Current Screen, without drawing the display.
+      graphics::ScreenBytes bytes;
+      p.PackScreenBytes(p.CurrentTab, bytes);
+      std::copy(bytes.begin(), bytes.end(), zx_.M().Memory.begin() + 16384);
+      return;
+    }
     case 59: case 60: case 61:
       settings_.Opt_MouseImage = tag == 59 ? 1 : tag == 60 ? 2 : 0;
       tools_->MouseImage = settings_.Opt_MouseImage;
@@ -898,6 +958,107 @@ void TScrPaintForm::Command(int tag) {
       }
       return;
   }
+}
+
+TBMPImportForm::UndoHook TScrPaintForm::ImportUndoHook() {
+  return [this](std::string_view name) { paint_->Services().PushUndo(*paint_, name, true); };
+}
+
+TBMPImportForm::DoneHook TScrPaintForm::ImportDoneHook() {
+  return [this](graphics::ImageImporter::Written written) {
+    RenderPaintImage();
+    if (written != graphics::ImageImporter::Written::Selection) return;
+    // The new selection is moved with the Select tool.
+    EnableToolButtons(true);
+    if (QAction* select = findChild<QAction*>(QStringLiteral("Select1"))) select->trigger();
+  };
+}
+
+bool TScrPaintForm::ClipboardHasBitmap() const {
+  const QMimeData* mime = QApplication::clipboard()->mimeData();
+  return mime && mime->hasImage();
+}
+
+void TScrPaintForm::CopyBitmapToClipboard() {
+  const std::optional<platform::TFastDIB> picture = graphics::CopyBitmapPicture(*paint_);
+  if (!picture) return;
+  const QImage image(picture->Bits(), picture->Width(), picture->Height(),
+                     static_cast<qsizetype>(picture->BytesPerLine()), QImage::Format_RGB32);
+  // 24 bits, as other programs expect a picture.
+  QApplication::clipboard()->setImage(image.convertToFormat(QImage::Format_RGB888));
+}
+
+void TScrPaintForm::PasteBitmapFromClipboard() {
+  if (!ClipboardHasBitmap() || paint_->CurrentTab < 0) return;
+  auto refuse = [this](const char* why) {
+    ui_.ShowMessage(std::string("The picture on the clipboard cannot be pasted:\r") + why, "Paste bitmap",
+                    MessageIcon::Warning);
+  };
+  platform::TFastDIB source;
+  try {
+    const QImage image = QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) return refuse("it could not be read.");
+    if (static_cast<uint64_t>(image.width()) * static_cast<uint64_t>(image.height()) > platform::TFastDIB::kMaxPixels)
+      return refuse("it is too large.");
+    source.SetSize(image.width(), image.height(), 32);
+    if (source.Empty()) return refuse("there is not enough memory for it.");
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+      std::copy(line, line + image.width(), source.ScanLine32(y));
+    }
+  } catch (const std::bad_alloc&) {
+    return refuse("there is not enough memory for it.");
+  }
+  auto* importer = TApplication::Instance().FindAs<TBMPImportForm>(QStringLiteral("BMPImportForm"));
+  if (!importer) return;
+  tools_->EndPending();
+  importer->PasteBitmap(source, *paint_, ImportUndoHook(), ImportDoneHook(), this);
+}
+
+void TScrPaintForm::SetGridSize() {
+  auto* dialog = TApplication::Instance().FindAs<TGridSetUpWindow>(QStringLiteral("GridSetUpWindow"));
+  if (!dialog) return;
+  dialog->Mode = graphics::kGridPaint;
+  dialog->SizeX = paint_->GridX;
+  dialog->SizeY = paint_->GridY;
+  CentreForm(dialog, this);
+  ShowForm(dialog, true);
+  if (dialog->Cancelled) return;
+  paint_->GridX = dialog->SizeX;
+  paint_->GridY = dialog->SizeY;
+  RenderPaintImage();
+}
+
+void TScrPaintForm::DefineSelection() {
+  auto* dialog = TApplication::Instance().FindAs<TGridSetUpWindow>(QStringLiteral("GridSetUpWindow"));
+  if (!dialog || paint_->CurrentTab < 0) return;
+  const graphics::TScrImage& im = paint_->CurrentImage();
+  const bool sel = im.HasSelection;
+  dialog->Mode = graphics::kGridSelection;
+  dialog->SizeX = sel ? im.SelWidth : 0;
+  dialog->SizeY = sel ? im.SelHeight : 0;
+  dialog->OffsetX = sel ? im.SelX : 0;
+  dialog->OffsetY = sel ? im.SelY : 0;
+  CentreForm(dialog, this);
+  ShowForm(dialog, true);
+  if (dialog->Cancelled) return;
+  tools_->EndPending();
+  paint_->DefineSelection(dialog->OffsetX, dialog->OffsetY, dialog->SizeX, dialog->SizeY, dialog->MergeMode());
+  RenderPaintImage();
+}
+
+void TScrPaintForm::WheelNotch(QWheelEvent* e) {
+  const int delta = e->angleDelta().y();
+  if (delta == 0) return;
+  // One 120-unit step is one notch; a smaller step of a fine wheel counts as one too.
+  const int notches = std::max(1, std::abs(delta) / 120);
+  for (int i = 0; i < notches; ++i)
+    if (wheel_.Notch(delta > 0)) MenuItemClick(delta > 0 ? 18 : 19, this);
+}
+
+void TScrPaintForm::wheelEvent(QWheelEvent* e) {
+  WheelNotch(e);
+  e->ignore();
 }
 
 void TScrPaintForm::showEvent(QShowEvent* e) {

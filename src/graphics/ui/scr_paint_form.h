@@ -19,6 +19,7 @@
 #include "graphics/paint_view.h"
 #include "graphics/scr_paint.h"
 #include "graphics/text_tool.h"
+#include "graphics/ui/image_import_form.h"
 #include "ui/form.h"
 
 class QLabel;
@@ -110,9 +111,26 @@ class TScrPaintForm : public TForm {
   // The emulated 64 KB address space (the brush library reads it).
   std::span<const uint8_t> Memory() const;
 
+  // Status panel 2 for an image point: the attribute there and its swatch.
+  void StatusBar1DrawPanel(graphics::Point p);
+  QImage StatusSwatch() const;
+  // Edit > Copy bitmap and Paste bitmap, through the desktop's clipboard.
+  void CopyBitmapToClipboard();
+  void PasteBitmapFromClipboard();
+  bool ClipboardHasBitmap() const;
+  // View > Set grid size... and Selection > Define selection..., through the
+  // grid setup dialog.
+  void SetGridSize();
+  void DefineSelection();
+  // A wheel event over the view or the window: zooms by its notches, each
+  // through the wheel's gate (tests set its clock).
+  void WheelNotch(QWheelEvent* e);
+  graphics::WheelZoomGate& WheelGate() { return wheel_; }
+
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
 
  private:
   class Services;
@@ -124,6 +142,8 @@ class TScrPaintForm : public TForm {
   void SetChecks();
   void AfterImageCommand();
   void Command(int tag);
+  TBMPImportForm::UndoHook ImportUndoHook();
+  TBMPImportForm::DoneHook ImportDoneHook();
 
   Spectrum& zx_;
   Settings& settings_;
@@ -147,6 +167,7 @@ class TScrPaintForm : public TForm {
   std::map<QString, QAction*> speed_;
   QTimer timer_;
   bool syncingTabs_ = false;
+  graphics::WheelZoomGate wheel_;
 };
 
 }  // namespace talvoc::ui

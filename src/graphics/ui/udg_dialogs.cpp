@@ -1,6 +1,11 @@
 #include "graphics/ui/udg_dialogs.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QMouseEvent>
 #include <QCloseEvent>
 #include <QFont>
 #include <QFrame>
@@ -61,7 +66,8 @@ void AddButtons(TForm* form, QVBoxLayout* column, bool helpFirst, const std::fun
   QObject::connect(ok, &QPushButton::clicked, form, okay);
   QObject::connect(cancel, &QPushButton::clicked, form, [form] { form->close(); });
   QObject::connect(help, &QPushButton::clicked, form, [helpPage] {
-    if (IdeServices* s = Services()) s->ShowHelp(helpPage());
+    const std::string page = helpPage();
+    if (IdeServices* s = Services(); s && !page.empty()) s->ShowHelp(page);
   });
   auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), form);
   QObject::connect(esc, &QShortcut::activated, form, [form] { form->close(); });
@@ -264,6 +270,132 @@ void TBinaryGrabWindow::Okay() {
   }
   Address = c.Address;
   Size = c.Size;
+  Cancelled = 0;
+  close();
+}
+
+// --- Grid setup ------------------------------------------------------------------------------
+
+TGridSetUpWindow::TGridSetUpWindow() : TForm(QStringLiteral("GridSetUpWindow")) {
+  setWindowTitle(QStringLiteral("Set Grid Size"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+  auto* client = new QWidget(this);
+  setCentralWidget(client);
+  auto* column = new QVBoxLayout(client);
+  column->setSizeConstraint(QLayout::SetFixedSize);
+  heading_ = BoldHeading(QStringLiteral("Grid Size Options"), client);
+  heading_->setObjectName(QStringLiteral("Label5"));
+  column->addWidget(heading_);
+  column->addWidget(Bevel(client));
+  // Left and Top on the left, Width and Height on the right; the character
+  // set's two fields take the same rows in their own mode.
+  const char* boxNames[] = {"Edit1", "Edit3", "Edit4", "Edit2", "Edit5", "Edit6"};
+  const char* labelNames[] = {"Label1", "Label3", "Label6", "Label2", "Label7", "Label8"};
+  const char* texts[] = {"Left", "Top", "Width", "Height", "Character Count", "Start Address"};
+  const char* initial[] = {"4", "4", "4", "4", "21", "60000"};
+  auto* grid = new QGridLayout;
+  for (int i = 0; i < 6; ++i) {
+    labels_[i] = new QLabel(QString::fromLatin1(texts[i]), client);
+    labels_[i]->setObjectName(QString::fromLatin1(labelNames[i]));
+    boxes_[i] = NumberBox(QString::fromLatin1(boxNames[i]), QString::fromLatin1(initial[i]), client);
+    connect(boxes_[i], &QLineEdit::returnPressed, this, &TGridSetUpWindow::Okay);
+    const int row = i % 2, col = i < 2 ? 0 : i < 4 ? 2 : 0;
+    grid->addWidget(labels_[i], i < 4 ? row : row + 2, col);
+    grid->addWidget(boxes_[i], i < 4 ? row : row + 2, col + 1);
+  }
+  labels_[graphics::kBoxLeft]->installEventFilter(this);
+  mergeLabel_ = new QLabel(QStringLiteral("Merging "), client);
+  mergeLabel_->setObjectName(QStringLiteral("Label4"));
+  combo_ = new QComboBox(client);
+  combo_->setObjectName(QStringLiteral("ComboBox1"));
+  combo_->addItems({QStringLiteral("Replace current"), QStringLiteral("Add to current"),
+                    QStringLiteral("Xor with current"), QStringLiteral("Subtract from current")});
+  combo_->setCurrentIndex(0);
+  grid->addWidget(mergeLabel_, 4, 0, 1, 2, Qt::AlignRight);
+  grid->addWidget(combo_, 4, 2, 1, 2);
+  column->addLayout(grid);
+  setTabOrder(boxes_[graphics::kBoxLeft], boxes_[graphics::kBoxTop]);
+  setTabOrder(boxes_[graphics::kBoxTop], boxes_[graphics::kBoxWidth]);
+  setTabOrder(boxes_[graphics::kBoxWidth], boxes_[graphics::kBoxHeight]);
+  setTabOrder(boxes_[graphics::kBoxHeight], combo_);
+  AddButtons(this, column, true, [this] { Okay(); },
+             [this] {
+               // Only the two grid modes have a topic.
+               return std::string(Mode == graphics::kGridEditing ? "window_udg_editor.html#gridsetup"
+                                  : Mode == graphics::kGridPaint ? "window_paint.html#gridsetup"
+                                                                 : "");
+             });
+}
+
+int TGridSetUpWindow::MergeMode() const { return combo_->currentIndex(); }
+
+void TGridSetUpWindow::showEvent(QShowEvent* e) {
+  using namespace graphics;
+  const int mode = std::clamp(Mode, 0, 3);
+  setWindowTitle(QString::fromLatin1(GridSetupTitle(mode)));
+  heading_->setText(QString::fromLatin1(GridSetupHeading(mode)));
+  if (mode == kGridEditing || mode == kGridCharacters) {
+    SizeX = EditorGridWidth;
+    SizeY = EditorGridHeight;
+  }
+  const bool shown[6] = {mode == kGridSelection, mode == kGridSelection, mode <= kGridSelection,
+                         mode <= kGridSelection, mode == kGridCharacters, mode == kGridCharacters};
+  for (int i = 0; i < 6; ++i) {
+    labels_[i]->setVisible(shown[i]);
+    boxes_[i]->setVisible(shown[i]);
+  }
+  mergeLabel_->setVisible(mode == kGridSelection);
+  combo_->setVisible(mode == kGridSelection);
+  boxes_[kBoxLeft]->setText(QString::number(OffsetX));
+  boxes_[kBoxTop]->setText(QString::number(OffsetY));
+  boxes_[kBoxWidth]->setText(QString::number(SizeX));
+  boxes_[kBoxHeight]->setText(QString::number(SizeY));
+  boxes_[kBoxCount]->setText(QString::number(CharCount));
+  boxes_[kBoxAddress]->setText(QString::number(StartAddress));
+  // The window fits the rows of the mode.
+  centralWidget()->layout()->activate();
+  resize(centralWidget()->sizeHint());
+  adjustSize();
+  QLineEdit* first = mode == kGridSelection ? boxes_[kBoxLeft] : mode == kGridCharacters ? boxes_[kBoxCount]
+                                                                                         : boxes_[kBoxWidth];
+  first->setFocus();
+  first->selectAll();
+  Cancelled = 1;
+  TForm::showEvent(e);
+}
+
+bool TGridSetUpWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == labels_[graphics::kBoxLeft] && e->type() == QEvent::MouseButtonPress) {
+    Okay();
+    return true;
+  }
+  return TForm::eventFilter(watched, e);
+}
+
+void TGridSetUpWindow::Okay() {
+  const graphics::GridSetupTexts texts{boxes_[0]->text().toStdString(), boxes_[1]->text().toStdString(),
+                                       boxes_[2]->text().toStdString(), boxes_[3]->text().toStdString(),
+                                       boxes_[4]->text().toStdString(), boxes_[5]->text().toStdString()};
+  const graphics::GridSetupCheck c = graphics::CheckGridSetup(DialogEvaluator(Evaluate), std::clamp(Mode, 0, 3), texts);
+  if (c.FailedBox >= 0) {
+    if (Ui)
+      Ui->ShowMessage(c.Text, c.Caption, MessageIcon::Warning);
+    else
+      Warn(c.Text, c.Caption);
+    boxes_[c.FailedBox]->setFocus();
+    return;
+  }
+  if (Mode == graphics::kGridCharacters) {
+    CharCount = c.CharCount;
+    StartAddress = c.StartAddress;
+  } else {
+    SizeX = c.SizeX;
+    SizeY = c.SizeY;
+    if (Mode == graphics::kGridSelection) {
+      OffsetX = c.OffsetX;
+      OffsetY = c.OffsetY;
+    }
+  }
   Cancelled = 0;
   close();
 }

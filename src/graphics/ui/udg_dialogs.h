@@ -1,17 +1,24 @@
-// The new-graphic-set dialog, the graphics grab dialog and the memory block
-// grabber: small modal dialogs whose callers read the results from their
-// fields afterwards. The checks are the engine's (graphics/udg_dialogs.h).
+// The new-graphic-set dialog, the graphics grab dialog, the memory block
+// grabber and the grid setup dialog: small modal dialogs whose callers read
+// the results from their fields afterwards. The checks are the engine's
+// (graphics/udg_dialogs.h, graphics/grid_setup.h).
 #pragma once
 
 #include <cstdint>
 
+#include "graphics/grid_setup.h"
 #include "graphics/udg_dialogs.h"
 #include "ui/form.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QFrame;
+
+namespace talvoc {
+class FileUi;
+}
 
 namespace talvoc::ui {
 
@@ -98,6 +105,45 @@ class TBinaryGrabWindow : public TForm {
  private:
   QLineEdit* edit4_;
   QLineEdit* edit2_;
+};
+
+// The grid setup dialog of the paint program and the UDG editor. The caller
+// sets Mode (graphics::GridSetupMode) and the fields the mode shows, shows
+// it modally and reads the fields back unless Cancelled is set.
+class TGridSetUpWindow : public TForm {
+  Q_OBJECT
+
+ public:
+  TGridSetUpWindow();
+
+  int32_t Mode = 1;
+  int32_t SizeX = 4, SizeY = 4, OffsetX = 4, OffsetY = 4, CharCount = 21, StartAddress = 60000;
+  uint8_t Cancelled = 1;
+  // Modes 0 and 3 start from the UDG editor's grid size (set by it).
+  int32_t EditorGridWidth = 1, EditorGridHeight = 1;
+  graphics::NumberEvaluator Evaluate;
+  // Where the warnings go; the main window's when unset.
+  FileUi* Ui = nullptr;
+
+  // Okay (also Enter in a field, and a click on "Left").
+  void Okay();
+  // The merge mode of a selection: 0 replace, 1 add, 2 xor, 3 subtract.
+  int MergeMode() const;
+  // Boxes by graphics::GridSetupBox.
+  QLineEdit* Box(int box) const { return boxes_[box]; }
+  QComboBox* MergeList() const { return combo_; }
+  QLabel* Heading() const { return heading_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  QLabel* heading_;
+  QLabel* labels_[6];
+  QLineEdit* boxes_[6];
+  QLabel* mergeLabel_;
+  QComboBox* combo_;
 };
 
 }  // namespace talvoc::ui

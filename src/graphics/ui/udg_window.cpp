@@ -251,8 +251,7 @@ void TUDGWindow::BuildMenus() {
   transforms(grid, tGridFirst, QStringLiteral("2"), true);
   grid->addSeparator();
   AddCommand(grid, QStringLiteral("Fill1"), QStringLiteral("Fill"), tFill);
-  // The grid setup dialog is not part of the program yet.
-  AddCommand(grid, QStringLiteral("Setup1"), QStringLiteral("Setup"), tSetup)->setEnabled(false);
+  AddCommand(grid, QStringLiteral("Setup1"), QStringLiteral("Setup"), tSetup);
   QMenu* chars = AddMenu(edit, QStringLiteral("Characters1"), QStringLiteral("Characters"));
   AddCommand(chars, QStringLiteral("Cut1"), QStringLiteral("Cut"), tCut, QStringLiteral("Ctrl+X"));
   AddCommand(chars, QStringLiteral("Copy1"), QStringLiteral("Copy"), tCopy, QStringLiteral("Ctrl+C"));
@@ -263,7 +262,7 @@ void TUDGWindow::BuildMenus() {
   chars->addSeparator();
   transforms(chars, tCharFirst, QStringLiteral("1"), false);
   chars->addSeparator();
-  AddCommand(chars, QStringLiteral("SetupCount1"), QStringLiteral("Set Character Count"), tSetCount)->setEnabled(false);
+  AddCommand(chars, QStringLiteral("SetupCount1"), QStringLiteral("Set Character Count"), tSetCount);
   AddCommand(chars, QStringLiteral("ExportCharacter1"), QStringLiteral("Export Character"), tExportCharacter);
 
   QMenu* help = AddMenu(bar, QStringLiteral("Help1"), QStringLiteral("&Help"));
@@ -532,8 +531,57 @@ void TUDGWindow::MenuItemClick(int tag, QObject*) {
     case tHelp:
       if (IdeServices* s = Services()) s->ShowHelp("window_udg_editor.html");
       return;
+    case tSetup: Setup1Click(); return;
+    case tSetCount: SetupCount1Click(); return;
     default: return;
   }
+}
+
+// The grid setup dialog in mode 0 (editing grid) or 3 (character count);
+// null when it was cancelled or cannot be shown.
+TGridSetUpWindow* TUDGWindow::ShowGridSetup(int mode) {
+  auto* dialog = TApplication::Instance().FindAs<TGridSetUpWindow>(QStringLiteral("GridSetUpWindow"));
+  if (!dialog) return nullptr;
+  dialog->Mode = mode;
+  dialog->CharCount = Set.GraphicCount;
+  dialog->StartAddress = Set.Address;
+  dialog->EditorGridWidth = Set.GridWidth;
+  dialog->EditorGridHeight = Set.GridHeight;
+  CentreForm(dialog, this);
+  ShowForm(dialog, true);
+  return dialog->Cancelled ? nullptr : dialog;
+}
+
+void TUDGWindow::Setup1Click() {
+  if (TGridSetUpWindow* dialog = ShowGridSetup(graphics::kGridEditing)) {
+    Set.SetupGrid(dialog->SizeX, dialog->SizeY, Set.GraphicWidth, Set.GraphicHeight);
+    FormResize();
+    RenderStrip();
+    RenderEditor();
+  }
+  Set.Drawing = false;
+}
+
+void TUDGWindow::SetupCount1Click() {
+  TGridSetUpWindow* dialog = ShowGridSetup(graphics::kGridCharacters);
+  Machine* m = M();
+  FileUi* ui = Ui();
+  if (!dialog || !m || !ui) return;
+  // Characters of 8 bytes, at most 96 of them, ending at 65535 at the latest.
+  const uint16_t address = static_cast<uint16_t>(dialog->StartAddress & 0xFFFF);
+  const int64_t count = graphics::FitCount(address, dialog->CharCount, 8, 96);
+  const uint16_t oldAddress = Set.Address;
+  const int32_t oldCount = Set.GraphicCount;
+  Set.Address = address;
+  Set.GraphicCount = static_cast<int32_t>(count);
+  if (!Set.LoadFromMemory(*m, *ui)) {
+    Set.Address = oldAddress;
+    Set.GraphicCount = oldCount;
+    return;
+  }
+  AfterSetChange();
+  RenderStrip();
+  RenderEditor();
 }
 
 void TUDGWindow::New1Click() {

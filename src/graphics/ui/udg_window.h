@@ -23,6 +23,7 @@ namespace talvoc::ui {
 
 class TFastIMG;
 class TUDGGrabWindow;
+class TGridSetUpWindow;
 
 class TUDGWindow : public TForm {
   Q_OBJECT
@@ -64,6 +65,10 @@ class TUDGWindow : public TForm {
   void CopyASMdb1Click();
   void Copysetasasm1Click();
   void SpeedButton21Click();
+  // Edit > Grid > Setup and Edit > Characters > Set Character Count, through
+  // the grid setup dialog.
+  void Setup1Click();
+  void SetupCount1Click();
 
   TFastIMG* EditorImage() const { return img1_; }
   TFastIMG* PreviewImage() const { return img3_; }
@@ -89,6 +94,7 @@ class TUDGWindow : public TForm {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  TGridSetUpWindow* ShowGridSetup(int mode);
   void BuildMenus();
   void BuildButtons(QWidget* parent);
   void Transform(bool grid, graphics::UdgSet::Transform t);

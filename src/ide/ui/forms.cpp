@@ -93,6 +93,7 @@ TForm* MakeForm(const char* name) {
   if (n == "BinaryGrabWindow") return new TBinaryGrabWindow;
   if (n == "UDGGrabWindow") return new TUDGGrabWindow;
   if (n == "UDGNew") return new TUDGNew;
+  if (n == "GridSetUpWindow") return new TGridSetUpWindow;
   if (n == "AnimPreviewWindow") return new TAnimPreviewWindow;
   if (n == "UDGWindow") return new TUDGWindow;
   return new TStandInForm(name, CaptionOf(name));

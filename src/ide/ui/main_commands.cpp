@@ -236,6 +236,8 @@ void TMainCommands::FocusMainWindow() {
 
 void TMainCommands::TypeIntoMachine(uint8_t code) { main_.Emu().Zx().Keys.AddTypedChar(code); }
 
+void TMainCommands::PresentScreen() { main_.Emu().PresentNow(); }
+
 const TEditorFont& TMainCommands::EditorFont() {
   if (const TEditorFont* inUse = main_.EditorFontInUse()) return *inUse;
   if (!fontBuilt_) {

@@ -124,6 +124,7 @@ class TMainCommands : public QObject, public IdeServices {
   FileContext Files();
   bool ExportToBinaryWindow(const std::string& name, const std::vector<uint8_t>& data, int importType, int address,
                             const std::string& caption) override;
+  void PresentScreen() override;
   // "Memory grabber...": a block of memory into the binary import window.
   void GrabMemoryBlock();
   // The Compiler command: the program compiled into a new assembler tab.

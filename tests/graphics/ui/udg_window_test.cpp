@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -345,6 +346,60 @@ TEST_F(UdgWindowTest, SendToMemoryThroughTheGrabDialog) {
   EXPECT_EQ(services.machine->Memory[40000], 0x5A);
   EXPECT_EQ(window->Set.GraphicCount, 21);
   EXPECT_EQ(window->Set.Address, 40000);
+}
+
+// Grid > Setup and Characters > Set Character Count through the grid setup
+// dialog; a count or address it refuses leaves it open with a warning.
+TEST_F(UdgWindowTest, GridSetupAndCharacterCountThroughTheDialog) {
+  TGridSetUpWindow dialog;
+  dialog.Evaluate = Plain;
+  Answer([&] {
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Editing Grid Setup"));
+    EXPECT_EQ(dialog.Box(graphics::kBoxWidth)->text(), QStringLiteral("1"));  // the editor's grid
+    dialog.Box(graphics::kBoxWidth)->setText(QStringLiteral("3"));
+    dialog.Box(graphics::kBoxHeight)->setText(QStringLiteral("2"));
+    dialog.Okay();
+  });
+  window->findChild<QAction*>(QStringLiteral("Setup1"))->trigger();
+  EXPECT_EQ(window->Set.GridWidth, 3);
+  EXPECT_EQ(window->Set.GridHeight, 2);
+
+  const struct {
+    const char *count, *address;
+    int32_t graphicCount, setAddress;
+  } cases[] = {{"100", "60000", 96, 60000}, {"21", "65500", 4, 65500}, {"1", "65528", 1, 65528}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    Answer([&] {
+      EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Character Count Setup"));
+      dialog.Box(graphics::kBoxCount)->setText(QString::fromLatin1(c.count));
+      dialog.Box(graphics::kBoxAddress)->setText(QString::fromLatin1(c.address));
+      dialog.Okay();
+    });
+    window->findChild<QAction*>(QStringLiteral("SetupCount1"))->trigger();
+    EXPECT_EQ(window->Set.GraphicCount, c.graphicCount);
+    EXPECT_EQ(window->Set.Address, c.setAddress);
+    EXPECT_EQ(window->Set.GraphicBytes.size(), static_cast<size_t>(c.graphicCount) * 8);
+    EXPECT_EQ(window->Set.GraphicBytes[0], services.machine->Memory[static_cast<size_t>(c.setAddress)]);
+  }
+  for (const char* count : {"0", "x", "99999999999"}) {
+    Answer([&] {
+      dialog.Box(graphics::kBoxCount)->setText(QString::fromLatin1(count));
+      dialog.Box(graphics::kBoxAddress)->setText(QStringLiteral("60000"));
+      dialog.Okay();
+      EXPECT_TRUE(dialog.isVisible()) << count;
+      dialog.Box(graphics::kBoxCount)->setText(QStringLiteral("5"));
+      dialog.Box(graphics::kBoxAddress)->setText(QStringLiteral("65529"));
+      dialog.Okay();
+      EXPECT_TRUE(dialog.isVisible()) << count;
+      dialog.close();
+    });
+    window->findChild<QAction*>(QStringLiteral("SetupCount1"))->trigger();
+    EXPECT_EQ(window->Set.GraphicCount, 1);  // cancelled: as it was
+  }
+  ASSERT_EQ(services.ui.messages.size(), 6u);
+  EXPECT_EQ(services.ui.messages[0].caption, "Invalid character count");
+  EXPECT_EQ(services.ui.messages[1].caption, "Invalid start address");
 }
 
 TEST_F(UdgWindowTest, AssemblerTextToTheClipboardAndCutByItsKey) {
