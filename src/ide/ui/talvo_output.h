@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,11 @@ class TTalvoOutput : public TForm,
   ~TTalvoOutput() override;
 
   Emulation& Emu() { return *emu_; }
+  // The ROM images read at start-up, unpatched (empty before it).
+  const RomImages& Roms() const { return roms_; }
+  // Where the start-up looks for the ROM files (none set: the program's
+  // data folders).
+  std::optional<std::vector<std::filesystem::path>> RomFolders;
   // The listing editor (engine) and its widget.
   ide::ListingEditor& Editor() { return *editor_; }
   TListingWidget* Listing() const { return listing_; }
@@ -275,6 +281,7 @@ class TTalvoOutput : public TForm,
   bool handOffPoll_ = false;  // a poll of unfinished hand-offs is due
   QSocketNotifier* instanceNotifier_ = nullptr;
   bool shownOnce_ = false;
+  RomImages roms_;
   bool closed_ = false;
   // Refreshes without parameters that are posted and not yet handled
   // (variables, run buttons, status bar): they are not posted again.
