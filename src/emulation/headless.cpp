@@ -139,6 +139,6 @@ void HeadlessSpectrum::ReturnToEditor(Machine& m) {
   SetRunning(m, false);
 }
 
-void HeadlessSpectrum::ShowErrorWindow(Machine& m) { ++ErrorWindows; }
+void HeadlessSpectrum::ReportNotified(Machine& m) { ++ErrorWindows; }
 
 }  // namespace talvoc

@@ -82,10 +82,10 @@ class HeadlessSpectrum : public MachineHost, public TrapHost {
   void RenderScreen(Machine& m) override;
   uint8_t IsEditMode(Machine& m) override;
 
-  // TrapHost (defaults: the editor stops the machine; the error window is
-  // counted).
+  // TrapHost (defaults: the editor stops the machine; a report for the
+  // error window is counted).
   void ReturnToEditor(Machine& m) override;
-  void ShowErrorWindow(Machine& m) override;
+  void ReportNotified(Machine& m) override;
 
  private:
   std::string MatchRow(int row, const std::function<int(int y, int x)>& pixel);

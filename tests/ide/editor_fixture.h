@@ -95,7 +95,7 @@ class EditorSpectrum : public HeadlessSpectrum {
     ++EditorReturns;
     Ed->ReturnToEditor();
   }
-  void ShowErrorWindow(Machine& m) override {
+  void ReportNotified(Machine& m) override {
     ++ErrorWindows;
     if (OnError) OnError(m);
   }
@@ -103,7 +103,7 @@ class EditorSpectrum : public HeadlessSpectrum {
     Ed->GoToStatement(line, statement);
   }
   void GoToLine(uint16_t line, uint8_t statement) override { Ed->GoToLine(line, statement); }
-  void UpdateRunButtons() override { Ed->UpdateRunButtons(); }
+  void StoppedAtStatement(Machine& m) override { Ed->UpdateRunButtons(); }
   uint8_t BreakpointAt(uint16_t line, uint8_t statement) override {
     return line == Host.BreakLine && statement == Host.BreakStatement ? 1 : 0;
   }

@@ -721,13 +721,16 @@ void TTalvoOutput::BringMainWindowToFront() {
   activateWindow();
 }
 
-void TTalvoOutput::ApplyDisplaySize() {
-  if (display_) display_->ApplyDisplaySize();
+void TTalvoOutput::StoppedAtStatement(Machine& m) {
+  UpdateRunButtons();
+  UpdateSysVars(m);
+  BringMainWindowToFront();
 }
 
 void TTalvoOutput::ResetSound() { emu_->Snd().ResetSound(); }
 
-void TTalvoOutput::ShowErrorWindow(Machine& m) {
+void TTalvoOutput::ReportNotified(Machine& m) {
+  if (display_) display_->ApplyDisplaySize();
   if (errorForm_) errorForm_->ShowError(true);
 }
 

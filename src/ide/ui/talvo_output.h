@@ -175,11 +175,11 @@ class TTalvoOutput : public TForm,
 
   // TrapHost (the listing editor and the debugger come later)
   void ReturnToEditor(Machine& m) override;
-  void UpdateRunButtons() override;
-  void BringMainWindowToFront() override;
-  void ApplyDisplaySize() override;
+  void StoppedAtStatement(Machine& m) override;
+  void UpdateRunButtons();
+  void BringMainWindowToFront();
   void ResetSound() override;
-  void ShowErrorWindow(Machine& m) override;
+  void ReportNotified(Machine& m) override;
   void GoToLine(uint16_t line, uint8_t statement) override;
   void GoToStatement(Machine& m, uint16_t line, uint8_t statement) override;
   void ResetDebugState() override;
@@ -195,7 +195,7 @@ class TTalvoOutput : public TForm,
   void GosubPop() override;
   void GosubClear() override;
   void UpdateVarsList(Machine& m) override;
-  void UpdateSysVars(Machine& m) override;
+  void UpdateSysVars(Machine& m);
   void UpdateCommandSendButton() override;
   // A run starts or a program was loaded while profiling is on (the trap
   // and the tape host both call it).
