@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ide/rom_files.h"
 #include "basic/evaluator.h"
 #include "basic/program_area.h"
 #include "basic/spectrum_number.h"
@@ -54,7 +55,7 @@ std::optional<std::vector<uint8_t>> Rom48() {
 
 std::unique_ptr<Counted> Booted() {
   auto zx = std::make_unique<Counted>();
-  if (!zx->Init(false, nullptr) || !zx->BootToEditor()) return nullptr;
+  if (!zx->Init(LoadRomImages(nullptr).value_or(RomImages{}), false, nullptr) || !zx->BootToEditor()) return nullptr;
   return zx;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ide/rom_files.h"
 #include "core/machine.h"
 #include "debugger/address_symbols.h"
 #include "debugger/cpu_view.h"
@@ -136,7 +137,7 @@ double ThreadSeconds() {
 
 void BM_ProfilingOnAgainstOff(benchmark::State& state) {
   auto zx = std::make_unique<ProfiledSpectrum>();
-  if (!zx->Init(false, nullptr) || !zx->BootToEditor()) {
+  if (!zx->Init(LoadRomImages(nullptr).value_or(RomImages{}), false, nullptr) || !zx->BootToEditor()) {
     state.SkipWithError("ROM images not found (TALVOC_ROM_DIR)");
     return;
   }

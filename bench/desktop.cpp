@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "ide/rom_files.h"
 #include "emulation/headless.h"
 #include "emulation/present.h"
 #include "core/render.h"
@@ -26,7 +27,7 @@ namespace {
 // A Spectrum running a program that prints and scrolls all the time.
 std::unique_ptr<HeadlessSpectrum> BusySpectrum() {
   setenv("TALVOC_ROM_DIR", TALVOC_ROM_DIR, 0);
-  auto zx = HeadlessSpectrum::Create();
+  auto zx = HeadlessSpectrum::Create(LoadRomImages(nullptr).value_or(RomImages{}));
   if (!zx || !zx->BootToEditor()) return nullptr;
   zx->RunDirectCommand("FOR i=1 TO 1E9: PRINT i;\" \";: BORDER i-8*INT (i/8): NEXT i", 1);
   for (int i = 0; i < 50; ++i) zx->Frame();

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 
+#include "ide/rom_files.h"
 #include "basic/edit_line.h"
 #include "core/system_variables.h"
 #include "emulation/headless.h"
@@ -26,7 +27,7 @@ constexpr double kFrameSeconds = 69888.0 / 3500000.0;
 constexpr const char* kLoop = "FOR i=1 TO 500000: NEXT i";
 
 std::unique_ptr<HeadlessSpectrum> Booted() {
-  auto zx = HeadlessSpectrum::Create();
+  auto zx = HeadlessSpectrum::Create(LoadRomImages(nullptr).value_or(RomImages{}));
   if (zx && !zx->BootToEditor()) zx.reset();
   return zx;
 }

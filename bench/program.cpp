@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "ide/rom_files.h"
 #include "emulation/headless.h"
 #include "files/settings.h"
 #include "files/ui/qt_file_ui.h"
@@ -142,7 +143,7 @@ bool failed = false;
 
 void BM_FastModeProgramAgainstHeadless(benchmark::State& state) {
   std::string why;
-  auto zx = HeadlessSpectrum::Create(false, &why);
+  auto zx = HeadlessSpectrum::Create(LoadRomImages(nullptr).value_or(RomImages{}), false, &why);
   if (!zx || !zx->BootToEditor()) {
     state.SkipWithError(("no headless machine: " + why).c_str());
     failed = true;

@@ -4,22 +4,28 @@
 //
 //   make_data_archive <rom folder> <output file>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "emulation/headless.h"
 #include "emulation/data_archive.h"
-#include "platform/paths.h"
+#include "files/file_ui.h"
+#include "ide/rom_files.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: make_data_archive <rom folder> <output file>\n");
     return 2;
   }
-  talvoc::platform::SetDataSearchOverride(argv[1]);
-  std::string why;
-  auto zx = talvoc::HeadlessSpectrum::Create(false, &why);
+  talvoc::RomImages roms;
+  talvoc::FileUi ui;  // the reason is printed below
+  const std::filesystem::path rom = std::filesystem::path(argv[1]) / "48.rom";
+  std::unique_ptr<talvoc::HeadlessSpectrum> zx;
+  if (talvoc::Read48kRomFile(roms, rom, ui) && talvoc::Verify48kRom(roms, ui))
+    zx = talvoc::HeadlessSpectrum::Create(roms);
   if (!zx) {
-    std::fprintf(stderr, "make_data_archive: no 48K ROM: %s\n", why.c_str());
+    std::fprintf(stderr, "make_data_archive: no standard 48K ROM at %s\n", rom.c_str());
     return 1;
   }
   const std::vector<uint8_t> sna = talvoc::CaptureLoadSnapshot(*zx);

@@ -81,11 +81,6 @@ uint64_t SteadyPacingClock::Counter() const {
 
 void SteadyPacingClock::Sleep1ms() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
-PacingClock& DefaultPacingClock() {
-  static SteadyPacingClock clock;
-  return clock;
-}
-
 bool PlayerAllowsWriter(int playerSlot, int writeSlot, int latency, int ringSlots) {
   if (latency <= 0 || ringSlots <= 0 || latency >= ringSlots) return true;
   const int ahead = ((writeSlot - playerSlot) % ringSlots + ringSlots) % ringSlots;
@@ -97,7 +92,7 @@ bool ClockAllowsWriter(uint64_t now, uint64_t lastFlush, uint64_t slotTicks) {
 }
 
 Sound::Sound(AYChip& ay)
-    : SampleBuffer(SampleBufferBytes, 0), ay_(ay), clock_(&DefaultPacingClock()) {
+    : SampleBuffer(SampleBufferBytes, 0), ay_(ay) {
   ayTStates_ = &ay.AYTStates;
   ComputeTiming();
   BuildClickSounds();

@@ -88,7 +88,6 @@ class SteadyPacingClock : public PacingClock {
   uint64_t Counter() const override;
   void Sleep1ms() override;
 };
-PacingClock& DefaultPacingClock();
 
 // Where sound failures are shown (a box with the caption SoundErrorCaption
 // and an exclamation icon). The default shows nothing.
@@ -120,7 +119,8 @@ class Sound {
 
   void SetOutput(SoundOutput* output) { output_ = output; }
   void SetClickPlayer(ClickPlayer* player) { clickPlayer_ = player; }
-  void SetClock(PacingClock* clock) { clock_ = clock ? clock : &DefaultPacingClock(); }
+  // The pacing clock (none: the host's steady clock, which this owns).
+  void SetClock(PacingClock* clock) { clock_ = clock ? clock : &steadyClock_; }
   void SetHost(SoundHost* host) { host_ = host ? host : &nullHost_; }
 
   // The options in force (clamped when set).
@@ -216,7 +216,8 @@ class Sound {
   SoundSettings settings_;
   SoundOutput* output_ = nullptr;
   ClickPlayer* clickPlayer_ = nullptr;
-  PacingClock* clock_;
+  SteadyPacingClock steadyClock_;
+  PacingClock* clock_ = &steadyClock_;
   SoundHost nullHost_;
   SoundHost* host_ = &nullHost_;
 };

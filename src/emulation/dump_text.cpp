@@ -18,14 +18,14 @@ class StoredLoadMachine : public basic::ProgramRunHost {
 
 }  // namespace
 
-bool DumpListingToText(const std::string& file, std::string* error,
+bool DumpListingToText(const RomImages& roms, const std::string& file, std::string* error,
                        const std::filesystem::path& archive) {
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
     return false;
   };
   std::string why;
-  auto zx = HeadlessSpectrum::Create(false, &why);
+  auto zx = HeadlessSpectrum::Create(roms, false, &why);
   if (!zx) return fail(why);
   StoredLoadMachine host(archive.empty() ? ReadLoadSnapshot() : ReadLoadSnapshot(archive));
   if (host.LoadSnapshot().empty()) return fail("The data archive talvoC.bin holds no LOAD.sna");

@@ -8,11 +8,13 @@
 
 namespace talvoc {
 
-// Loads file and writes its listing. The data archive is looked up as the
-// program does unless archive is given. False, with the reason in *error,
-// when the ROM or the archive is missing or the file does not load as a
-// program.
-bool DumpListingToText(const std::string& file, std::string* error = nullptr,
+struct RomImages;
+
+// Loads file and writes its listing on a machine of the ROM images given.
+// The data archive is looked up as the program does unless archive is
+// given. False, with the reason in *error, when the ROM is not the standard
+// image, the archive is missing or the file does not load as a program.
+bool DumpListingToText(const RomImages& roms, const std::string& file, std::string* error = nullptr,
                        const std::filesystem::path& archive = {});
 
 }  // namespace talvoc

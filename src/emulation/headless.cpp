@@ -3,38 +3,27 @@
 #include "basic/edit_line.h"
 #include "basic/program_area.h"
 #include "core/system_variables.h"
-#include "emulation/rom.h"
-#include "files/file_ui.h"
 
 namespace talvoc {
-
-namespace {
-// Collects the message boxes so that Create can say what went wrong.
-struct CollectingUi : FileUi {
-  std::string text;
-  void ShowMessage(std::string_view t, std::string_view caption, MessageIcon) override {
-    text += std::string(caption) + ": " + std::string(t) + "\n";
-  }
-};
-}  // namespace
 
 HeadlessSpectrum::HeadlessSpectrum() = default;
 HeadlessSpectrum::~HeadlessSpectrum() = default;
 
-std::unique_ptr<HeadlessSpectrum> HeadlessSpectrum::Create(bool with128k, std::string* why) {
+std::unique_ptr<HeadlessSpectrum> HeadlessSpectrum::Create(const RomImages& roms, bool with128k,
+                                                           std::string* why) {
   auto zx = std::make_unique<HeadlessSpectrum>();
-  if (!zx->Init(with128k, why)) return nullptr;
+  if (!zx->Init(roms, with128k, why)) return nullptr;
   return zx;
 }
 
-bool HeadlessSpectrum::Init(bool with128k, std::string* why) {
+bool HeadlessSpectrum::Init(const RomImages& roms, bool with128k, std::string* why) {
   zx_ = std::make_unique<Spectrum>(Options);
   Machine& m = zx_->M();
   m.SetHost(this);
   zx_->Traps.SetHost(this);
-  CollectingUi ui;
-  if (!zx_->InitEmulation(ui) || (with128k && !m.Rom128Loaded)) {
-    if (why) *why = ui.text.empty() ? "the 128K ROM pair was not loaded" : ui.text;
+  const bool up = zx_->InitEmulation(roms);
+  if (!up || (with128k && !m.Rom128Loaded)) {
+    if (why) *why = !up ? "the 48K ROM is not the standard image" : "the 128K ROM pair was not loaded";
     zx_.reset();
     return false;
   }
@@ -150,6 +139,6 @@ void HeadlessSpectrum::ReturnToEditor(Machine& m) {
   SetRunning(m, false);
 }
 
-void HeadlessSpectrum::ShowErrorWindow(Machine& m) { ++ErrorWindows; }
+void HeadlessSpectrum::ReportNotified(Machine& m) { ++ErrorWindows; }
 
 }  // namespace talvoc

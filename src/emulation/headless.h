@@ -2,7 +2,7 @@
 // booted, driven frame by frame, with direct commands entered the way the
 // IDE enters them and the screen read back as text.
 //
-//   auto zx = HeadlessSpectrum::Create();        // nullptr without ROM images
+//   auto zx = HeadlessSpectrum::Create(roms);    // nullptr: not the standard ROM
 //   zx->BootToEditor();                          // the ROM waits in its editor
 //   zx->RunDirectCommand("PRINT 1+1");
 //   zx->ScreenRow(0);                            // "2"
@@ -26,13 +26,14 @@ namespace talvoc {
 
 class HeadlessSpectrum : public MachineHost, public TrapHost {
  public:
-  // The ROMs are looked up as the program does (platform::FindDataFile: the
-  // program folder, TALVOC_ROM_DIR, the user's data folder, the system's
-  // ROM folder). Without the 48K ROM (or without the 128K pair when
-  // with128k), returns null and says why in *why.
-  static std::unique_ptr<HeadlessSpectrum> Create(bool with128k = false, std::string* why = nullptr);
+  // Brings a machine up on the ROM images given (their owner reads them:
+  // ide/rom_files.h). When the 48K ROM is not the standard image (or, with
+  // with128k, the machine has no standard 128K pair), returns null and says
+  // why in *why.
+  static std::unique_ptr<HeadlessSpectrum> Create(const RomImages& roms, bool with128k = false,
+                                                  std::string* why = nullptr);
   // The same into an object of a subclass (so it can override hooks).
-  bool Init(bool with128k, std::string* why);
+  bool Init(const RomImages& roms, bool with128k, std::string* why);
 
   HeadlessSpectrum();
   ~HeadlessSpectrum() override;
@@ -81,10 +82,10 @@ class HeadlessSpectrum : public MachineHost, public TrapHost {
   void RenderScreen(Machine& m) override;
   uint8_t IsEditMode(Machine& m) override;
 
-  // TrapHost (defaults: the editor stops the machine; the error window is
-  // counted).
+  // TrapHost (defaults: the editor stops the machine; a report for the
+  // error window is counted).
   void ReturnToEditor(Machine& m) override;
-  void ShowErrorWindow(Machine& m) override;
+  void ReportNotified(Machine& m) override;
 
  private:
   std::string MatchRow(int row, const std::function<int(int y, int x)>& pixel);

@@ -1,4 +1,4 @@
-// ROM images: the checks, the patcher and the loaders (the sites are in
+// ROM images: the checks, the patcher and the installer (the sites are in
 // trap_table.h).
 #include "emulation/rom.h"
 
@@ -7,9 +7,6 @@
 
 #include "core/machine.h"
 #include "emulation/trap_table.h"
-#include "files/file_ui.h"
-#include "platform/file_io.h"
-#include "platform/paths.h"
 
 namespace talvoc {
 
@@ -95,108 +92,28 @@ void ModifyROMs(Machine& m) {
   std::memcpy(m.Rom48Image.data(), rom, m.Rom48Image.size());
 }
 
-// --- Files ------------------------------------------------------------------------
-
-std::optional<std::filesystem::path> Find48kRomFile() {
-  return platform::FindDataFile({"48.rom", "48.Rom"});
-}
-
-std::optional<std::vector<std::filesystem::path>> Find128kRomFiles() {
-  std::error_code ec;
-  for (const auto& folder : platform::DataSearchFolders()) {
-    for (const char* name : {"Plus2.Rom", "plus2.rom"})
-      if (std::filesystem::is_regular_file(folder / name, ec))
-        return std::vector<std::filesystem::path>{folder / name};
-    auto rom0 = folder / "plus2-0.rom", rom1 = folder / "plus2-1.rom";
-    if (std::filesystem::is_regular_file(rom0, ec) && std::filesystem::is_regular_file(rom1, ec))
-      return std::vector<std::filesystem::path>{rom0, rom1};
+bool InstallRoms(Machine& m, const RomImages& roms) {
+  std::memcpy(m.Memory.data(), roms.Rom48.data(), std::min<size_t>(roms.Rom48.size(), 0x4000));
+  m.Rom128Loaded = 0;
+  if (roms.Plus2.size() >= m.Plus2Rom.size()) {
+    std::memcpy(m.Plus2Rom.data(), roms.Plus2.data(), m.Plus2Rom.size());
+    m.Rom128Loaded = 1;
   }
-  return std::nullopt;
-}
-
-namespace {
-// Whole ROM files are small; anything far larger is not a ROM image.
-constexpr std::uintmax_t kMaxRomFileBytes = 1u << 20;
-
-// Reads up to room bytes of file into dest; false when it cannot be read.
-bool ReadInto(const std::filesystem::path& file, uint8_t* dest, size_t room, size_t* got = nullptr) {
-  auto bytes = platform::ReadWholeFile(file, kMaxRomFileBytes);
-  if (!bytes) return false;
-  size_t n = std::min(room, bytes->size());
-  std::memcpy(dest, bytes->data(), n);
-  if (got) *got = n;
+  const auto bad48 = Check48kRom(std::span<const uint8_t>(m.Memory.data(), 0x4000));
+  if (!bad48.empty()) {
+    m.Host().WriteLog("48k ROM is not the standard image (" + std::to_string(bad48.size()) +
+                      " patch sites differ)");
+    return false;
+  }
+  if (m.Rom128Loaded && !Check128kRom0(std::span<const uint8_t>(m.Plus2Rom.data(), 0x4000)).empty()) {
+    m.Rom128Loaded = 0;
+    m.Host().WriteLog("128k ROM is not the standard +2 image");
+  }
   return true;
 }
-}  // namespace
 
-bool Load48kROM(Machine& m, const std::optional<std::filesystem::path>& file, FileUi& ui) {
-  m.Host().WriteLog("Load 48k ROM from " + (file ? file->string() : std::string("48.rom")));
-  if (file && ReadInto(*file, m.Memory.data(), 0x4000)) return true;
-  m.Host().WriteLog("ROM load failed");
-  ui.ShowMessage(
-      "The 48k Spectrum Rom could not be opened.\rTalvoC cannot run without this file,\rand will "
-      "now close.",
-      "Missing ROM File", MessageIcon::Warning);
-  return false;
-}
-
-bool Load128kROM(Machine& m, const std::optional<std::vector<std::filesystem::path>>& files,
-                 FileUi& ui) {
-  m.Host().WriteLog("Load 128k FROM from " + (files ? files->front().string() : std::string("Plus2.Rom")));
-  m.Rom128Loaded = 0;
-  bool ok = files && !files->empty();
-  if (ok) {
-    size_t at = 0;
-    for (const auto& f : *files) {
-      size_t got = 0;
-      // A pair is two 16 KB halves; a single file fills the whole 32 KB.
-      size_t room = files->size() == 1 ? m.Plus2Rom.size() : 0x4000;
-      if (at >= m.Plus2Rom.size() || !ReadInto(f, m.Plus2Rom.data() + at, room, &got)) {
-        ok = false;
-        break;
-      }
-      at += files->size() == 1 ? got : 0x4000;
-    }
-  }
-  if (ok) {
-    m.Rom128Loaded = 1;
-    return true;
-  }
-  ui.ShowMessage(
-      "The 128k Spectrum Rom could not be opened.\rThe PLAY and RAMDisk commands are\runavailable.",
-      "Missing ROM File", MessageIcon::Warning);
-  m.Host().WriteLog("128k ROM load failed");
-  return false;
-}
-
-bool Verify48kROM(Machine& m, FileUi& ui) {
-  auto bad = Check48kRom(std::span<const uint8_t>(m.Memory.data(), 0x4000));
-  if (bad.empty()) return true;
-  m.Host().WriteLog("48k ROM is not the standard image (" + std::to_string(bad.size()) +
-                    " patch sites differ)");
-  ui.ShowMessage(
-      "The 48k Spectrum Rom is not the standard 48k image.\rTalvoC cannot run with this file,\rand "
-      "will now close.",
-      "ROM File Error", MessageIcon::Warning);
-  return false;
-}
-
-void Verify128kROM(Machine& m, FileUi& ui) {
-  if (!m.Rom128Loaded) return;
-  auto bad = Check128kRom0(std::span<const uint8_t>(m.Plus2Rom.data(), 0x4000));
-  if (bad.empty()) return;
-  m.Rom128Loaded = 0;
-  m.Host().WriteLog("128k ROM is not the standard +2 image");
-  ui.ShowMessage(
-      "The 128k Spectrum Rom is not the standard +2 image.\rThe PLAY and RAMDisk commands are\r"
-      "unavailable.",
-      "ROM File Error", MessageIcon::Warning);
-}
-
-bool LoadAndPatchRoms(Machine& m, FileUi& ui) {
-  if (!Load48kROM(m, Find48kRomFile(), ui) || !Verify48kROM(m, ui)) return false;
-  Load128kROM(m, Find128kRomFiles(), ui);
-  Verify128kROM(m, ui);
+bool LoadAndPatchRoms(Machine& m, const RomImages& roms) {
+  if (!InstallRoms(m, roms)) return false;
   ModifyROMs(m);
   return true;
 }

@@ -1,6 +1,8 @@
-// The ROM images: finding and loading them, checking that they are the
-// standard images, and rewriting them so that the ROM hands its editor,
+// The ROM images: checking that they are the standard images, putting them
+// into a machine, and rewriting them so that the ROM hands its editor,
 // statement, report, reset and keyboard routines to the trap dispatcher.
+// The images come as bytes from the machine's owner, which finds and reads
+// their files (ide/rom_files.h).
 //
 // The 48K ROM receives the trap opcode ED 00 at 62 addresses, 17 ordinary
 // byte changes and a second keyword table in its spare area; ROM 0 of the
@@ -11,8 +13,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,8 +21,15 @@
 namespace talvoc {
 
 class Machine;
-class FileUi;
 class RomTraps;
+
+// The ROM images a Spectrum runs, as its owner read them: the 48K ROM (16 KB;
+// a shorter image fills only the start) and the 128K pair, ROM 0 then ROM 1
+// (32 KB; empty when there is none). Unpatched.
+struct RomImages {
+  std::vector<uint8_t> Rom48;
+  std::vector<uint8_t> Plus2;
+};
 
 // One place the patcher rewrites: where it is in the ROM's listing, the
 // bytes the standard image holds there, the bytes written over them, and
@@ -66,34 +73,16 @@ std::vector<uint16_t> Check128kRom0(std::span<const uint8_t> rom0);
 // TrapActive. Applying it again changes nothing.
 void ModifyROMs(Machine& m);
 
-// ROM files. The 48K ROM is "48.rom" (also "48.Rom"); the 128K pair is
-// "plus2-0.rom" with "plus2-1.rom", or one 32 KB file "Plus2.Rom". Both are
-// searched in the program folder, the user's data folder and the system's
-// ROM folder (platform::DataSearchFolders).
-std::optional<std::filesystem::path> Find48kRomFile();
-// The file(s) of the pair: one 32 KB file, or ROM 0 then ROM 1.
-std::optional<std::vector<std::filesystem::path>> Find128kRomFiles();
+// Puts rom (at most 16 KB) into Memory 0000h, and the pair (empty: none)
+// into Plus2Rom with Rom128Loaded set, then checks them before they are
+// patched: a 48K ROM that is not the standard image returns false (the
+// machine cannot run); a pair that is not the standard +2 pair is dropped
+// (Rom128Loaded cleared), so the 128K features are refused rather than run
+// on a wrong image. Each refusal is logged through the machine's host.
+bool InstallRoms(Machine& m, const RomImages& roms);
 
-// Reads up to 16384 bytes of file into Memory 0000h; a shorter file fills
-// only the start. Logs "Load 48k ROM from <name>". On failure logs "ROM load
-// failed", shows the "Missing ROM File" box and returns false.
-bool Load48kROM(Machine& m, const std::optional<std::filesystem::path>& file, FileUi& ui);
-// Reads the pair into Plus2Rom (32768 bytes: ROM 0 then ROM 1) and sets
-// Rom128Loaded. On failure shows the "Missing ROM File" box, logs "128k ROM
-// load failed" and leaves Rom128Loaded clear: the machine runs as a 48K.
-bool Load128kROM(Machine& m, const std::optional<std::vector<std::filesystem::path>>& files,
-                 FileUi& ui);
-
-// Checks the loaded images before they are patched. A 48K ROM that is not
-// the standard image is refused with a "ROM File Error" box (false: the
-// program cannot run). A 128K pair that is not the standard +2 pair gets the
-// same kind of box and is dropped (Rom128Loaded cleared), so the 128K
-// features are refused rather than run on a wrong image.
-bool Verify48kROM(Machine& m, FileUi& ui);
-void Verify128kROM(Machine& m, FileUi& ui);
-
-// Everything above in order: find, load, check and patch both ROMs. False
-// when the 48K ROM is missing or not the standard image.
-bool LoadAndPatchRoms(Machine& m, FileUi& ui);
+// InstallRoms, then ModifyROMs. False when the 48K ROM is not the standard
+// image.
+bool LoadAndPatchRoms(Machine& m, const RomImages& roms);
 
 }  // namespace talvoc

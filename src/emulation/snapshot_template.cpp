@@ -4,9 +4,7 @@
 #include <memory>
 
 #include "core/machine.h"
-#include "emulation/rom.h"
 #include "files/snapshot.h"
-#include "platform/file_io.h"
 
 namespace talvoc {
 namespace {
@@ -30,20 +28,6 @@ class MenuBootBus : public IoBus {
 };
 
 }  // namespace
-
-std::optional<std::vector<uint8_t>> ReadPlus2Pair() {
-  const auto files = Find128kRomFiles();
-  if (!files) return std::nullopt;
-  std::vector<uint8_t> pair;
-  for (const auto& file : *files) {
-    auto bytes = platform::ReadWholeFile(file, 1u << 20);
-    if (!bytes) return std::nullopt;
-    pair.insert(pair.end(), bytes->begin(), bytes->end());
-  }
-  if (pair.size() < 2 * kBankSize) return std::nullopt;
-  pair.resize(2 * kBankSize);
-  return pair;
-}
 
 std::vector<uint8_t> BootSnapshot128Template(std::span<const uint8_t> pair) {
   if (pair.size() < 2 * kBankSize) return FallbackSnapshot128Template();

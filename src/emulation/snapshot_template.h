@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -13,8 +12,5 @@ namespace talvoc {
 // The template of the pair (ROM 0 then ROM 1, 32 KB); the fixed fallback
 // when pair is too short to hold both.
 std::vector<uint8_t> BootSnapshot128Template(std::span<const uint8_t> pair);
-
-// The 128K ROM pair, unpatched, from its files; nullopt when not found.
-std::optional<std::vector<uint8_t>> ReadPlus2Pair();
 
 }  // namespace talvoc

@@ -3,7 +3,6 @@
 #include "emulation/rom.h"
 #include "emulation/snapshot_template.h"
 #include "files/snapshot.h"
-#include "files/file_ui.h"
 #include "files/settings.h"
 
 namespace talvoc {
@@ -27,16 +26,17 @@ Spectrum::Spectrum(Settings& settings)
 
 std::span<const uint8_t> Spectrum::SnapshotTemplate() {
   std::call_once(templateOnce_, [this] {
-    const auto pair = ReadPlus2Pair();
-    snapshotTemplate_ = pair ? BootSnapshot128Template(*pair) : FallbackSnapshot128Template();
+    snapshotTemplate_ = BootSnapshot128Template(roms_.Plus2);
   });
   return snapshotTemplate_;
 }
 
-bool Spectrum::InitEmulation(FileUi& ui) {
+bool Spectrum::InitEmulation(const RomImages& roms) {
   Machine& m = *machine_;
   m.Host().WriteLog("Init Emulation");
-  if (!LoadAndPatchRoms(m, ui)) return false;
+  roms_ = roms;
+  if (!LoadAndPatchRoms(m, roms_)) return false;
+  if (!m.Rom128Loaded) roms_.Plus2.clear();  // refused: no template from it either
   m.BuildEmulationLUTs();
   m.Host().WriteLog("Set up Emulation Graphics");
   m.CPU.FrameReady = 1;

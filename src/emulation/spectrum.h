@@ -14,6 +14,7 @@
 
 #include "core/devices.h"
 #include "emulation/keyboard.h"
+#include "emulation/rom.h"
 #include "core/machine.h"
 #include "core/ports.h"
 #include "core/render.h"
@@ -49,22 +50,26 @@ class Spectrum {
 
   Machine& M() { return *machine_; }
 
-  // This machine's 128K snapshot template, taken from the 128K ROM at the
-  // first use (the fixed one without the ROM files).
+  // This machine's 128K snapshot template, taken from its 128K ROM pair at
+  // the first use (the fixed one without a standard pair).
   std::span<const uint8_t> SnapshotTemplate();
+  // The unpatched images this machine runs (no pair when it was refused).
+  const RomImages& Roms() const { return roms_; }
 
   // The dialogs and messages of this machine's LOAD and SAVE (default: none
   // shown, every dialog cancelled); ui must outlive the Spectrum.
   void SetFileUi(FileUi* ui) { Tape.SetUi(ui); }
 
-  // Brings the emulation up: finds, loads, checks and patches the ROMs,
-  // resets the machine, starts it (the ROM boots as frames run) and keeps
-  // the clean state in CommandState. False when the 48K ROM is missing or
-  // not the standard image (the user has been told through ui).
-  bool InitEmulation(FileUi& ui);
+  // Brings the emulation up: checks and patches the ROM images (kept as
+  // Roms()), resets the machine, starts it (the ROM boots as frames run) and
+  // keeps the clean state in CommandState. False when the 48K ROM is not the
+  // standard image; a pair that is not the standard one is left out (the
+  // machine runs as a 48K).
+  bool InitEmulation(const RomImages& roms);
 
  private:
   std::unique_ptr<Machine> machine_;
+  RomImages roms_;
   std::once_flag templateOnce_;
   std::vector<uint8_t> snapshotTemplate_;
 

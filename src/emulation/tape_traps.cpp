@@ -54,7 +54,7 @@ void LdBytesEntry(TCPUState& c) {
 }
 
 TapeTraps::TapeTraps(Settings& settings, TransferState& transfer, TapeList& tape)
-    : settings_(settings), transfer_(transfer), tape_(tape), host_(&NullFileHost()) {}
+    : settings_(settings), transfer_(transfer), tape_(tape) {}
 
 FileUi& TapeTraps::Ui() { return *ui_; }
 

@@ -44,7 +44,7 @@ class TapeTraps {
   // and snapshot options. transfer and tape: the machine's buffers and tape.
   TapeTraps(Settings& settings, TransferState& transfer, TapeList& tape);
 
-  void SetHost(FileHost* host) { host_ = host ? host : &NullFileHost(); }
+  void SetHost(FileHost* host) { host_ = host ? host : &nullHost_; }  // none: the do-nothing host
   FileHost& Host() { return *host_; }
   // The dialogs and messages (default: none shown, every dialog cancelled).
   void SetUi(FileUi* ui) { ui_ = ui ? ui : &defaultUi_; }
@@ -88,7 +88,8 @@ class TapeTraps {
   Settings& settings_;
   TransferState& transfer_;
   TapeList& tape_;
-  FileHost* host_;
+  FileHost nullHost_;
+  FileHost* host_ = &nullHost_;
   std::function<std::span<const uint8_t>()> snapshotTemplate_;
   FileUi defaultUi_;
   FileUi* ui_ = &defaultUi_;

@@ -84,8 +84,7 @@ std::string AddRamDiskHiddenNumbers(std::string_view text, basic::LiteralConvert
 }
 
 basic::LiteralConverter& RomTraps::Literals() {
-  static basic::ExactLiteralConverter exact;  // stateless
-  return literals_ ? *literals_ : exact;
+  return literals_ ? *literals_ : exactLiterals_;
 }
 
 // --- Keyboard ---------------------------------------------------------------------

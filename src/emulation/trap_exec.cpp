@@ -318,9 +318,7 @@ void RomTraps::Statement(Machine& m) {
   if (host_->UpdateWatches(m)) m.Host().SetRunning(m, false);
   const bool stopped = !c.Running;
   if (stopped) {
-    host_->UpdateRunButtons();
-    host_->UpdateSysVars(m);
-    host_->BringMainWindowToFront();
+    host_->StoppedAtStatement(m);
   }
   if (c.A == kRem) RemCommand(m);
   if (Run.TraceExecution || stopped)
@@ -509,8 +507,7 @@ void RomTraps::Report(Machine& m) {
     LowerScreenPending = false;
     c.PC = 0x1362;
     c.AF = m.PopWord();
-    host_->ApplyDisplaySize();
-    if (!host_->AddProgramLinesPending()) host_->ShowErrorWindow(m);
+    host_->ReportNotified(m);
     RaiseRequest = false;
   } else {
     LowerScreenPending = true;

@@ -29,8 +29,10 @@ class TrapHost {
   // The Syntax Helper lines must be checked again.
   virtual void MarkSyntaxHelperDirty() {}
   virtual void UpdateMenu() {}
-  virtual void UpdateRunButtons() {}
-  virtual void BringMainWindowToFront() {}
+  // The running program stopped at a statement (a breakpoint, a step, a
+  // watch, run to): the run buttons, the system variables window and the
+  // main window follow.
+  virtual void StoppedAtStatement(Machine& m) {}
   // The caption after BREAK.
   virtual void SetCaption() {}
   // Moves the listing cursor to a line and statement (the reported line).
@@ -47,13 +49,11 @@ class TrapHost {
   virtual void SetProjectUntitled() {}
   // Before NEW: asks to save a changed program. False (cancel) keeps it.
   virtual bool AskSaveChanges() { return true; }
-  // The Add Program Lines window holds lines waiting to be merged.
-  virtual bool AddProgramLinesPending() { return false; }
 
   // --- Display and error windows ------------------------------------------------------
-  virtual void ApplyDisplaySize() {}
-  // A report whose notify flag is set: the error report window shows it.
-  virtual void ShowErrorWindow(Machine& m) {}
+  // A report whose notify flag is set: the ROM did not print it, so the
+  // display keeps its size and the error report window shows the report.
+  virtual void ReportNotified(Machine& m) {}
 
   // --- Debugger ----------------------------------------------------------------------------
   // The breakpoint slot at a line (below 10000) and statement, 0 for none.
@@ -71,8 +71,6 @@ class TrapHost {
   virtual void UpdateCommandSendButton() {}
   // The variables window's list (when shown).
   virtual void UpdateVarsList(Machine& m) {}
-  // The system variables window, when shown and set to follow the program.
-  virtual void UpdateSysVars(Machine& m) {}
   // A direct command starts: the CPU monitor, when showing, refreshes and
   // remembers that the machine was running.
   virtual void CommandStarted(Machine& m) {}

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "basic/spectrum_number.h"
 #include "core/machine.h"
 #include "emulation/rom.h"
 #include "emulation/trap_host.h"
@@ -188,6 +189,7 @@ class RomTraps : public TrapHandler {
   Keyboard& keys_;
   const Settings& settings_;
   basic::LiteralConverter* literals_ = nullptr;
+  basic::ExactLiteralConverter exactLiterals_;  // when none was set
   // The last table search of the token printer was in the 128K keyword table.
   bool token128_ = false;
   TrapHost nullHost_;

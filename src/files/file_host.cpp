@@ -8,11 +8,6 @@
 
 namespace talvoc {
 
-FileHost& NullFileHost() {
-  static FileHost host;
-  return host;
-}
-
 void FileContext::Raise(std::string_view text) {
   reportRaised = true;
   reportText = text;

@@ -82,9 +82,6 @@ class FileHost {
   virtual bool SaveSession(Machine& m, const std::string& fileName) { return false; }
 };
 
-// The do-nothing host.
-FileHost& NullFileHost();
-
 // The file types of one kind of LOAD or SAVE: the extension a name without
 // one of them gets, and the ones that are read back as that kind.
 struct FileKind {

@@ -8,16 +8,11 @@
 
 namespace talvoc {
 
-namespace {
-class SteadyClock : public PumpClock {
- public:
-  uint64_t NowMs() override {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
-  }
-};
-}  // namespace
+uint64_t SteadyPumpClock::NowMs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
 
 int FrameWaitMs(uint64_t nowMs, uint64_t lastFrameMs, int minFrameMs) {
   if (nowMs < lastFrameMs) return 0;  // a clock that went back never blocks the pump
@@ -25,15 +20,10 @@ int FrameWaitMs(uint64_t nowMs, uint64_t lastFrameMs, int minFrameMs) {
   return passed >= static_cast<uint64_t>(minFrameMs) ? 0 : static_cast<int>(minFrameMs - passed);
 }
 
-PumpClock& SteadyPumpClock() {
-  static SteadyClock clock;
-  return clock;
-}
-
 void EmulationHost::WriteLog(std::string_view text) { talvoc::WriteLog(text); }
 
 Emulation::Emulation(Settings& settings, EmulationHost& host, PumpClock* clock)
-    : settings_(settings), host_(host), clock_(clock ? clock : &SteadyPumpClock()),
+    : settings_(settings), host_(host), clock_(clock ? clock : &steadyClock_),
       zx_(std::make_unique<Spectrum>(settings)) {
   M().SetHost(this);
   Snd().SetHost(this);
@@ -51,7 +41,7 @@ void Emulation::StartWorkerThread() {
   worker_.Start([this] { host_.DisplayImageReady(); });
 }
 
-bool Emulation::InitEmulation(FileUi& ui) { return zx_->InitEmulation(ui); }
+bool Emulation::InitEmulation(const RomImages& roms) { return zx_->InitEmulation(roms); }
 
 void Emulation::InitSound(SoundOutput* output, ClickPlayer* clicks) {
   Sound& snd = Snd();

@@ -37,7 +37,11 @@ class PumpClock {
   virtual ~PumpClock() = default;
   virtual uint64_t NowMs() = 0;
 };
-PumpClock& SteadyPumpClock();
+// The host's steady clock.
+class SteadyPumpClock : public PumpClock {
+ public:
+  uint64_t NowMs() override;
+};
 
 // What one idle call asks of its caller.
 struct PumpStep {
@@ -89,8 +93,9 @@ class Emulation : public MachineHost, public SoundHost {
 
   // Creates the display thread (paused).
   void StartWorkerThread();
-  // Loads and patches the ROMs, resets and starts the machine.
-  bool InitEmulation(FileUi& ui);
+  // Checks and patches the ROM images (ide/rom_files.h reads them), resets
+  // and starts the machine. False when the 48K ROM is not the standard image.
+  bool InitEmulation(const RomImages& roms);
   // Brings up sound with the given player (none: silent); failures are
   // shown through the host with the sound error caption.
   void InitSound(SoundOutput* output, ClickPlayer* clicks);
@@ -118,7 +123,7 @@ class Emulation : public MachineHost, public SoundHost {
   void WriteLog(std::string_view text) override;
   void RaiseDisplayWindow(Machine& m) override { host_.SetRaiseRequest(true); }
   // Fast mode's slices are real time whatever clock paces the frames.
-  uint64_t TickCountMs() override { return SteadyPumpClock().NowMs(); }
+  uint64_t TickCountMs() override { return steadyClock_.NowMs(); }
 
   // SoundHost
   void ShowSoundError(const std::string& text) override { host_.ShowSoundError(text); }
@@ -129,6 +134,7 @@ class Emulation : public MachineHost, public SoundHost {
 
   Settings& settings_;
   EmulationHost& host_;
+  SteadyPumpClock steadyClock_;  // the pacing clock when none was given
   PumpClock* clock_;
   std::unique_ptr<Spectrum> zx_;
   DisplayWorker worker_;

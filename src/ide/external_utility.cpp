@@ -18,30 +18,23 @@ std::optional<ExternalLaunch> ExternalUtilityLaunch(std::string_view setting,
   return ExternalLaunch{program.string(), {snapshot.string()}};
 }
 
-namespace {
+PrivateFolder::~PrivateFolder() {
+  if (path_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
 
-struct PrivateFolder {
-  fs::path Path;
-  PrivateFolder() {
+std::optional<fs::path> PrivateFolder::SnapshotPath() {
+  if (!tried_) {
+    tried_ = true;
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);
     if (ec) base = "/tmp";
     std::string pattern = (base / "talvoc-XXXXXX").string();
-    if (mkdtemp(pattern.data())) Path = pattern;  // made with mode 0700
+    if (mkdtemp(pattern.data())) path_ = pattern;  // made with mode 0700
   }
-  ~PrivateFolder() {
-    if (Path.empty()) return;
-    std::error_code ec;
-    fs::remove_all(Path, ec);
-  }
-};
-
-}  // namespace
-
-std::optional<fs::path> PrivateSnapshotPath() {
-  static PrivateFolder folder;
-  if (folder.Path.empty()) return std::nullopt;
-  return folder.Path / std::string(kExternalSnapshotName);
+  if (path_.empty()) return std::nullopt;
+  return path_ / std::string(kExternalSnapshotName);
 }
 
 }  // namespace talvoc::ide

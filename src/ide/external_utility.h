@@ -28,8 +28,22 @@ struct ExternalLaunch {
 std::optional<ExternalLaunch> ExternalUtilityLaunch(std::string_view setting,
                                                     const std::filesystem::path& snapshot);
 
-// A path for the snapshot inside a folder only this user can read, made once
-// per run and removed at exit; nullopt when no such folder can be made.
-std::optional<std::filesystem::path> PrivateSnapshotPath();
+// A folder only this user can read, made at the first use and removed with
+// this object.
+class PrivateFolder {
+ public:
+  PrivateFolder() = default;
+  ~PrivateFolder();
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+  // The path for the snapshot inside the folder (the same every time);
+  // nullopt when no such folder can be made.
+  std::optional<std::filesystem::path> SnapshotPath();
+
+ private:
+  bool tried_ = false;
+  std::filesystem::path path_;
+};
 
 }  // namespace talvoc::ide

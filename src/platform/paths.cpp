@@ -9,8 +9,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path g_override;
-
 fs::path HomeFolder() {
   const char* home = std::getenv("HOME");
   return home && *home ? fs::path(home) : fs::temp_directory_path();
@@ -37,7 +35,6 @@ fs::path ConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
 fs::path DataFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
 
 std::vector<fs::path> DataSearchFolders() {
-  if (!g_override.empty()) return {g_override};
   const fs::path exe = ExecutableFolder();
   std::vector<fs::path> folders{exe, exe / "roms"};
   if (const char* env = std::getenv("TALVOC_ROM_DIR"); env && *env) folders.emplace_back(env);
@@ -47,8 +44,12 @@ std::vector<fs::path> DataSearchFolders() {
 }
 
 std::optional<fs::path> FindDataFile(const std::vector<std::string>& names) {
+  return FindDataFile(names, DataSearchFolders());
+}
+
+std::optional<fs::path> FindDataFile(const std::vector<std::string>& names, const std::vector<fs::path>& folders) {
   std::error_code ec;
-  for (const fs::path& folder : DataSearchFolders()) {
+  for (const fs::path& folder : folders) {
     for (const std::string& name : names) {
       fs::path candidate = folder / name;
       if (fs::is_regular_file(candidate, ec)) return candidate;
@@ -56,7 +57,5 @@ std::optional<fs::path> FindDataFile(const std::vector<std::string>& names) {
   }
   return std::nullopt;
 }
-
-void SetDataSearchOverride(const fs::path& folder) { g_override = folder; }
 
 }  // namespace talvoc::platform

@@ -25,10 +25,10 @@ std::filesystem::path DataFolder();
 std::vector<std::filesystem::path> DataSearchFolders();
 
 // The first existing regular file among the names given, searched folder by
-// folder (names are tried in order inside each folder).
+// folder (names are tried in order inside each folder): in folders, or in
+// DataSearchFolders().
+std::optional<std::filesystem::path> FindDataFile(const std::vector<std::string>& names,
+                                                  const std::vector<std::filesystem::path>& folders);
 std::optional<std::filesystem::path> FindDataFile(const std::vector<std::string>& names);
-
-// Overrides the search with one folder (tests and tools); empty restores it.
-void SetDataSearchOverride(const std::filesystem::path& folder);
 
 }  // namespace talvoc::platform

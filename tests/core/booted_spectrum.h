@@ -15,9 +15,17 @@
 #include "core/system_variables.h"
 #include "basic/tokeniser.h"
 #include "emulation/headless.h"
+#include "ide/rom_files.h"
 #include "core/testdata.h"
 
 namespace talvoc::testing_rom {
+
+// The ROM images as the program finds them (TALVOC_ROM_DIR among the
+// folders), read once for the whole test program; empty when missing.
+inline const RomImages& Images() {
+  static const RomImages images = LoadRomImages(nullptr).value_or(RomImages{});
+  return images;
+}
 
 // Boots a machine of type T (a HeadlessSpectrum) to the ROM's editor, with
 // every report printed by the ROM unless notify is set. Null when the ROM
@@ -25,7 +33,7 @@ namespace talvoc::testing_rom {
 template <typename T = HeadlessSpectrum>
 std::unique_ptr<T> Boot(bool with128k = false, bool notify = false) {
   auto zx = std::make_unique<T>();
-  if (!zx->Init(with128k, nullptr)) return nullptr;
+  if (!zx->Init(Images(), with128k, nullptr)) return nullptr;
   zx->Options.ErrorNotify.fill(notify);
   if (!zx->BootToEditor()) ADD_FAILURE() << "the ROM did not reach its editor";
   return zx;

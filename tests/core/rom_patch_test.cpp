@@ -1,5 +1,5 @@
-// ROM images: the checks, the patches, the loaders, the report and label
-// tables.
+// ROM images: the checks, the patches, the file readers and the machine's
+// installer, the report and label tables.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "core/rom_symbols.h"
 #include "emulation/traps.h"
 #include "files/file_ui.h"
+#include "ide/rom_files.h"
 #include "platform/file_io.h"
 #include "core/testdata.h"
 
@@ -110,21 +111,27 @@ TEST_F(RomFixture, WrongImagesAreRefusedWithAMessage) {
   EXPECT_FALSE(Check48kRom(std::span<const uint8_t>(bad48.data(), 0x100)).empty());
 
   RecordingUi ui;
-  std::memcpy(m->Memory.data(), rom1->data(), 0x4000);  // 48 BASIC of the +2: not our image
-  EXPECT_FALSE(Verify48kROM(*m, ui));
+  RomImages images{*rom1, {}};  // 48 BASIC of the +2: not our image
+  EXPECT_FALSE(Verify48kRom(images, ui));
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].second, "ROM File Error");
+  // The machine refuses it too, whoever read it.
+  EXPECT_FALSE(InstallRoms(*m, images));
 
   // Real images that are not ROM 0 of the +2 (the 48K ROM, ROM 1 of the
   // pair): its 128K features are refused.
   for (const std::vector<uint8_t>* wrong0 : {&*rom48, &*rom1}) {
-    std::memcpy(m->Plus2Rom.data(), wrong0->data(), 0x4000);
-    m->Rom128Loaded = 1;
+    std::vector<uint8_t> pair(*wrong0);
+    pair.insert(pair.end(), rom1->begin(), rom1->end());
+    images = RomImages{*rom48, pair};
     ui.boxes.clear();
-    Verify128kROM(*m, ui);
-    EXPECT_EQ(m->Rom128Loaded, 0);
+    Verify128kRom(images, ui);
+    EXPECT_TRUE(images.Plus2.empty());
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].first.find("PLAY and RAMDisk"), std::string::npos);
+    // Given to the machine anyway, the pair is dropped and the 48K runs.
+    EXPECT_TRUE(InstallRoms(*m, RomImages{*rom48, pair}));
+    EXPECT_EQ(m->Rom128Loaded, 0);
   }
 }
 
@@ -135,23 +142,28 @@ TEST_F(RomFixture, LoadersReadFilesAndReportMissingOnes) {
   // A short file fills only the start of the ROM area.
   std::vector<uint8_t> shortRom(rom48->begin(), rom48->begin() + 100);
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "48.Rom", shortRom));
+  RomImages images;
+  EXPECT_TRUE(Read48kRomFile(images, dir / "48.Rom", ui));
   m->Memory.fill(0x5A);
-  EXPECT_TRUE(Load48kROM(*m, dir / "48.Rom", ui));
+  EXPECT_FALSE(InstallRoms(*m, images));  // not the whole standard image
   EXPECT_EQ(m->Memory[99], (*rom48)[99]);
   EXPECT_EQ(m->Memory[100], 0x5A);
-  EXPECT_FALSE(Load48kROM(*m, dir / "none.rom", ui));
-  EXPECT_FALSE(Load48kROM(*m, std::nullopt, ui));
+  EXPECT_FALSE(Read48kRomFile(images, dir / "none.rom", ui));
+  EXPECT_FALSE(Read48kRomFile(images, std::nullopt, ui));
   ASSERT_EQ(ui.boxes.size(), 2u);
   EXPECT_EQ(ui.boxes[0].second, "Missing ROM File");
   // The pair as one 32 KB file.
   std::vector<uint8_t> pair(*rom0);
   pair.insert(pair.end(), rom1->begin(), rom1->end());
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "Plus2.Rom", pair));
+  images.Rom48 = *rom48;
   m->Plus2Rom.fill(0);
-  EXPECT_TRUE(Load128kROM(*m, std::vector<fs::path>{dir / "Plus2.Rom"}, ui));
+  EXPECT_TRUE(Read128kRomFiles(images, std::vector<fs::path>{dir / "Plus2.Rom"}, ui));
+  EXPECT_TRUE(InstallRoms(*m, images));
   EXPECT_EQ(m->Rom128Loaded, 1);
   EXPECT_EQ(0, std::memcmp(m->Plus2Rom.data() + 0x4000, rom1->data(), 0x4000));
-  EXPECT_FALSE(Load128kROM(*m, std::nullopt, ui));
+  EXPECT_FALSE(Read128kRomFiles(images, std::nullopt, ui));
+  EXPECT_TRUE(InstallRoms(*m, images));
   EXPECT_EQ(m->Rom128Loaded, 0);
   fs::remove_all(dir);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/system_variables.h"
+#include "core/booted_spectrum.h"
 #include "emulation/headless.h"
 #include "core/testdata.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 std::unique_ptr<HeadlessSpectrum> Booted48k() {
   std::string why;
-  auto zx = HeadlessSpectrum::Create(false, &why);
+  auto zx = HeadlessSpectrum::Create(testing_rom::Images(), false, &why);
   if (!zx) return nullptr;
   zx->Options.ErrorNotify.fill(false);  // the ROM prints its reports
   if (!zx->BootToEditor()) ADD_FAILURE() << "the ROM did not reach its editor";

@@ -329,9 +329,9 @@ TEST(OpenFile, DumpTextListingRoundTripsThroughZmakebas) {
   // Headless, as the command line runs it.
   std::filesystem::remove("z.tap_BASIC.txt");
   std::string error;
-  ASSERT_TRUE(DumpListingToText((b.dir / "z.tap").string(), &error, test::BuiltDataArchive())) << error;
+  ASSERT_TRUE(DumpListingToText(testing_rom::Images(), (b.dir / "z.tap").string(), &error, test::BuiltDataArchive())) << error;
   EXPECT_EQ(FileText("z.tap_BASIC.txt"), dump);
-  EXPECT_FALSE(DumpListingToText((b.dir / "none.txt").string(), &error, test::BuiltDataArchive()));
+  EXPECT_FALSE(DumpListingToText(testing_rom::Images(), (b.dir / "none.txt").string(), &error, test::BuiltDataArchive()));
 
   // zmakebas takes the listing without the Auto line (its -a option), with
   // its own line ends (LF where ours are CR LF).

@@ -10,6 +10,7 @@
 #include "basic/evaluator.h"
 #include "core/machine.h"
 #include "basic/spectrum48.h"
+#include "core/booted_spectrum.h"
 #include "emulation/headless.h"
 
 namespace talvoc::graphics {
@@ -98,7 +99,7 @@ TEST(UdgDialogs, MemoryBlockGrabberAndTheCutAt65535) {
 TEST(UdgDialogs, TheRealEvaluatorReadsExpressions) {
   std::string why;
   const auto rom = talvoc::testing::LoadRom48();
-  auto zx = HeadlessSpectrum::Create(false, &why);
+  auto zx = HeadlessSpectrum::Create(testing_rom::Images(), false, &why);
   if (!zx || !rom) {
     if (std::getenv("CI")) FAIL() << "48K ROM not found: " << why;
     GTEST_SKIP() << "48K ROM not found: " << why;

@@ -117,13 +117,19 @@ TEST(ExternalUtility, OnlyAnExistingExecutableFileIsStarted) {
   ASSERT_TRUE(spaced);
   EXPECT_EQ(spaced->Arguments.size(), 1u);
 
-  const auto path = PrivateSnapshotPath();
-  ASSERT_TRUE(path);
-  EXPECT_EQ(path->filename(), "TalvocEx.sna");
-  struct stat st {};
-  ASSERT_EQ(stat(path->parent_path().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_EQ(PrivateSnapshotPath(), path);
+  std::optional<std::filesystem::path> path;
+  {
+    PrivateFolder folder;
+    path = folder.SnapshotPath();
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->filename(), "TalvocEx.sna");
+    struct stat st {};
+    ASSERT_EQ(stat(path->parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(folder.SnapshotPath(), path);
+  }
+  // The folder goes with its owner.
+  EXPECT_FALSE(std::filesystem::exists(path->parent_path()));
 }
 
 }  // namespace

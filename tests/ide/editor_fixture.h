@@ -11,6 +11,7 @@
 
 #include "basic/program_area.h"
 #include "basic/rom_number.h"
+#include "core/booted_spectrum.h"
 #include "emulation/headless.h"
 #include "ide/listing_editor.h"
 #include "../basic/spectrum48.h"
@@ -40,8 +41,8 @@ class EditorSpectrum : public HeadlessSpectrum {
 
   // Boots the ROM to its editor with the editor taking over; false without
   // the ROM images. A ROM that does not reach its editor fails the test.
-  bool Start(std::string* why) {
-    if (!Init(false, why)) return false;
+  bool Start(std::string* why, const RomImages& roms = testing_rom::Images()) {
+    if (!Init(roms, false, why)) return false;
     Ed = std::make_unique<ide::ListingEditor>(M(), Options, &Host);
     Ed->SetRunControl(&Zx().Traps.Run);
     if (auto rom = LoadRom48()) {
@@ -94,7 +95,7 @@ class EditorSpectrum : public HeadlessSpectrum {
     ++EditorReturns;
     Ed->ReturnToEditor();
   }
-  void ShowErrorWindow(Machine& m) override {
+  void ReportNotified(Machine& m) override {
     ++ErrorWindows;
     if (OnError) OnError(m);
   }
@@ -102,7 +103,7 @@ class EditorSpectrum : public HeadlessSpectrum {
     Ed->GoToStatement(line, statement);
   }
   void GoToLine(uint16_t line, uint8_t statement) override { Ed->GoToLine(line, statement); }
-  void UpdateRunButtons() override { Ed->UpdateRunButtons(); }
+  void StoppedAtStatement(Machine& m) override { Ed->UpdateRunButtons(); }
   uint8_t BreakpointAt(uint16_t line, uint8_t statement) override {
     return line == Host.BreakLine && statement == Host.BreakStatement ? 1 : 0;
   }

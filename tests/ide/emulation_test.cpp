@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "emulation/rom.h"
+#include "ide/rom_files.h"
 #include "core/sound_fakes.h"
 #include "files/settings.h"
 #include "files/test_util.h"
@@ -68,11 +68,12 @@ class Pump : public ::testing::Test {
   KeepRunning traps;
 
   void SetUp() override {
-    if (!Find48kRomFile()) MISSING_TEST_INPUT() << "the 48K ROM image was not found (TALVOC_ROM_DIR)";
+    const auto roms = LoadRomImages(ui);
+    if (!roms) MISSING_TEST_INPUT() << "the 48K ROM image was not found (TALVOC_ROM_DIR)";
     emu = std::make_unique<Emulation>(settings, host, &clock);
     emu->Zx().Traps.SetHost(&traps);
     emu->StartWorkerThread();
-    ASSERT_TRUE(emu->InitEmulation(ui));
+    ASSERT_TRUE(emu->InitEmulation(*roms));
     emu->InitSound(nullptr, nullptr);
     // Boot: the memory test runs in fast mode, then the editor waits for keys.
     for (int i = 0; i < 2000 && (traps.editorReturns == 0 || M().FastMode); ++i) {

@@ -7,16 +7,14 @@
 namespace fs = std::filesystem;
 using namespace talvoc::platform;
 
-TEST(Paths, FindsFirstNameInOverrideFolder) {
+TEST(Paths, FindsFirstNameInTheFoldersGiven) {
   fs::path dir = fs::temp_directory_path() / "talvoc_paths_test";
   fs::create_directories(dir);
   std::ofstream(dir / "b.rom") << "x";
-  SetDataSearchOverride(dir);
-  auto found = FindDataFile({"a.rom", "b.rom"});
+  auto found = FindDataFile({"a.rom", "b.rom"}, {dir / "none", dir});
   ASSERT_TRUE(found);
   EXPECT_EQ(found->filename(), "b.rom");
-  EXPECT_FALSE(FindDataFile({"missing.rom"}));
-  SetDataSearchOverride({});
+  EXPECT_FALSE(FindDataFile({"missing.rom"}, {dir}));
   fs::remove_all(dir);
 }
 

@@ -48,10 +48,10 @@ TForm* CreateDebuggerForm(std::string_view name, TTalvoOutput& main) {
   Machine& m = main.Emu().M();
   TTalvoOutput* w = &main;
   if (name == "EvaluationWindow") {
-    const auto file = Find48kRomFile();
-    const auto rom = file ? platform::ReadWholeFile(*file, 0x4000) : std::nullopt;
-    if (!rom || rom->size() != 0x4000) return nullptr;
-    auto* evaluate = new TEvaluationWindow(dbg, m, *rom);
+    // The evaluator runs the ROM read at start-up, unpatched.
+    const std::vector<uint8_t>& rom = main.Roms().Rom48;
+    if (rom.size() != 0x4000) return nullptr;
+    auto* evaluate = new TEvaluationWindow(dbg, m, rom);
     auto hold = std::make_shared<std::unique_ptr<ModalScope>>();
     evaluate->HoldPump = [hold](bool on) {
       if (on)

@@ -144,12 +144,11 @@ Machine& TMainCommands::M() { return main_.Emu().M(); }
 ide::ListingEditor* TMainCommands::Editor() { return EditorAccess ? EditorAccess() : nullptr; }
 
 basic::ExpressionEvaluator* TMainCommands::Evaluator() {
-  if (!evaluatorTried_) {
-    evaluatorTried_ = true;
-    // The evaluator runs the ROM as it comes, without the trap patches.
-    if (const auto file = Find48kRomFile())
-      if (auto rom = platform::ReadWholeFile(*file, 0x4000); rom && rom->size() == 0x4000)
-        evaluator_ = std::make_unique<basic::ExpressionEvaluator>(*rom);
+  if (!evaluator_) {
+    // The evaluator runs the ROM as it comes, without the trap patches (the
+    // image read at start-up, once it has been).
+    const std::vector<uint8_t>& rom = main_.Roms().Rom48;
+    if (rom.size() == 0x4000) evaluator_ = std::make_unique<basic::ExpressionEvaluator>(rom);
   }
   return evaluator_.get();
 }
@@ -739,7 +738,7 @@ void TMainCommands::ImportBinary() {
 }
 
 void TMainCommands::ExternalUtility() {
-  const std::optional<std::filesystem::path> snapshot = ide::PrivateSnapshotPath();
+  const std::optional<std::filesystem::path> snapshot = externalFolder_.SnapshotPath();
   const std::optional<ide::ExternalLaunch> launch =
       snapshot ? ide::ExternalUtilityLaunch(main_.Options().Opt_ExternalExec, *snapshot) : std::nullopt;
   if (!launch) {

@@ -15,6 +15,7 @@
 #include "ide/add_code.h"
 #include "ide/commands.h"
 #include "ide/editor_font.h"
+#include "ide/external_utility.h"
 #include "ui/ide_services.h"
 
 namespace talvoc {
@@ -146,7 +147,7 @@ class TMainCommands : public QObject, public IdeServices {
 
   TTalvoOutput& main_;
   std::unique_ptr<basic::ExpressionEvaluator> evaluator_;
-  bool evaluatorTried_ = false;
+  ide::PrivateFolder externalFolder_;  // where the external utility's snapshot goes
   TEditorFont font_{};
   bool fontBuilt_ = false;
   TSpectrumColours colours_{};

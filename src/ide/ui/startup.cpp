@@ -12,6 +12,7 @@
 #include "files/log.h"
 #include "files/settings.h"
 #include "files/ui/qt_file_ui.h"
+#include "ide/rom_files.h"
 #include "ide/single_instance.h"
 #include "ide/ui/forms.h"
 #include "ide/ui/talvo_output.h"
@@ -33,7 +34,8 @@ int RunTalvoC(int argc, char** argv) {
   // "-dumptxt": the file's listing written as text, without windows.
   if (argc > 2 && std::string_view(argv[2]) == "-dumptxt") {
     std::string error;
-    if (DumpListingToText(file, &error)) return 0;
+    const auto roms = LoadRomImages(&error);
+    if (roms && DumpListingToText(*roms, file, &error)) return 0;
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }

@@ -34,6 +34,7 @@
 #include "core/system_variables.h"
 #include "core/reports.h"
 #include "emulation/rom.h"
+#include "ide/rom_files.h"
 #include "graphics/ui/udg_window.h"
 #include "core/ui/console_form.h"
 #include "core/ui/display_window.h"
@@ -378,9 +379,12 @@ void TTalvoOutput::FormShow() {
   emu_->StartWorkerThread();
   m.EvaluatorRunning = 0;
 
-  // The 48K ROM must be there (the loader says so when it is not).
-  if (!Find48kRomFile()) {
-    Load48kROM(m, std::nullopt, ui_);
+  // The 48K ROM must be there and be the standard image (the reader says
+  // so when it is not); the 128K pair is optional.
+  if (auto roms = LoadRomImages(ui_, [this](std::string_view text) { emu_->WriteLog(text); },
+                                RomFolders ? *RomFolders : platform::DataSearchFolders())) {
+    roms_ = std::move(*roms);
+  } else {
     StartFailure();
     return;
   }
@@ -401,8 +405,8 @@ void TTalvoOutput::FormShow() {
   if (CreateLaterForms) CreateLaterForms();
   Commands->WireWindows();
 
-  emu_->LastFrameTicks = SteadyPumpClock().NowMs();
-  if (!emu_->InitEmulation(ui_)) return;
+  emu_->LastFrameTicks = emu_->TickCountMs();
+  if (!emu_->InitEmulation(roms_)) return;
 
   g_editorFont = BuildDefaultEditorFont(std::span(m.Rom48Image.data() + 0x3D00, 768));
   g_defaultEditorFont = g_editorFont;
@@ -743,13 +747,16 @@ void TTalvoOutput::BringMainWindowToFront() {
   activateWindow();
 }
 
-void TTalvoOutput::ApplyDisplaySize() {
-  if (display_) display_->ApplyDisplaySize();
+void TTalvoOutput::StoppedAtStatement(Machine& m) {
+  UpdateRunButtons();
+  UpdateSysVars(m);
+  BringMainWindowToFront();
 }
 
 void TTalvoOutput::ResetSound() { emu_->Snd().ResetSound(); }
 
-void TTalvoOutput::ShowErrorWindow(Machine& m) {
+void TTalvoOutput::ReportNotified(Machine& m) {
+  if (display_) display_->ApplyDisplaySize();
   if (errorForm_) errorForm_->ShowError(true);
 }
 

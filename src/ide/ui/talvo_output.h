@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,11 @@ class TTalvoOutput : public TForm,
   ~TTalvoOutput() override;
 
   Emulation& Emu() { return *emu_; }
+  // The ROM images read at start-up, unpatched (empty before it).
+  const RomImages& Roms() const { return roms_; }
+  // Where the start-up looks for the ROM files (none set: the program's
+  // data folders).
+  std::optional<std::vector<std::filesystem::path>> RomFolders;
   // The listing editor (engine) and its widget.
   ide::ListingEditor& Editor() { return *editor_; }
   TListingWidget* Listing() const { return listing_; }
@@ -169,11 +175,11 @@ class TTalvoOutput : public TForm,
 
   // TrapHost (the listing editor and the debugger come later)
   void ReturnToEditor(Machine& m) override;
-  void UpdateRunButtons() override;
-  void BringMainWindowToFront() override;
-  void ApplyDisplaySize() override;
+  void StoppedAtStatement(Machine& m) override;
+  void UpdateRunButtons();
+  void BringMainWindowToFront();
   void ResetSound() override;
-  void ShowErrorWindow(Machine& m) override;
+  void ReportNotified(Machine& m) override;
   void GoToLine(uint16_t line, uint8_t statement) override;
   void GoToStatement(Machine& m, uint16_t line, uint8_t statement) override;
   void ResetDebugState() override;
@@ -189,7 +195,7 @@ class TTalvoOutput : public TForm,
   void GosubPop() override;
   void GosubClear() override;
   void UpdateVarsList(Machine& m) override;
-  void UpdateSysVars(Machine& m) override;
+  void UpdateSysVars(Machine& m);
   void UpdateCommandSendButton() override;
   // A run starts or a program was loaded while profiling is on (the trap
   // and the tape host both call it).
@@ -275,6 +281,7 @@ class TTalvoOutput : public TForm,
   bool handOffPoll_ = false;  // a poll of unfinished hand-offs is due
   QSocketNotifier* instanceNotifier_ = nullptr;
   bool shownOnce_ = false;
+  RomImages roms_;
   bool closed_ = false;
   // Refreshes without parameters that are posted and not yet handled
   // (variables, run buttons, status bar): they are not posted again.

@@ -21,6 +21,7 @@
 #include <fstream>
 
 #include "core/luts.h"
+#include "core/booted_spectrum.h"
 #include "emulation/headless.h"
 #include "files/rom_files.h"
 #include "files/test_util.h"
@@ -52,7 +53,7 @@ class PaintWindow : public ::testing::Test {
   void SetUp() override {
     App();
     std::string why;
-    zx = HeadlessSpectrum::Create(false, &why);
+    zx = HeadlessSpectrum::Create(testing_rom::Images(), false, &why);
     ASSERT_TRUE(zx) << why;
     form = std::make_unique<TScrPaintForm>(zx->Zx(), settings, ui);
     text = std::make_unique<TTextForm>(*form);

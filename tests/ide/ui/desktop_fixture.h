@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "emulation/rom.h"
+#include "ide/rom_files.h"
 #include "core/ui/display_window.h"
 #include "files/settings.h"
 #include "files/test_util.h"

@@ -129,12 +129,8 @@ TEST_F(Desktop, ShutDownJoinsTheDisplayThreadAndWritesTheSettings) {
 }
 
 TEST_F(Desktop, WithoutTheRomTheStartFailsAndNothingIsWritten) {
-  platform::SetDataSearchOverride(dir / "empty");
-  const std::string romDir = std::getenv("TALVOC_ROM_DIR") ? std::getenv("TALVOC_ROM_DIR") : "";
-  unsetenv("TALVOC_ROM_DIR");
+  Main().RomFolders = {dir / "empty"};
   const bool started = Start();
-  platform::SetDataSearchOverride({});
-  setenv("TALVOC_ROM_DIR", romDir.c_str(), 1);
   ASSERT_FALSE(started);
   ASSERT_EQ(fileUi.messages.size(), 1u);
   EXPECT_EQ(fileUi.messages[0].caption, "Missing ROM File");
