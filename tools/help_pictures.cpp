@@ -43,6 +43,7 @@ constexpr HelpPicture kHelpPictures[] = {
     {"window_block_grabber", "BinaryGrabWindow"},
     {"window_breakpoint_properties", "BPProperties"},
     {"window_breakpoints", "BreakpointsWindow"},
+    {"window_brush_selector", "BrushSelectorForm"},
     {"window_command_history", "CommandWindow"},
     {"window_cpu", "CPUWindow"},
     {"window_error_help", "ErrorDescriptions"},

@@ -1,6 +1,7 @@
 // The brush selector offscreen, opened from the paint window's pen and fill
 // swatches: the default show, its captions, loading, accepting by double
 // click, cancelling, the pen preview, and a Graphical pen painted end to end.
+#include "core/booted_spectrum.h"
 #include "graphics/ui/brush_selector_form.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ class BrushSelector : public ::testing::Test {
   void SetUp() override {
     test::EnsureApp();
     std::string why;
-    zx = HeadlessSpectrum::Create(false, &why);
+    zx = HeadlessSpectrum::Create(testing_rom::Images(), false, &why);
     ASSERT_TRUE(zx) << why;
     form = std::make_unique<TScrPaintForm>(zx->Zx(), settings, ui);
     selector = std::make_unique<TBrushSelectorForm>(form->Paint(), form->Memory(), form->RomFont());
@@ -232,10 +233,11 @@ TEST_F(BrushSelector, FillModeGradientAndPattern) {
     s.ComboBox2->setCurrentIndex(1);
     EXPECT_TRUE(s.Panel6->isVisible());
     EXPECT_EQ(s.FastIMG5->Bitmap.Width(), 128);
-    // A change of style forgets the pattern; Circular has no rotation.
+    // A change of style forgets the pattern and the preview builds it anew
+    // for the repeats asked; Circular has no rotation.
     s.Gradient.GradientPatternRepeats = 3;
     s.findChildren<QRadioButton*>()[2]->click();
-    EXPECT_EQ(s.Gradient.PatternRepeats(), -1);
+    EXPECT_EQ(s.Gradient.PatternRepeats(), s.TrackBar6->value());
     EXPECT_FALSE(s.TrackBar5->isEnabled());
     s.TrackBar5->setValue(30);
     EXPECT_EQ(s.Label13->text(), QStringLiteral("30") + QChar(0xB0));
@@ -249,7 +251,7 @@ TEST_F(BrushSelector, FillModeGradientAndPattern) {
   EXPECT_EQ(levels.size(), 35u);
   selector->Gradient.GradientPatternRepeats = 3;
   WhileShown("FastIMG5", [&](TBrushSelectorForm& s) {
-    EXPECT_EQ(s.Gradient.PatternRepeats(), -1);  // every show starts afresh
+    EXPECT_EQ(s.Gradient.PatternRepeats(), s.TrackBar6->value());  // every show builds afresh
     s.ComboBox2->setCurrentIndex(0);
     const int fill = FindItem(graphics::DefaultFills()[47]);  // every other column
     ClickItem(s.FastIMG4, fill);

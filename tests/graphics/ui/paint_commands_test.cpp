@@ -2,6 +2,7 @@
 // clipboard, the wheel's zoom, the status bar's attribute panel, the grid
 // setup dialog (grid size and Define selection), selection files, sending
 // the picture to the emulated screen and the states of their menu items.
+#include "core/booted_spectrum.h"
 #include "graphics/ui/scr_paint_form.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ class PaintCommands : public ::testing::Test {
   void SetUp() override {
     App();
     std::string why;
-    zx = HeadlessSpectrum::Create(false, &why);
+    zx = HeadlessSpectrum::Create(testing_rom::Images(), false, &why);
     ASSERT_TRUE(zx) << why;
     form = std::make_unique<TScrPaintForm>(zx->Zx(), settings, ui);
     text = std::make_unique<TTextForm>(*form);
