@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/populated_allocator.h"
+
 namespace talvoc::platform {
 
 constexpr uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) {
@@ -89,7 +91,7 @@ class TFastDIB {
   int width_ = 0, height_ = 0, bpp_ = 32;
   bool bottomUp_ = false;
   size_t stride_ = 0;
-  std::vector<uint8_t> bits_;
+  std::vector<uint8_t, PopulatedAllocator<uint8_t>> bits_;  // large pictures come pre-faulted
   std::array<uint32_t, 256> colors_{};
 };
 
