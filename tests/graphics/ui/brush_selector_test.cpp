@@ -2,6 +2,7 @@
 // swatches: the default show, its captions, loading, accepting by double
 // click, cancelling, the pen preview, and a Graphical pen painted end to end.
 #include "core/booted_spectrum.h"
+#include "graphics/gradient.h"
 #include "graphics/ui/brush_selector_form.h"
 
 #include <gtest/gtest.h>
@@ -262,6 +263,35 @@ TEST_F(BrushSelector, FillModeGradientAndPattern) {
   EXPECT_EQ(Paint().FillPattern.Width, 16);
   EXPECT_EQ(Paint().FillPattern.At(1, 0), 0);
   EXPECT_EQ(Paint().FillPattern.At(0, 0), 1);
+}
+
+// A dithered Rectangular gradient chosen in the selector fills a rectangle
+// of the paint image with the gradient's map, its bottom row at the
+// rectangle's bottom (the outline drawn around it is left out).
+TEST_F(BrushSelector, ADitheredGradientFillsARectangleWithItsMap) {
+  WhileShown("FastIMG5", [&](TBrushSelectorForm& s) {
+    s.ComboBox2->setCurrentIndex(1);
+    s.findChildren<QRadioButton*>()[1]->click();  // Rectangular
+    s.TrackBar5->setValue(30);
+    s.ComboBox3->setCurrentIndex(4);
+    s.Button2->click();
+  });
+  ASSERT_TRUE(Paint().GradientFill);
+  ASSERT_EQ(Paint().GradientStyle, 1);
+  const int x0 = 20, y0 = 30, w = 40, h = 24;
+  Paint().DrawRectangle(x0, y0, x0 + w - 1, y0 + h - 1, 1, true);
+  graphics::GradientBuilder reference;
+  graphics::LevelMap map(w, h);
+  reference.BuildGradient(map, 1, 30, 0, true, 4);
+  int set = 0;
+  for (int y = 1; y < h - 1; ++y)
+    for (int x = 1; x < w - 1; ++x) {
+      const int expected = map.At(x, h - 1 - y) == 255 ? 1 : 0;
+      set += expected;
+      ASSERT_EQ(Paint().CurrentImage().Pixel(x0 + x, y0 + y), expected) << x << "," << y;
+    }
+  EXPECT_GT(set, 0);
+  EXPECT_LT(set, (w - 2) * (h - 2));
 }
 
 TEST_F(BrushSelector, AGraphicalPenFromAUdgPaintsWithItsFill) {
