@@ -279,6 +279,7 @@ TEST_F(PaintCommands, GridSizeThroughTheDialog) {
 
 TEST_F(PaintCommands, DefineSelectionIsOneUndoStep) {
   Image().Pixel(60, 50) = 1;
+  Paint().Services().PushUndo(Paint(), "Freehand drawing", true);  // as a drawing step records it
   Answer([&] {
     EXPECT_EQ(grid->windowTitle(), QStringLiteral("Set Selection"));
     EXPECT_EQ(grid->Box(graphics::kBoxLeft)->text(), QStringLiteral("0"));  // no selection yet
@@ -299,6 +300,12 @@ TEST_F(PaintCommands, DefineSelectionIsOneUndoStep) {
   EXPECT_EQ(Image().SelPixels[Image().SelIndex(10, 10)], 1);  // lifted
   ASSERT_FALSE(Image().UndoList.empty());
   EXPECT_EQ(graphics::UndoRecordName(Image().UndoList.back()), "Set Selection");
+  // Edit > Undo names the step and puts the pixel back in the image.
+  form->OnEnterMenuLoop();
+  EXPECT_EQ(form->Action(QStringLiteral("Undo1"))->text(), QStringLiteral("Undo Set Selection"));
+  Trigger("Undo1");
+  EXPECT_FALSE(Image().HasSelection);
+  EXPECT_EQ(Image().Pixel(60, 50), 1);
 }
 
 TEST_F(PaintCommands, MenuStatesOfTheseCommands) {
