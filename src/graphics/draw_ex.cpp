@@ -199,4 +199,16 @@ void SmoothLine24(TFastDIB& bmp, int x1, int y1, int x2, int y2, uint32_t colour
   Put24(bmp, x2, y2, colour);
 }
 
+void DrawTick(TFastDIB& image, int x, int y) {
+  static constexpr const char* kTick[9] = {".......B.", "......BWB", ".B...BWWB", "BWB.BWWWB", "BWWBWWWB.",
+                                           "BWWWWWB..", ".BWWWB...", "..BWB....", "...B....."};
+  for (int row = 0; row < 9; ++row)
+    for (int col = 0; col < 9; ++col) {
+      const char c = kTick[row][col];
+      if (c == '.') continue;
+      const int px = x + col, py = y - 1 + row;
+      if (image.Contains(px, py)) image.SetPixel(px, py, c == 'W' ? platform::Rgb(255, 255, 255) : platform::Rgb(0, 0, 0));
+    }
+}
+
 }  // namespace talvoc::graphics

@@ -16,6 +16,9 @@ using platform::TFastDIB;
 // Outline of the rectangle with its corners put in order; each pixel only
 // when it lies in the bitmap.
 void FrameRect24(TFastDIB& bmp, int x1, int y1, int x2, int y2, uint32_t colour);
+// The 9 x 9 tick mark, black with a white inside, its top row at y - 1 and
+// its left column at x; each pixel only when it lies in the bitmap.
+void DrawTick(TFastDIB& image, int x, int y);
 void FrameRect32(TFastDIB& bmp, int x1, int y1, int x2, int y2, uint32_t colour);
 // Rows counted from the top as scan line Height - y: columns clamped into
 // the bitmap and the two scan lines clamped before ordering, so y = 0 and

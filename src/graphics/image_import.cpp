@@ -226,15 +226,9 @@ void ImageImporter::DrawBackgroundSwatch(uint32_t menuColour) {
     FrameRect24(Swatch, 32 * i + 2, 15, 32 * i + 32, 28, 0);
     Swatch.FillRect(32 * i + 3, 16, 32 * i + 32, 28, palette[static_cast<size_t>(i + 8)]);
   }
-  // The tick on the chosen colour, drawn in the inverse of that colour.
+  // The tick on the chosen colour.
   const int index = BackgroundColour & 15;
-  const int tx = 32 * (index % 8) + 13, ty = index < 8 ? 6 : 19;
-  const uint32_t c = palette[static_cast<size_t>(index)];
-  const uint32_t tick = platform::Rgb(255 - platform::RedOf(c), 255 - platform::GreenOf(c), 255 - platform::BlueOf(c));
-  for (int k = 0; k < 2; ++k) {
-    Swatch.Line(tx, ty + 2 + k, tx + 2, ty + 4 + k, tick);
-    Swatch.Line(tx + 2, ty + 4 + k, tx + 6, ty + k, tick);
-  }
+  DrawTick(Swatch, 32 * (index % 8) + 13, index < 8 ? 6 : 19);
 }
 
 // --- Crop drag on the source view -------------------------------------------------------

@@ -68,18 +68,6 @@ int PaletteColourAt(int x, int y, int height) {
   return column + (y > height / 2 ? 8 : 0);
 }
 
-void DrawTick(platform::TFastDIB& image, int x, int y) {
-  static constexpr const char* kTick[9] = {".......B.", "......BWB", ".B...BWWB", "BWB.BWWWB", "BWWBWWWB.",
-                                           "BWWWWWB..", ".BWWWB...", "..BWB....", "...B....."};
-  for (int row = 0; row < 9; ++row)
-    for (int col = 0; col < 9; ++col) {
-      const char c = kTick[row][col];
-      if (c == '.') continue;
-      const int px = x + col, py = y - 1 + row;
-      if (image.Contains(px, py)) image.SetPixel(px, py, c == 'W' ? platform::Rgb(255, 255, 255) : platform::Rgb(0, 0, 0));
-    }
-}
-
 void DrawColourPalette(platform::TFastDIB& image, const TSpectrumColours& colours, uint32_t menuColour,
                        std::optional<int> tickColour, bool faded) {
   if (image.Width() != kPaletteWidth || image.Height() != kPaletteHeight || image.Bpp() != 24 || image.BottomUp())
@@ -98,7 +86,7 @@ void DrawColourPalette(platform::TFastDIB& image, const TSpectrumColours& colour
     for (int pass = 0; pass < 2; ++pass) graphics::BlendRect24(image, 1, 1, w - 2, h - 2, menu);
   } else if (tickColour) {
     const int c = std::clamp(*tickColour, 0, 15);
-    DrawTick(image, 32 * (c % 8) + 13, c < 8 ? 13 : 43);
+    graphics::DrawTick(image, 32 * (c % 8) + 13, c < 8 ? 13 : 43);
   }
 }
 

@@ -40,9 +40,6 @@ void SetItemItalic(Settings& s, int item, bool on);
 // plus 8 below half the height.
 int PaletteColourAt(int x, int y, int height = kPaletteHeight);
 
-// Draws the 9 x 9 tick with its top-left cell at (x, y - 1) into a 24-bit image.
-void DrawTick(platform::TFastDIB& image, int x, int y);
-
 // Draws the palette into a 24-bit top-down image of the palette's size: the
 // sixteen swatches on the menu colour, the tick on tickColour when given, and
 // everything faded when faded.

@@ -115,6 +115,10 @@ TEST(ImportSwatch, ClicksPickTheColourAndItsBrightForm) {
   for (const Case& c : {Case{0, 3, 0}, Case{40, 3, 1}, Case{300, 20, 15}, Case{255, 16, 15}, Case{100, 15, 3}}) {
     im.SwatchClick(c.x, c.y, 0xC0C0C0);
     EXPECT_EQ(im.BackgroundColour, c.index) << c.x << "," << c.y;
+    // The colour chosen carries the tick: black edge, white inside.
+    const int tx = 32 * (c.index % 8) + 13, ty = c.index < 8 ? 6 : 19;
+    EXPECT_EQ(im.Swatch.ColorAt(tx + 7, ty - 1) & 0xFFFFFF, 0u) << c.index;
+    EXPECT_EQ(im.Swatch.ColorAt(tx + 7, ty) & 0xFFFFFF, 0xFFFFFFu) << c.index;
   }
 }
 
