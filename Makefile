@@ -30,7 +30,7 @@ test: build
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
+	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; TALVOC_ROM_DIR=$(CURDIR)/$(BUILD)/roms "$$b" || exit 1; done
 
 # The pictures of the windows on their help pages, taken anew into help/images.
 help-pictures: configure
