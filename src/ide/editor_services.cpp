@@ -129,6 +129,9 @@ void ListingEditor::RestoreRecord(const UndoRecord& r) {
   SelLength = r.SelLength;
   PredictionShown = r.PredictionShown;
   EditText = r.EditText.empty() ? std::string("\r") : r.EditText;
+  // A record taken while a typed line waited for its Enter brings that line
+  // back unentered: Enter or leaving the line must still enter it.
+  LineEdited = EditText != ListingCopy;
   if (r.Memory.size() == 0xC000) std::memcpy(m_.Memory.data() + 0x4000, r.Memory.data(), 0xC000);
   host_->RenderAndPresent();
   m_.CPU.FrameReady = 0;

@@ -287,6 +287,9 @@ bool ListingEditor::TestLine(bool checkSyntax, bool& executed) {
     if (EditText.empty()) EditText = "\r";
     basic::DeleteProgramLines(m_, deletions);
     TokeniseEditText(false);
+    // Memory now holds this text: the next entered line is merged into it,
+    // so the deleted lines must not come back from the older copy.
+    ListingCopy = EditText;
     CursorPos = std::min(lineStart, TextLength(EditText));
   } else {
     n = std::stoi(numberText);

@@ -164,6 +164,71 @@ TEST_F(MainWindowEditor, RightClickOpensThePopupAndTokenisesInALiteral) {
   EXPECT_TRUE(basic::ListVariableNames(M()).empty());
 }
 
+// The rows of a listing text, empty rows left out.
+std::vector<std::string> Rows(std::string_view text) {
+  std::vector<std::string> rows;
+  for (size_t p = 0; p < text.size();) {
+    size_t end = text.find('\r', p);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > p) rows.emplace_back(text.substr(p, end - p));
+    p = end + 1;
+  }
+  return rows;
+}
+
+// A line deleted by typing its number leaves the editor's text: after every
+// entered line, the rows on show are the lines the program holds. Undo
+// takes memory and text back together, to the moment before the Enter.
+TEST_F(MainWindowEditor, ALineDeletedByNumberStaysGone) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.Opt_Predictive = false;
+  struct Case {
+    const char* name;
+    std::vector<const char*> typed;  // "^Z" is Ctrl+Z, "" a bare Enter
+    std::vector<std::string> listing;
+    std::vector<std::string> program;  // when it is not the listing
+  };
+  const Case cases[] = {
+      {"the same number again", {"10 REM one", "20 PRINT 2", "10", "10 PRINT 1"}, {"10 PRINT 1", "20 PRINT 2"}, {}},
+      {"another number", {"10 REM one", "20 PRINT 2", "10", "30 PRINT 3"}, {"20 PRINT 2", "30 PRINT 3"}, {}},
+      {"a middle line",
+       {"10 REM one", "20 PRINT 2", "30 PRINT 3", "20", "25 PRINT 5"},
+       {"10 REM one", "25 PRINT 5", "30 PRINT 3"},
+       {}},
+      {"two deleted in turn", {"10 REM one", "20 PRINT 2", "10", "20", "20 PRINT 4"}, {"20 PRINT 4"}, {}},
+      // The deleting "10" is back as a typed line not yet entered.
+      {"deleted then undone",
+       {"10 REM one", "20 PRINT 2", "10", "^Z"},
+       {"10 REM one", "20 PRINT 2", "10"},
+       {"10 REM one", "20 PRINT 2"}},
+      {"undone, entered again, then the same number",
+       {"10 REM one", "20 PRINT 2", "10", "^Z", "", "10 PRINT 1"},
+       {"10 PRINT 1", "20 PRINT 2"},
+       {}},
+  };
+  ide::ListingEditor& ed = Main().Editor();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fileUi.answer = MessageResult::No;  // the last case's program is not saved
+    const int returns = Main().EditorReturns;
+    Main().MenuItemClick(1, nullptr);  // New
+    ASSERT_TRUE(WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running; }, 10000));
+    ASSERT_EQ(ProgramLines(), 0u);
+    for (const char* t : c.typed) {
+      SCOPED_TRACE(t);
+      if (std::string_view(t) == "^Z") {
+        QTest::keyClick(Main().Listing(), Qt::Key_Z, Qt::ControlModifier);
+        continue;
+      }
+      TypeLine(t);
+      EXPECT_EQ(Rows(ed.EditText), Rows(ide::ProgramListingText(M())));
+    }
+    EXPECT_EQ(Rows(ed.EditText), c.listing);
+    EXPECT_EQ(Rows(ide::ProgramListingText(M())), c.program.empty() ? c.listing : c.program);
+  }
+}
+
 }  // namespace
 // Opening ends with the LOAD's report, but no typed line waits for its Enter.
 TEST_F(MainWindowEditor, AnOpenedBasFileIsListedWithoutAnEmptyRow) {
