@@ -22,6 +22,7 @@
 #include "emulation/headless.h"
 #include "files/test_util.h"
 #include "graphics/ui/image_import_form.h"
+#include "ide/ui/desktop_fixture.h"
 #include "graphics/ui/scr_preview_form.h"
 #include "graphics/ui/text_form.h"
 #include "graphics/ui/udg_dialogs.h"
@@ -31,23 +32,10 @@ namespace {
 
 using graphics::Point;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_graphics_ui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("TALVOC_ROM_DIR", TALVOC_ROM_DIR, 0);
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
-
 class PaintCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    test::EnsureApp();
     std::string why;
     zx = HeadlessSpectrum::Create(testing_rom::Images(), false, &why);
     ASSERT_TRUE(zx) << why;
