@@ -1,13 +1,13 @@
 // Machine state: construction, reset, snapshots, stack routines, default hooks.
 #include "core/machine.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
 #include <random>
+
+#include "platform/populated_allocator.h"
 
 namespace talvoc {
 
@@ -155,13 +155,9 @@ bool TMachineSnapshot::Deserialise(std::span<const uint8_t> bytes) {
 
 // --- Machine -------------------------------------------------------------------------
 
-void* Machine::operator new(size_t size) {
-  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  return p;
-}
+void* Machine::operator new(size_t size) { return platform::MapPopulated(size); }
 
-void Machine::operator delete(void* p, size_t size) { ::munmap(p, size); }
+void Machine::operator delete(void* p, size_t size) { platform::UnmapPopulated(p, size); }
 
 Machine::Machine()
     : traps_(&defaultTraps),

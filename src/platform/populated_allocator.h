@@ -12,6 +12,16 @@
 
 namespace talvoc::platform {
 
+// A private anonymous mapping of the given size with every page present;
+// std::bad_alloc when the system refuses it.
+inline void* MapPopulated(size_t bytes) {
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return p;
+}
+
+inline void UnmapPopulated(void* p, size_t bytes) noexcept { ::munmap(p, bytes); }
+
 template <class T>
 struct PopulatedAllocator {
   using value_type = T;
@@ -26,9 +36,7 @@ struct PopulatedAllocator {
     if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
     const size_t bytes = n * sizeof(T);
     if (bytes < kMappedFrom) return static_cast<T*>(::operator new(bytes));
-    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    return static_cast<T*>(p);
+    return static_cast<T*>(MapPopulated(bytes));
   }
 
   void deallocate(T* p, size_t n) noexcept {
@@ -36,7 +44,7 @@ struct PopulatedAllocator {
     if (bytes < kMappedFrom)
       ::operator delete(p);
     else
-      ::munmap(p, bytes);
+      UnmapPopulated(p, bytes);
   }
 
   template <class U>
