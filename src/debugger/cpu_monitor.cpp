@@ -19,7 +19,7 @@ void TCPUMonitor::TakeSnapshot() { WriteRegsRecord(m_.CPU, std::span<uint8_t, 64
 
 void TCPUMonitor::SetRunning(bool running) { m_.Host().SetRunning(m_, running); }
 
-void TCPUMonitor::FormShow(bool withSender) {
+void TCPUMonitor::FormShow() {
   if (SnapshotOnShow) {
     TakeSnapshot();
     SnapshotOnShow = 0;
@@ -32,13 +32,6 @@ void TCPUMonitor::FormShow(bool withSender) {
   m_.ExitFuncDepth = 0;
   m_.CPUBreakHit = 0;
   m_.ExitFuncActive = 0;
-  if (withSender) {
-    const bool running = m_.CPU.Running != 0;
-    runReadsStop_ = WasRunning && running;
-    runEnabled_ = runReadsStop_ || !running;
-    // Stepping works whenever the machine is stopped, at a breakpoint too.
-    SteppingEnabled = !running;
-  }
 }
 
 void TCPUMonitor::FormClose() {
@@ -48,67 +41,61 @@ void TCPUMonitor::FormClose() {
   m_.CPUBreakHit = 0;
 }
 
-bool TCPUMonitor::RunReadsStop() const { return runReadsStop_; }
-bool TCPUMonitor::RunEnabled() const { return runEnabled_; }
+bool TCPUMonitor::MachineRunning() const { return m_.CPU.Running != 0; }
+bool TCPUMonitor::RunReadsStop() const { return MachineRunning() && !m_.CPUBreakHit; }
+bool TCPUMonitor::RunEnabled() const { return !(MachineRunning() && m_.CPUBreakHit); }
+bool TCPUMonitor::SteppingEnabled() const { return !MachineRunning(); }
 
-void TCPUMonitor::TailRule() {
-  runReadsStop_ = WasRunning == 1 && m_.CPUBreakHit == 0;
-  runEnabled_ = runReadsStop_ || m_.CPU.Running != 0;
+void TCPUMonitor::RunFromStop() {
+  TakeSnapshot();
+  m_.CPUBreakHit = 0;
+  SetRunning(true);
 }
 
 void TCPUMonitor::RunOrStop() {
-  if (!runReadsStop_) {
-    if (!m_.CPU.Running && WasRunning) SetRunning(true);
-    m_.CPUBreakHit = 0;
-    SteppingEnabled = false;
-  } else {
+  if (RunReadsStop()) {
     // The machine stops after its current instruction and the window takes over.
+    TakeSnapshot();
     m_.CPUBreakHit = 1;
-    SteppingEnabled = true;
+  } else if (!MachineRunning()) {
+    // Wherever it stopped (a breakpoint of either kind, a step, a pause),
+    // the program goes on from there.
+    RunFromStop();
   }
-  TakeSnapshot();
-  TailRule();
 }
 
 void TCPUMonitor::RunTo() {
-  if (!WasRunning || View.CursorAddress < 0 || View.CursorAddress > 0xFFFF) return;
+  if (MachineRunning() || View.CursorAddress < 0 || View.CursorAddress > 0xFFFF) return;
   m_.CPUBreakpoints[static_cast<size_t>(View.CursorAddress)] |= 2;
   m_.BreakpointsChanged();
-  TakeSnapshot();
-  SetRunning(true);
+  RunFromStop();
 }
 
 void TCPUMonitor::StepOver() {
   const int32_t target = View.StepOverTarget();
-  if (target < 0) return;
+  if (MachineRunning() || target < 0) return;
   m_.CPUBreakpoints[static_cast<size_t>(target & 0xFFFF)] |= 2;
   m_.BreakpointsChanged();
-  TakeSnapshot();
-  SetRunning(true);
-  m_.CPUBreakHit = 0;
-  SteppingEnabled = false;
-  TailRule();
+  RunFromStop();
 }
 
 void TCPUMonitor::Step(const std::function<void()>& runFrame) {
+  if (MachineRunning()) return;
   m_.CPUBreakHit = 1;
   m_.CPU.Halted = 0;
   TakeSnapshot();
   if (runFrame) runFrame();
   m_.Host().RenderScreen(m_);
   m_.Host().PresentDisplay(m_);
-  FormShow(false);
+  FormShow();
 }
 
 void TCPUMonitor::ExitFunc() {
-  TakeSnapshot();
+  if (MachineRunning()) return;
   m_.ExitFuncActive = 1;
   m_.ExitFuncDepth = 1;
   m_.ExitFuncSP = m_.CPU.SP;
-  SetRunning(true);
-  m_.CPUBreakHit = 0;
-  SteppingEnabled = false;
-  TailRule();
+  RunFromStop();
 }
 
 int TCPUMonitor::ApplyRegisterEdits(const std::array<std::string, kRegisterEdits>& texts, bool interruptsEnabled,

@@ -26,17 +26,24 @@ class TCPUMonitor {
   std::array<uint8_t, 64> RegSnapshot{};
 
   void TakeSnapshot();
-  // The window shows or refreshes (withSender: a real show, which also
-  // sets the buttons).
-  void FormShow(bool withSender);
+  // The window shows or refreshes: the view follows PC, and temporary
+  // targets and a pending Exit Func end.
+  void FormShow();
   void FormClose();
 
-  // The Run button: "Stop" while the program the window interrupted runs on.
+  // The buttons follow the machine, whoever started or stopped it: while it
+  // runs the Run button reads "Stop"; once it is stopped, Run and the
+  // stepping commands work. A stop asked for but not yet made leaves the
+  // Run button disabled until the machine has stopped.
   bool RunReadsStop() const;
   bool RunEnabled() const;
-  bool SteppingEnabled = true;
+  bool SteppingEnabled() const;
 
+  // Stops the running machine after its current instruction, or lets the
+  // stopped one run.
   void RunOrStop();
+  // Run To the cursor line and Step Over the cursor's instruction: the
+  // machine runs to a temporary target (nothing while it runs).
   void RunTo();
   void StepOver();
   // Runs exactly one instruction through runFrame (the frame loop) and
@@ -54,10 +61,10 @@ class TCPUMonitor {
 
  private:
   void SetRunning(bool running);
-  void TailRule();
+  bool MachineRunning() const;
+  // Runs from a stopped machine until the core sets CPUBreakHit.
+  void RunFromStop();
   Machine& m_;
-  bool runReadsStop_ = false;
-  bool runEnabled_ = true;
 };
 
 }  // namespace talvoc::debugger

@@ -37,13 +37,22 @@ void ListingEditor::UpdateParseText() {
   if (!settings_.Opt_ShowingSyntax) return;
   std::string line1;
   const bool inInput = (m_.GetByte(sysvar::FLAGX) & 0x20) != 0;
-  if (!basic::IsEditMode(m_) || inInput || ProgramActive()) {
-    line1 = std::string("Program Running - ") + '\x10' + '\x04' + "Escape" + '\x10' + '\x00' +
-            " to BREAK";
+  const std::string green{'\x10', '\x04'}, plain{'\x10', '\x00'};
+  if (ProgramActive() && !MachineRunning()) {
+    // Paused (a breakpoint, a step, Pause, the CPU monitor): the Run item
+    // reads "Resume" and F9 carries on.
+    line1 = "Program Paused - " + green + "F9" + plain + " to Resume";
+    LastParseError = {};
+  } else if (!basic::IsEditMode(m_) || inInput || ProgramActive()) {
+    line1 = "Program Running - " + green + "Escape" + plain + " to BREAK";
     LastParseError = {};
   } else if (m_.EmuState == esStarting) {
     line1 = std::string("Reset in progress - ") + '\x10' + '\x01' + "Please Wait" + '\x10' + '\x00';
     LastParseError.Message.clear();
+  } else if (m_.EmuState == esReport && !MachineRunning()) {
+    // The report window is up: the machine waits for its answer.
+    line1 = "Program Stopped.";
+    LastParseError = {};
   } else if (m_.EmuState == esReport) {
     line1 = "Program Stopped. Any key to EDIT.";
     m_.EmuState = esNormal;

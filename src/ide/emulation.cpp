@@ -105,7 +105,9 @@ PumpStep Emulation::IdleProc() {
   }
   if (m.CPUBreakHit) {
     const bool wasRunning = m.CPU.Running != 0;
-    m.CPU.Running = 0;
+    // Stopped as any stop is: sound and display pause, and the run buttons
+    // and the status line of every window follow.
+    SetRunning(m, false);
     host_.CPUBreak(wasRunning);
     return {PumpStep::Idle, 0};
   }

@@ -62,7 +62,7 @@ class CpuMonitorTest : public ::testing::Test {
       if (M().CPUBreakHit) {
         monitor->WasRunning = M().CPU.Running;
         M().Host().SetRunning(M(), false);
-        monitor->FormShow(true);
+        monitor->FormShow();
         monitor->View.PaintView(nullptr, nullptr);
         return true;
       }
@@ -87,7 +87,7 @@ TEST_F(CpuMonitorTest, BreakpointStopsRunAndStepGoOn) {
   EXPECT_EQ(M().CPUWindowLive, 1);
   EXPECT_FALSE(monitor->RunReadsStop());
   EXPECT_TRUE(monitor->RunEnabled());
-  EXPECT_TRUE(monitor->SteppingEnabled);
+  EXPECT_TRUE(monitor->SteppingEnabled());
   // Step from the breakpoint: exactly one instruction.
   monitor->Step([this] { M().RunFrame(); });
   EXPECT_EQ(M().CPU.PC, kCall);

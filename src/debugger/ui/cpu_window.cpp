@@ -148,10 +148,14 @@ TCPUWindow::TCPUWindow(Machine& m, Settings& options)
   interrupts_->setObjectName("CheckBox1");
   connect(interrupts_, &QCheckBox::clicked, this, &TCPUWindow::ApplyRegisterEdits);
   right->addWidget(interrupts_);
+  // A key in any flag box or in "Interrupts Enabled" applies the edits too.
+  for (QCheckBox* box : flags_) box->installEventFilter(this);
+  interrupts_->installEventFilter(this);
   right->addWidget(new QLabel(QStringLiteral("Paged Banks"), client));
   banks_ = new QLineEdit(client);
   banks_->setObjectName("Edit17");
   banks_->setReadOnly(true);
+  connect(banks_, &QLineEdit::returnPressed, this, &TCPUWindow::ApplyRegisterEdits);
   right->addWidget(banks_);
   right->addStretch(1);
   middle->addLayout(right);
@@ -204,21 +208,20 @@ TCPUWindow::TCPUWindow(Machine& m, Settings& options)
     monitor_->View.TopAddress = static_cast<uint16_t>(v);
     PaintView();
   });
-  connect(run_, &QPushButton::clicked, this, [this] {
-    monitor_->RunOrStop();
-    SetButtons();
-    RefreshRegisters();
-  });
-  connect(runTo_, &QPushButton::clicked, this, [this] { monitor_->RunTo(); });
+  // Each command changes the run state; the buttons follow at once (and
+  // again when the machine stops, BreakHit).
+  auto command = [this](void (debugger::TCPUMonitor::*what)()) {
+    return [this, what] {
+      (monitor_.get()->*what)();
+      SetButtons();
+      RefreshRegisters();
+    };
+  };
+  connect(run_, &QPushButton::clicked, this, command(&debugger::TCPUMonitor::RunOrStop));
+  connect(runTo_, &QPushButton::clicked, this, command(&debugger::TCPUMonitor::RunTo));
   connect(step_, &QPushButton::clicked, this, &TCPUWindow::Step);
-  connect(stepOver_, &QPushButton::clicked, this, [this] {
-    monitor_->StepOver();
-    SetButtons();
-  });
-  connect(exitFunc_, &QPushButton::clicked, this, [this] {
-    monitor_->ExitFunc();
-    SetButtons();
-  });
+  connect(stepOver_, &QPushButton::clicked, this, command(&debugger::TCPUMonitor::StepOver));
+  connect(exitFunc_, &QPushButton::clicked, this, command(&debugger::TCPUMonitor::ExitFunc));
   connect(help, &QPushButton::clicked, this, [] {
     if (IdeServices* s = Services()) s->ShowHelp("window_cpu.html");
   });
@@ -248,16 +251,18 @@ void TCPUWindow::BreakHit(bool wasRunning) {
   ShowForm(this, false);
 }
 
+void TCPUWindow::RunningChanged() {
+  if (isVisible()) SetButtons();
+}
+
 void TCPUWindow::showEvent(QShowEvent* e) {
-  monitor_->FormShow(true);
-  SetButtons();
-  PaintView();
-  RefreshRegisters();
+  FormShow();
   TForm::showEvent(e);
 }
 
 void TCPUWindow::FormShow() {
-  monitor_->FormShow(false);
+  monitor_->FormShow();
+  SetButtons();
   PaintView();
   RefreshRegisters();
 }
@@ -276,7 +281,7 @@ void TCPUWindow::UpdateCPUWindowAtPC(Machine& m) {
 void TCPUWindow::SetButtons() {
   run_->setText(monitor_->RunReadsStop() ? QStringLiteral("Stop") : QStringLiteral("Run"));
   run_->setEnabled(monitor_->RunEnabled());
-  for (QPushButton* b : {step_, stepOver_, runTo_, exitFunc_}) b->setEnabled(monitor_->SteppingEnabled);
+  for (QPushButton* b : {step_, stepOver_, runTo_, exitFunc_}) b->setEnabled(monitor_->SteppingEnabled());
 }
 
 void TCPUWindow::PaintView() {
@@ -362,6 +367,13 @@ void TCPUWindow::ApplyRegisterEdits() {
 }
 
 bool TCPUWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && qobject_cast<QCheckBox*>(watched)) {
+    // Moving on with Tab is no edit; the key itself goes on (Space still
+    // ticks the box).
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key != Qt::Key_Tab && key != Qt::Key_Backtab) ApplyRegisterEdits();
+    return false;
+  }
   const QVariant index = watched->property("registerIndex");
   if (index.isValid()) {
     auto* label = static_cast<QLabel*>(watched);
@@ -378,6 +390,7 @@ bool TCPUWindow::eventFilter(QObject* watched, QEvent* e) {
 
 void TCPUWindow::Step() {
   monitor_->Step([this] { m_.RunFrame(); });
+  SetButtons();
   PaintView();
   RefreshRegisters();
 }

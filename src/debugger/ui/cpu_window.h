@@ -40,7 +40,9 @@ class TCPUWindow : public TForm, public DebugHooks {
 
   // The idle pump stopped the machine at a CPU break.
   void BreakHit(bool wasRunning);
-  // Refreshes for the current PC (the show event without a sender).
+  // The machine was started or stopped (by any window): the buttons follow.
+  void RunningChanged();
+  // Refreshes for the current PC, with the buttons for the run state.
   void FormShow();
   void PaintView();
   void RefreshRegisters();

@@ -562,7 +562,12 @@ void TTalvoOutput::RunningChanged(bool running) {
   if (running) WakePump();
   if (auto* vars = TApplication::Instance().FindAs<TVariablesWindow>(QStringLiteral("VariablesWindow")))
     vars->SetRunning(running);
+  if (auto* monitor = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow")))
+    monitor->RunningChanged();
   UpdateRunButtons();
+  // The helper says paused or running now, also while a trap's window (a
+  // report) holds the pump.
+  if (!closed_) editor_->UpdateParseText();
 }
 
 void TTalvoOutput::SetRaiseRequest(bool raise) {

@@ -3,6 +3,7 @@
 // the cursor line; a bad register edit says so.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -83,6 +84,36 @@ TEST_F(CpuWindowTest, ComesUpOnABreakAndADoubleClickTogglesTheBreakpoint) {
   EXPECT_NE(window->RegisterEdit(3)->palette().color(QPalette::Base), highlight);
   // The window cannot be made narrower than its button row.
   EXPECT_GT(window->minimumSizeHint().width(), Button("Help")->width() * 7);
+}
+
+// Enter in "Paged Banks" and a key in any flag box or in "Interrupts
+// Enabled" write what the register edits hold; the key still ticks the box.
+TEST_F(CpuWindowTest, PagedBanksEnterAndKeysInTheCheckBoxesApplyTheEdits) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  auto* banks = window->findChild<QLineEdit*>(QStringLiteral("Edit17"));
+  auto* carry = window->findChild<QCheckBox*>(QStringLiteral("CheckBox9"));
+  auto* interrupts = window->findChild<QCheckBox*>(QStringLiteral("CheckBox1"));
+  ASSERT_TRUE(banks && carry && interrupts);
+  window->RegisterEdit(2)->setText("4660");  // BC
+  banks->setFocus();
+  QTest::keyClick(banks, Qt::Key_Return);
+  EXPECT_EQ(M().CPU.BC, 4660);
+
+  window->RegisterEdit(3)->setText("$1234");  // DE
+  const uint8_t carryBefore = M().CPU.F & 1;
+  carry->setFocus();
+  QTest::keyClick(carry, Qt::Key_Space);
+  EXPECT_EQ(M().CPU.DE, 0x1234);
+  EXPECT_EQ(M().CPU.F & 1, carryBefore ^ 1);
+
+  window->RegisterEdit(4)->setText("99");  // HL
+  const uint8_t iffBefore = M().CPU.IFF;
+  interrupts->setFocus();
+  QTest::keyClick(interrupts, Qt::Key_Space);
+  EXPECT_EQ(M().CPU.HL, 99);
+  EXPECT_EQ(M().CPU.IFF, iffBefore ? 0 : 1);
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(CpuWindowTest, BadRegisterValueIsRefusedWithTheTwoLineMessage) {

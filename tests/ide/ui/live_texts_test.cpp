@@ -1,6 +1,7 @@
 // The main window's texts follow the state they describe at the moment it
 // changes: the memory figures in the status bar and the syntax helper's two
 // lines, through the keys, menu items and files a user works with.
+#include <QFile>
 #include <QPushButton>
 
 #include "desktop_fixture.h"
@@ -111,20 +112,37 @@ TEST_F(LiveTexts, TheHelperFollowsUndoAndRenumber) {
   EXPECT_EQ(std::make_pair(Syntax(), Error()), FreshHelper()) << "after Renumber";
 }
 
-// A program stopped by Single Step is still running: the helper says so,
-// and says so again once each further step has stopped it.
-TEST_F(LiveTexts, TheHelperSaysAProgramPausedByAStepIsRunning) {
+// A program stopped by Single Step is paused, not running: the helper says
+// so after each step, as the Run menu (Resume, F9) and the help do; once it
+// runs again it says running.
+TEST_F(LiveTexts, TheHelperTellsAPausedProgramFromARunningOne) {
   ASSERT_TRUE(StartEditing());
   TypeLine("10 PRINT 1: PRINT 2");
   TypeLine("20 GO TO 10");
   Settle();
+  const std::string paused = std::string("Program Paused - ") + "\x10\x04" + "F9" + "\x10" + '\0' + " to Resume";
   for (int step = 0; step < 3; ++step) {
     SCOPED_TRACE(step);
     QTest::keyClick(L(), Qt::Key_F7);
     ASSERT_TRUE(WaitFor([&] { return M().ProgramActive && !M().CPU.Running; }));
     Settle();
-    EXPECT_EQ(Syntax().rfind("Program Running - ", 0), 0u) << Syntax();
+    EXPECT_EQ(Syntax(), paused);
+    EXPECT_EQ(Main().Item("Run2")->text(), "Resume");
+    EXPECT_EQ(Main().Item("Run2")->shortcut(), QKeySequence(Qt::Key_F9));
   }
+  QTest::keyClick(L(), Qt::Key_F9);
+  ASSERT_TRUE(WaitFor([&] { return M().CPU.Running != 0; }));
+  Settle();
+  EXPECT_EQ(Syntax().rfind("Program Running - ", 0), 0u) << Syntax();
+  EXPECT_EQ(Main().Item("Run2")->text(), "Pause");
+  EXPECT_EQ(Main().Item("Continue1")->text(), "System BREAK");
+  // The help's words for the same commands and keys.
+  QFile page(QStringLiteral(":/help/index.html"));
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  const std::string help = page.readAll().toStdString();
+  for (const char* words : {"<b>Resume</b> (F9)", "<b>Pause</b>", "<b>Continue</b> (Ctrl+F9)", "<b>System BREAK</b>",
+                            "Program Paused"})
+    EXPECT_NE(help.find(words), std::string::npos) << words;
 }
 
 // A program loaded from a tape image runs at once (its auto-start line):
