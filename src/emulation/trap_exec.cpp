@@ -20,7 +20,7 @@ namespace talvoc {
 namespace {
 
 constexpr uint8_t kCarry = 0x01, kZero = 0x40;
-constexpr uint8_t kEnter = 0x0D, kHiddenNumber = 0x0E, kThen = 0xCB, kRem = 0xEA;
+constexpr uint8_t kEnter = 0x0D, kHiddenNumber = 0x0E, kThen = 0xCB, kRem = 0xEA, kPause = 0xF2;
 constexpr uint16_t kDirectCommand = 0xFFFE;  // PPC while a direct command runs
 constexpr uint32_t kNoRunTo = 0x10000;
 // Passes of the RAM test between halts when fast resets are off.
@@ -393,6 +393,13 @@ void RomTraps::StatementDispatch(Machine& m) {
   c.F = token < 0xCE ? kCarry : 0;
   StatementToken = token;
   c.A = static_cast<uint8_t>(token - 0xCE);
+  // A PAUSE of the running program lasts until the next statement starts.
+  if (m.Memory[sysvar::FLAGS] & 0x80) {
+    if (token == kPause)
+      m.EmuState = esPaused;
+    else if (m.EmuState == esPaused)
+      m.EmuState = esNormal;
+  }
 }
 
 void RomTraps::GetParam(Machine& m) {
@@ -583,6 +590,12 @@ void RomTraps::Return(Machine& m) {
 }
 
 // --- BREAK and INKEY$ --------------------------------------------------------------------------
+
+void RequestBreak(Machine& m, RunControl& run) {
+  run.BreakRequested = true;
+  // Bit 5 of FLAGS: a new key, which PAUSE-2 waits for.
+  if (m.EmuState == esPaused) m.Memory[sysvar::FLAGS] |= 0x20;
+}
 
 void RomTraps::BreakKey(Machine& m) {
   // The whole routine: carry clear means BREAK.

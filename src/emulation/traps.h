@@ -56,6 +56,12 @@ struct RunControl {
   bool BreakRequested = false;         // BREAK at the next check
 };
 
+// Asks the running program to BREAK (Escape in the listing, System BREAK):
+// the ROM's BREAK test after the current statement stops it with report L.
+// PAUSE waits for a key and never makes that test: it ends as a key press
+// would end it, and the test right after it then stops the program.
+void RequestBreak(Machine& m, RunControl& run);
+
 class RomTraps : public TrapHandler {
  public:
   // Trap addresses (the patched address; PC is one more on entry).

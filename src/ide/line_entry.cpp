@@ -684,7 +684,7 @@ void ListingEditor::ContinueProgram() {
     bool ShownProgramActive() override { return ed.run_ && ed.run_->ShownProgramActive; }
     void MarkSyntaxHelperDirty() override { ed.SyntaxHelperDirty = true; }
     void RequestBreak() override {
-      if (ed.run_) ed.run_->BreakRequested = true;
+      if (ed.run_) talvoc::RequestBreak(ed.m_, *ed.run_);
     }
     void EditorEnter() override { ed.EditorKeyDown(VkReturn, {}); }
   } adaptor(*this);

@@ -151,7 +151,7 @@ class TTalvoOutput::EditorSide : public ide::ListingEditorHost {
     if (w_.projectLabel_) w_.projectLabel_->setText(QString::fromStdString(w_.editor_->StatusText));
     w_.PostMainMessage(MainMessage::StatusBar, 0, 0);
   }
-  void BreakKey() override { w_.emu_->Zx().Traps.Run.BreakRequested = true; }
+  void BreakKey() override { talvoc::RequestBreak(w_.emu_->M(), w_.emu_->Zx().Traps.Run); }
   void QueueEnterKey() override {
     w_.emu_->Zx().Keys.QueueKeyEvent(0, 13);
     w_.emu_->Zx().Keys.QueueKeyEvent(1, 13);
