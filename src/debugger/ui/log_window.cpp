@@ -125,6 +125,9 @@ TEvaluationWindow::TEvaluationWindow(debugger::BasicDebugger& dbg, Machine& m, s
   box_ = new QComboBox(client);
   box_->setEditable(true);
   box_->setInsertPolicy(QComboBox::NoInsert);
+  // The combo box has the keyboard and hands keys to its line edit past
+  // that edit's filters: Enter is caught at the box.
+  box_->installEventFilter(this);
   box_->lineEdit()->installEventFilter(this);
   outer->addWidget(box_);
   outer->addWidget(new QLabel(QStringLiteral("Result :"), client));
@@ -143,7 +146,11 @@ TEvaluationWindow::TEvaluationWindow(debugger::BasicDebugger& dbg, Machine& m, s
   buttons->addWidget(help);
   buttons->addWidget(closeButton);
   outer->addLayout(buttons);
-  connect(evaluate_, &QPushButton::clicked, this, [this] { EvaluateClicked(); });
+  connect(evaluate_, &QPushButton::clicked, this, [this] {
+    EvaluateClicked();
+    // The next expression is typed where the last one was.
+    box_->setFocus();
+  });
   connect(addWatch_, &QPushButton::clicked, this, [this] { AddAsWatch(); });
   connect(help, &QPushButton::clicked, this, [] { OpenHelp("window_evaluator.html"); });
   connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
@@ -165,6 +172,9 @@ void TEvaluationWindow::showEvent(QShowEvent* e) {
   evaluate_->setEnabled(false);
   addWatch_->setEnabled(false);
   TForm::showEvent(e);
+  // Each opening, a new one too, is ready for an expression to be typed.
+  activateWindow();
+  box_->setFocus();
 }
 
 void TEvaluationWindow::closeEvent(QCloseEvent* e) {
@@ -174,13 +184,15 @@ void TEvaluationWindow::closeEvent(QCloseEvent* e) {
 
 void TEvaluationWindow::TextChanged() {
   if (Running()) return;
+  // The result shown belongs to the expression shown.
+  result_->clear();
   const bool any = !box_->currentText().isEmpty();
   evaluate_->setEnabled(any);
   addWatch_->setEnabled(any);
 }
 
 bool TEvaluationWindow::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::KeyPress) {
+  if (e->type() == QEvent::KeyPress && (watched == box_ || watched == box_->lineEdit())) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
       if (!Running()) EvaluateClicked();

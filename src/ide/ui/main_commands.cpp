@@ -634,7 +634,12 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
       if (auto* report = TApplication::Instance().FindAs<TErrorForm>(QStringLiteral("ErrorForm")))
         report->ShowError(false);
       return;
-    case Command::ExpressionEvaluator: case Command::PaletteEditor: Show(LaterWindowOf(command), false, OnMain); return;
+    case Command::ExpressionEvaluator:
+      // Opened to type into: it takes the keyboard, also when already open.
+      Show(LaterWindowOf(command), false, OnMain);
+      if (TForm* evaluate = Window(LaterWindowOf(command))) evaluate->activateWindow();
+      return;
+    case Command::PaletteEditor: Show(LaterWindowOf(command), false, OnMain); return;
     case Command::LogWindow: case Command::BeepComposer: case Command::ErrorHelp:
       Show(LaterWindowOf(command), false, OnScreen);
       return;
