@@ -26,6 +26,19 @@ TRect CentreForm(const TRect& form, const TRect* owner, const TRect& screen) {
   return CentreFormAt(form, screen.Left + screen.Width / 2, screen.Top + screen.Height / 2, screen);
 }
 
+TRect FirstPlace(const TRect& form, const TRect& origin, int step, const TRect& screen) {
+  // About a title bar's height: each caption stays in sight.
+  constexpr int kCascade = 28;
+  const int down = kCascade * step;
+  const int right = screen.Left + screen.Width, bottom = screen.Top + screen.Height;
+  const int top = origin.Top + down;
+  if (top + form.Height <= bottom) {
+    if (origin.Left + origin.Width + form.Width <= right) return {origin.Left + origin.Width, top, form.Width, form.Height};
+    if (origin.Left - form.Width >= screen.Left) return {origin.Left - form.Width, top, form.Width, form.Height};
+  }
+  return KeepFormOnScreen(form, origin.Left + down, top, screen);
+}
+
 TRect KeepBoundsOnScreen(int left, int top, int width, int height, const TRect& screen) {
   constexpr int kMargin = 16;
   const int right = screen.Left + screen.Width, bottom = screen.Top + screen.Height;

@@ -22,6 +22,12 @@ TRect CentreFormAt(const TRect& form, int x, int y, const TRect& screen);
 TRect CentreForm(const TRect& form, const TRect* owner, const TRect& screen);
 // Keeps a 16-pixel margin to the screen's edges.
 TRect KeepBoundsOnScreen(int left, int top, int width, int height, const TRect& screen);
+// Where a window opens that has no place of its own yet: beside the window
+// it came from (to the right, else to the left) when it fits there whole,
+// else cascaded down and right from that window's corner; the step-th such
+// window (from 1) goes step cascade steps down, so windows opened one after
+// another do not cover each other. Always kept on the screen.
+TRect FirstPlace(const TRect& form, const TRect& origin, int step, const TRect& screen);
 
 // --- Text -------------------------------------------------------------------------------------
 

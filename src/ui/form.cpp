@@ -3,11 +3,13 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QWindow>
 
@@ -289,14 +291,39 @@ void KeepBoundsOnScreen(QWidget* form, int left, int top, int width, int height)
   Place(form, talvoc::KeepBoundsOnScreen(left, top, width, height, ScreenRectOf(form)));
 }
 
+namespace {
+// The window a newly shown one comes from: the active one, else the first
+// window made (the main window).
+TForm* OriginOf(const TForm* form) {
+  auto* active = qobject_cast<TForm*>(QApplication::activeWindow());
+  if (active && active != form && active->isVisible()) return active;
+  const std::vector<TForm*>& forms = TApplication::Instance().Forms();
+  return !forms.empty() && forms.front() != form && forms.front()->isVisible() ? forms.front() : nullptr;
+}
+int g_firstPlaces = 0;
+}  // namespace
+
 void ShowForm(TForm* form, bool modal) {
   TApplication& app = TApplication::Instance();
-  const TRect r = form->Bounds();  // sized to its layout before its first show
+  TRect r = form->Bounds();  // sized to its layout before its first show
   // The window manager cuts a caption wider than the window; room is left
-  // for the frame's buttons.
+  // for the frame's buttons. A size below the layout's least would grow on
+  // showing, past the place worked out here.
   const int captionWidth = form->fontMetrics().horizontalAdvance(form->windowTitle()) + 100;
-  if (form->width() < captionWidth && form->maximumWidth() >= captionWidth) form->resize(captionWidth, form->height());
-  KeepFormOnScreen(form, r.Left, r.Top);
+  QSize size = form->size().expandedTo(form->minimumSizeHint());
+  if (size.width() < captionWidth && form->maximumWidth() >= captionWidth) size.setWidth(captionWidth);
+  if (size != form->size()) {
+    form->resize(size);
+    r = form->Bounds();
+  }
+  if (TForm* origin = form->HasPlace() ? nullptr : OriginOf(form)) {
+    // First shown with no place of its own: beside or cascaded from the
+    // window it came from, not in the screen's corner under the others.
+    g_firstPlaces = g_firstPlaces % 8 + 1;
+    form->SetBounds(FirstPlace(r, origin->Bounds(), g_firstPlaces, ScreenRectOf(origin)));
+  } else {
+    KeepFormOnScreen(form, r.Left, r.Top);
+  }
   if (app.ClearRaiseRequest) app.ClearRaiseRequest();
   if (!modal) {
     form->show();
@@ -310,6 +337,11 @@ void ShowForm(TForm* form, bool modal) {
   if (form->isVisible()) form->hide();
   form->ShowModal();
   if (runner && (wasRunning || runner->Running())) runner->SetRunning(true);
+}
+
+void CloseOnEscape(TForm* form) {
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), form);
+  QObject::connect(escape, &QShortcut::activated, form, &QWidget::close);
 }
 
 QString FromEngineText(std::string_view text) {

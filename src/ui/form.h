@@ -88,6 +88,9 @@ class TForm : public QMainWindow {
   WindowPlacement Placement() const;
   TRect Bounds() const;
   void SetBounds(const TRect& r);
+  // The window has a place: one stored in the settings, one given by the
+  // program (centred, kept on the screen), or where it was last shown.
+  bool HasPlace() const { return framed_ || testAttribute(Qt::WA_Moved); }
 
   // --- Modal showing -----------------------------------------------------------------------
   // Shows the window application-modal and returns when it is hidden.
@@ -178,6 +181,10 @@ void KeepBoundsOnScreen(QWidget* form, int left, int top, int width, int height)
 // Shows a window; a modal one stops the machine for its time and lets it run
 // again afterwards when it ran before or runs now.
 void ShowForm(TForm* form, bool modal);
+
+// Escape closes the window, as its Close (or Cancel) button does: for the
+// tool windows and their dialogs.
+void CloseOnEscape(TForm* form);
 
 // Text of the engine ("\r" line breaks) for Qt.
 QString FromEngineText(std::string_view text);

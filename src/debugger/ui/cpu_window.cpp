@@ -83,6 +83,7 @@ class TCPUView : public QWidget {
 TCPUWindow::TCPUWindow(Machine& m, Settings& options)
     : TForm("CPUWindow"), m_(m), options_(options), monitor_(std::make_unique<debugger::TCPUMonitor>(m)) {
   setWindowTitle(QStringLiteral("CPU Monitor"));
+  CloseOnEscape(this);
   m.AddDebugHooks(this);
   auto* client = new QWidget(this);
   setCentralWidget(client);

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "core/machine.h"
@@ -102,8 +101,7 @@ THexWindow::THexWindow(Machine& m) : TForm("HexWindow"), m_(m), viewer_(m, doc_)
   });
   connect(okay, &QPushButton::clicked, this, &THexWindow::Okay);
   connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(escape, &QShortcut::activated, this, &QWidget::close);
+  CloseOnEscape(this);
 }
 
 void THexWindow::ShowBlock(int32_t start, int32_t length, const QString& caption) {

@@ -25,6 +25,7 @@ QString Q(std::string_view s) { return QString::fromLatin1(s.data(), static_cast
 TCommandWindow::TCommandWindow(debugger::BasicDebugger& dbg, Machine& m)
     : TForm(QStringLiteral("CommandWindow")), dbg_(dbg), m_(m) {
   setWindowTitle(QStringLiteral("Command History"));
+  CloseOnEscape(this);
   auto* client = new QWidget(this);
   setCentralWidget(client);
   auto* outer = new QVBoxLayout(client);
@@ -103,6 +104,7 @@ void TCommandWindow::SendToEdit() {
 TGOSUBWindow::TGOSUBWindow(debugger::BasicDebugger& dbg, Machine& m)
     : TForm(QStringLiteral("GOSUBWindow")), dbg_(dbg), m_(m) {
   setWindowTitle(QStringLiteral("GOSUB Stack Viewer"));
+  CloseOnEscape(this);
   auto* client = new QWidget(this);
   setCentralWidget(client);
   auto* outer = new QVBoxLayout(client);

@@ -32,6 +32,7 @@ void OpenHelp(const char* page) {
 
 TLogWindow::TLogWindow(debugger::DebugLog& log) : TForm(QStringLiteral("LogWindow")), log_(log) {
   setWindowTitle(QStringLiteral("Log Window"));
+  CloseOnEscape(this);
   auto* client = new QWidget(this);
   setCentralWidget(client);
   auto* outer = new QVBoxLayout(client);
@@ -117,6 +118,7 @@ TEvaluationWindow::TEvaluationWindow(debugger::BasicDebugger& dbg, Machine& m, s
       evaluator_(std::make_unique<basic::ExpressionEvaluator>(rom)),
       copy_(std::make_unique<Machine>()) {
   setWindowTitle(QStringLiteral("Evaluate Expression"));
+  CloseOnEscape(this);
   setWindowFlag(Qt::WindowStaysOnTopHint);
   auto* client = new QWidget(this);
   setCentralWidget(client);

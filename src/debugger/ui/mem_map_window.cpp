@@ -41,6 +41,7 @@ class TMapPicture : public QWidget {
 
 TMemMapWindow::TMemMapWindow(Machine& m) : TForm("MemMapWindow"), m_(m), dib_(256, 256, 32) {
   setWindowTitle(QStringLiteral("Memory Map"));
+  CloseOnEscape(this);
   auto* client = new QWidget(this);
   setCentralWidget(client);
   auto* column = new QVBoxLayout(client);

@@ -64,6 +64,7 @@ std::string MainListingText() {
 
 TProfileForm::TProfileForm(Machine& m) : TForm("ProfileForm"), m_(m) {
   setWindowTitle(QStringLiteral("Profile Results - (Profiling Disabled)"));
+  CloseOnEscape(this);
   m_.AddDebugHooks(&profiler_);
   ListingText = MainListingText;
   auto* client = new QWidget(this);

@@ -23,6 +23,7 @@ QString Q(std::string_view s) { return QString::fromLatin1(s.data(), static_cast
 TSysVarsWindow::TSysVarsWindow(debugger::BasicDebugger& dbg, Machine& m)
     : TForm(QStringLiteral("SysVarsWindow")), dbg_(dbg), m_(m) {
   setWindowTitle(QStringLiteral("System Variables"));
+  CloseOnEscape(this);
   auto* client = new QWidget(this);
   setCentralWidget(client);
   auto* outer = new QVBoxLayout(client);

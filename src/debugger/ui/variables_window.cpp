@@ -199,6 +199,7 @@ void TSpecialVarsWindow::closeEvent(QCloseEvent* e) {
 TVariablesWindow::TVariablesWindow(debugger::BasicDebugger& dbg, Machine& m)
     : TForm(QStringLiteral("VariablesWindow")), dbg_(dbg), m_(m) {
   setWindowTitle(QStringLiteral("Variables"));
+  CloseOnEscape(this);
   auto* client = new QWidget(this);
   setCentralWidget(client);
   auto* outer = new QVBoxLayout(client);

@@ -1253,8 +1253,10 @@ bool TTalvoOutput::FormClose() {
       if (!ask()) return false;
   ShuttingDown = true;
   if (!StartFailed) {
+    // A window never shown nor placed has no place to keep: next time it
+    // opens beside the window it comes from.
     for (TForm* form : TApplication::Instance().Forms())
-      settings_.SetWindowPlacement(form->Name().toStdString(), form->Placement());
+      if (form->HasPlace()) settings_.SetWindowPlacement(form->Name().toStdString(), form->Placement());
     SaveSettings(settings_, {Project.ProjectName, Project.ProjectFileName, Project.LastFileOpened},
                  SettingsFilePath(), ui_);
     // A session that cannot be written is said in a box; the shut-down goes on.

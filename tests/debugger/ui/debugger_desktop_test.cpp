@@ -1,0 +1,219 @@
+// The debugger's windows inside the whole program, driven as a user drives
+// them: the CPU monitor's buttons through a run, a stop, a breakpoint and
+// Exit Func; Enter in the Evaluate window; Escape and Stop during PAUSE 0 on
+// the real ROM; where tool windows open the first time, and Escape closing
+// them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include "core/booted_spectrum.h"
+#include "debugger/ui/cpu_window.h"
+#include "debugger/ui/log_window.h"
+#include "emulation/traps.h"
+#include "ide/ui/desktop_fixture.h"
+#include "ide/ui/error_forms.h"
+#include "ide/ui/listing_widget.h"
+
+namespace talvoc::test {
+namespace {
+
+class DebuggerDesktop : public Desktop {
+ protected:
+  QWidget* L() { return Main().Listing(); }
+  bool StartWith(const std::vector<std::string>& program) {
+    if (!Start() || !Boot()) return false;
+    testing_rom::PutProgram(M(), program);
+    Main().Editor().RebuildListing();
+    Main().Editor().DrawListing(true);
+    return Activate();
+  }
+  bool Paused() { return M().ProgramActive && !M().CPU.Running; }
+  static QPushButton* Button(QWidget* window, const QString& text) {
+    for (auto* b : window->findChildren<QPushButton*>())
+      if (b->text() == text) return b;
+    return nullptr;
+  }
+};
+
+// A routine called for ever, which marks 40000 when it runs:
+// 8000h CALL 8010h; NOP; JR 8000h, and 8010h LD A,1; LD (40000),A; RET.
+void PutLoop(Machine& m) {
+  const uint8_t loop[] = {0xCD, 0x10, 0x80, 0x00, 0x18, 0xFA};
+  const uint8_t routine[] = {0x3E, 0x01, 0x32, 0x40, 0x9C, 0xC9};
+  std::copy(std::begin(loop), std::end(loop), m.Memory.begin() + 0x8000);
+  std::copy(std::begin(routine), std::end(routine), m.Memory.begin() + 0x8010);
+  m.Memory[40000] = 0;
+}
+
+TEST_F(DebuggerDesktop, CpuMonitorButtonsWorkWheneverTheMachineIsStoppedAndStopWhileItRuns) {
+  ASSERT_TRUE(StartWith({"10 RANDOMIZE USR 32768"}));
+  PutLoop(M());
+  // Single Step: the program stops at its first statement.
+  QTest::keyClick(L(), Qt::Key_F7);
+  ASSERT_TRUE(WaitFor([&] { return Paused(); }));
+  Main().Item("CPUWindow1")->trigger();
+  auto* cpu = ui::TApplication::Instance().FindAs<ui::TCPUWindow>(QStringLiteral("CPUWindow"));
+  ASSERT_TRUE(cpu && cpu->isVisible());
+  QPushButton* run = cpu->RunButton();
+  const auto stepping = [&] {
+    int enabled = 0;
+    for (const char* text : {"Run To", "Step", "Step Over", "Exit Func"}) enabled += Button(cpu, text)->isEnabled();
+    return enabled;  // all four or none
+  };
+  const auto stoppedState = [&] { return run->text() == "Run" && run->isEnabled() && stepping() == 4; };
+  const auto runningState = [&] { return run->text() == "Stop" && run->isEnabled() && stepping() == 0; };
+  EXPECT_TRUE(stoppedState());
+
+  // Run from a BASIC breakpoint: the program goes on, and only Stop works.
+  QTest::mouseClick(run, Qt::LeftButton);
+  EXPECT_TRUE(WaitFor([&] { return M().CPU.Running && M().Memory[40000] == 1; }));
+  EXPECT_TRUE(runningState()) << run->text().toStdString();
+  // Stop: the machine stops after one more instruction, and everything
+  // works again.
+  QTest::mouseClick(run, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running; }));
+  QTest::qWait(20);
+  EXPECT_TRUE(stoppedState()) << run->text().toStdString();
+
+  // An address breakpoint hit after Run.
+  M().CPUBreakpoints[0x8010] = 1;
+  M().BreakpointsChanged();
+  QTest::mouseClick(run, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running && M().CPU.PC == 0x8010; }));
+  QTest::qWait(20);
+  EXPECT_TRUE(stoppedState()) << run->text().toStdString();
+
+  // Exit Func: stops after the RET, at the caller, with the caption back.
+  QTest::mouseClick(Button(cpu, "Exit Func"), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running && M().CPU.PC == 0x8003; }));
+  QTest::qWait(20);
+  EXPECT_TRUE(stoppedState()) << run->text().toStdString();
+
+  // Resume (F9) in the main window, to the same breakpoint: the monitor's
+  // buttons follow both the run and the stop.
+  ASSERT_TRUE(Activate());
+  QTest::keyClick(L(), Qt::Key_F9);
+  ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running && M().CPU.PC == 0x8010; }));
+  QTest::qWait(20);
+  EXPECT_TRUE(stoppedState()) << run->text().toStdString();
+  // The main window agrees: the program is paused.
+  EXPECT_EQ(Main().Item("Run2")->text(), "Resume");
+  EXPECT_EQ(Main().Editor().SyntaxText.rfind("Program Paused - ", 0), 0u) << Main().Editor().SyntaxText;
+}
+
+TEST_F(DebuggerDesktop, EnterEvaluatesAndTheNextExpressionIsTypedInTheBox) {
+  ASSERT_TRUE(Start() && Boot() && Activate());
+  auto* w = ui::TApplication::Instance().FindAs<ui::TEvaluationWindow>(QStringLiteral("EvaluationWindow"));
+  ASSERT_TRUE(w);
+  const auto typed = [&](const char* text, Qt::Key enter) {
+    QTest::keyClicks(QApplication::focusWidget(), text);
+    QTest::keyClick(QApplication::focusWidget(), enter);
+    EXPECT_TRUE(WaitFor([&] { return !w->Running() && !w->Result()->toPlainText().isEmpty(); }, 5000)) << text;
+    return w->Result()->toPlainText().toStdString();
+  };
+  const auto keysInBox = [&] {
+    QWidget* f = QApplication::focusWidget();
+    return f == w->Box() || f == w->Box()->lineEdit();
+  };
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    ASSERT_TRUE(Activate());
+    QTest::keyClick(L(), Qt::Key_F7, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return w->isVisible() && QApplication::activeWindow() == w; }));
+    ASSERT_TRUE(keysInBox());
+    EXPECT_EQ(typed("2+3", Qt::Key_Return), "5");
+    EXPECT_TRUE(keysInBox());
+    EXPECT_EQ(w->Box()->lineEdit()->selectedText(), "2+3");
+    // Typing replaces the evaluated text, and the old result goes with it.
+    QTest::keyClicks(QApplication::focusWidget(), "7*6");
+    EXPECT_EQ(w->Box()->currentText(), "7*6");
+    EXPECT_EQ(w->Result()->toPlainText(), "");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(WaitFor([&] { return w->Result()->toPlainText() == "42"; }));
+    // The button evaluates too, and hands the keys back to the box.
+    QTest::mouseClick(w->EvaluateButton(), Qt::LeftButton);
+    EXPECT_TRUE(WaitFor([&] { return !w->Running() && w->Result()->toPlainText() == "42"; }));
+    EXPECT_TRUE(keysInBox());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+  }
+}
+
+// PAUSE 0 waits for a key and never looks at BREAK: Escape in the listing
+// and the toolbar's stop button stop it at once all the same, with report L.
+TEST_F(DebuggerDesktop, EscapeAndStopBreakIntoPauseZero) {
+  ASSERT_TRUE(StartWith({"10 PAUSE 0: PRINT 1"}));
+  auto* report = ui::TApplication::Instance().FindAs<ui::TErrorForm>(QStringLiteral("ErrorForm"));
+  ASSERT_TRUE(report);
+  QAction* stop = nullptr;
+  for (QAction* a : Main().findChildren<QAction*>())
+    if (a->property("Tag").toInt() == 70 && !a->objectName().startsWith("Continue")) stop = a;
+  ASSERT_TRUE(stop) << "the toolbar's Continue / System BREAK button";
+  const std::function<void()> ways[] = {
+      [&] { QTest::keyClick(L(), Qt::Key_Escape); },
+      [&] { stop->trigger(); },
+  };
+  for (size_t way = 0; way < std::size(ways); ++way) {
+    SCOPED_TRACE(way);
+    ASSERT_TRUE(Activate());
+    QTest::keyClick(L(), Qt::Key_F9);
+    ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && M().ProgramActive; }));
+    QTest::qWait(200);  // well inside the PAUSE
+    EXPECT_TRUE(stop->isEnabled());
+    std::string caption, helper;
+    const bool shown = CheckWhenShown(report, ways[way], [&] {
+      caption = report->windowTitle().toStdString();
+      helper = Main().Editor().SyntaxText;
+      QTest::mouseClick(report->OkayButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(shown) << "no report";
+    EXPECT_EQ(caption, "L BREAK into program, 10:1");
+    // While the report is up the status line says the program stopped.
+    EXPECT_EQ(helper, "Program Stopped.");
+    ASSERT_TRUE(WaitFor([&] { return !M().ProgramActive && !M().CPU.Running; }));
+  }
+}
+
+// Shown the first time, with no place stored, each tool window opens whole
+// on the screen, cascaded from the main window (not on top of the last one);
+// Escape closes it.
+TEST_F(DebuggerDesktop, ToolWindowsFirstOpenCascadedOnTheScreenAndEscapeClosesThem) {
+  ASSERT_TRUE(Start() && Boot() && Activate());
+  const QRect screen = Main().screen()->availableGeometry();
+  std::vector<QPoint> corners{Main().frameGeometry().topLeft()};
+  const std::pair<const char*, const char*> windows[] = {{"Variables1", "VariablesWindow"},
+                                                         {"CPUWindow1", "CPUWindow"},
+                                                         {"MemoryViewer1", "HexWindow"},
+                                                         {"MemoryMap1", "MemMapWindow"},
+                                                         {"Breakpoints1", "BreakpointsWindow"}};
+  for (const auto& [item, name] : windows) {
+    SCOPED_TRACE(name);
+    ui::TForm* form = ui::TApplication::Instance().Find(QString::fromLatin1(name));
+    ASSERT_TRUE(form);
+    Main().Item(item)->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    // Whole on the screen; one larger than the screen from its top left.
+    const QRect frame = form->frameGeometry();
+    const QRect fits(frame.topLeft(), frame.size().boundedTo(screen.size()));
+    EXPECT_TRUE(screen.contains(fits)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                       << frame.height();
+    EXPECT_EQ(std::find(corners.begin(), corners.end(), frame.topLeft()), corners.end())
+        << "on top of an earlier window at " << frame.x() << "," << frame.y();
+    corners.push_back(frame.topLeft());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !form->isVisible(); })) << "Escape left it open";
+    ASSERT_TRUE(Activate());
+  }
+}
+
+}  // namespace
+}  // namespace talvoc::test
