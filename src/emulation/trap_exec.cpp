@@ -161,6 +161,8 @@ void RomTraps::RamDone(Machine& m) {
   c.PC = 0x11F1;
   m.RamFillCount = 0;
   c.Halted = 0;
+  // The memory map's marks begin after the test, which touched every byte.
+  m.AccessMap.fill(0);
   host_->ResetDebugState();
   EndRun(m);
   m.Host().PostMainMessage(MainMessage::ProgramChanged, 0, 0);
@@ -227,6 +229,8 @@ void RomTraps::ClearLower(Machine& m) {
 }
 
 void RomTraps::CommandStarts(Machine& m) {
+  // The memory map shows what the last command or run touched.
+  m.AccessMap.fill(0);
   m.PageROM(false);
   m.CPU.A = 0x19;
   m.CPU.PC = 0x12EE;
@@ -557,6 +561,7 @@ void RomTraps::Poke(Machine& m) {
   // LD (BC),A: the ROM area is left as it is. A POKE of FLAGS2 (CAPS LOCK)
   // changes the emulated caps state only.
   if (c.BC >= 0x4000) m.Memory[c.BC] = c.A;
+  m.AccessMap[c.BC] |= Machine::AccessWritten;  // as the LD (BC),A it stands for
   const uint16_t udg = m.GetWord(sysvar::UDG);
   const uint16_t chars = m.GetWord(sysvar::CHARS);
   if (c.BC != sysvar::FLAGS2) {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,6 +14,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "files/file_ui.h"
 #include "files/ui/qt_file_ui.h"
@@ -171,6 +174,13 @@ TBreakpointsWindow::TBreakpointsWindow(debugger::BasicDebugger& dbg, Machine& m,
       m_(m),
       hooks_(std::move(hooks)) {
   List()->setFont(Courier());
+  // "Line" and "Count" fit their widest entries and their headings.
+  const QFontMetrics cells(List()->font()), heading(List()->header()->font());
+  List()->setColumnWidth(1, std::max(cells.horizontalAdvance(QStringLiteral("9999:128")),
+                                     heading.horizontalAdvance(QStringLiteral("Line"))) + 16);
+  List()->setColumnWidth(4, std::max(cells.horizontalAdvance(QStringLiteral("999999")),
+                                     heading.horizontalAdvance(QStringLiteral("Count"))) + 16);
+  FitWidthToColumns();
   connect(RowItem(0), &QAction::triggered, this, [this] { ViewSource(); });
   ShowDialog = [](TBPProperties& dialog) { ShowForm(&dialog, true); };
   // Counts rise at every pass: a shown list repaints at most once a frame.

@@ -4,8 +4,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "ui/ide_services.h"
 
@@ -13,6 +16,7 @@ namespace talvoc::ui {
 
 TCheckListForm::TCheckListForm(const QString& name, const Design& design) : TForm(name) {
   setWindowTitle(design.Caption);
+  CloseOnEscape(this);
   auto* client = new QWidget(this);
   setCentralWidget(client);
   auto* outer = new QVBoxLayout(client);
@@ -79,6 +83,15 @@ TCheckListForm::TCheckListForm(const QString& name, const Design& design) : TFor
   connect(list_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PreparePopup()->popup(list_->viewport()->mapToGlobal(at)); });
   SelectionChanged();
+}
+
+void TCheckListForm::FitWidthToColumns() {
+  int columns = 0;
+  for (int i = 0; i < list_->columnCount(); ++i) columns += list_->columnWidth(i);
+  const int frame = 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width();
+  const QMargins margins = centralWidget()->layout()->contentsMargins();
+  const QSize own = sizeHint();
+  resize(std::max(own.width(), columns + frame + margins.left() + margins.right()), own.height());
 }
 
 int TCheckListForm::SelectedSlot() const {

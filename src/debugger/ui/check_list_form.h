@@ -54,6 +54,8 @@ class TCheckListForm : public TForm {
   QAction* RowItem(size_t i) const { return rowItems_[i]; }
   QAction* RefreshItem() const { return refreshItem_; }
   QPushButton* RefreshButton() const { return refreshButton_; }
+  // Opens the window wide enough to show every column whole.
+  void FitWidthToColumns();
   // Rows are written between these two.
   void BeginRows();
   void EndRows();

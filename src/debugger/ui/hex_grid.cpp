@@ -57,6 +57,13 @@ void THexGrid::SetCursor(size_t offset) {
   emit CursorMoved();
 }
 
+void THexGrid::ShowAt(size_t offset) {
+  if (doc_.Size() == 0) return;
+  const int row = static_cast<int>(std::min(offset, doc_.Size() - 1) / bytesPerRow_);
+  verticalScrollBar()->setValue(std::max(0, row - 1));
+  SetCursor(offset);
+}
+
 void THexGrid::Move(long delta) {
   const long target = static_cast<long>(cursor_) + delta;
   SetCursor(static_cast<size_t>(std::clamp(target, 0L, static_cast<long>(doc_.Size()) - 1)));

@@ -25,6 +25,9 @@ class THexGrid : public QAbstractScrollArea {
   size_t Cursor() const { return cursor_; }
   // Moves the cursor (limited to the data) and scrolls it into view.
   void SetCursor(size_t offset);
+  // Moves the cursor to a place asked for (Go): its row becomes the
+  // second row in view, whole, with the row before it above.
+  void ShowAt(size_t offset);
   // The offset of the first byte in view.
   size_t TopOffset() const;
   // The width of the letter "a" and of the offset gutter, in pixels.

@@ -148,7 +148,7 @@ void THexWindow::RedrawScreen() {
 void THexWindow::Go() {
   const int32_t address = debugger::ResolveGoAddress(m_, address_->currentText().toStdString());
   if (address < 0) return;
-  grid_->SetCursor(static_cast<size_t>(address));
+  grid_->ShowAt(static_cast<size_t>(address));
   ShowTopOffset();
   grid_->setFocus();
 }

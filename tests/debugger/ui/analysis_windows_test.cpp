@@ -91,6 +91,27 @@ TEST_F(AnalysisWindows, MemoryMapHighlightsTheChosenRegionAndClearsTheCalculator
   EXPECT_EQ(M().MemMapVisible, 0);
 }
 
+// The marks of the map are those of the last command: neither the start-up's
+// memory test (which touches every byte) nor earlier commands show.
+TEST_F(AnalysisWindows, MemoryMapShowsTheLastCommandsAccessesOnly) {
+  TMemMapWindow w(M());
+  const auto colour = [&](uint16_t address) {
+    return w.Picture()->grab().toImage().pixel(1 + (address & 0xFF), 1 + (address >> 8)) & 0xFFFFFF;
+  };
+  const auto grey = [](uint32_t c) { return (c & 0xFF) == ((c >> 8) & 0xFF) && (c & 0xFF) == (c >> 16); };
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_TRUE(grey(colour(0xC000))) << std::hex << colour(0xC000);
+  w.hide();
+  ASSERT_TRUE(zx->RunDirectCommand("POKE 50000,1"));
+  ASSERT_TRUE(zx->RunDirectCommand("POKE 50002,1"));
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_EQ(colour(50002) >> 16, 0xFFu) << "written by the last command";
+  EXPECT_TRUE(grey(colour(50000))) << std::hex << colour(50000);
+  EXPECT_TRUE(grey(colour(0xC000))) << std::hex << colour(0xC000);
+}
+
 TEST_F(AnalysisWindows, ProfileResultsFromNewToStop) {
   const std::vector<std::string> lines = {"10 FOR i=1 TO 20: PRINT i: NEXT i", "20 STOP", "30 PRINT \"never\""};
   testing_rom::PutProgram(M(), lines);

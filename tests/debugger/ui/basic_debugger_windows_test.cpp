@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -212,6 +213,25 @@ TEST_F(DebuggerWindows, LogWindowShowsClearsAndSaves) {
   std::filesystem::remove(file);
   w.Clear();
   EXPECT_EQ(w.Memo()->toPlainText(), "");
+}
+
+// Opened as the program opens it, the Breakpoints window shows every column
+// whole, "Count" with its heading and a count of five digits.
+TEST_F(DebuggerWindows, BreakpointsWindowOpensWithEveryColumnInView) {
+  Program({"10 PRINT 1"});
+  ui::ListingHooks hooks;
+  hooks.StatementText = [](int line, int) { return std::string(line == 10 ? " PRINT 1" : ""); };
+  ui::TBreakpointsWindow w(dbg(), m(), hooks);
+  w.ToggleBreakpoint(10, 1);
+  ui::ShowForm(&w, false);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QHeaderView* header = w.List()->header();
+  const int count = 4;
+  EXPECT_EQ(header->model()->headerData(count, Qt::Horizontal).toString(), "Count");
+  EXPECT_LE(header->sectionViewportPosition(count) + header->sectionSize(count), header->viewport()->width());
+  EXPECT_GE(header->sectionSize(count), w.List()->fontMetrics().horizontalAdvance(QStringLiteral("99999")));
+  EXPECT_GE(header->sectionSize(count), header->fontMetrics().horizontalAdvance(QStringLiteral("Count")));
+  EXPECT_GE(header->sectionSize(1), w.List()->fontMetrics().horizontalAdvance(QStringLiteral("9999:128")));
 }
 
 TEST_F(DebuggerWindows, EvaluateShowsResultsKeepsHistoryAndStops) {

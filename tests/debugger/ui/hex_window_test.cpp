@@ -174,6 +174,25 @@ TEST_F(HexWindowTest, KeysScrollingAndOkayLeaveTheProgramsBytesAlone) {
   EXPECT_EQ(M().Memory[40000], 3);
 }
 
+// Go shows its target on a whole row near the top, whichever way it moved,
+// also where the window's height leaves a row only partly in view.
+TEST_F(HexWindowTest, GoPutsTheTargetOnAWholeRowNearTheTop) {
+  OpenWholeMemory();
+  THexGrid* grid = window->Grid();
+  window->resize(640, 407);
+  QApplication::processEvents();
+  for (const char* target : {"40000", "20000", "60000", "16"}) {
+    SCOPED_TRACE(target);
+    window->AddressBox()->setEditText(QString::fromLatin1(target));
+    QTest::mouseClick(Button("Go"), Qt::LeftButton);
+    const size_t row = grid->Cursor() / static_cast<size_t>(grid->BytesPerRow());
+    const size_t top = grid->TopOffset() / static_cast<size_t>(grid->BytesPerRow());
+    EXPECT_EQ(grid->Cursor(), std::stoul(target));
+    EXPECT_LE(row - top, 1u);
+    EXPECT_EQ(window->AddressBox()->currentText().toULong(), grid->TopOffset());
+  }
+}
+
 TEST_F(HexWindowTest, FindWrapsOrSaysFindFinished) {
   OpenWholeMemory();
   // The ROM's report text (its last letter has bit 7 set) stands before the cursor.
