@@ -36,6 +36,25 @@ TEST(WindowPlacement, CentringOverTheOwnerOrTheScreen) {
   EXPECT_EQ(CentreFormAt(form, 10, 10, kScreen), (TRect{0, 0, 201, 101}));
 }
 
+TEST(WindowPlacement, AFirstPlaceIsBesideItsOriginElseCascadedAndAlwaysOnTheScreen) {
+  const TRect form{0, 0, 300, 200};
+  struct Row {
+    TRect origin;
+    int step;
+    TRect place;
+  };
+  for (const Row& r : {
+           Row{{100, 100, 400, 300}, 1, {500, 128, 300, 200}},  // room to the right
+           Row{{600, 100, 400, 300}, 2, {300, 156, 300, 200}},  // only to the left
+           Row{{200, 100, 700, 300}, 1, {228, 128, 300, 200}},  // neither: cascaded
+           Row{{200, 100, 700, 300}, 3, {284, 184, 300, 200}},  // the third one further down
+           Row{{100, 500, 400, 300}, 4, {212, 568, 300, 200}},  // too low beside: cascaded, kept on
+       })
+    EXPECT_EQ(FirstPlace(form, r.origin, r.step, kScreen), r.place) << r.origin.Left << "," << r.step;
+  // Larger than the screen: its top left corner stays on it.
+  EXPECT_EQ(FirstPlace({0, 0, 1100, 800}, {100, 100, 400, 300}, 1, kScreen), (TRect{0, 0, 1100, 800}));
+}
+
 TEST(TextFunctions, HexWords) {
   EXPECT_EQ(WordToHex4(48879), "BEEF");
   EXPECT_EQ(WordToHex4(10), "000A");
