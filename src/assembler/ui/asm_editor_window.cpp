@@ -692,6 +692,9 @@ void TASMEditorWindow::UpdateMenuStates() {
 }
 
 void TASMEditorWindow::MenuItemClick(int tag, QObject*) {
+  // The boxes and dialogs of the window's commands are the window's own: it
+  // stays in front of the main window, with an error's line in view.
+  FileUiOwnerScope owner(this);
   TAsmFile* f = Current();
   switch (tag) {
     case tagNew: NewAsmFile(); return;
@@ -896,6 +899,7 @@ void TAssembleForm::showEvent(QShowEvent* e) {
 }
 
 void TAssembleForm::Okay() {
+  FileUiOwnerScope owner(this);
   Cancelled = false;
   debugger::TAddressSymbols symbols;
   const debugger::TAddressSymbols* known = &symbols;
