@@ -267,6 +267,7 @@ void TMainCommands::WireWindows() {
   }
   if (auto* editor = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"))) {
     editor->Tapes = [this] { return &main_.Emu().Zx().Tapes; };
+    editor->TapeListChanged = [this] { main_.UpdateTapeList(); };
     editor->PlayClick = [this](int kind) { main_.Emu().Snd().PlayClick(kind); };
     editor->CompileRequested = [this] { CompileBasic(); };
     editor->AddProgramLines = [editor](const std::vector<std::string>& lines) {

@@ -1,12 +1,15 @@
 // The assembler window inside the whole program, reached through the main
-// window's Tools menu: an assembly error said by the assembler window itself.
+// window's Tools menu: an assembly error said by the assembler window itself,
+// and To Tape blocks seen at once in an open Tape Image Builder.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "assembler/ui/asm_editor_window.h"
 #include "ide/ui/desktop_fixture.h"
+#include "ide/ui/tape_window.h"
 
 namespace talvoc::test {
 namespace {
@@ -59,6 +62,23 @@ TEST_F(AssemblerInProgram, TheErrorBoxBelongsToTheAssemblerAndNamesWhatItCouldNo
   EXPECT_EQ(fileUi.messages[1].text, "Assembly failed at line 2 with error:\r\rBad expression: 'BC'");
   EXPECT_EQ(fileUi.messages[1].owner, Editor());
   EXPECT_EQ(Editor()->Current()->CursorLine, 2);
+}
+
+TEST_F(AssemblerInProgram, ToTapeBlocksAppearsInTheOpenTapeWindow) {
+  ASSERT_TRUE(Start() && Boot());
+  Choose(Main(), "TapeCreator1");
+  auto* tape = ui::TApplication::Instance().FindAs<ui::TTapeWindow>(QStringLiteral("TapeWindow"));
+  ASSERT_TRUE(tape && tape->isVisible());
+  ASSERT_EQ(tape->List()->topLevelItemCount(), 0);
+  OpenAssembler();
+  Type({" ORG 32768", " LD A,1", " RET"});
+  Choose(*Editor(), "ToTape1");
+  ASSERT_EQ(Main().Emu().Zx().Tapes.TapeEntries.size(), 1u);
+  ASSERT_EQ(tape->List()->topLevelItemCount(), 1) << "the tape window was not refreshed";
+  EXPECT_EQ(tape->List()->topLevelItem(0)->text(1).toStdString(), "Bytes: Assembly CODE 32768,3");
+  // A second block joins it.
+  Choose(*Editor(), "ToTape1");
+  EXPECT_EQ(tape->List()->topLevelItemCount(), 2);
 }
 
 }  // namespace
