@@ -319,6 +319,19 @@ void TASMEditorWindow::OpenAsmText(const std::string& name, const AsmText& text,
   AddTab(std::move(file));
 }
 
+void TASMEditorWindow::ShowCompiledText(const std::string& name, const AsmText& text) {
+  for (int i = 0; i < TabCount(); ++i) {
+    TAsmFile& f = File(i);
+    if (f.Named || f.Modified || f.FileName != name) continue;
+    f.ResetView();
+    f.SetText(text);
+    SelectTab(i);
+    PaintEditor(true);
+    return;
+  }
+  OpenAsmText(name, text);
+}
+
 bool TASMEditorWindow::SaveAsmFile(int index, bool askName) {
   if (index < 0 || index >= TabCount()) return false;
   TAsmFile& f = File(index);
@@ -349,7 +362,8 @@ bool TASMEditorWindow::QuerySaveAsmFile(int index) {
       default: return true;
     }
   }
-  if (!f.Named && f.HasText()) {
+  // Only a modified text whose save was cancelled is asked about again.
+  if (f.Modified && !f.Named && f.HasText()) {
     switch (CurrentFileUi().Ask("Your assembly text \r'" + name + "' has not been saved.\rSave now?",
                                 "Save Assembly text", MessageButtons::YesNoCancel, MessageIcon::Question)) {
       case MessageResult::Yes: return SaveAsmFile(index, false);

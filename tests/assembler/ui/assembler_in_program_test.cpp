@@ -1,14 +1,20 @@
 // The assembler window inside the whole program, reached through the main
 // window's Tools menu: an assembly error said by the assembler window itself,
-// and To Tape blocks seen at once in an open Tape Image Builder.
+// To Tape blocks seen at once in an open Tape Image Builder, and the Compiler
+// saying which statements it left out, compiling into one tab and asking at
+// exit only about a compiled text the user changed.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 #include "assembler/ui/asm_editor_window.h"
+#include "core/booted_spectrum.h"
 #include "ide/ui/desktop_fixture.h"
+#include "ide/ui/main_commands.h"
 #include "ide/ui/tape_window.h"
 
 namespace talvoc::test {
@@ -40,6 +46,10 @@ class AssemblerInProgram : public Desktop {
       QTest::keyClicks(Editor()->View(), QString::fromStdString(line));
       QTest::keyClick(Editor()->View(), Qt::Key_Return);
     }
+  }
+  bool Logged(const std::string& line) {
+    const auto& log = Main().Commands->LogLines;
+    return std::find(log.begin(), log.end(), line) != log.end();
   }
 };
 
@@ -79,6 +89,51 @@ TEST_F(AssemblerInProgram, ToTapeBlocksAppearsInTheOpenTapeWindow) {
   // A second block joins it.
   Choose(*Editor(), "ToTape1");
   EXPECT_EQ(tape->List()->topLevelItemCount(), 2);
+}
+
+TEST_F(AssemblerInProgram, TheCompilerSaysWhatItLeftOutAndKeepsToOneTab) {
+  ASSERT_TRUE(Start() && Boot());
+  testing_rom::PutProgram(M(), {"10 FOR i=1 TO 10", "20 IF i>5 THEN GO TO 40", "30 POKE 30000+i,1", "35 NEXT i",
+                                "40 PRINT \"done\": REM the end"});
+  Main().Editor().RebuildListing();
+  Choose(Main(), "Compiler1");
+  ui::TASMEditorWindow* editor = Editor();
+  ASSERT_TRUE(editor->isVisible());
+  ASSERT_EQ(editor->TabCount(), 2);  // the empty Untitled1 and the compiled text
+  EXPECT_EQ(editor->Current()->FileName, "CompiledBASIC.asm");
+  ASSERT_EQ(fileUi.messages.size(), 1u) << "nothing said about the statements left out";
+  EXPECT_EQ(fileUi.messages[0].caption, "Statements Not Compiled");
+  EXPECT_EQ(fileUi.messages[0].text,
+            "The compiled program runs without these statements,\rwhich the compiler does not translate:\r"
+            "\r20:1 IF\r40:1 PRINT\r\rThey are marked [Uncompiled] in CompiledBASIC.asm.");
+  EXPECT_EQ(fileUi.messages[0].owner, editor);
+  EXPECT_TRUE(Logged("Not compiled: 20:1 IF"));
+  EXPECT_TRUE(Logged("Not compiled: 40:1 PRINT"));
+
+  // Compiling again (the assembler's own File > Compiler) uses the same tab.
+  editor->SelectTab(0);
+  Choose(*editor, "Compile1");
+  EXPECT_EQ(editor->TabCount(), 2);
+  EXPECT_EQ(editor->CurrentIndex(), 1);
+  EXPECT_EQ(fileUi.messages.size(), 2u);
+
+  // A compiled text the user changed is kept: the next compile takes a new tab.
+  editor->View()->setFocus();
+  QTest::keyClicks(editor->View(), "X");
+  ASSERT_TRUE(editor->Current()->Modified);
+  Choose(*editor, "Compile1");
+  ASSERT_EQ(editor->TabCount(), 3);
+  EXPECT_EQ(editor->File(1).Lines[0].substr(0, 1), "X");
+  EXPECT_EQ(editor->CurrentIndex(), 2);
+
+  // At exit only the changed text is asked about.
+  fileUi.questions.clear();
+  fileUi.answer = MessageResult::No;
+  Main().close();
+  std::vector<std::string> asked;
+  for (const auto& q : fileUi.questions)
+    if (q.text.find("CompiledBASIC") != std::string::npos) asked.push_back(q.text);
+  EXPECT_EQ(asked, std::vector<std::string>{"Save changes to assembly text \r'CompiledBASIC'?"});
 }
 
 }  // namespace
