@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QImage>
@@ -901,6 +902,11 @@ TAssembleForm::TAssembleForm(Machine& m, asmedit::DataLineOptions& options)
   grid->addWidget(ok, 6, 0);
   grid->addWidget(cancel, 6, 1);
   setCentralWidget(central);
+  // The window manager cuts a caption its title bar cannot hold: room for
+  // the caption in the title bar's bold letters and for the frame's buttons.
+  QFont bold = font();
+  bold.setBold(true);
+  setMinimumWidth(QFontMetrics(bold).horizontalAdvance(windowTitle()) + 140);
   connect(ok, &QPushButton::clicked, this, [this] { Okay(); });
   connect(cancel, &QPushButton::clicked, this, [this] {
     Cancelled = true;
