@@ -218,7 +218,7 @@ void ApplyUndo(std::string_view record, TScrImage& image) {
   if (separator == std::string_view::npos) return;
   Reader r(record, separator + 1);
   auto fixed = [](size_t) {};
-  while (r.Has(2)) {
+  while (r.Has(1)) {
     const uint8_t code = r.U8();
     bool whole = true;
     switch (code) {
@@ -230,8 +230,12 @@ void ApplyUndo(std::string_view record, TScrImage& image) {
         whole = ApplyComponent(r, a, [&a](size_t n) { a.resize(n); });
         break;
       }
-      case kUndoHasSelection: image.HasSelection = r.U8(); break;
+      case kUndoHasSelection:
+        if (!r.Has(1)) return;
+        image.HasSelection = r.U8();
+        break;
       case kUndoSelX: case kUndoSelY: case kUndoSelWidth: case kUndoSelHeight: {
+        if (!r.Has(2)) return;
         const int32_t v = static_cast<int16_t>(r.U16());
         (code == kUndoSelX ? image.SelX : code == kUndoSelY ? image.SelY : code == kUndoSelWidth ? image.SelWidth
                                                                                                    : image.SelHeight) = v;

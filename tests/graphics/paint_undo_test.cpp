@@ -246,6 +246,7 @@ TEST(PaintUndo, DamagedRecordsAreAppliedOnlyAsFarAsTheyHold) {
       {"short whole form", Str({5, 0, 0, 0xFF, 0xFF, 0, 0, 1}), 0, 0},
       {"unknown part", Str({42, 1, 7, 5, 0}), 0, 0},
       {"one byte left", Str({7, 5, 0, 8}), 0, 5},
+      {"truncated field", Str({7, 5, 0, 8, 3}), 0, 5},
   };
   for (const Case& c : cases) {
     TScrImage im;
@@ -253,6 +254,7 @@ TEST(PaintUndo, DamagedRecordsAreAppliedOnlyAsFarAsTheyHold) {
     ApplyUndo("x\xFF" + c.parts, im);
     EXPECT_EQ(im.Pixels[0], c.pixel0) << c.name;
     EXPECT_EQ(im.SelX, c.selX) << c.name;
+    EXPECT_EQ(im.SelY, 0) << c.name;
     EXPECT_EQ(im.Attrs[0], kBlankAttr) << c.name;
   }
   TScrImage im;
