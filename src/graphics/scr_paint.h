@@ -106,7 +106,6 @@ class ScrPaint {
 
   // --- Images and tabs ---------------------------------------------------------
   std::vector<std::unique_ptr<TScrImage>> Images;
-  std::vector<std::string> TabCaptions;
   int CurrentTab = -1;
   int UntitledCount = 0;
   TScrImage ToolSnapshot, CombineCopy, UndoSnapshot;
@@ -123,6 +122,8 @@ class ScrPaint {
   // Closes tab index, first asking to save a modified image; false when the
   // user cancelled (or the save failed) and the tab stays.
   bool CloseScrImage(int index);
+  // "Save changes?" about image index: true when the caller may go on (saved,
+  // or not to be saved), false when cancelled or the save failed.
   bool AskSaveImage(int index);
   // Saves image index to the transfer file name, asking for one when it is
   // empty. True when the file was written.
@@ -130,7 +131,7 @@ class ScrPaint {
   // Menu Save (asNew false: the image's own name) and Save As (asNew true).
   bool SaveImage(int index, bool asNew);
   // Opens a file into the current tab (with ask, through the open dialog;
-  // else the transfer file name).
+  // else the transfer file name). A modified tab is offered for saving first.
   void Open1Click(bool ask);
   void AddRecentScreen(const std::string& path);
   // The 6912 bytes of tab index with its selection merged in; the image is

@@ -703,7 +703,7 @@ void TScrPaintForm::SyncTabs() {
   syncingTabs_ = true;
   while (tabs_->count() > paint_->ImageCount()) tabs_->removeTab(tabs_->count() - 1);
   for (int i = 0; i < paint_->ImageCount(); ++i) {
-    const QString caption = QString::fromStdString(paint_->TabCaptions[static_cast<size_t>(i)]);
+    const QString caption = QString::fromStdString(paint_->Images[static_cast<size_t>(i)]->TabCaption);
     if (i >= tabs_->count())
       tabs_->addTab(caption);
     else if (tabs_->tabText(i) != caption)
@@ -1075,7 +1075,7 @@ void TScrPaintForm::showEvent(QShowEvent* e) {
   view_->BuildViewPalettes(QApplication::palette().color(QPalette::Highlight).rgb());
   view_->Resize(area_->viewport()->width(), area_->viewport()->height());
   view_->Render(true, tools_->Overlay());
-  graphics::CopyImageContents(paint_->CurrentImage(), paint_->UndoSnapshot);
+  graphics::TakeUndoSnapshot(paint_->CurrentImage(), paint_->UndoSnapshot);
   paint_->PolyPoints.clear();
   paint_->CurrentTool = 0;
   tools_->MouseIsDown = false;

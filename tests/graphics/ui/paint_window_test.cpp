@@ -249,6 +249,60 @@ TEST_F(PaintWindow, ADeletedRecentFileDisappears) {
   EXPECT_FALSE(form->Menu(QStringLiteral("Recent1"))->isEnabled());
 }
 
+// Opening into a modified tab asks first; undoing the Open gives the tab its
+// own file back, so Save then writes the drawing there and the file just
+// opened is left as it was. Redo opens it again.
+TEST_F(PaintWindow, OpenAsksAndUndoingItGivesTheTabItsOwnFileBack) {
+  test::TempDir dir;
+  const std::string opened = (dir / "a.scr").string(), mine = (dir / "b.scr").string();
+  std::vector<char> screen(6912);
+  for (size_t i = 0; i < screen.size(); ++i) screen[i] = static_cast<char>(i * 13 + 1);
+  std::ofstream(opened, std::ios::binary).write(screen.data(), static_cast<std::streamsize>(screen.size()));
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  };
+  ui.dialogAnswer.Accepted = true;
+
+  Drag({10, 10}, {40, 30});
+  ui.dialogAnswer.Files = {mine};
+  Trigger("SaveAs1");
+  ASSERT_EQ(Image().FileName, mine);
+  Drag({50, 50}, {90, 60});
+  const auto drawing = Image().Pixels;
+  ASSERT_TRUE(Image().Modified);
+
+  ui.dialogAnswer.Files = {opened};
+  ui.answer = MessageResult::Cancel;
+  const size_t dialogs = ui.dialogs.size();
+  Trigger("Open1");
+  ASSERT_EQ(ui.questions.size(), 1u);
+  EXPECT_EQ(ui.questions[0].caption, "Save changes?");
+  EXPECT_EQ(ui.dialogs.size(), dialogs);  // cancelled before the dialog
+  EXPECT_EQ(Image().Pixels, drawing);
+  ui.answer = MessageResult::No;
+  Trigger("Open1");
+  ASSERT_EQ(Image().FileName, opened);
+  EXPECT_EQ(form->Tabs()->tabText(0), QStringLiteral("a.scr"));
+
+  QTest::keyClick(form->ViewArea(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Image().Pixels, drawing);
+  EXPECT_EQ(Image().FileName, mine);
+  EXPECT_EQ(form->Tabs()->tabText(0), QStringLiteral("Untitled1"));
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("ZOVODO$ Vavivevi - Untitled1  [%1:1]").arg(Image().Zoom));
+  Trigger("Save1");
+  EXPECT_EQ(bytes(opened), screen);
+  const std::vector<char> saved = bytes(mine);
+  ASSERT_EQ(saved.size(), 6912u);
+  graphics::TScrImage fromMine;
+  graphics::LoadScreenBytes(std::span(reinterpret_cast<const uint8_t*>(saved.data()), saved.size()), fromMine);
+  EXPECT_EQ(fromMine.Pixels, drawing);
+
+  Trigger("Redo1");
+  EXPECT_EQ(Image().FileName, opened);
+  EXPECT_EQ(form->Tabs()->tabText(0), QStringLiteral("a.scr"));
+}
+
 TEST_F(PaintWindow, DrawingSessionByMouseEvents) {
   // Lines from the drop-down menu.
   ChooseTool(4, "Lines");
