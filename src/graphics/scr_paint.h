@@ -43,6 +43,13 @@ struct BrushChoice {
   int GradientStyle = 0;
 };
 
+// What a gradient fill is built from besides its style and size: the brush
+// selector's rotation, repeats and dithering method.
+struct GradientSettings {
+  int Rotation = 0, Repeats = 0, Dither = 0;
+  bool operator==(const GradientSettings&) const = default;
+};
+
 // What the paint engine asks of other windows. Every method does nothing by
 // default, so the engine runs headless.
 class PaintServices {
@@ -58,6 +65,8 @@ class PaintServices {
   // selector's gradient in the given style, with its rotation and repeats;
   // rows in a LevelMap's order (row 0 the bottom row as shown).
   virtual void BuildGradient(std::vector<uint8_t>& levels, int width, int height, int style, bool dithered) {}
+  // The rotation, repeats and dithering BuildGradient would use now.
+  virtual GradientSettings CurrentGradientSettings() { return {}; }
   // The emulated screen memory was written: redraw the display window when
   // it shows, and clear the frame-ready flag.
   virtual void ScreenSent() {}
@@ -94,6 +103,7 @@ struct Point {
 struct GradientMask {
   CellRaster Raster;
   int Style = -1;
+  GradientSettings Settings;
 };
 
 // How PlotWithPen sets a pixel.
@@ -200,7 +210,8 @@ class ScrPaint {
   // Fills the region at (x, y); with the magic wand (tool 15) makes it the
   // selection instead.
   void FloodFill(int x, int y, int ink);
-  // Rebuilds GradientRaster for the shape's size and the style.
+  // Rebuilds GradientRaster for the shape's size, the style and the
+  // selector's settings.
   void BuildPenGradient();
 
   static constexpr int kToolFloodFill = 7, kToolMagicWand = 15;

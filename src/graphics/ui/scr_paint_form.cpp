@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
@@ -180,6 +181,10 @@ class TScrPaintForm::Services : public graphics::PaintServices {
   void BuildGradient(std::vector<uint8_t>& levels, int width, int height, int style, bool dithered) override {
     if (auto* selector = Selector()) selector->BuildPaintGradient(levels, width, height, style, dithered);
   }
+  graphics::GradientSettings CurrentGradientSettings() override {
+    auto* selector = Selector();
+    return selector ? selector->PaintGradientSettings() : graphics::GradientSettings{};
+  }
   int NewImageZoom() override {
     if (!f_.area_) return 1;
     const QSize s = f_.area_->viewport()->size();
@@ -187,10 +192,13 @@ class TScrPaintForm::Services : public graphics::PaintServices {
   }
 
  private:
-  static TBrushSelectorForm* Selector() {
-    return TApplication::Instance().FindAs<TBrushSelectorForm>(QStringLiteral("BrushSelectorForm"));
+  // Kept once found: the fill asks for the gradient's settings at every point.
+  TBrushSelectorForm* Selector() {
+    if (!selector_) selector_ = TApplication::Instance().FindAs<TBrushSelectorForm>(QStringLiteral("BrushSelectorForm"));
+    return selector_;
   }
   TScrPaintForm& f_;
+  QPointer<TBrushSelectorForm> selector_;
 };
 
 // --- The view ---------------------------------------------------------------------------
