@@ -5,13 +5,17 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
+
 #include "files/file_ui.h"
 
 namespace talvoc::ui {
 
 class QtFileUi : public FileUi {
  public:
-  // owner: the window the boxes belong to (normally the main window).
+  // owner: the window the boxes belong to when no window of the program is
+  // active (normally the main window); otherwise they open over the active
+  // one, which takes the focus back when they close.
   explicit QtFileUi(QWidget* owner = nullptr) : owner_(owner) {}
   void SetOwner(QWidget* owner) { owner_ = owner; }
 
@@ -26,7 +30,11 @@ class QtFileUi : public FileUi {
 
  private:
   QWidget* Owner() const;
+  // A box or dialog closed: the window it was shown over takes the focus back.
+  void ReturnFocus(QWidget* owner);
   QPointer<QWidget> owner_;
+  QPointer<QWidget> returning_;  // the window last given the focus back, and when
+  std::chrono::steady_clock::time_point returnedAt_;
 };
 
 }  // namespace talvoc::ui

@@ -891,6 +891,7 @@ void TScrPaintForm::Command(int tag) {
       if (auto* importer = TApplication::Instance().FindAs<TBMPImportForm>(QStringLiteral("BMPImportForm"))) {
         tools_->EndPending();
         importer->ImportInto(p, ImportUndoHook(), ImportDoneHook(), this);
+        TakeFocusBack();
       }
       return;
     case 6: tools_->EndPending(); p.GrabFromDisplay(zx_.M().Memory); RenderPaintImage(); return;
@@ -1021,6 +1022,15 @@ void TScrPaintForm::PasteBitmapFromClipboard() {
   if (!importer) return;
   tools_->EndPending();
   importer->PasteBitmap(source, *paint_, ImportUndoHook(), ImportDoneHook(), this);
+  TakeFocusBack();
+}
+
+void TScrPaintForm::TakeFocusBack() {
+  // The importer is a window of its own: when it closes the window manager
+  // would activate the main window, not this one.
+  if (!isVisible()) return;
+  raise();
+  activateWindow();
 }
 
 void TScrPaintForm::SetGridSize() {

@@ -141,6 +141,8 @@ class TScrPaintForm : public TForm {
   void TimerTick();
   void SetChecks();
   void AfterImageCommand();
+  // Activates this window again after the importer closed.
+  void TakeFocusBack();
   void Command(int tag);
   TBMPImportForm::UndoHook ImportUndoHook();
   TBMPImportForm::DoneHook ImportDoneHook();

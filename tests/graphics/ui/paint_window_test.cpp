@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "emulation/headless.h"
 #include "files/rom_files.h"
 #include "files/test_util.h"
+#include "files/ui/qt_file_ui.h"
 #include "graphics/ui/image_import_form.h"
 #include "ide/ui/desktop_fixture.h"
 #include "graphics/ui/scr_preview_form.h"
@@ -434,6 +436,66 @@ TEST_F(PaintWindow, ImportWritesThePictureIntoTheCurrentImage) {
   ASSERT_FALSE(Image().UndoList.empty());
   EXPECT_EQ(graphics::UndoRecordName(Image().UndoList.back()), "Image import");
   EXPECT_NE(Image().Attrs, decltype(Image().Attrs){});
+}
+
+// With the program's own dialogs (the main window their fallback owner): the
+// file dialogs of the paint window's menu and the importer open over the
+// paint window, and the paint window is active again when they close.
+TEST(PaintWindowDialogs, OpenOverThePaintWindowAndGiveItTheFocusBack) {
+  test::EnsureApp();
+  std::string why;
+  auto zx = HeadlessSpectrum::Create(testing_rom::Images(), false, &why);
+  ASSERT_TRUE(zx) << why;
+  QWidget mainWindow;  // the program's main window
+  mainWindow.setGeometry(600, 450, 150, 100);
+  mainWindow.show();
+  QtFileUi fileUi(&mainWindow);
+  Settings settings;
+  TScrPaintForm form(zx->Zx(), settings, fileUi);
+  TBMPImportForm importer;
+  importer.Ui = &fileUi;
+  form.setGeometry(0, 0, 560, 420);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto activate = [&] {
+    form.activateWindow();
+    return QTest::qWaitForWindowActive(&form);
+  };
+  // Runs the item; the first modal window it shows is noted (whether it is
+  // a file dialog, and its parent) and closed.
+  struct Shown {
+    QWidget* window = nullptr;  // gone once closed, if the item made it
+    bool fileDialog = false;
+    QWidget* parent = nullptr;
+  };
+  auto shownBy = [&](const char* item, const std::function<void(QWidget*)>& close) {
+    Shown shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (shown.window || !modal) return;
+      shown = {modal, qobject_cast<QFileDialog*>(modal) != nullptr, modal->parentWidget()};
+      close(modal);
+    });
+    poll.start(10);
+    form.Action(QString::fromLatin1(item))->trigger();
+    return shown;
+  };
+  for (const char* item : {"Open1", "SaveAs1"}) {
+    SCOPED_TRACE(item);
+    ASSERT_TRUE(activate());
+    const Shown dialog = shownBy(item, [](QWidget* w) { w->close(); });
+    EXPECT_TRUE(dialog.fileDialog);
+    EXPECT_EQ(dialog.parent, &form);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
+  }
+  ASSERT_TRUE(activate());
+  const Shown shown = shownBy("Import1", [](QWidget* w) {
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("Button4")), Qt::LeftButton);
+  });
+  EXPECT_EQ(shown.window, &importer);
+  EXPECT_FALSE(importer.isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
 }
 
 TEST_F(PaintWindow, NavigatorScrollsTheView) {
