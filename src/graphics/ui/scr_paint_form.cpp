@@ -304,10 +304,11 @@ TScrPaintForm::TScrPaintForm(Spectrum& zx, Settings& settings, FileUi& ui)
   text_->WindowsFontName = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family().toStdString();
   tools_->ColoursChanged = [this] { DrawColourPanel(); };
   setWindowTitle(QStringLiteral("ZOVODO$ Vavivevi"));
-  resize(760, 560);
-
   BuildMenus();
   BuildToolBar();
+  // Wide enough for both tool bars: nothing hides behind their overflow
+  // arrows at the first start.
+  resize(std::max({760, toolBar_->sizeHint().width(), toolBar2_->sizeHint().width()}), 560);
 
   auto* central = new QWidget(this);
   auto* row = new QHBoxLayout(central);
@@ -584,6 +585,7 @@ void TScrPaintForm::BuildToolBar() {
   addToolBarBreak();
   auto* tools = addToolBar(QStringLiteral("Tools"));
   tools->setObjectName(QStringLiteral("ToolBar2"));
+  toolBar2_ = tools;
   struct Item {
     const char* caption;
     int tag;
@@ -631,6 +633,15 @@ void TScrPaintForm::BuildToolBar() {
       }
       button->setMenu(menu);
       button->setPopupMode(QToolButton::MenuButtonPopup);
+      // As wide as its widest item, so the bar keeps its length whichever
+      // item is chosen.
+      int widest = 0;
+      for (const Item& item : b.items) {
+        button->setText(QString::fromLatin1(item.caption));
+        widest = std::max(widest, button->sizeHint().width());
+      }
+      button->setText(QString::fromLatin1(b.items.front().caption));
+      button->setMinimumWidth(widest);
     }
     connect(button, &QToolButton::clicked, this, [this, button] { ToolButton1Click(button); });
     tools->addWidget(button);
@@ -805,7 +816,7 @@ void TScrPaintForm::OnEnterMenuLoop() {
   state("Crosshair1", true, settings_.Opt_MouseImage == 2);
   state("None1", true, settings_.Opt_MouseImage == 0);
   state("ShowMarquee1", true, paint_->ShowMarquee);
-  state("Load1", sel);
+  state("Load1", true);  // a saved selection also loads onto a picture without one
   state("Saveas1", sel);
   state("Pastebitmap1", ClipboardHasBitmap());
   state("PacktoTape1", false);  // bound to no action

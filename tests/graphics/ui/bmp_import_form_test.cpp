@@ -1,6 +1,7 @@
 // The "Import Image File" window as a user meets it: opened through its
 // button and by a drop, cropped and placed with the mouse, reset, the
-// background swatch, Okay as a screen and as a selection, Cancel.
+// background swatch, Okay as a screen and as a selection, Cancel and Escape,
+// and every dithering method on pictures of exact Spectrum colours.
 #include "graphics/ui/image_import_form.h"
 
 #include <gtest/gtest.h>
@@ -221,9 +222,18 @@ TEST_F(ImportWindow, OkayAsSelectionAndCancelAndShowingAgainUnticks) {
   form->TransferFileName = WriteBmp("p.bmp", 40, 40, platform::Rgb(255, 255, 255));
   form->Button1Click(false);
   form->show();
-  // Cancel writes nothing.
+  // Cancel writes nothing; nor does Escape, pressed where the focus is.
   QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
   EXPECT_FALSE(form->isVisible());
+  for (QWidget* focus : {static_cast<QWidget*>(Find<QComboBox>("ComboBox2")), static_cast<QWidget*>(Find<QSlider>("TrackBar1"))}) {
+    ASSERT_TRUE(focus);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible()) << focus->objectName().toStdString();
+  }
   EXPECT_TRUE(written.empty());
   EXPECT_TRUE(undo.empty());
   form->show();

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <fstream>
@@ -142,6 +143,32 @@ TEST_F(PaintWindow, MenuStatesAndCaptions) {
   Trigger("Zoomin1");
   EXPECT_EQ(Image().Zoom, zoom + 1);
   EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("[%1:1]").arg(zoom + 1)));
+}
+
+// At its first size every button of both tool bars shows, whichever item
+// the drop-down buttons hold: none is left behind an overflow arrow.
+TEST_F(PaintWindow, AtItsFirstSizeEveryToolBarButtonShows) {
+  TScrPaintForm fresh(zx->Zx(), settings, ui);
+  fresh.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+  auto shows = [&](QWidget* w) {
+    const QWidget* bar = w->parentWidget();
+    return w->isVisible() && w->geometry().right() < bar->width();
+  };
+  auto* top = fresh.findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+  ASSERT_TRUE(top);
+  QWidget* optimise = top->widgetForAction(fresh.Action(QStringLiteral("SpeedOptimise")));
+  ASSERT_TRUE(optimise);
+  EXPECT_TRUE(shows(optimise));
+  for (int n : {1, 2, 4, 5, 6, 7, 8, 10, 11, 12}) EXPECT_TRUE(shows(fresh.ToolButton(n))) << n;
+  for (int n : {12, 1, 5, 8}) {
+    const QList<QAction*> items = fresh.ToolButton(n)->menu()->actions();
+    for (QAction* item : items) {
+      if (item->isSeparator() || !item->property("tag").isValid()) continue;
+      fresh.ChooseToolItem(item);
+      EXPECT_TRUE(shows(fresh.ToolButton(10))) << item->text().toStdString();
+    }
+  }
 }
 
 TEST_F(PaintWindow, MaskPanelAndPaintModes) {
