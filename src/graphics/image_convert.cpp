@@ -358,6 +358,23 @@ inline bool SamePair(const Pairs& pairs, int c1, int r1, int c2, int r2) {
   return a.Low == b.Low && a.High == b.High;
 }
 
+// A pixel of exactly one of the Spectrum's colours (normal or BRIGHT) takes
+// that colour when its cell's pair holds it: the palette index it takes, or
+// -1 (another colour, or not exactly a Spectrum colour). Without this, pure
+// white in a white and magenta cell would take magenta now and then.
+int OwnColourInPair(int r, int g, int b, const CellPair& pair) {
+  const std::array<uint32_t, 16>& palette = ImportPalette();
+  const uint32_t rgb = platform::Rgb(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)) & 0xFFFFFF;
+  for (int k = 0; k < 16; ++k) {
+    if ((palette[static_cast<size_t>(k)] & 0xFFFFFF) != rgb) continue;
+    const int colour = k % 8;  // BRIGHT black (8) is black
+    if (pair.Low % 8 == colour) return pair.Low;
+    if (pair.High % 8 == colour) return pair.High;
+    return -1;
+  }
+  return -1;
+}
+
 // Methods 0 to 8: each pixel on its own. v is the row from the bottom.
 bool ChooseHigh(int method, double dLow, double dHigh, int x, int v, const ConvertOptions& o) {
   const double ratio = dLow + dHigh > 0 ? dLow / (dLow + dHigh) : 0;
@@ -423,7 +440,9 @@ void DiffuseErrors(const TFastDIB& canvas, const Pairs& pairs, int method, std::
       const Rgb3& low = palette[pair.Low];
       const Rgb3& high = palette[pair.High];
       // Comparing squared distances decides exactly as the distances do.
-      const bool takeHigh = SquaredDistance(c, low) > SquaredDistance(c, high);
+      const uint8_t* source = canvas.ScanLine(H - 1 - v) + x * 4;
+      const int own = OwnColourInPair(source[2], source[1], source[0], pair);
+      const bool takeHigh = own >= 0 ? own != pair.Low : SquaredDistance(c, low) > SquaredDistance(c, high);
       const Rgb3& chosen = takeHigh ? high : low;
       index[static_cast<size_t>((H - 1 - v) * W + x)] = takeHigh ? pair.High : pair.Low;
       const int e[3] = {c[0] - chosen.R + 255, c[1] - chosen.G + 255, c[2] - chosen.B + 255};
@@ -462,9 +481,14 @@ void PixelPass(const TFastDIB& canvas, const Pairs& pairs, const ConvertOptions&
     const int v = kScrHeight - 1 - y;
     for (int x = 0; x < kScrWidth; ++x, p += 4) {
       const CellPair& pair = pairs[static_cast<size_t>(x / 8 + kScrColumns * (y / 8))];
+      uint8_t& index = pixelIndex[static_cast<size_t>(y * kScrWidth + x)];
+      if (const int own = OwnColourInPair(p[2], p[1], p[0], pair); own >= 0) {
+        index = static_cast<uint8_t>(own);
+        continue;
+      }
       const double dLow = Distance(p[2], p[1], p[0], PaletteRgb(pair.Low));
       const double dHigh = Distance(p[2], p[1], p[0], PaletteRgb(pair.High));
-      pixelIndex[static_cast<size_t>(y * kScrWidth + x)] = ChooseHigh(method, dLow, dHigh, x, v, o) ? pair.High : pair.Low;
+      index = ChooseHigh(method, dLow, dHigh, x, v, o) ? pair.High : pair.Low;
     }
   }
 }

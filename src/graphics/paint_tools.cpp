@@ -308,23 +308,26 @@ void PaintTools::MouseMove(bool shift, bool ctrl, int x, int y) {
         break;
       case 10: {
         RestoreSnapshot();
+        // DrawEllipse takes a point the radii are measured to, not the radii.
         const int r = static_cast<int>(std::lround(std::sqrt(static_cast<double>(d.X * d.X + d.Y * d.Y))));
-        paint_.DrawEllipse(DownPoint.X, DownPoint.Y, r, r, Ink(), paint_.Filled);
+        paint_.DrawEllipse(DownPoint.X, DownPoint.Y, DownPoint.X + r, DownPoint.Y + r, Ink(), paint_.Filled);
         Modified();
         break;
       }
       case 11:
         RestoreSnapshot();
-        paint_.DrawEllipse(DownPoint.X, DownPoint.Y, std::abs(d.X), std::abs(d.Y), Ink(), paint_.Filled);
+        paint_.DrawEllipse(DownPoint.X, DownPoint.Y, p.X, p.Y, Ink(), paint_.Filled);
         Modified();
         break;
       case 12:
-        RestoreSnapshot();
+        // After the closing click the polygon is part of the picture: the
+        // snapshot from before it must not come back.
         if (!paint_.PolyPoints.empty()) {
+          RestoreSnapshot();
           paint_.PolyPoints.back() = p;
           paint_.DrawPolygon(Ink(), paint_.Filled);
+          Modified();
         }
-        Modified();
         break;
       case 13:
         if (!paint_.NullSelection) {

@@ -25,6 +25,11 @@ void Put32(std::string& out, uint32_t v) {
 
 void PutBytes(std::string& out, const uint8_t* p, size_t n) { out.append(reinterpret_cast<const char*>(p), n); }
 
+void PutText(std::string& out, const std::string& text) {
+  Put32(out, static_cast<uint32_t>(text.size()));
+  out += text;
+}
+
 // The first index where a and b differ (n when none); blocks are compared
 // with memcmp, which is much faster than a byte loop on whole images.
 size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t n) {
@@ -68,6 +73,16 @@ class Reader {
   std::string_view s_;
   size_t pos_;
 };
+
+// Reads a text field into text; false (text unchanged) when the record ends
+// inside it.
+bool ApplyText(Reader& r, std::string& text) {
+  if (!r.Has(4)) return false;
+  const size_t length = r.U32();
+  if (!r.Has(length)) return false;
+  text.assign(reinterpret_cast<const char*>(r.Bytes(length)), length);
+  return true;
+}
 
 // Applies one byte-array part; false when the record ends inside it.
 template <typename Component, typename Resize>
@@ -140,7 +155,7 @@ bool Record(ScrPaint& paint, std::vector<std::string> TScrImage::*list, std::str
   std::string record = MakeUndoRecord(action, paint.UndoSnapshot, im, navigator);
   if (record.empty()) return false;
   (im.*list).push_back(std::move(record));
-  CopyImageContents(im, paint.UndoSnapshot);
+  TakeUndoSnapshot(im, paint.UndoSnapshot);
   return true;
 }
 
@@ -150,14 +165,15 @@ bool Step(ScrPaint& paint, std::vector<std::string> TScrImage::*from, Push push)
   if (paint.CurrentTab < 0) return false;
   TScrImage& im = paint.CurrentImage();
   if ((im.*from).empty()) return false;
-  CopyImageContents(im, paint.UndoSnapshot);
+  TakeUndoSnapshot(im, paint.UndoSnapshot);
   const std::string record = std::move((im.*from).back());
   (im.*from).pop_back();
   ApplyUndo(record, im);
   paint.Services().RefreshNavigator(paint);
   push(std::string_view(record).substr(0, record.find(kSeparator)));
+  paint.SetWindowCaption();
   paint.Services().Render(paint);
-  CopyImageContents(im, paint.UndoSnapshot);
+  TakeUndoSnapshot(im, paint.UndoSnapshot);
   return true;
 }
 
@@ -209,6 +225,11 @@ std::string MakeUndoRecord(std::string_view action, const TScrImage& snapshot, c
   AppendField(parts, kUndoSelY, snapshot.SelY, image.SelY);
   AppendField(parts, kUndoSelWidth, snapshot.SelWidth, image.SelWidth);
   AppendField(parts, kUndoSelHeight, snapshot.SelHeight, image.SelHeight);
+  if (snapshot.FileName != image.FileName || snapshot.TabCaption != image.TabCaption) {
+    parts += static_cast<char>(kUndoFile);
+    PutText(parts, snapshot.FileName);
+    PutText(parts, snapshot.TabCaption);
+  }
   if (parts.size() == empty) parts.clear();
   return parts;
 }
@@ -218,7 +239,7 @@ void ApplyUndo(std::string_view record, TScrImage& image) {
   if (separator == std::string_view::npos) return;
   Reader r(record, separator + 1);
   auto fixed = [](size_t) {};
-  while (r.Has(2)) {
+  while (r.Has(1)) {
     const uint8_t code = r.U8();
     bool whole = true;
     switch (code) {
@@ -230,11 +251,22 @@ void ApplyUndo(std::string_view record, TScrImage& image) {
         whole = ApplyComponent(r, a, [&a](size_t n) { a.resize(n); });
         break;
       }
-      case kUndoHasSelection: image.HasSelection = r.U8(); break;
+      case kUndoHasSelection:
+        if (!r.Has(1)) return;
+        image.HasSelection = r.U8();
+        break;
       case kUndoSelX: case kUndoSelY: case kUndoSelWidth: case kUndoSelHeight: {
+        if (!r.Has(2)) return;
         const int32_t v = static_cast<int16_t>(r.U16());
         (code == kUndoSelX ? image.SelX : code == kUndoSelY ? image.SelY : code == kUndoSelWidth ? image.SelWidth
                                                                                                    : image.SelHeight) = v;
+        break;
+      }
+      case kUndoFile: {
+        // Both texts or neither: a name without its caption would mislead.
+        std::string name = image.FileName, caption = image.TabCaption;
+        whole = ApplyText(r, name) && ApplyText(r, caption);
+        if (whole) image.FileName = std::move(name), image.TabCaption = std::move(caption);
         break;
       }
       default: return;  // an unknown part: its length cannot be known
@@ -255,6 +287,13 @@ void CopyImageContents(const TScrImage& image, TScrImage& snapshot) {
   snapshot.SelY = image.SelY;
   snapshot.SelWidth = image.SelWidth;
   snapshot.SelHeight = image.SelHeight;
+}
+
+void TakeUndoSnapshot(const TScrImage& image, TScrImage& snapshot) {
+  CopyImageContents(image, snapshot);
+  if (&image == &snapshot) return;
+  snapshot.FileName = image.FileName;
+  snapshot.TabCaption = image.TabCaption;
 }
 
 void PushUndo(ScrPaint& paint, std::string_view action, bool clearRedo) {

@@ -4,7 +4,9 @@
 //   1 pixels, 2 selection pixels, 3 selection attributes, 4 selection mask,
 //   5 attributes: a byte array (see EncodeUndoDiff);
 //   6 HasSelection: one byte;
-//   7 SelX, 8 SelY, 9 SelWidth, 10 SelHeight: the low 16 bits, little-endian.
+//   7 SelX, 8 SelY, 9 SelWidth, 10 SelHeight: the low 16 bits, little-endian;
+//   11 the file the tab shows: its file name, then its tab caption, each a
+//      32-bit length and the bytes (an Open changes both).
 // A record is made by comparing the image with the undo snapshot, a copy of
 // the image as it was when the previous record was made.
 #pragma once
@@ -32,6 +34,7 @@ enum UndoPart : uint8_t {
   kUndoSelY = 8,
   kUndoSelWidth = 9,
   kUndoSelHeight = 10,
+  kUndoFile = 11,
 };
 
 // The old content of one byte array, or an empty string when the two are
@@ -52,9 +55,13 @@ std::string UndoParts(const TScrImage& snapshot, const TScrImage& image, bool& n
 // its array is skipped.
 void ApplyUndo(std::string_view record, TScrImage& image);
 
-// Copies what a record compares (pixels, attributes, the selection's arrays
-// and fields) into snapshot; its lists and other fields are left alone.
+// Copies the picture (pixels, attributes, the selection's arrays and fields)
+// into snapshot; its lists and other fields are left alone. The tools
+// restore a drag's start with it.
 void CopyImageContents(const TScrImage& image, TScrImage& snapshot);
+// Copies all a record compares into the undo snapshot: the picture and the
+// file the tab shows.
+void TakeUndoSnapshot(const TScrImage& image, TScrImage& snapshot);
 
 // The current image's step under action, on its undo list, when it differs
 // from the undo snapshot; the snapshot is then taken again, clearRedo empties

@@ -18,7 +18,10 @@ int FloorMod(int a, int b) { return a - FloorDiv(a, b) * b; }
 
 uint8_t ScrPaint::GradientAt(int x, int y) {
   GradientMask& g = GradientRaster;
-  if (g.Style != GradientStyle || g.Raster.Width != ShapeBounds.Width || g.Raster.Height != ShapeBounds.Height)
+  // Rebuilt whenever anything it is made from changed, also the selector's
+  // rotation and repeats for a shape of the same size.
+  if (g.Style != GradientStyle || g.Raster.Width != ShapeBounds.Width || g.Raster.Height != ShapeBounds.Height ||
+      g.Settings != services_->CurrentGradientSettings())
     BuildPenGradient();
   // The map's rows run from the bottom: row 0 is the shape's bottom row.
   const int gx = x - ShapeBounds.X, gy = (g.Raster.Height - 1) - (y - ShapeBounds.Y);
@@ -33,6 +36,7 @@ void ScrPaint::BuildPenGradient() {
   for (uint8_t& v : levels) v = v == 255 ? 1 : 0;
   GradientRaster.Raster = CellRaster{w, h, std::move(levels)};
   GradientRaster.Style = GradientStyle;
+  GradientRaster.Settings = services_->CurrentGradientSettings();
 }
 
 void ScrPaint::PlotWithPen(int x, int y, int mode, int ink) {

@@ -33,6 +33,7 @@ void CopyScrImage(const TScrImage& source, TScrImage& target) {
   target.Modified = source.Modified;
   target.HasFlash = source.HasFlash;
   target.FileName = source.FileName;
+  target.TabCaption = source.TabCaption;
 }
 
 void ClearScrImage(TScrImage& image) {

@@ -34,6 +34,7 @@ struct TScrImage {
   uint8_t HasFlash = 0;
   std::vector<std::string> UndoList, RedoList;
   std::string FileName;
+  std::string TabCaption;  // "Untitled" and a number, or the name of the file opened
 
   static constexpr bool OnScreen(int x, int y) { return x >= 0 && y >= 0 && x < kScrWidth && y < kScrHeight; }
   uint8_t& Pixel(int x, int y) { return Pixels[static_cast<size_t>(x * kScrHeight + y)]; }

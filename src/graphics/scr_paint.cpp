@@ -49,23 +49,23 @@ void ScrPaint::NewScrImage() {
   ClearScrImage(*image);
   image->Zoom = std::max(services_->NewImageZoom(), 1);
   image->Relayout = 1;
-  Images.push_back(std::move(image));
   ++UntitledCount;
-  TabCaptions.push_back("Untitled" + std::to_string(UntitledCount));
+  image->TabCaption = "Untitled" + std::to_string(UntitledCount);
+  Images.push_back(std::move(image));
   TabControl1Change(ImageCount() - 1);
 }
 
 void ScrPaint::TabControl1Change(int index) {
   if (index < 0 || index >= ImageCount()) return;
   CurrentTab = index;
-  CopyImageContents(CurrentImage(), UndoSnapshot);
+  TakeUndoSnapshot(CurrentImage(), UndoSnapshot);
   services_->Render(*this);
   services_->RefreshNavigator(*this);
   SetWindowCaption();
 }
 
 void ScrPaint::SetWindowCaption() {
-  Caption = "ZOVODO$ Vavivevi - " + TabCaptions[static_cast<size_t>(CurrentTab)] + "  [" +
+  Caption = "ZOVODO$ Vavivevi - " + CurrentImage().TabCaption + "  [" +
             std::to_string(CurrentImage().Zoom) + ":1]";
 }
 
@@ -73,7 +73,6 @@ bool ScrPaint::CloseScrImage(int index) {
   if (index < 0 || index >= ImageCount() || ImageCount() <= 1) return false;
   if (Images[static_cast<size_t>(index)]->Modified && !AskSaveImage(index)) return false;
   Images.erase(Images.begin() + index);
-  TabCaptions.erase(TabCaptions.begin() + index);
   TabControl1Change(std::min(CurrentTab, ImageCount() - 1));
   return true;
 }
@@ -84,8 +83,7 @@ bool ScrPaint::AskSaveImage(int index) {
                                  MessageButtons::YesNoCancel, MessageIcon::Question);
   if (answer == MessageResult::Cancel) return false;
   if (answer != MessageResult::Yes) return true;
-  transfer_.TransferFileName = image.FileName;
-  return SaveScrImage(index);
+  return SaveImage(index, false);
 }
 
 bool ScrPaint::SaveImage(int index, bool asNew) {
@@ -94,6 +92,8 @@ bool ScrPaint::SaveImage(int index, bool asNew) {
   if (!SaveScrImage(index)) return false;
   image.Modified = 0;
   image.FileName = transfer_.TransferFileName;
+  // A new name is no step to undo: later steps keep it.
+  if (index == CurrentTab) UndoSnapshot.FileName = image.FileName;
   return true;
 }
 
@@ -144,9 +144,17 @@ bool ScrPaint::WriteImageFile(int index, const std::string& fileName) {
 }
 
 void ScrPaint::Open1Click(bool ask) {
+  if (CurrentTab < 0) return;
   std::string& name = transfer_.TransferFileName;
+  // The file replaces the tab's picture: unsaved changes are offered for
+  // saving first, as the main window does for programs.
+  if (CurrentImage().Modified) {
+    const std::string wanted = name;
+    if (!AskSaveImage(CurrentTab)) return;
+    name = wanted;
+  }
   if (ask) name = FileDialog(ui_, "Load screen image", ftCode | ftScreen | ftBinary | ftAll, name, false, false);
-  if (name.empty() || CurrentTab < 0) return;
+  if (name.empty()) return;
   if (!IsRegularFile(name) && IsRegularFile(name + ".tvc")) name += ".tvc";
   std::optional<std::vector<uint8_t>> file = ReadFileChecked(ui_, name);
   if (!file) return;
@@ -163,7 +171,7 @@ void ScrPaint::Open1Click(bool ask) {
   TScrImage& image = CurrentImage();
   LoadScreenBytes(std::span<const uint8_t>(file->data() + start, length), image);
   services_->Render(*this);
-  TabCaptions[static_cast<size_t>(CurrentTab)] = FileNamePart(name);
+  image.TabCaption = FileNamePart(name);
   image.FileName = name;
   AddRecentScreen(name);
   services_->PushUndo(*this, "Load Screen", true);

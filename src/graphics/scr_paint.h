@@ -43,6 +43,13 @@ struct BrushChoice {
   int GradientStyle = 0;
 };
 
+// What a gradient fill is built from besides its style and size: the brush
+// selector's rotation, repeats and dithering method.
+struct GradientSettings {
+  int Rotation = 0, Repeats = 0, Dither = 0;
+  bool operator==(const GradientSettings&) const = default;
+};
+
 // What the paint engine asks of other windows. Every method does nothing by
 // default, so the engine runs headless.
 class PaintServices {
@@ -58,6 +65,8 @@ class PaintServices {
   // selector's gradient in the given style, with its rotation and repeats;
   // rows in a LevelMap's order (row 0 the bottom row as shown).
   virtual void BuildGradient(std::vector<uint8_t>& levels, int width, int height, int style, bool dithered) {}
+  // The rotation, repeats and dithering BuildGradient would use now.
+  virtual GradientSettings CurrentGradientSettings() { return {}; }
   // The emulated screen memory was written: redraw the display window when
   // it shows, and clear the frame-ready flag.
   virtual void ScreenSent() {}
@@ -94,6 +103,7 @@ struct Point {
 struct GradientMask {
   CellRaster Raster;
   int Style = -1;
+  GradientSettings Settings;
 };
 
 // How PlotWithPen sets a pixel.
@@ -106,7 +116,6 @@ class ScrPaint {
 
   // --- Images and tabs ---------------------------------------------------------
   std::vector<std::unique_ptr<TScrImage>> Images;
-  std::vector<std::string> TabCaptions;
   int CurrentTab = -1;
   int UntitledCount = 0;
   TScrImage ToolSnapshot, CombineCopy, UndoSnapshot;
@@ -123,6 +132,8 @@ class ScrPaint {
   // Closes tab index, first asking to save a modified image; false when the
   // user cancelled (or the save failed) and the tab stays.
   bool CloseScrImage(int index);
+  // "Save changes?" about image index: true when the caller may go on (saved,
+  // or not to be saved), false when cancelled or the save failed.
   bool AskSaveImage(int index);
   // Saves image index to the transfer file name, asking for one when it is
   // empty. True when the file was written.
@@ -130,7 +141,7 @@ class ScrPaint {
   // Menu Save (asNew false: the image's own name) and Save As (asNew true).
   bool SaveImage(int index, bool asNew);
   // Opens a file into the current tab (with ask, through the open dialog;
-  // else the transfer file name).
+  // else the transfer file name). A modified tab is offered for saving first.
   void Open1Click(bool ask);
   void AddRecentScreen(const std::string& path);
   // The 6912 bytes of tab index with its selection merged in; the image is
@@ -199,7 +210,8 @@ class ScrPaint {
   // Fills the region at (x, y); with the magic wand (tool 15) makes it the
   // selection instead.
   void FloodFill(int x, int y, int ink);
-  // Rebuilds GradientRaster for the shape's size and the style.
+  // Rebuilds GradientRaster for the shape's size, the style and the
+  // selector's settings.
   void BuildPenGradient();
 
   static constexpr int kToolFloodFill = 7, kToolMagicWand = 15;

@@ -296,29 +296,57 @@ std::vector<uint8_t> Pass(const TFastDIB& canvas, const Pairs& pairs, int method
 
 uint8_t At(const std::vector<uint8_t>& index, int x, int v) { return index[static_cast<size_t>((191 - v) * 256 + x)]; }
 
-TEST(ImportDither, APixelOnTheLowColour) {
-  const TFastDIB black = Solid(kScrWidth, kScrHeight, platform::Rgb(0, 0, 0));
+// A pixel of exactly one of its cell's colours, normal or BRIGHT, takes that
+// colour in every method; the random source is not even asked.
+TEST(ImportDither, APixelOfItsCellsOwnColourTakesIt) {
+  const struct {
+    uint32_t colour;
+    CellPair pair;
+    uint8_t taken;
+  } cases[] = {
+      {platform::Rgb(0, 0, 0), {0, 7, 0}, 0},          {platform::Rgb(197, 199, 197), {0, 7, 0}, 7},
+      {platform::Rgb(255, 255, 255), {3, 7, 0}, 7},    {platform::Rgb(255, 255, 255), {0, 15, 0}, 15},
+      {platform::Rgb(202, 0, 202), {3, 7, 0}, 3},      {platform::Rgb(0, 0, 0), {0, 1, 0}, 0},
+      {platform::Rgb(255, 0, 0), {2, 3, 0}, 2},        {platform::Rgb(0, 255, 255), {0, 5, 1}, 5},
+  };
+  for (const auto& c : cases) {
+    const TFastDIB canvas = Solid(kScrWidth, kScrHeight, c.colour);
+    for (int m = 0; m < kDitherMethods; ++m) {
+      int asked = 0;
+      const std::vector<uint8_t> index = Pass(canvas, AllPairs(c.pair), m, [&](uint32_t) { return ++asked, 0u; });
+      EXPECT_EQ(std::count(index.begin(), index.end(), c.taken), 256 * 192)
+          << kDitherNames[m] << " colour " << std::hex << c.colour;
+      EXPECT_EQ(asked, 0);
+    }
+  }
+}
+
+// A pixel next to the low colour but not on it dithers as the methods say.
+TEST(ImportDither, APixelNextToTheLowColour) {
+  const TFastDIB dark = Solid(kScrWidth, kScrHeight, platform::Rgb(1, 0, 0));
   const Pairs pairs = AllPairs({0, 7, 0});
   for (int m = 2; m <= 7; ++m) {
-    const std::vector<uint8_t> index = Pass(black, pairs, m);
+    const std::vector<uint8_t> index = Pass(dark, pairs, m);
     EXPECT_EQ(std::count(index.begin(), index.end(), 0), 256 * 192) << m;
   }
-  const std::vector<uint8_t> m8 = Pass(black, pairs, 8);
+  // 64 Level Ordered: q = Round(64 x 1 / 342.8) = 0 reaches M8's 0.
+  const std::vector<uint8_t> m8 = Pass(dark, pairs, 8);
   for (int v = 0; v < 192; ++v)
     for (int x = 0; x < 256; ++x) ASSERT_EQ(At(m8, x, v), x % 8 == 1 && v % 8 == 1 ? 7 : 0) << x << "," << v;
-  // Random Dot: high exactly when the source gives 0, out of n = Round(d_low + d_high).
-  std::vector<uint32_t> asked;
-  const std::vector<uint8_t> zero = Pass(black, pairs, 1, [&](uint32_t n) { return asked.push_back(n), 0u; });
-  EXPECT_EQ(std::count(zero.begin(), zero.end(), 7), 256 * 192);
-  EXPECT_EQ(asked.front(), 342u);  // sqrt(197^2 + 199^2 + 197^2) = 342.4
-  const std::vector<uint8_t> one = Pass(black, pairs, 1, [](uint32_t) { return 1u; });
-  EXPECT_EQ(std::count(one.begin(), one.end(), 0), 256 * 192);
-  // And with a seeded uniform source about 1 in 342.
+  // Random Dot: the far colour exactly when the source gives at most d_near
+  // (1), out of n = Round(d_low + d_high).
+  for (const uint32_t r : {0u, 1u, 2u}) {
+    std::vector<uint32_t> asked;
+    const std::vector<uint8_t> index = Pass(dark, pairs, 1, [&](uint32_t n) { return asked.push_back(n), r; });
+    EXPECT_EQ(std::count(index.begin(), index.end(), r <= 1 ? 7 : 0), 256 * 192) << r;
+    EXPECT_EQ(asked.front(), 343u);  // 1 + sqrt(196^2 + 199^2 + 197^2) = 342.8
+  }
+  // And with a seeded uniform source about 2 in 343.
   ImageImporter im;
-  const std::vector<uint8_t> seeded = Pass(black, pairs, 1, im.Random);
+  const std::vector<uint8_t> seeded = Pass(dark, pairs, 1, im.Random);
   const auto highs = std::count(seeded.begin(), seeded.end(), 7);
-  EXPECT_GT(highs, 49152 / 342 / 2);
-  EXPECT_LT(highs, 49152 / 342 * 2);
+  EXPECT_GT(highs, 49152 * 2 / 343 / 2);
+  EXPECT_LT(highs, 49152 * 2 / 343 * 2);
 }
 
 TEST(ImportDither, EquidistantPixelsAndTheHalfToneCheckerboard) {
@@ -403,9 +431,9 @@ TEST(ImportDither, RegressionHashPerMethod) {
       canvas.SetPixel(x, y, platform::Rgb(static_cast<uint8_t>(x), static_cast<uint8_t>((x * y) >> 6),
                                           static_cast<uint8_t>(255 - y)));
   const uint64_t expected[kDitherMethods] = {
-      16988773466951318514ull, 14113606290963059343ull, 13708277420034396740ull,
+      16988773466951318514ull, 2537243247893988710ull, 13708277420034396740ull,
       13982677584583244093ull, 8762651624327961812ull, 4338696937748551800ull,
-      2762984420535125448ull, 13966959966374814846ull, 12419428009399706026ull,
+      2762984420535125448ull, 13966959966374814846ull, 1979774794021407518ull,
       4321717896200504029ull, 15514529717798032269ull, 7838374104594353100ull,
       428717708142767193ull, 1277194087862028105ull, 10771034744570904422ull,
       12654928971524078558ull, 18023392208958735688ull, 17353949502546527869ull};

@@ -31,7 +31,7 @@ void DrawSample(TScrImage& image) {
 
 TEST(PaintTabs, NewImagesCloseAndAskToSave) {
   PaintBench b;
-  EXPECT_EQ(b.paint.TabCaptions, (std::vector<std::string>{"Untitled1"}));
+  EXPECT_EQ(b.image().TabCaption, "Untitled1");
   EXPECT_EQ(b.paint.Caption, "ZOVODO$ Vavivevi - Untitled1  [1:1]");
   EXPECT_FALSE(b.paint.CloseScrImage(0));  // the last tab stays
   b.paint.NewScrImage();
@@ -138,7 +138,7 @@ TEST(PaintFiles, OpenRules) {
     EXPECT_EQ(ScreenBytesOf(b.image()), c.expected) << c.name;
     EXPECT_EQ(b.image().Modified, 1);
     EXPECT_EQ(b.image().FileName, (dir / c.opened).string());
-    EXPECT_EQ(b.paint.TabCaptions[0], c.opened);
+    EXPECT_EQ(b.image().TabCaption, c.opened);
     EXPECT_EQ(b.services.undoNames, (std::vector<std::string>{"Load Screen"}));
     EXPECT_TRUE(b.ui.messages.empty());
     EXPECT_EQ(b.paint.RecentFiles.size(), c.opened == "pic.scr" ? 1u : 0u);

@@ -3,6 +3,9 @@
 // picker, and images kept apart when the current one changes mid-gesture.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+
 #include "graphics/paint_tools.h"
 #include "paint_fixture.h"
 
@@ -182,6 +185,98 @@ TEST(PaintTools, PolygonClosesOnASecondClickAtTheLastVertex) {
   EXPECT_TRUE(b.paint.PolyPoints.empty());
   EXPECT_EQ(b.LastUndo(), "Polygon");
   EXPECT_EQ(b.image().Pixel(35, 35), 1);  // the closing side
+}
+
+// The box of the inked pixels: left, top, right, bottom.
+std::array<int, 4> InkedBox(const TScrImage& im) {
+  std::array<int, 4> box{kScrWidth, kScrHeight, -1, -1};
+  for (int x = 0; x < kScrWidth; ++x)
+    for (int y = 0; y < kScrHeight; ++y)
+      if (im.Pixel(x, y)) box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+  return box;
+}
+
+// Circles and ellipses dragged from their centre: the drawn curve spans the
+// radii of the drag (the status bar's), and every inked pixel lies on it.
+TEST(PaintTools, CirclesAndEllipsesHaveTheRadiiOfTheDrag) {
+  struct Case {
+    int tag;
+    Point centre, to;
+    bool snap;
+    std::array<int, 4> box;
+  };
+  const Case cases[] = {
+      {10, {128, 96}, {148, 96}, false, {108, 76, 148, 116}},  // radius 20
+      {10, {40, 150}, {37, 146}, false, {35, 145, 45, 155}},   // radius 5 dragged up and left
+      {10, {200, 30}, {200, 55}, false, {175, 5, 225, 55}},    // radius 25 dragged down
+      {10, {16, 16}, {24, 16}, true, {8, 8, 23, 23}},          // on a grid of 8: 16 pixels, whole cells
+      {9, {128, 96}, {148, 106}, false, {108, 86, 148, 106}},  // radii 20 x 10
+      {9, {60, 100}, {30, 70}, false, {30, 70, 90, 130}},      // 30 x 30 dragged up and left
+      {9, {180, 40}, {183, 72}, false, {177, 8, 183, 72}},     // 3 x 32
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tag " << c.tag << " from " << c.centre.X << "," << c.centre.Y);
+    ToolBench b;
+    b.paint.Filled = false;
+    b.paint.SnapToGrid = c.snap;
+    b.Choose(c.tag);
+    b.tools.MouseDown(0, false, false, c.centre.X, c.centre.Y);
+    b.tools.MouseMove(false, false, c.to.X, c.to.Y);
+    const int rx = std::abs(c.to.X - c.centre.X), ry = std::abs(c.to.Y - c.centre.Y);
+    if (c.tag == 10 && !c.snap) {
+      EXPECT_EQ(b.tools.StatusInfo, " " + std::to_string(c.centre.X) + ", " + std::to_string(c.centre.Y) + " Radius " +
+                                        std::to_string((c.box[2] - c.box[0]) / 2));
+    }
+    b.tools.MouseUp(c.to.X, c.to.Y);
+    EXPECT_EQ(InkedBox(b.image()), c.box);
+    if (c.snap) continue;
+    const double ax = (c.box[2] - c.box[0]) / 2.0, ay = (c.box[3] - c.box[1]) / 2.0;
+    ASSERT_TRUE(c.tag == 10 || (ax == rx && ay == ry));
+    // The ends of both axes are inked, the centre is not, and no pixel lies
+    // more than a pixel off the curve.
+    for (Point e : {Point{c.centre.X - static_cast<int>(ax), c.centre.Y}, Point{c.centre.X + static_cast<int>(ax), c.centre.Y},
+                    Point{c.centre.X, c.centre.Y - static_cast<int>(ay)}, Point{c.centre.X, c.centre.Y + static_cast<int>(ay)}})
+      EXPECT_EQ(b.image().Pixel(e.X, e.Y), 1) << e.X << "," << e.Y;
+    EXPECT_EQ(b.image().Pixel(c.centre.X, c.centre.Y), 0);
+    for (int x = c.box[0]; x <= c.box[2]; ++x)
+      for (int y = c.box[1]; y <= c.box[3]; ++y) {
+        if (!b.image().Pixel(x, y)) continue;
+        // The distance from the curve, to first order: |F| / |grad F| with
+        // F = (dx / ax)^2 + (dy / ay)^2 - 1.
+        const double dx = x - c.centre.X, dy = y - c.centre.Y;
+        const double f = dx * dx / (ax * ax) + dy * dy / (ay * ay) - 1;
+        const double gradient = 2 * std::hypot(dx / (ax * ax), dy / (ay * ay));
+        ASSERT_LE(std::abs(f) / gradient, 1.0) << x << "," << y;
+      }
+  }
+}
+
+// The closing click finishes the polygon: a move with the button still down
+// and the repeat timer of a thinned pen leave it in the picture.
+TEST(PaintTools, AClosedPolygonStaysThroughAMoveAndATimerTick) {
+  for (const bool tick : {false, true}) {
+    SCOPED_TRACE(tick ? "timer tick" : "move");
+    ToolBench b;
+    b.view.FirstTick = false;
+    b.Choose(11);
+    for (Point p : {Point{10, 10}, Point{60, 10}, Point{60, 60}}) {
+      b.tools.MouseDown(0, false, false, p.X, p.Y);
+      b.tools.MouseUp(p.X, p.Y);
+    }
+    b.paint.Density = tick ? 50 : 100;
+    b.tools.MouseDown(0, false, false, 60, 60);  // the closing click
+    ASSERT_TRUE(b.paint.PolyPoints.empty());
+    const auto closed = b.image().Pixels;
+    ASSERT_EQ(b.image().Pixel(40, 30), 1);  // inside
+    if (tick)
+      b.tools.TimerTick();
+    else
+      b.tools.MouseMove(false, false, 61, 60);
+    EXPECT_EQ(b.image().Pixels, closed);
+    b.tools.MouseUp(61, 60);
+    EXPECT_EQ(b.image().Pixels, closed);
+    EXPECT_EQ(b.LastUndo(), "Polygon");
+  }
 }
 
 // Tab changes, New and Close in the middle of a curve, a polygon or the

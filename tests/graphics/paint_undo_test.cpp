@@ -48,6 +48,10 @@ std::vector<Part> Parts(const std::string& record) {
         p.Length = word(i + 4);
         i += 6 + p.Length;
       }
+    } else if (p.Code == 11) {  // two texts
+      const size_t name = word(i) | word(i + 2) << 16;
+      p.Length = 8 + name + (word(i + 4 + name) | word(i + 6 + name) << 16);
+      i += p.Length;
     } else {
       p.Length = p.Code == 6 ? 1 : 2;
       i += p.Length;
@@ -134,6 +138,14 @@ TEST(PaintUndo, EachKindOfEditRecordsThePartsItChanged) {
       {"whole flip", [](UndoBench& b) { FillPattern(b.image()); }, [](UndoBench& b) { RunImageCommand(b.paint, 23); },
        {{1, false, 49152}, {5, false, 768}}},
       {"nothing to remove", {}, [](UndoBench& b) { RunImageCommand(b.paint, 28); }, {}},
+      {"a file opened",
+       {},
+       [](UndoBench& b) {
+         b.image().Pixel(0, 0) = 1;
+         b.image().FileName = "/p/a.scr";
+         b.image().TabCaption = "a.scr";
+       },
+       {{1, false, 1}, {11, false, 8 + 0 + 9}}},  // "" and "Untitled1"
   };
   for (const Case& c : cases) {
     UndoBench b;
@@ -246,6 +258,7 @@ TEST(PaintUndo, DamagedRecordsAreAppliedOnlyAsFarAsTheyHold) {
       {"short whole form", Str({5, 0, 0, 0xFF, 0xFF, 0, 0, 1}), 0, 0},
       {"unknown part", Str({42, 1, 7, 5, 0}), 0, 0},
       {"one byte left", Str({7, 5, 0, 8}), 0, 5},
+      {"truncated field", Str({7, 5, 0, 8, 3}), 0, 5},
   };
   for (const Case& c : cases) {
     TScrImage im;
@@ -253,7 +266,18 @@ TEST(PaintUndo, DamagedRecordsAreAppliedOnlyAsFarAsTheyHold) {
     ApplyUndo("x\xFF" + c.parts, im);
     EXPECT_EQ(im.Pixels[0], c.pixel0) << c.name;
     EXPECT_EQ(im.SelX, c.selX) << c.name;
+    EXPECT_EQ(im.SelY, 0) << c.name;
     EXPECT_EQ(im.Attrs[0], kBlankAttr) << c.name;
+  }
+  // The file part: both texts, or neither when the record ends inside it.
+  const std::string file = Str({11, 2, 0, 0, 0}) + "/a" + Str({1, 0, 0, 0}) + "a";
+  for (size_t cut = 1; cut <= file.size(); ++cut) {
+    TScrImage im;
+    im.FileName = "/b", im.TabCaption = "b";
+    ApplyUndo("x\xFF" + file.substr(0, cut), im);
+    const bool whole = cut == file.size();
+    EXPECT_EQ(im.FileName, whole ? "/a" : "/b") << cut;
+    EXPECT_EQ(im.TabCaption, whole ? "a" : "b") << cut;
   }
   TScrImage im;
   ClearScrImage(im);

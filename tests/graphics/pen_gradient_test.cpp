@@ -1,5 +1,6 @@
-// The pen's gradient mask: built from the brush selector's gradient once per
-// shape size and style, read with row 0 as the shape's bottom row.
+// The pen's gradient mask: built from the brush selector's gradient once for
+// each shape size, style, rotation, repeats and dithering, read with row 0 as
+// the shape's bottom row.
 #include <gtest/gtest.h>
 
 #include "graphics/gradient.h"
@@ -16,6 +17,8 @@ class GradientStub : public test::RecordingServices {
  public:
   int builds = 0;
   std::vector<int> styles;
+  GradientSettings settings;
+  GradientSettings CurrentGradientSettings() override { return settings; }
   void BuildGradient(std::vector<uint8_t>& levels, int width, int height, int style, bool dithered) override {
     ++builds;
     styles.push_back(style);
@@ -44,21 +47,26 @@ struct GradientBench {
   }
 };
 
-TEST(PenGradient, RebuiltOnlyForANewSizeOrStyle) {
+TEST(PenGradient, RebuiltOnlyWhenSomethingItIsMadeFromChanged) {
   GradientBench b;
   const struct {
     int w, h, style;
-    int builds;  // after this fill
-  } steps[] = {{8, 8, 0, 1}, {8, 8, 0, 1}, {9, 9, 0, 2}, {9, 9, 0, 2}, {9, 9, 2, 3}, {9, 8, 2, 4}, {9, 8, 2, 4}};
+    GradientSettings settings;  // rotation, repeats, dithering
+    int builds;                 // after this fill
+  } steps[] = {{8, 8, 0, {}, 1},         {8, 8, 0, {}, 1},         {9, 9, 0, {}, 2},         {9, 9, 0, {}, 2},
+               {9, 9, 2, {}, 3},         {9, 8, 2, {}, 4},         {9, 8, 2, {}, 4},         {9, 8, 2, {90, 0, 0}, 5},
+               {9, 8, 2, {90, 0, 0}, 5}, {9, 8, 2, {90, 3, 0}, 6}, {9, 8, 2, {90, 3, 2}, 7}, {9, 8, 2, {90, 3, 2}, 7}};
   for (const auto& s : steps) {
     b.paint.GradientStyle = s.style;
+    b.services.settings = s.settings;
     b.Fill(s.w, s.h);
-    EXPECT_EQ(b.services.builds, s.builds) << s.w << " x " << s.h << " style " << s.style;
+    EXPECT_EQ(b.services.builds, s.builds) << s.w << " x " << s.h << " style " << s.style << " rotation "
+                                           << s.settings.Rotation << " repeats " << s.settings.Repeats;
     EXPECT_EQ(b.paint.GradientRaster.Style, s.style);
     EXPECT_EQ(b.paint.GradientRaster.Raster.Width, s.w);
     EXPECT_EQ(b.paint.GradientRaster.Raster.Height, s.h);
   }
-  EXPECT_EQ(b.services.styles, (std::vector<int>{0, 0, 2, 2}));
+  EXPECT_EQ(b.services.styles, (std::vector<int>{0, 0, 2, 2, 2, 2, 2}));
 }
 
 TEST(PenGradient, MapRowZeroIsTheShapesBottomRow) {

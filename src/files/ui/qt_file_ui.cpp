@@ -35,24 +35,45 @@ void FitCaption(QMessageBox& box) {
 }  // namespace
 
 QWidget* QtFileUi::Owner() const {
-  if (owner_) return owner_;
-  return QApplication::activeWindow();
+  // Over the window that asked, which is the active one; the owner when the
+  // program has none active. Right after a box closed, the window given the
+  // focus back may not be active yet: a box that follows at once (a question
+  // and then a file dialog) still belongs to it.
+  if (scoped_) return scoped_;
+  if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()) return active;
+  if (returning_ && returning_->isVisible() && std::chrono::steady_clock::now() - returnedAt_ < std::chrono::seconds(1))
+    return returning_;
+  return owner_;
+}
+
+void QtFileUi::ReturnFocus(QWidget* owner) {
+  // The window manager would give the focus to the program's main window.
+  if (!owner || !owner->isVisible()) return;
+  returning_ = owner;
+  returnedAt_ = std::chrono::steady_clock::now();
+  owner->raise();
+  owner->activateWindow();
 }
 
 FileUiOwnerScope::FileUiOwnerScope(QWidget* owner) : ui_(dynamic_cast<QtFileUi*>(&CurrentFileUi())) {
-  if (ui_) previous_ = ui_->SetOwner(owner);
+  if (ui_) {
+    previous_ = ui_->scoped_;
+    ui_->scoped_ = owner;
+  }
 }
 
 FileUiOwnerScope::~FileUiOwnerScope() {
-  if (ui_) ui_->SetOwner(previous_);
+  if (ui_) ui_->scoped_ = previous_;
 }
 
 void QtFileUi::ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) {
   ModalScope hold;
-  QMessageBox box(IconOf(icon), FromEngineText(caption), FromEngineText(text), QMessageBox::Ok, Owner());
+  const QPointer<QWidget> owner = Owner();
+  QMessageBox box(IconOf(icon), FromEngineText(caption), FromEngineText(text), QMessageBox::Ok, owner);
   box.setObjectName("MessageBox");
   FitCaption(box);
   box.exec();
+  ReturnFocus(owner);
 }
 
 MessageResult QtFileUi::Ask(std::string_view text, std::string_view caption, MessageButtons buttons,
@@ -61,11 +82,14 @@ MessageResult QtFileUi::Ask(std::string_view text, std::string_view caption, Mes
   QMessageBox::StandardButtons set = QMessageBox::Ok;
   if (buttons == MessageButtons::YesNo) set = QMessageBox::Yes | QMessageBox::No;
   if (buttons == MessageButtons::YesNoCancel) set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-  QMessageBox box(IconOf(icon), FromEngineText(caption), FromEngineText(text), set, Owner());
+  const QPointer<QWidget> owner = Owner();
+  QMessageBox box(IconOf(icon), FromEngineText(caption), FromEngineText(text), set, owner);
   box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box.setObjectName("MessageBox");
   FitCaption(box);
-  switch (box.exec()) {
+  const int answer = box.exec();
+  ReturnFocus(owner);
+  switch (answer) {
     case QMessageBox::Yes: return MessageResult::Yes;
     case QMessageBox::No: return MessageResult::No;
     case QMessageBox::Ok: return MessageResult::Ok;
@@ -89,7 +113,8 @@ FileDialogAnswer QtFileUi::ShowFileDialog(const FileDialogRequest& request) {
   ModalScope hold;
   // The display window does not jump in front of the dialog or after it.
   if (TApplication::Instance().ClearRaiseRequest) TApplication::Instance().ClearRaiseRequest();
-  QFileDialog dialog(Owner(), QString::fromStdString(request.Title), QString::fromStdString(request.StartFolder));
+  const QPointer<QWidget> owner = Owner();
+  QFileDialog dialog(owner, QString::fromStdString(request.Title), QString::fromStdString(request.StartFolder));
   const QStringList filters = QtFilters(request);
   dialog.setNameFilters(filters);
   dialog.setOption(QFileDialog::HideNameFilterDetails, true);
@@ -104,7 +129,9 @@ FileDialogAnswer QtFileUi::ShowFileDialog(const FileDialogRequest& request) {
   }
   if (!request.FileName.empty()) dialog.selectFile(QString::fromStdString(request.FileName));
   FileDialogAnswer answer;
-  if (dialog.exec() != QDialog::Accepted) return answer;
+  const int result = dialog.exec();
+  ReturnFocus(owner);
+  if (result != QDialog::Accepted) return answer;
   for (const QString& f : dialog.selectedFiles()) answer.Files.push_back(f.toStdString());
   answer.Accepted = !answer.Files.empty();
   answer.FilterIndex = std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));

@@ -5,21 +5,22 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
+
 #include "files/file_ui.h"
 
 namespace talvoc::ui {
 
 class QtFileUi : public FileUi {
  public:
-  // owner: the window the boxes belong to (normally the main window).
+  // owner: the window the boxes belong to when no window of the program is
+  // active (normally the main window); otherwise they open over the active
+  // one, which takes the focus back when they close.
   explicit QtFileUi(QWidget* owner = nullptr) : owner_(owner) {}
-  // Returns the owner before.
-  QWidget* SetOwner(QWidget* owner) {
-    QWidget* previous = owner_;
-    owner_ = owner;
-    return previous;
-  }
-  // The window the next box or dialog belongs to.
+  void SetOwner(QWidget* owner) { owner_ = owner; }
+  // The window the next box or dialog belongs to: the window of a
+  // FileUiOwnerScope in force, else the active window of the program, else
+  // the owner.
   QWidget* Owner() const;
 
   void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) override;
@@ -32,7 +33,12 @@ class QtFileUi : public FileUi {
   static QStringList QtFilters(const FileDialogRequest& request);
 
  private:
+  // A box or dialog closed: the window it was shown over takes the focus back.
+  void ReturnFocus(QWidget* owner);
   QPointer<QWidget> owner_;
+  QPointer<QWidget> scoped_;    // the window of the FileUiOwnerScope in force
+  QPointer<QWidget> returning_;  // the window last given the focus back, and when
+  std::chrono::steady_clock::time_point returnedAt_;
 };
 
 // While it lives, the boxes and file dialogs of the Qt interface belong to

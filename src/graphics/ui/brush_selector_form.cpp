@@ -502,8 +502,13 @@ void TBrushSelectorForm::BuildPaintGradient(std::vector<uint8_t>& levels, int wi
                                             bool dither) {
   if (width <= 0 || height <= 0) return;
   graphics::LevelMap map(width, height);
-  Gradient.BuildGradient(map, style, TrackBar5->value(), TrackBar6->value(), dither, ComboBox3->currentIndex());
+  const graphics::GradientSettings s = PaintGradientSettings();
+  Gradient.BuildGradient(map, style, s.Rotation, s.Repeats, dither, s.Dither);
   levels = std::move(map.Levels);  // the paint program reads them in the map's row order
+}
+
+graphics::GradientSettings TBrushSelectorForm::PaintGradientSettings() const {
+  return {TrackBar5->value(), TrackBar6->value(), ComboBox3->currentIndex()};
 }
 
 // --- Closing ------------------------------------------------------------------------------------

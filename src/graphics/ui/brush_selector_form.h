@@ -14,6 +14,7 @@
 
 #include "graphics/brush_library.h"
 #include "graphics/gradient.h"
+#include "graphics/scr_paint.h"
 #include "ui/form.h"
 
 class QCheckBox;
@@ -78,6 +79,8 @@ class TBrushSelectorForm : public TForm {
   // (row 0 the bottom), in the style given and the rotation, repeats and
   // dithering of the controls.
   void BuildPaintGradient(std::vector<uint8_t>& levels, int width, int height, int style, bool dither);
+  // The controls BuildPaintGradient reads: rotation, repeats and dithering.
+  graphics::GradientSettings PaintGradientSettings() const;
 
   // Controls by their form names.
   QTabWidget* PageControl1 = nullptr;

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -215,6 +216,8 @@ TBMPImportForm::TBMPImportForm() : TForm(QStringLiteral("BMPImportForm")) {
   connect(reset_, &QPushButton::clicked, this, [this] { Reset(); });
   connect(ok_, &QPushButton::clicked, this, [this] { Okay(); });
   connect(cancel_, &QPushButton::clicked, this, [this] { close(); });
+  // Escape is Cancel, whichever control has the focus.
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] { close(); });
   for (QSlider* s : {brightness_, contrast_, saturation_, gamma_}) {
     connect(s, &QSlider::valueChanged, this, [this] { TrackBarChanged(); });
     s->installEventFilter(this);

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
@@ -180,6 +181,10 @@ class TScrPaintForm::Services : public graphics::PaintServices {
   void BuildGradient(std::vector<uint8_t>& levels, int width, int height, int style, bool dithered) override {
     if (auto* selector = Selector()) selector->BuildPaintGradient(levels, width, height, style, dithered);
   }
+  graphics::GradientSettings CurrentGradientSettings() override {
+    auto* selector = Selector();
+    return selector ? selector->PaintGradientSettings() : graphics::GradientSettings{};
+  }
   int NewImageZoom() override {
     if (!f_.area_) return 1;
     const QSize s = f_.area_->viewport()->size();
@@ -187,10 +192,13 @@ class TScrPaintForm::Services : public graphics::PaintServices {
   }
 
  private:
-  static TBrushSelectorForm* Selector() {
-    return TApplication::Instance().FindAs<TBrushSelectorForm>(QStringLiteral("BrushSelectorForm"));
+  // Kept once found: the fill asks for the gradient's settings at every point.
+  TBrushSelectorForm* Selector() {
+    if (!selector_) selector_ = TApplication::Instance().FindAs<TBrushSelectorForm>(QStringLiteral("BrushSelectorForm"));
+    return selector_;
   }
   TScrPaintForm& f_;
+  QPointer<TBrushSelectorForm> selector_;
 };
 
 // --- The view ---------------------------------------------------------------------------
@@ -296,10 +304,11 @@ TScrPaintForm::TScrPaintForm(Spectrum& zx, Settings& settings, FileUi& ui)
   text_->WindowsFontName = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family().toStdString();
   tools_->ColoursChanged = [this] { DrawColourPanel(); };
   setWindowTitle(QStringLiteral("ZOVODO$ Vavivevi"));
-  resize(760, 560);
-
   BuildMenus();
   BuildToolBar();
+  // Wide enough for both tool bars: nothing hides behind their overflow
+  // arrows at the first start.
+  resize(std::max({760, toolBar_->sizeHint().width(), toolBar2_->sizeHint().width()}), 560);
 
   auto* central = new QWidget(this);
   auto* row = new QHBoxLayout(central);
@@ -576,6 +585,7 @@ void TScrPaintForm::BuildToolBar() {
   addToolBarBreak();
   auto* tools = addToolBar(QStringLiteral("Tools"));
   tools->setObjectName(QStringLiteral("ToolBar2"));
+  toolBar2_ = tools;
   struct Item {
     const char* caption;
     int tag;
@@ -623,6 +633,15 @@ void TScrPaintForm::BuildToolBar() {
       }
       button->setMenu(menu);
       button->setPopupMode(QToolButton::MenuButtonPopup);
+      // As wide as its widest item, so the bar keeps its length whichever
+      // item is chosen.
+      int widest = 0;
+      for (const Item& item : b.items) {
+        button->setText(QString::fromLatin1(item.caption));
+        widest = std::max(widest, button->sizeHint().width());
+      }
+      button->setText(QString::fromLatin1(b.items.front().caption));
+      button->setMinimumWidth(widest);
     }
     connect(button, &QToolButton::clicked, this, [this, button] { ToolButton1Click(button); });
     tools->addWidget(button);
@@ -703,7 +722,7 @@ void TScrPaintForm::SyncTabs() {
   syncingTabs_ = true;
   while (tabs_->count() > paint_->ImageCount()) tabs_->removeTab(tabs_->count() - 1);
   for (int i = 0; i < paint_->ImageCount(); ++i) {
-    const QString caption = QString::fromStdString(paint_->TabCaptions[static_cast<size_t>(i)]);
+    const QString caption = QString::fromStdString(paint_->Images[static_cast<size_t>(i)]->TabCaption);
     if (i >= tabs_->count())
       tabs_->addTab(caption);
     else if (tabs_->tabText(i) != caption)
@@ -797,7 +816,7 @@ void TScrPaintForm::OnEnterMenuLoop() {
   state("Crosshair1", true, settings_.Opt_MouseImage == 2);
   state("None1", true, settings_.Opt_MouseImage == 0);
   state("ShowMarquee1", true, paint_->ShowMarquee);
-  state("Load1", sel);
+  state("Load1", true);  // a saved selection also loads onto a picture without one
   state("Saveas1", sel);
   state("Pastebitmap1", ClipboardHasBitmap());
   state("PacktoTape1", false);  // bound to no action
@@ -883,6 +902,7 @@ void TScrPaintForm::Command(int tag) {
       if (auto* importer = TApplication::Instance().FindAs<TBMPImportForm>(QStringLiteral("BMPImportForm"))) {
         tools_->EndPending();
         importer->ImportInto(p, ImportUndoHook(), ImportDoneHook(), this);
+        TakeFocusBack();
       }
       return;
     case 6: tools_->EndPending(); p.GrabFromDisplay(zx_.M().Memory); RenderPaintImage(); return;
@@ -1013,6 +1033,15 @@ void TScrPaintForm::PasteBitmapFromClipboard() {
   if (!importer) return;
   tools_->EndPending();
   importer->PasteBitmap(source, *paint_, ImportUndoHook(), ImportDoneHook(), this);
+  TakeFocusBack();
+}
+
+void TScrPaintForm::TakeFocusBack() {
+  // The importer is a window of its own: when it closes the window manager
+  // would activate the main window, not this one.
+  if (!isVisible()) return;
+  raise();
+  activateWindow();
 }
 
 void TScrPaintForm::SetGridSize() {
@@ -1075,7 +1104,7 @@ void TScrPaintForm::showEvent(QShowEvent* e) {
   view_->BuildViewPalettes(QApplication::palette().color(QPalette::Highlight).rgb());
   view_->Resize(area_->viewport()->width(), area_->viewport()->height());
   view_->Render(true, tools_->Overlay());
-  graphics::CopyImageContents(paint_->CurrentImage(), paint_->UndoSnapshot);
+  graphics::TakeUndoSnapshot(paint_->CurrentImage(), paint_->UndoSnapshot);
   paint_->PolyPoints.clear();
   paint_->CurrentTool = 0;
   tools_->MouseIsDown = false;

@@ -141,6 +141,8 @@ class TScrPaintForm : public TForm {
   void TimerTick();
   void SetChecks();
   void AfterImageCommand();
+  // Activates this window again after the importer closed.
+  void TakeFocusBack();
   void Command(int tag);
   TBMPImportForm::UndoHook ImportUndoHook();
   TBMPImportForm::DoneHook ImportDoneHook();
@@ -157,6 +159,7 @@ class TScrPaintForm : public TForm {
   TPaintViewArea* area_ = nullptr;
   QTabBar* tabs_ = nullptr;
   QToolBar* toolBar_ = nullptr;
+  QToolBar* toolBar2_ = nullptr;  // the tools
   std::array<QToolButton*, 13> toolButtons_{};
   QToolButton* currentToolButton_ = nullptr;
   QToolButton* zoomOut_ = nullptr;

@@ -1,6 +1,7 @@
 // The "Import Image File" window as a user meets it: opened through its
 // button and by a drop, cropped and placed with the mouse, reset, the
-// background swatch, Okay as a screen and as a selection, Cancel.
+// background swatch, Okay as a screen and as a selection, Cancel and Escape,
+// and every dithering method on pictures of exact Spectrum colours.
 #include "graphics/ui/image_import_form.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,45 @@ TEST_F(ImportWindow, ResetSwatchAndLabels) {
   EXPECT_EQ(form->Importer.ConvertedView.Pixel(4, 4) & 0xFFFFFF, 0xCA0000u);
 }
 
+// A picture of bands in Spectrum colours, pure white among them: under every
+// method of the "Dithering: " list, with and without BRIGHT, every pixel
+// keeps its colour (pure white no longer comes out pink).
+TEST_F(ImportWindow, ExactColoursStayAsTheyAreUnderEveryDitheringMethod) {
+  platform::TFastDIB bands(256, 192, 24);
+  const struct {
+    uint32_t colour;
+    int number;  // the Spectrum colour it is
+  } kBands[] = {{platform::Rgb(255, 255, 255), 7}, {platform::Rgb(0, 0, 0), 0}, {platform::Rgb(255, 0, 0), 2},
+                {platform::Rgb(197, 199, 197), 7}, {platform::Rgb(0, 202, 202), 5}, {platform::Rgb(255, 255, 0), 6},
+                {platform::Rgb(202, 0, 202), 3},   {platform::Rgb(255, 255, 255), 7}};
+  for (int y = 0; y < 192; ++y)
+    for (int x = 0; x < 256; ++x) bands.SetPixel(x, y, kBands[x / 32].colour);
+  const std::string path = (dir / "bands.bmp").string();
+  const std::vector<uint8_t> bytes = platform::EncodeBmp24(bands);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  form->TransferFileName = path;
+  form->Button1Click(false);
+  form->show();
+  auto* dithering = Find<QComboBox>("ComboBox2");
+  ASSERT_TRUE(dithering);
+  ASSERT_EQ(dithering->count(), 18);
+  for (const bool bright : {false, true}) {
+    auto* allowBright = Find<QCheckBox>("CheckBox2");
+    if (allowBright->isChecked() != bright) QTest::mouseClick(allowBright, Qt::LeftButton, {}, {8, allowBright->height() / 2});
+    ASSERT_EQ(form->Importer.AllowBright, bright);
+    for (int m = 0; m < dithering->count(); ++m) {
+      dithering->setCurrentIndex(m);
+      ASSERT_EQ(form->Importer.Dither, m);
+      const std::vector<uint8_t>& index = form->Importer.Result.PixelIndex;
+      for (int y = 0; y < 192; ++y)
+        for (int x = 0; x < 256; ++x)
+          ASSERT_EQ(index[static_cast<size_t>(y * 256 + x)] % 8, kBands[x / 32].number)
+              << dithering->itemText(m).toStdString() << (bright ? " BRIGHT" : "") << " at " << x << "," << y;
+    }
+  }
+}
+
 TEST_F(ImportWindow, OkayWritesTheScreenAsOneUndoStep) {
   form->TransferFileName = WriteBmp("p.bmp", 256, 192, platform::Rgb(0, 0, 0));
   form->Button1Click(false);
@@ -182,9 +222,18 @@ TEST_F(ImportWindow, OkayAsSelectionAndCancelAndShowingAgainUnticks) {
   form->TransferFileName = WriteBmp("p.bmp", 40, 40, platform::Rgb(255, 255, 255));
   form->Button1Click(false);
   form->show();
-  // Cancel writes nothing.
+  // Cancel writes nothing; nor does Escape, pressed where the focus is.
   QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
   EXPECT_FALSE(form->isVisible());
+  for (QWidget* focus : {static_cast<QWidget*>(Find<QComboBox>("ComboBox2")), static_cast<QWidget*>(Find<QSlider>("TrackBar1"))}) {
+    ASSERT_TRUE(focus);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible()) << focus->objectName().toStdString();
+  }
   EXPECT_TRUE(written.empty());
   EXPECT_TRUE(undo.empty());
   form->show();

@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -292,6 +293,50 @@ TEST_F(BrushSelector, ADitheredGradientFillsARectangleWithItsMap) {
     }
   EXPECT_GT(set, 0);
   EXPECT_LT(set, (w - 2) * (h - 2));
+}
+
+// Rectangles of one size filled with the Flood fill tool, the gradient's
+// rotation or repeats changed in the selector between them: each shows the
+// gradient as it was chosen for it.
+TEST_F(BrushSelector, EachFillShowsTheGradientAsChosenForIt) {
+  QToolButton* fillTool = form->ToolButton(2);
+  ASSERT_TRUE(fillTool);
+  fillTool->click();
+  ASSERT_EQ(form->Tools().Tool(), 7);
+  QWidget* port = form->ViewArea()->viewport();
+  auto at = [&](int x, int y) {
+    const graphics::PaintView& v = form->View();
+    const int z = Paint().CurrentImage().Zoom;
+    return QPoint(v.ControlLeft + x * z + z / 2 - v.ScrollX, v.ControlTop + y * z + z / 2 - v.ScrollY);
+  };
+  const int w = 40, h = 24;  // inside the outline
+  // Chooses the gradient, fills the outlined rectangle whose inside starts
+  // at (x0, y0) with a click, and compares the inside with the gradient's map.
+  auto fill = [&](int style, int rotation, int repeats, int x0, int y0) {
+    SCOPED_TRACE(testing::Message() << "style " << style << " rotation " << rotation << " repeats " << repeats);
+    graphics::TScrImage& im = Paint().CurrentImage();
+    for (int x = x0 - 1; x <= x0 + w; ++x) im.Pixel(x, y0 - 1) = im.Pixel(x, y0 + h) = 1;
+    for (int y = y0 - 1; y <= y0 + h; ++y) im.Pixel(x0 - 1, y) = im.Pixel(x0 + w, y) = 1;
+    WhileShown("FastIMG5", [&](TBrushSelectorForm& s) {
+      s.ComboBox2->setCurrentIndex(1);
+      s.findChildren<QRadioButton*>()[static_cast<size_t>(style)]->click();
+      s.TrackBar5->setValue(rotation);
+      s.TrackBar6->setValue(repeats);
+      s.ComboBox3->setCurrentIndex(4);
+      s.Button2->click();
+    });
+    QTest::mouseClick(port, Qt::LeftButton, {}, at(x0 + 5, y0 + 5));
+    graphics::GradientBuilder reference;
+    graphics::LevelMap map(w, h);
+    reference.BuildGradient(map, style, rotation, repeats, true, 4);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(im.Pixel(x0 + x, y0 + y), map.At(x, h - 1 - y) == 255 ? 1 : 0) << x << "," << y;
+  };
+  fill(0, 0, 0, 10, 10);
+  fill(0, 90, 0, 10, 50);
+  fill(1, 30, 0, 100, 10);
+  fill(1, 30, 3, 100, 50);
 }
 
 TEST_F(BrushSelector, AGraphicalPenFromAUdgPaintsWithItsFill) {

@@ -297,7 +297,7 @@ TEST_F(PaintCommands, DefineSelectionIsOneUndoStep) {
 }
 
 TEST_F(PaintCommands, MenuStatesOfTheseCommands) {
-  EXPECT_FALSE(Enabled("Load1"));
+  EXPECT_TRUE(Enabled("Load1"));  // a saved selection loads onto any picture
   EXPECT_FALSE(Enabled("Saveas1"));
   EXPECT_TRUE(Enabled("Copybitmap1"));
   EXPECT_TRUE(Enabled("Setgridsize1"));
@@ -322,7 +322,7 @@ TEST_F(PaintCommands, SelectionSavedAndLoadedThroughTheMenu) {
   EXPECT_EQ(std::filesystem::file_size(file), 8u + 3u * 50u);
   Trigger("Selectnone1");
   ASSERT_FALSE(Image().HasSelection);
-  Paint().SelectRectangle(100, 100, 102, 102, 0);
+  // Onto a picture without a selection: a new one floats at its stored place.
   Trigger("Load1");
   ASSERT_TRUE(Image().HasSelection);
   EXPECT_EQ(Image().SelX, 10);

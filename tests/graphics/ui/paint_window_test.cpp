@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <fstream>
@@ -25,6 +27,7 @@
 #include "emulation/headless.h"
 #include "files/rom_files.h"
 #include "files/test_util.h"
+#include "files/ui/qt_file_ui.h"
 #include "graphics/ui/image_import_form.h"
 #include "ide/ui/desktop_fixture.h"
 #include "graphics/ui/scr_preview_form.h"
@@ -142,6 +145,32 @@ TEST_F(PaintWindow, MenuStatesAndCaptions) {
   EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("[%1:1]").arg(zoom + 1)));
 }
 
+// At its first size every button of both tool bars shows, whichever item
+// the drop-down buttons hold: none is left behind an overflow arrow.
+TEST_F(PaintWindow, AtItsFirstSizeEveryToolBarButtonShows) {
+  TScrPaintForm fresh(zx->Zx(), settings, ui);
+  fresh.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+  auto shows = [&](QWidget* w) {
+    const QWidget* bar = w->parentWidget();
+    return w->isVisible() && w->geometry().right() < bar->width();
+  };
+  auto* top = fresh.findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+  ASSERT_TRUE(top);
+  QWidget* optimise = top->widgetForAction(fresh.Action(QStringLiteral("SpeedOptimise")));
+  ASSERT_TRUE(optimise);
+  EXPECT_TRUE(shows(optimise));
+  for (int n : {1, 2, 4, 5, 6, 7, 8, 10, 11, 12}) EXPECT_TRUE(shows(fresh.ToolButton(n))) << n;
+  for (int n : {12, 1, 5, 8}) {
+    const QList<QAction*> items = fresh.ToolButton(n)->menu()->actions();
+    for (QAction* item : items) {
+      if (item->isSeparator() || !item->property("tag").isValid()) continue;
+      fresh.ChooseToolItem(item);
+      EXPECT_TRUE(shows(fresh.ToolButton(10))) << item->text().toStdString();
+    }
+  }
+}
+
 TEST_F(PaintWindow, MaskPanelAndPaintModes) {
   auto clickMask = [&](int x) { QTest::mouseClick(form->MaskPanel(), Qt::LeftButton, {}, QPoint(x, 5)); };
   struct Step {
@@ -247,6 +276,60 @@ TEST_F(PaintWindow, ADeletedRecentFileDisappears) {
   Paint().RecentFiles.clear();
   form->OnEnterMenuLoop();
   EXPECT_FALSE(form->Menu(QStringLiteral("Recent1"))->isEnabled());
+}
+
+// Opening into a modified tab asks first; undoing the Open gives the tab its
+// own file back, so Save then writes the drawing there and the file just
+// opened is left as it was. Redo opens it again.
+TEST_F(PaintWindow, OpenAsksAndUndoingItGivesTheTabItsOwnFileBack) {
+  test::TempDir dir;
+  const std::string opened = (dir / "a.scr").string(), mine = (dir / "b.scr").string();
+  std::vector<char> screen(6912);
+  for (size_t i = 0; i < screen.size(); ++i) screen[i] = static_cast<char>(i * 13 + 1);
+  std::ofstream(opened, std::ios::binary).write(screen.data(), static_cast<std::streamsize>(screen.size()));
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  };
+  ui.dialogAnswer.Accepted = true;
+
+  Drag({10, 10}, {40, 30});
+  ui.dialogAnswer.Files = {mine};
+  Trigger("SaveAs1");
+  ASSERT_EQ(Image().FileName, mine);
+  Drag({50, 50}, {90, 60});
+  const auto drawing = Image().Pixels;
+  ASSERT_TRUE(Image().Modified);
+
+  ui.dialogAnswer.Files = {opened};
+  ui.answer = MessageResult::Cancel;
+  const size_t dialogs = ui.dialogs.size();
+  Trigger("Open1");
+  ASSERT_EQ(ui.questions.size(), 1u);
+  EXPECT_EQ(ui.questions[0].caption, "Save changes?");
+  EXPECT_EQ(ui.dialogs.size(), dialogs);  // cancelled before the dialog
+  EXPECT_EQ(Image().Pixels, drawing);
+  ui.answer = MessageResult::No;
+  Trigger("Open1");
+  ASSERT_EQ(Image().FileName, opened);
+  EXPECT_EQ(form->Tabs()->tabText(0), QStringLiteral("a.scr"));
+
+  QTest::keyClick(form->ViewArea(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Image().Pixels, drawing);
+  EXPECT_EQ(Image().FileName, mine);
+  EXPECT_EQ(form->Tabs()->tabText(0), QStringLiteral("Untitled1"));
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("ZOVODO$ Vavivevi - Untitled1  [%1:1]").arg(Image().Zoom));
+  Trigger("Save1");
+  EXPECT_EQ(bytes(opened), screen);
+  const std::vector<char> saved = bytes(mine);
+  ASSERT_EQ(saved.size(), 6912u);
+  graphics::TScrImage fromMine;
+  graphics::LoadScreenBytes(std::span(reinterpret_cast<const uint8_t*>(saved.data()), saved.size()), fromMine);
+  EXPECT_EQ(fromMine.Pixels, drawing);
+
+  Trigger("Redo1");
+  EXPECT_EQ(Image().FileName, opened);
+  EXPECT_EQ(form->Tabs()->tabText(0), QStringLiteral("a.scr"));
 }
 
 TEST_F(PaintWindow, DrawingSessionByMouseEvents) {
@@ -380,6 +463,66 @@ TEST_F(PaintWindow, ImportWritesThePictureIntoTheCurrentImage) {
   ASSERT_FALSE(Image().UndoList.empty());
   EXPECT_EQ(graphics::UndoRecordName(Image().UndoList.back()), "Image import");
   EXPECT_NE(Image().Attrs, decltype(Image().Attrs){});
+}
+
+// With the program's own dialogs (the main window their fallback owner): the
+// file dialogs of the paint window's menu and the importer open over the
+// paint window, and the paint window is active again when they close.
+TEST(PaintWindowDialogs, OpenOverThePaintWindowAndGiveItTheFocusBack) {
+  test::EnsureApp();
+  std::string why;
+  auto zx = HeadlessSpectrum::Create(testing_rom::Images(), false, &why);
+  ASSERT_TRUE(zx) << why;
+  QWidget mainWindow;  // the program's main window
+  mainWindow.setGeometry(600, 450, 150, 100);
+  mainWindow.show();
+  QtFileUi fileUi(&mainWindow);
+  Settings settings;
+  TScrPaintForm form(zx->Zx(), settings, fileUi);
+  TBMPImportForm importer;
+  importer.Ui = &fileUi;
+  form.setGeometry(0, 0, 560, 420);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto activate = [&] {
+    form.activateWindow();
+    return QTest::qWaitForWindowActive(&form);
+  };
+  // Runs the item; the first modal window it shows is noted (whether it is
+  // a file dialog, and its parent) and closed.
+  struct Shown {
+    QWidget* window = nullptr;  // gone once closed, if the item made it
+    bool fileDialog = false;
+    QWidget* parent = nullptr;
+  };
+  auto shownBy = [&](const char* item, const std::function<void(QWidget*)>& close) {
+    Shown shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (shown.window || !modal) return;
+      shown = {modal, qobject_cast<QFileDialog*>(modal) != nullptr, modal->parentWidget()};
+      close(modal);
+    });
+    poll.start(10);
+    form.Action(QString::fromLatin1(item))->trigger();
+    return shown;
+  };
+  for (const char* item : {"Open1", "SaveAs1"}) {
+    SCOPED_TRACE(item);
+    ASSERT_TRUE(activate());
+    const Shown dialog = shownBy(item, [](QWidget* w) { w->close(); });
+    EXPECT_TRUE(dialog.fileDialog);
+    EXPECT_EQ(dialog.parent, &form);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
+  }
+  ASSERT_TRUE(activate());
+  const Shown shown = shownBy("Import1", [](QWidget* w) {
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("Button4")), Qt::LeftButton);
+  });
+  EXPECT_EQ(shown.window, &importer);
+  EXPECT_FALSE(importer.isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
 }
 
 TEST_F(PaintWindow, NavigatorScrollsTheView) {
