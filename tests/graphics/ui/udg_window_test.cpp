@@ -418,6 +418,38 @@ TEST_F(UdgWindowTest, AssemblerTextToTheClipboardAndCutByItsKey) {
   EXPECT_EQ(window->StatusLine(), QStringLiteral(" Editing 20 graphic(s) from address 65368-65527"));
 }
 
+TEST_F(UdgWindowTest, UndoOfInsertOrDeleteKeepsTheFramesAndOverlayMadeSince) {
+  for (const bool insert : {false, true}) {
+    window->Set.CurrentGraphic = 4;
+    const Bytes bytes = window->Set.GraphicBytes;
+    const int count = window->Set.GraphicCount;
+    const QString status = window->StatusLine();
+    QTest::keyClick(window.get(), insert ? Qt::Key_Insert : Qt::Key_Delete, Qt::ShiftModifier);
+    ASSERT_EQ(window->Set.GraphicCount, count + (insert ? 1 : -1));
+    // Two frames and the overlay, made after the step.
+    QTest::keyClick(window.get(), Qt::Key_A);
+    window->Set.CurrentGraphic = 6;
+    QTest::keyClick(window.get(), Qt::Key_A);
+    QTest::keyClick(window.get(), Qt::Key_O);
+    const std::vector<graphics::UdgFrame> frames = window->Set.Frames;
+    const std::vector<uint16_t> overlay = window->Set.OverlayCells;
+    ASSERT_EQ(window->Set.FrameCount(), 2);
+    ASSERT_NE(overlay, std::vector<uint16_t>(overlay.size(), 0));
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(window->Set.GraphicCount, count) << insert;
+    EXPECT_EQ(window->Set.GraphicBytes, bytes) << insert;
+    EXPECT_EQ(window->Set.CurrentGraphic, 4) << insert;
+    EXPECT_EQ(window->StatusLine(), status) << insert;
+    EXPECT_EQ(window->Set.Frames, frames) << insert;
+    EXPECT_EQ(window->Set.OverlayCells, overlay) << insert;
+    EXPECT_TRUE(window->Button(21)->isEnabled()) << "the animation can still be played";
+    // The step itself starts the frames anew, as before.
+    QTest::keyClick(window.get(), insert ? Qt::Key_Delete : Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(window->Set.FrameCount(), 0);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+  }
+}
+
 TEST(UdgDialogWindows, GrabArrangementsAndTheBlockGrabber) {
   test::EnsureApp();
   FakeServices services;
