@@ -33,6 +33,7 @@ TAnimPreviewWindow::TAnimPreviewWindow() : TForm(QStringLiteral("AnimPreviewWind
   fastImg1_->setObjectName("FastIMG1");
   fastImg1_->Centred = true;
   fastImg1_->setMinimumSize(16, 16);
+  fastImg1_->installEventFilter(this);
   panelLayout->addWidget(fastImg1_);
   column->addWidget(panel1, 1);
 
@@ -118,7 +119,9 @@ void TAnimPreviewWindow::ShowFrame(int index) {
   shown.SetSize(frame.Width(), frame.Height(), 32);
   for (int y = 0; y < frame.Height(); ++y)
     for (int x = 0; x < frame.Width(); ++x) shown.ScanLine32(y)[x] = frame.Colors()[frame.ScanLine(y)[x]];
+  shownFrame_ = index;
   fastImg1_->update();
+  FormResize();
 }
 
 void TAnimPreviewWindow::TrackBar3Change() {
@@ -141,6 +144,14 @@ void TAnimPreviewWindow::FormResize() {
 void TAnimPreviewWindow::resizeEvent(QResizeEvent* e) {
   TForm::resizeEvent(e);
   FormResize();
+}
+
+bool TAnimPreviewWindow::eventFilter(QObject* watched, QEvent* e) {
+  // The area took another size (the window was sized, or the window manager
+  // framed it): at the fitting size the frame shown is fitted again.
+  if (watched == fastImg1_ && e->type() == QEvent::Resize && trackBar1_->value() == 0 && isVisible())
+    ShowFrame(shownFrame_);
+  return TForm::eventFilter(watched, e);
 }
 
 void TAnimPreviewWindow::Timer1Timer() {

@@ -49,6 +49,7 @@ class TAnimPreviewWindow : public TForm {
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void FormShow();
@@ -63,6 +64,7 @@ class TAnimPreviewWindow : public TForm {
   QCheckBox* checkBox1_;
   QPushButton* button1_;
   QTimer* timer1_;
+  int shownFrame_ = 0;  // the frame drawn last
 };
 
 }  // namespace talvoc::ui

@@ -533,5 +533,43 @@ TEST_F(UdgWindowTest, AnimationPreviewPlaysAndSavesAGif) {
   EXPECT_NE(text.out.find("DelayTime: 10"), std::string::npos);
 }
 
+TEST_F(UdgWindowTest, ThePreviewFitsTheFrameToItsAreaAndTellsTheSizeDrawn) {
+  for (int g = 1; g <= 3; ++g) {
+    window->Set.CurrentGraphic = g;
+    QTest::keyClick(window.get(), Qt::Key_A);
+  }
+  // The frame drawn lies inside the area, at the largest whole size that
+  // fits, and the label gives that size.
+  const auto fitted = [this](const char* when) {
+    TFastIMG* area = preview->Image();
+    const int k = std::min(area->width() / 8, area->height() / 8);
+    EXPECT_EQ(area->Bitmap.Width(), 8 * k) << when;
+    EXPECT_EQ(area->Bitmap.Height(), 8 * k) << when;
+    EXPECT_EQ(preview->SizeLabel()->text(), QStringLiteral("Size: %1x%1").arg(8 * k)) << when;
+  };
+  bool shown = false;
+  Answer([&] {
+    shown = preview->isVisible();
+    fitted("at the first show");
+    // The user makes the window larger, then lower, and plays it.
+    preview->resize(480, 420);
+    QApplication::processEvents();
+    fitted("after the window was made larger");
+    preview->resize(480, 300);
+    QApplication::processEvents();
+    fitted("after the window was made lower");
+    preview->Timer1Timer();
+    preview->Timer1Timer();
+    fitted("while playing");
+    // A chosen size is drawn at that size and told.
+    preview->SizeSlider()->setValue(5);
+    EXPECT_EQ(preview->Image()->Bitmap.Width(), 40);
+    EXPECT_EQ(preview->SizeLabel()->text(), QStringLiteral("Size: 40x40"));
+    preview->close();
+  });
+  window->Button(21)->click();
+  EXPECT_TRUE(shown);
+}
+
 }  // namespace
 }  // namespace talvoc::ui
