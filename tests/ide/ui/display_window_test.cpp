@@ -22,6 +22,12 @@ bool CellShows(Machine& m, int row, int column, char c) {
   return true;
 }
 
+// Colours alike but for the filters' 16-bit rounding.
+bool Near(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 &&
+         std::abs(qBlue(a) - qBlue(b)) <= 8;
+}
+
 }  // namespace
 
 TEST_F(Desktop, TheBootedMachineIsShown) {
@@ -93,6 +99,58 @@ TEST_F(Desktop, ZoomSizesAndScalingMethods) {
 
   Display().SetScale(100);
   EXPECT_EQ(Display().ImageRect().size(), QSize(320, 240));
+}
+
+TEST_F(Desktop, EverySizeItemShowsItsSizeWholeAndFiltered) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  // Hq2x in the Options dialog, which ticks the aspect and integer scaling.
+  settings.Opt_RenderMethod = rmHq;
+  settings.Opt_IntegerScaling = settings.Opt_MaintainAspect = true;
+  struct Size {
+    const char* item;
+    int scale;
+  };
+  for (auto [item, scale] : {Size{"N100320x2401", 1}, Size{"N200640x4801", 2}, Size{"N3001", 3},
+                             Size{"N4001", 4}, Size{"N6001920x14401", 6}}) {
+    Display().Item(item)->trigger();
+    const int w = 320 * scale, h = 240 * scale;
+    ASSERT_TRUE(WaitFor([&] { return Display().Picture().size() == QSize(w, h); })) << item;
+    EXPECT_TRUE(Display().centralWidget()->rect().contains(Display().ImageRect())) << item;
+    QTest::qWait(50);  // a frame drawn at this size, surely
+    const QImage p = Display().Picture().copy();
+    // The whole border: its corners and the middle of every edge are white.
+    for (QPoint at : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1), QPoint(w / 2, 0),
+                      QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)})
+      EXPECT_TRUE(Near(p.pixel(at), 0xFFC5C7C5u)) << item << " at " << at.x() << "," << at.y();
+    // The copyright line, at the bottom of the paper: each picture pixel is
+    // a block of scale x scale, and the filter smooths the letters' edges
+    // (blocks of more than one colour, and colours between ink and paper).
+    int mixedBlocks = 0, blends = 0;
+    for (int py = 24 + 23 * 8; py < 24 + 24 * 8; ++py)
+      for (int px = 32; px < 32 + 256; ++px) {
+        const QRgb first = p.pixel(px * scale, py * scale);
+        bool mixed = false;
+        for (int dy = 0; dy < scale; ++dy)
+          for (int dx = 0; dx < scale; ++dx) {
+            const QRgb c = p.pixel(px * scale + dx, py * scale + dy);
+            mixed |= c != first;
+            blends += !Near(c, 0xFFC5C7C5u) && !Near(c, 0xFF000000u);
+          }
+        mixedBlocks += mixed;
+      }
+    if (scale == 1) {
+      EXPECT_EQ(mixedBlocks + blends, 0) << "100 % is the picture itself";
+    } else {
+      EXPECT_GT(mixedBlocks, 20) << item;
+      EXPECT_GT(blends, 20) << item;
+    }
+  }
+  // The size items other than 100 % and 200 % are told by the custom item.
+  Display().Item("N4001")->trigger();
+  emit Display().Menu("WindowSize1")->aboutToShow();
+  EXPECT_EQ(Display().Item("Custom1")->text().toStdString(), "Custom Size (1280x960)");
+  EXPECT_TRUE(Display().Item("Custom1")->isChecked());
 }
 
 TEST(QtKeys, VirtualKeys) {
