@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QRegion>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -210,6 +211,7 @@ void TDisplayWindow::SetWindowRegion() {
 }
 
 void TDisplayWindow::SetScale(int percent) {
+  if (percent != 100) holdHundred_ = false;
   const auto [w, h] = ImageSizeForScale(percent, imageRect_.width());
   // The panel is the image plus its 8-pixel margin; the window adds its menu bar.
   resize(w + 8, h + 8 + menuBar()->height());
@@ -222,15 +224,37 @@ void TDisplayWindow::EndStartingUp() {
   panel_->setMinimumSize(256 + 8, 192 + 8);
 }
 
+bool TDisplayWindow::StoredSizeUsable() const {
+  const WindowPlacement* p = settings_.FindWindowPlacement(Name().toStdString());
+  if (!p || !p->Width || !p->Height) return false;
+  // Smaller than the window can be made (the paper and its margin below the
+  // menu bar): not a size the user chose.
+  return PanelWidthAllowed(*p->Width) && PanelHeightAllowed(*p->Height - menuBar()->sizeHint().height());
+}
+
 void TDisplayWindow::resizeEvent(QResizeEvent* e) {
   TForm::resizeEvent(e);
   FormResize();
+  // The window manager frames the window after it is shown and may take the
+  // frame out of the size asked for: 100 % is asked for again.
+  if (holdHundred_ && panel_->size() != QSize(320 + 8, 240 + 8))
+    QTimer::singleShot(0, this, [this] {
+      if (holdHundred_) SetScale(100);
+    });
 }
 
 void TDisplayWindow::showEvent(QShowEvent* e) {
   TForm::showEvent(e);
   if (!shown_) {
     shown_ = true;
+    // A first start, or a stored size missing or damaged: 100 %, the
+    // picture 320 x 240 below the menu bar, held there while the window
+    // manager frames the window.
+    if (!StoredSizeUsable()) {
+      holdHundred_ = true;
+      QTimer::singleShot(1000, this, [this] { holdHundred_ = false; });
+      SetScale(100);
+    }
     FormResize();
   }
 }

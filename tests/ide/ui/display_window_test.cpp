@@ -1,10 +1,14 @@
 // The display window: the booted machine on screen, keys reaching the ROM,
 // the zoom sizes and the scaling methods.
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
+
+#include <regex>
 
 #include "core/ui/qt_keys.h"
 #include "desktop_fixture.h"
+#include "platform/file_io.h"
 
 using namespace talvoc;
 using namespace talvoc::test;
@@ -151,6 +155,43 @@ TEST_F(Desktop, EverySizeItemShowsItsSizeWholeAndFiltered) {
   emit Display().Menu("WindowSize1")->aboutToShow();
   EXPECT_EQ(Display().Item("Custom1")->text().toStdString(), "Custom Size (1280x960)");
   EXPECT_TRUE(Display().Item("Custom1")->isChecked());
+}
+
+TEST_F(Desktop, AStartWithoutAGoodStoredSizeShowsThePictureAtAHundredPercent) {
+  // The picture exactly 320 x 240 in the panel below the menu bar.
+  const auto atHundred = [&](const std::string& when) {
+    ASSERT_TRUE(WaitFor([&] { return Display().isVisible() && Display().Picture().size() == QSize(320, 240); }))
+        << when;
+    EXPECT_EQ(Display().ImageRect().size(), QSize(320, 240)) << when;
+    EXPECT_EQ(Display().centralWidget()->size(), QSize(328, 248)) << when;
+    EXPECT_GT(Display().centralWidget()->y(), Display().menuBar()->geometry().bottom()) << when;
+  };
+  // Exits, gives the settings file the display window's placement line
+  // (none when empty) and starts again.
+  const auto restartWith = [&](const std::string& line) {
+    Main().close();
+    const auto ini = platform::ReadWholeFile(SettingsFilePath());
+    ASSERT_TRUE(ini);
+    const std::string text = std::regex_replace(std::string(ini->begin(), ini->end()),
+                                                std::regex("DisplayWindow=[^\r\n]*\r?\n"), line);
+    ASSERT_TRUE(platform::WriteFileAtomic(SettingsFilePath(), text));
+    ui::DestroyForms();
+    settings = Settings{};
+    forms = ui::CreateStartForms(settings, fileUi);
+    ASSERT_TRUE(Start());
+  };
+  ASSERT_TRUE(Start());
+  atHundred("a first start");
+  for (const std::string line : {"", "DisplayWindow=1,700,10,abc,def\r\n", "DisplayWindow=1,700,10\r\n",
+                                 "DisplayWindow=1,700,10,100,60\r\n", "DisplayWindow=1,700,10,0,-5\r\n"}) {
+    restartWith(line);
+    atHundred("stored: " + line);
+  }
+  // A size the user chose comes back.
+  Display().Item("N200640x4801")->trigger();
+  ASSERT_TRUE(Restart());
+  ASSERT_TRUE(WaitFor([&] { return Display().Picture().size() == QSize(640, 480); }));
+  EXPECT_EQ(Display().centralWidget()->size(), QSize(648, 488));
 }
 
 TEST(QtKeys, VirtualKeys) {
