@@ -232,15 +232,28 @@ bool TDisplayWindow::StoredSizeUsable() const {
   return PanelWidthAllowed(*p->Width) && PanelHeightAllowed(*p->Height - menuBar()->sizeHint().height());
 }
 
+void TDisplayWindow::PlaceAtHundred() {
+  // The frame where it was to be, as large as the frame now is around a
+  // panel of the picture and its margin.
+  const QRect frame = frameGeometry(), client = geometry();
+  const int w = 320 + 8 + frame.width() - client.width();
+  const int h = 240 + 8 + menuBar()->height() + frame.height() - client.height();
+  SetBounds({holdAt_.x(), holdAt_.y(), w, h});
+}
+
 void TDisplayWindow::resizeEvent(QResizeEvent* e) {
   TForm::resizeEvent(e);
   FormResize();
-  // The window manager frames the window after it is shown and may take the
-  // frame out of the size asked for: 100 % is asked for again.
-  if (holdHundred_ && panel_->size() != QSize(320 + 8, 240 + 8))
+  if (!holdHundred_) return;
+  // The window manager frames the window after it is shown, and the frame
+  // asked for before may then leave less room inside: 100 % is asked for
+  // again, with the frame as it is, until the window is framed at 100 %.
+  if (panel_->size() != QSize(320 + 8, 240 + 8))
     QTimer::singleShot(0, this, [this] {
-      if (holdHundred_) SetScale(100);
+      if (holdHundred_) PlaceAtHundred();
     });
+  else if (frameGeometry() != geometry())
+    holdHundred_ = false;
 }
 
 void TDisplayWindow::showEvent(QShowEvent* e) {
@@ -248,12 +261,13 @@ void TDisplayWindow::showEvent(QShowEvent* e) {
   if (!shown_) {
     shown_ = true;
     // A first start, or a stored size missing or damaged: 100 %, the
-    // picture 320 x 240 below the menu bar, held there while the window
-    // manager frames the window.
+    // picture 320 x 240 below the menu bar, where the window was to be.
     if (!StoredSizeUsable()) {
+      const TRect placed = Bounds();
+      holdAt_ = QPoint(placed.Left, placed.Top);
       holdHundred_ = true;
-      QTimer::singleShot(1000, this, [this] { holdHundred_ = false; });
-      SetScale(100);
+      QTimer::singleShot(2000, this, [this] { holdHundred_ = false; });
+      PlaceAtHundred();
     }
     FormResize();
   }
