@@ -1,5 +1,7 @@
 #include "graphics/ui/anim_preview_window.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -134,7 +136,17 @@ void TAnimPreviewWindow::TrackBar3Change() {
 void TAnimPreviewWindow::ComboBox1Change() {
   button1_->setFocus();
   ShowFrame(Animation.FrameIndex);
+  GrowToFrame();
   FormResize();
+}
+
+void TAnimPreviewWindow::GrowToFrame() {
+  const int moreW = std::max(0, fastImg1_->Bitmap.Width() - fastImg1_->width());
+  const int moreH = std::max(0, fastImg1_->Bitmap.Height() - fastImg1_->height());
+  if (moreW == 0 && moreH == 0) return;
+  const TRect frame = Bounds(), screen = ScreenRectOf(this);
+  KeepBoundsOnScreen(this, frame.Left, frame.Top, std::min(frame.Width + moreW, std::max(frame.Width, screen.Width)),
+                     std::min(frame.Height + moreH, std::max(frame.Height, screen.Height)));
 }
 
 void TAnimPreviewWindow::FormResize() {

@@ -55,6 +55,9 @@ class TAnimPreviewWindow : public TForm {
   void FormShow();
   void FormResize();
   void ShowPlayState();
+  // A chosen size larger than the area: the window grows, as far as the
+  // screen allows, until the area holds the frame.
+  void GrowToFrame();
   TFastIMG* fastImg1_;
   QToolButton* speedButton21_;
   QSlider* trackBar3_;

@@ -561,10 +561,16 @@ TEST_F(UdgWindowTest, ThePreviewFitsTheFrameToItsAreaAndTellsTheSizeDrawn) {
     preview->Timer1Timer();
     preview->Timer1Timer();
     fitted("while playing");
-    // A chosen size is drawn at that size and told.
+    // A chosen size is drawn at that size and told; the window grows until
+    // the area holds it.
     preview->SizeSlider()->setValue(5);
     EXPECT_EQ(preview->Image()->Bitmap.Width(), 40);
     EXPECT_EQ(preview->SizeLabel()->text(), QStringLiteral("Size: 40x40"));
+    preview->SizeSlider()->setValue(preview->SizeSlider()->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(preview->SizeLabel()->text(), QStringLiteral("Size: 264x264"));
+    EXPECT_GE(preview->Image()->width(), 264);
+    EXPECT_GE(preview->Image()->height(), 264);
     preview->close();
   });
   window->Button(21)->click();
