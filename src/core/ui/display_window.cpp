@@ -211,7 +211,7 @@ void TDisplayWindow::SetWindowRegion() {
 }
 
 void TDisplayWindow::SetScale(int percent) {
-  if (percent != 100) holdHundred_ = false;
+  holdHundred_ = false;  // a size chosen now stands
   const auto [w, h] = ImageSizeForScale(percent, imageRect_.width());
   // The panel is the image plus its 8-pixel margin; the window adds its menu bar.
   resize(w + 8, h + 8 + menuBar()->height());
@@ -233,12 +233,13 @@ bool TDisplayWindow::StoredSizeUsable() const {
 }
 
 void TDisplayWindow::PlaceAtHundred() {
-  // The frame where it was to be, as large as the frame now is around a
-  // panel of the picture and its margin.
+  // The frame where it is to be (or where the user put it), as large as the
+  // frame now is around a panel of the picture and its margin.
+  const TRect at = Bounds();
   const QRect frame = frameGeometry(), client = geometry();
   const int w = 320 + 8 + frame.width() - client.width();
   const int h = 240 + 8 + menuBar()->height() + frame.height() - client.height();
-  SetBounds({holdAt_.x(), holdAt_.y(), w, h});
+  SetBounds({at.Left, at.Top, w, h});
 }
 
 void TDisplayWindow::resizeEvent(QResizeEvent* e) {
@@ -263,8 +264,6 @@ void TDisplayWindow::showEvent(QShowEvent* e) {
     // A first start, or a stored size missing or damaged: 100 %, the
     // picture 320 x 240 below the menu bar, where the window was to be.
     if (!StoredSizeUsable()) {
-      const TRect placed = Bounds();
-      holdAt_ = QPoint(placed.Left, placed.Top);
       holdHundred_ = true;
       QTimer::singleShot(2000, this, [this] { holdHundred_ = false; });
       PlaceAtHundred();

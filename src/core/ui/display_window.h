@@ -114,7 +114,7 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   void SetWindowRegion();
   // The stored size of the window is there and one the user could have made.
   bool StoredSizeUsable() const;
-  // Sizes the window for 100 % at holdAt_ (its frame's top-left corner).
+  // Sizes the window for 100 %, its frame's top-left corner kept.
   void PlaceAtHundred();
 
   Emulation& emu_;
@@ -130,7 +130,6 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   bool shown_ = false;
   // Just shown at 100 % for want of a stored size: kept there while framed.
   bool holdHundred_ = false;
-  QPoint holdAt_;
 
   // The key being handled (its text and modifiers) and the keys held.
   QString keyText_;
