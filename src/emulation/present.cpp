@@ -63,6 +63,39 @@ void CopyCentred(int srcW, int srcH, TFastDIB& image, Lookup pixelRow) {
   }
 }
 
+// A magnified picture enlarged over the whole image by the nearest pixel.
+// Magnified k times and shown n times (n > k), each pixel of the Spectrum
+// picture still covers exactly n x n image pixels: x maps to x k / n of the
+// magnified picture, whose pixel x / k is the picture's pixel x / n.
+template <typename Lookup>
+void EnlargeNearest(int srcW, int srcH, TFastDIB& image, Lookup pixelRow) {
+  const int W = image.Width(), H = image.Height();
+  std::vector<uint32_t> row(static_cast<size_t>(srcW));
+  std::vector<int> xs(static_cast<size_t>(W));
+  for (int x = 0; x < W; ++x) xs[x] = static_cast<int>(static_cast<int64_t>(x) * srcW / W);
+  int converted = -1;
+  for (int y = 0; y < H; ++y) {
+    const int sy = static_cast<int>(static_cast<int64_t>(y) * srcH / H);
+    if (sy != converted) {
+      pixelRow(sy, row.data(), 0, srcW);
+      converted = sy;
+    }
+    uint32_t* out = image.ScanLine32(y);
+    for (int x = 0; x < W; ++x) out[x] = row[xs[x]];
+  }
+}
+
+// The factor a filter family magnifies by for an image scale times the
+// picture: the scale itself where the family has it, else its largest
+// factor that divides the scale (even sub-pixels), else its largest.
+int FilterFactor(int method, int scale) {
+  const int top = (method == rmSuper2xSaI || method == rmSuperEagle) ? 2 : 4;
+  if (scale <= top) return scale;
+  for (int k = top; k >= 2; --k)
+    if (scale % k == 0) return k;
+  return top;
+}
+
 uint32_t From565(uint16_t p) {
   const uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
   return platform::Rgb(static_cast<uint8_t>((r << 3) | (r >> 2)), static_cast<uint8_t>((g << 2) | (g >> 4)),
@@ -259,16 +292,24 @@ void DisplayPresenter::Present(const TFastDIB& picture, uint8_t border, TFastDIB
     else
       StretchAveraging(picture, image);
   };
+  // A magnified picture fills the image: copied as it is where it has the
+  // image's scale, else enlarged to it.
+  const auto show = [&](int srcW, int srcH, auto pixelRow) {
+    if (srcW / kPicW < scale)
+      EnlargeNearest(srcW, srcH, image, pixelRow);
+    else
+      CopyCentred(srcW, srcH, image, pixelRow);
+  };
   const auto copyScaled = [&](const TFastDIB& scaled) {
     const auto& colours = scaled.Colors();
-    CopyCentred(scaled.Width(), scaled.Height(), image, [&](int y, uint32_t* out, int x0, int x1) {
+    show(scaled.Width(), scaled.Height(), [&](int y, uint32_t* out, int x0, int x1) {
       const uint8_t* in = scaled.ScanLine(y);
       for (int x = x0; x < x1; ++x) out[x] = colours[in[x]];
     });
   };
   const auto copyOutput16 = [&] {
     const TSurface16& o = filters_.Output16;
-    CopyCentred(o.Width, o.Height, image, [&](int y, uint32_t* out, int x0, int x1) {
+    show(o.Width, o.Height, [&](int y, uint32_t* out, int x0, int x1) {
       const uint16_t* in = o.Row(y);
       if (o.Rgb565)
         for (int x = x0; x < x1; ++x) out[x] = From565(in[x]);
@@ -289,30 +330,28 @@ void DisplayPresenter::Present(const TFastDIB& picture, uint8_t border, TFastDIB
     switch (options.Method) {
       case rmBilinear: StretchBilinear(picture, image); break;
       case rmScale2x:
-        // Above 4 times there is no rule of this family: the plain stretch.
-        if (scale == 2) Scale2x(picture, scaled_, border), copyScaled(scaled_);
-        else if (scale == 3) Scale3x(picture, scaled_, border), copyScaled(scaled_);
-        else if (scale == 4) Scale4x(picture, scaled_, border, intermediate_), copyScaled(scaled_);
-        else if (scale == 1) image.Fill(picture.Colors()[border]), copyScaled(picture);
-        else StretchNearest(picture, image);
-        break;
-      case rmHq:
-        if (scale >= 2 && scale <= 4) {
-          makeFilterPalettes();
-          if (scale == 2) RenderHq2x(picture, palette16_, filters_);
-          else if (scale == 3) RenderHq3x(picture, palette16_, filters_);
-          else RenderHq4x(picture, palette16_, filters_);
-          copyOutput16();
-        } else if (scale == 1) {
+      case rmHq: {
+        const int k = FilterFactor(options.Method, scale);
+        if (k <= 1) {
           image.Fill(picture.Colors()[border]);
           copyScaled(picture);
+        } else if (options.Method == rmScale2x) {
+          if (k == 2) Scale2x(picture, scaled_, border);
+          else if (k == 3) Scale3x(picture, scaled_, border);
+          else Scale4x(picture, scaled_, border, intermediate_);
+          copyScaled(scaled_);
         } else {
-          StretchNearest(picture, image);
+          makeFilterPalettes();
+          if (k == 2) RenderHq2x(picture, palette16_, filters_);
+          else if (k == 3) RenderHq3x(picture, palette16_, filters_);
+          else RenderHq4x(picture, palette16_, filters_);
+          copyOutput16();
         }
         break;
+      }
       case rmSuper2xSaI:
       case rmSuperEagle:
-        if (scale == 2) {
+        if (scale >= 2) {
           makeFilterPalettes();
           if (options.Method == rmSuper2xSaI) RenderSuper2xSaI(picture, palette15_, palette15_[border], filters_);
           else RenderSuperEagle(picture, palette15_, palette15_[border], filters_);
@@ -333,9 +372,11 @@ TRect FitDisplayImage(int panelWidth, int panelHeight, const DisplayLayoutOption
   int w = std::max(panelWidth - 8, kPicW);
   int h = std::max(panelHeight - 8, kPicH);
   const bool magnifier = IsMagnifierMethod(o.Method);
+  // Whole multiples of the picture, border included: the whole picture
+  // shows, each of its pixels a block of whole image pixels.
   if (o.IntegerScaling || magnifier) {
-    w = (w / kPaperW) * kPicW;
-    h = (h / kPaperH) * kPicH;
+    w = (w / kPicW) * kPicW;
+    h = (h / kPicH) * kPicH;
   }
   if (o.MaintainAspect || magnifier) {
     if (h >= 0.75 * w)

@@ -48,7 +48,10 @@ class DisplayPresenter {
  public:
   // Fills image (32 bits; its size is the layout's) from picture (8 bits,
   // 320 x 240, colour table set). border: the colour index of the border.
-  // An image of 2 pixels or less in either direction is left alone.
+  // An image of 2 pixels or less in either direction is left alone. The
+  // magnifying methods filter at the image's whole scale where they have
+  // that factor, else at a lower one enlarged to it (Scale2x and hq at 6
+  // times: 3 times, doubled; the 2xSaI family always at 2).
   void Present(const platform::TFastDIB& picture, uint8_t border, platform::TFastDIB& image,
                const PresentOptions& options);
 

@@ -159,10 +159,16 @@ TEST(DisplayGeometry, FittingTheImageIntoThePanel) {
   EXPECT_EQ(FitDisplayImage(500, 300, {rmStretch, false, false, true}), (TRect{4, 4, 492, 292}));
   // 1:1 aspect.
   EXPECT_EQ(FitDisplayImage(1000, 500, {rmStretch, false, true, true}), (TRect{172, 4, 656, 492}));
-  // Integer scaling may make the image larger than the panel.
+  // Integer scaling takes whole multiples of the picture that fit.
   const TRect r = FitDisplayImage(600, 600, {rmStretch, true, false, true});
-  EXPECT_EQ(r.Width, 640);
-  EXPECT_EQ(r.Height, 720);
+  EXPECT_EQ(r.Width, 320);
+  EXPECT_EQ(r.Height, 480);
+  // Each zoom size's panel holds that size whole with every magnifier.
+  for (int method : {rmScale2x, rmHq, rmSuper2xSaI, rmSuperEagle})
+    for (int scale : {1, 2, 3, 4, 6})
+      EXPECT_EQ(FitDisplayImage(320 * scale + 8, 240 * scale + 8, {method, true, true, false}),
+                (TRect{2, 2, 320 * scale, 240 * scale}))
+          << method << " x" << scale;
   // Never smaller than the picture.
   EXPECT_EQ(FitDisplayImage(100, 100, {rmStretch, false, false, true}).Width, 320);
 }

@@ -32,18 +32,39 @@ bool SameImage(const platform::TFastDIB& a, const platform::TFastDIB& b) {
   return true;
 }
 
-TEST(MagnifierDispatch, FallsBackToThePlainStretchWhereNoFilterApplies) {
-  struct Case {
-    int method, width, height;
+// a enlarged to width x height by the nearest pixel.
+platform::TFastDIB Enlarged(const platform::TFastDIB& a, int width, int height) {
+  platform::TFastDIB out(width, height, 32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      out.ScanLine32(y)[x] = a.ScanLine32(y * a.Height() / height)[x * a.Width() / width];
+  return out;
+}
+
+TEST(MagnifierDispatch, EveryMagnifierFiltersAtEveryWholeScale) {
+  // Where a family has the factor, the filter runs at it.
+  struct Exact {
+    int method, scale;
   };
-  for (auto c : {Case{rmSuper2xSaI, 960, 720}, Case{rmSuperEagle, 1280, 960}, Case{rmHq, 1600, 1200},
-                 Case{rmHq, 1920, 1440}})
-    EXPECT_TRUE(SameImage(Present(c.method, c.width, c.height), Present(rmStretch, c.width, c.height)))
-        << c.method << " at " << c.width;
-  // And a filter really runs where one applies.
-  for (auto c : {Case{rmSuper2xSaI, 640, 480}, Case{rmHq, 640, 480}, Case{rmHq, 960, 720}, Case{rmHq, 1280, 960}})
-    EXPECT_FALSE(SameImage(Present(c.method, c.width, c.height), Present(rmStretch, c.width, c.height)))
-        << c.method << " at " << c.width;
+  for (auto c : {Exact{rmSuper2xSaI, 2}, Exact{rmSuperEagle, 2}, Exact{rmHq, 2}, Exact{rmHq, 3}, Exact{rmHq, 4}})
+    EXPECT_FALSE(SameImage(Present(c.method, 320 * c.scale, 240 * c.scale),
+                           Present(rmStretch, 320 * c.scale, 240 * c.scale)))
+        << c.method << " x" << c.scale;
+  // Elsewhere it runs at a factor it has (one that divides the scale where
+  // there is one) and the result is enlarged: still filtered, and each
+  // picture pixel still covers scale x scale image pixels.
+  struct Lower {
+    int method, scale, factor;
+  };
+  for (auto c : {Lower{rmSuper2xSaI, 3, 2}, Lower{rmSuper2xSaI, 4, 2}, Lower{rmSuperEagle, 4, 2},
+                 Lower{rmSuperEagle, 6, 2}, Lower{rmHq, 5, 4}, Lower{rmHq, 6, 3}, Lower{rmScale2x, 6, 3},
+                 Lower{rmScale2x, 5, 4}}) {
+    const int w = 320 * c.scale, h = 240 * c.scale;
+    const auto image = Present(c.method, w, h);
+    EXPECT_TRUE(SameImage(image, Enlarged(Present(c.method, 320 * c.factor, 240 * c.factor), w, h)))
+        << c.method << " x" << c.scale;
+    EXPECT_FALSE(SameImage(image, Present(rmStretch, w, h))) << c.method << " x" << c.scale;
+  }
 }
 
 TEST(MagnifierDispatch, ShowsTheUnfilteredPictureAtFactorOne) {

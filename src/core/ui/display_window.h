@@ -112,6 +112,10 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   void OnEnterMenuLoop();
   DisplayLayoutOptions LayoutOptions() const;
   void SetWindowRegion();
+  // The stored size of the window is there and one the user could have made.
+  bool StoredSizeUsable() const;
+  // Sizes the window for 100 %, its frame's top-left corner kept.
+  void PlaceAtHundred();
 
   Emulation& emu_;
   Settings& settings_;
@@ -124,6 +128,8 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   int presented_ = 0;
   int displayScale_ = 1;
   bool shown_ = false;
+  // Just shown at 100 % for want of a stored size: kept there while framed.
+  bool holdHundred_ = false;
 
   // The key being handled (its text and modifiers) and the keys held.
   QString keyText_;

@@ -1,5 +1,7 @@
 #include "graphics/ui/anim_preview_window.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -33,6 +35,7 @@ TAnimPreviewWindow::TAnimPreviewWindow() : TForm(QStringLiteral("AnimPreviewWind
   fastImg1_->setObjectName("FastIMG1");
   fastImg1_->Centred = true;
   fastImg1_->setMinimumSize(16, 16);
+  fastImg1_->installEventFilter(this);
   panelLayout->addWidget(fastImg1_);
   column->addWidget(panel1, 1);
 
@@ -118,7 +121,9 @@ void TAnimPreviewWindow::ShowFrame(int index) {
   shown.SetSize(frame.Width(), frame.Height(), 32);
   for (int y = 0; y < frame.Height(); ++y)
     for (int x = 0; x < frame.Width(); ++x) shown.ScanLine32(y)[x] = frame.Colors()[frame.ScanLine(y)[x]];
+  shownFrame_ = index;
   fastImg1_->update();
+  FormResize();
 }
 
 void TAnimPreviewWindow::TrackBar3Change() {
@@ -131,7 +136,17 @@ void TAnimPreviewWindow::TrackBar3Change() {
 void TAnimPreviewWindow::ComboBox1Change() {
   button1_->setFocus();
   ShowFrame(Animation.FrameIndex);
+  GrowToFrame();
   FormResize();
+}
+
+void TAnimPreviewWindow::GrowToFrame() {
+  const int moreW = std::max(0, fastImg1_->Bitmap.Width() - fastImg1_->width());
+  const int moreH = std::max(0, fastImg1_->Bitmap.Height() - fastImg1_->height());
+  if (moreW == 0 && moreH == 0) return;
+  const TRect frame = Bounds(), screen = ScreenRectOf(this);
+  KeepBoundsOnScreen(this, frame.Left, frame.Top, std::min(frame.Width + moreW, std::max(frame.Width, screen.Width)),
+                     std::min(frame.Height + moreH, std::max(frame.Height, screen.Height)));
 }
 
 void TAnimPreviewWindow::FormResize() {
@@ -141,6 +156,14 @@ void TAnimPreviewWindow::FormResize() {
 void TAnimPreviewWindow::resizeEvent(QResizeEvent* e) {
   TForm::resizeEvent(e);
   FormResize();
+}
+
+bool TAnimPreviewWindow::eventFilter(QObject* watched, QEvent* e) {
+  // The area took another size (the window was sized, or the window manager
+  // framed it): at the fitting size the frame shown is fitted again.
+  if (watched == fastImg1_ && e->type() == QEvent::Resize && trackBar1_->value() == 0 && isVisible())
+    ShowFrame(shownFrame_);
+  return TForm::eventFilter(watched, e);
 }
 
 void TAnimPreviewWindow::Timer1Timer() {

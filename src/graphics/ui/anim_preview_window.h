@@ -49,11 +49,15 @@ class TAnimPreviewWindow : public TForm {
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void FormShow();
   void FormResize();
   void ShowPlayState();
+  // A chosen size larger than the area: the window grows, as far as the
+  // screen allows, until the area holds the frame.
+  void GrowToFrame();
   TFastIMG* fastImg1_;
   QToolButton* speedButton21_;
   QSlider* trackBar3_;
@@ -63,6 +67,7 @@ class TAnimPreviewWindow : public TForm {
   QCheckBox* checkBox1_;
   QPushButton* button1_;
   QTimer* timer1_;
+  int shownFrame_ = 0;  // the frame drawn last
 };
 
 }  // namespace talvoc::ui

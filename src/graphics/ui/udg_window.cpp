@@ -366,11 +366,14 @@ void TUDGWindow::RenderStrip() {
 
 void TUDGWindow::RenderFrames(bool reset) {
   const int height = graphics::FrameStrip::PanelHeight(Set);
-  if (reset || framePanelHeight_ != height || Set.Frames.empty()) {
-    const int change = height - framePanelHeight_;
+  // Another graphic height (New, Open, or an Undo back across them): the
+  // panel follows; the frames stay unless the caller starts them anew.
+  if (framePanelHeight_ != height) {
     panel2_->setFixedHeight(height);
-    if (framePanelHeight_ != 0 && change != 0 && isVisible()) resize(width(), height + this->height() - framePanelHeight_);
+    if (framePanelHeight_ != 0 && isVisible()) resize(width(), height + this->height() - framePanelHeight_);
     framePanelHeight_ = height;
+  }
+  if (reset || Set.Frames.empty()) {
     Set.Frames.assign(1, {});
     Strip.FrameDropTarget = 0;
     Strip.FrameScroll = 0;
@@ -383,20 +386,24 @@ void TUDGWindow::RenderFrames(bool reset) {
 }
 
 void TUDGWindow::LayoutStrip() {
+  std::fill(Set.OverlayCells.begin(), Set.OverlayCells.end(), 0);
+  SizeStrip();
+  RenderFrames(true);
+  RenderStrip();
+}
+
+void TUDGWindow::SizeStrip() {
   const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   QWidget* viewport = scrollBox1_->viewport();
   const int clientWidth = scrollBox1_->width() - 2 * scrollBox1_->frameWidth();
   const int clientHeight = scrollBox1_->height() - 2 * scrollBox1_->frameWidth();
   const graphics::StripLayout l = graphics::LayoutStrip(Set, clientWidth, clientHeight, scrollBar);
   scrollBox1_->setVerticalScrollBarPolicy(l.ScrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-  std::fill(Set.OverlayCells.begin(), Set.OverlayCells.end(), 0);
   img2_->Bitmap.SetSize(l.BitmapWidth, l.BitmapHeight, 32);
   // The strip sits centred, 8 pixels down.
   const int viewWidth = clientWidth - (l.ScrollBar ? scrollBar : 0);
   img2_->setGeometry(std::max(viewWidth / 2 - l.BitmapWidth / 2, 0), 8, l.BitmapWidth, l.BitmapHeight);
   stripHolder_->setFixedSize(std::max(l.BitmapWidth, viewWidth), std::max(l.BitmapHeight + 8, viewport->height()));
-  RenderFrames(true);
-  RenderStrip();
 }
 
 void TUDGWindow::FormResize() {
@@ -497,8 +504,14 @@ void TUDGWindow::MenuItemClick(int tag, QObject*) {
     case tUndo: {
       const int w = Set.GraphicWidth, h = Set.GraphicHeight, count = Set.GraphicCount;
       if (!Set.RestoreUndo()) return;
-      // Undo after New or Open brings another size or count back.
-      if (w != Set.GraphicWidth || h != Set.GraphicHeight || count != Set.GraphicCount) AfterSetChange();
+      // Undo across Insert new, Delete, New or Open brings another size or
+      // count back: the strip and the images are sized anew, while the
+      // frames and the overlay, which the snapshot does not hold, stay.
+      if (w != Set.GraphicWidth || h != Set.GraphicHeight || count != Set.GraphicCount) {
+        SizeStrip();
+        FormResize();
+        UpdateStatusBar();
+      }
       RenderStrip();
       RenderEditor();
       return;

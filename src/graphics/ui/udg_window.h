@@ -46,6 +46,7 @@ class TUDGWindow : public TForm {
   void RenderEditor();
   void RenderStrip();
   void RenderFrames(bool reset);
+  // Sizes the strip, empties the overlay and the frames, draws the strip.
   void LayoutStrip();
   void FormResize();
   void UpdateStatusBar();
@@ -106,6 +107,8 @@ class TUDGWindow : public TForm {
   // The grid cell under a point of an image with cells of cw x ch pixels.
   int CellAt(int x, int y, int pixelW, int pixelH) const;
   void AfterSetChange();
+  // Sizes the strip for the graphic count and size (nothing else changes).
+  void SizeStrip();
   TUDGGrabWindow* ShowGrab(int mode, const QString& heading, const QString (&boxes)[4]);
   void UpdateButtons();
   Machine* M() const;

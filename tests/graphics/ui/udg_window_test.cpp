@@ -418,6 +418,38 @@ TEST_F(UdgWindowTest, AssemblerTextToTheClipboardAndCutByItsKey) {
   EXPECT_EQ(window->StatusLine(), QStringLiteral(" Editing 20 graphic(s) from address 65368-65527"));
 }
 
+TEST_F(UdgWindowTest, UndoOfInsertOrDeleteKeepsTheFramesAndOverlayMadeSince) {
+  for (const bool insert : {false, true}) {
+    window->Set.CurrentGraphic = 4;
+    const Bytes bytes = window->Set.GraphicBytes;
+    const int count = window->Set.GraphicCount;
+    const QString status = window->StatusLine();
+    QTest::keyClick(window.get(), insert ? Qt::Key_Insert : Qt::Key_Delete, Qt::ShiftModifier);
+    ASSERT_EQ(window->Set.GraphicCount, count + (insert ? 1 : -1));
+    // Two frames and the overlay, made after the step.
+    QTest::keyClick(window.get(), Qt::Key_A);
+    window->Set.CurrentGraphic = 6;
+    QTest::keyClick(window.get(), Qt::Key_A);
+    QTest::keyClick(window.get(), Qt::Key_O);
+    const std::vector<graphics::UdgFrame> frames = window->Set.Frames;
+    const std::vector<uint16_t> overlay = window->Set.OverlayCells;
+    ASSERT_EQ(window->Set.FrameCount(), 2);
+    ASSERT_NE(overlay, std::vector<uint16_t>(overlay.size(), 0));
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(window->Set.GraphicCount, count) << insert;
+    EXPECT_EQ(window->Set.GraphicBytes, bytes) << insert;
+    EXPECT_EQ(window->Set.CurrentGraphic, 4) << insert;
+    EXPECT_EQ(window->StatusLine(), status) << insert;
+    EXPECT_EQ(window->Set.Frames, frames) << insert;
+    EXPECT_EQ(window->Set.OverlayCells, overlay) << insert;
+    EXPECT_TRUE(window->Button(21)->isEnabled()) << "the animation can still be played";
+    // The step itself starts the frames anew, as before.
+    QTest::keyClick(window.get(), insert ? Qt::Key_Delete : Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(window->Set.FrameCount(), 0);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+  }
+}
+
 TEST(UdgDialogWindows, GrabArrangementsAndTheBlockGrabber) {
   test::EnsureApp();
   FakeServices services;
@@ -499,6 +531,50 @@ TEST_F(UdgWindowTest, AnimationPreviewPlaysAndSavesAGif) {
   for (size_t p = 0; (p = text.out.find("Image #", p)) != std::string::npos; ++p) ++images;
   EXPECT_EQ(images, 4u);
   EXPECT_NE(text.out.find("DelayTime: 10"), std::string::npos);
+}
+
+TEST_F(UdgWindowTest, ThePreviewFitsTheFrameToItsAreaAndTellsTheSizeDrawn) {
+  for (int g = 1; g <= 3; ++g) {
+    window->Set.CurrentGraphic = g;
+    QTest::keyClick(window.get(), Qt::Key_A);
+  }
+  // The frame drawn lies inside the area, at the largest whole size that
+  // fits, and the label gives that size.
+  const auto fitted = [this](const char* when) {
+    TFastIMG* area = preview->Image();
+    const int k = std::min(area->width() / 8, area->height() / 8);
+    EXPECT_EQ(area->Bitmap.Width(), 8 * k) << when;
+    EXPECT_EQ(area->Bitmap.Height(), 8 * k) << when;
+    EXPECT_EQ(preview->SizeLabel()->text(), QStringLiteral("Size: %1x%1").arg(8 * k)) << when;
+  };
+  bool shown = false;
+  Answer([&] {
+    shown = preview->isVisible();
+    fitted("at the first show");
+    // The user makes the window larger, then lower, and plays it.
+    preview->resize(480, 420);
+    QApplication::processEvents();
+    fitted("after the window was made larger");
+    preview->resize(480, 300);
+    QApplication::processEvents();
+    fitted("after the window was made lower");
+    preview->Timer1Timer();
+    preview->Timer1Timer();
+    fitted("while playing");
+    // A chosen size is drawn at that size and told; the window grows until
+    // the area holds it.
+    preview->SizeSlider()->setValue(5);
+    EXPECT_EQ(preview->Image()->Bitmap.Width(), 40);
+    EXPECT_EQ(preview->SizeLabel()->text(), QStringLiteral("Size: 40x40"));
+    preview->SizeSlider()->setValue(preview->SizeSlider()->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(preview->SizeLabel()->text(), QStringLiteral("Size: 264x264"));
+    EXPECT_GE(preview->Image()->width(), 264);
+    EXPECT_GE(preview->Image()->height(), 264);
+    preview->close();
+  });
+  window->Button(21)->click();
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The display window: the booted machine on screen, keys reaching the ROM,
 // the zoom sizes and the scaling methods.
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
+
+#include <regex>
 
 #include "core/ui/qt_keys.h"
 #include "desktop_fixture.h"
+#include "platform/file_io.h"
 
 using namespace talvoc;
 using namespace talvoc::test;
@@ -20,6 +24,12 @@ bool CellShows(Machine& m, int row, int column, char c) {
     if (m.GetByte(addr) != m.Rom48Image[0x3D00 + (c - 32) * 8 + line]) return false;
   }
   return true;
+}
+
+// Colours alike but for the filters' 16-bit rounding.
+bool Near(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 &&
+         std::abs(qBlue(a) - qBlue(b)) <= 8;
 }
 
 }  // namespace
@@ -93,6 +103,95 @@ TEST_F(Desktop, ZoomSizesAndScalingMethods) {
 
   Display().SetScale(100);
   EXPECT_EQ(Display().ImageRect().size(), QSize(320, 240));
+}
+
+TEST_F(Desktop, EverySizeItemShowsItsSizeWholeAndFiltered) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  // Hq2x in the Options dialog, which ticks the aspect and integer scaling.
+  settings.Opt_RenderMethod = rmHq;
+  settings.Opt_IntegerScaling = settings.Opt_MaintainAspect = true;
+  struct Size {
+    const char* item;
+    int scale;
+  };
+  for (auto [item, scale] : {Size{"N100320x2401", 1}, Size{"N200640x4801", 2}, Size{"N3001", 3},
+                             Size{"N4001", 4}, Size{"N6001920x14401", 6}}) {
+    Display().Item(item)->trigger();
+    const int w = 320 * scale, h = 240 * scale;
+    ASSERT_TRUE(WaitFor([&] { return Display().Picture().size() == QSize(w, h); })) << item;
+    EXPECT_TRUE(Display().centralWidget()->rect().contains(Display().ImageRect())) << item;
+    QTest::qWait(50);  // a frame drawn at this size, surely
+    const QImage p = Display().Picture().copy();
+    // The whole border: its corners and the middle of every edge are white.
+    for (QPoint at : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1), QPoint(w / 2, 0),
+                      QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)})
+      EXPECT_TRUE(Near(p.pixel(at), 0xFFC5C7C5u)) << item << " at " << at.x() << "," << at.y();
+    // The copyright line, at the bottom of the paper: each picture pixel is
+    // a block of scale x scale, and the filter smooths the letters' edges
+    // (blocks of more than one colour, and colours between ink and paper).
+    int mixedBlocks = 0, blends = 0;
+    for (int py = 24 + 23 * 8; py < 24 + 24 * 8; ++py)
+      for (int px = 32; px < 32 + 256; ++px) {
+        const QRgb first = p.pixel(px * scale, py * scale);
+        bool mixed = false;
+        for (int dy = 0; dy < scale; ++dy)
+          for (int dx = 0; dx < scale; ++dx) {
+            const QRgb c = p.pixel(px * scale + dx, py * scale + dy);
+            mixed |= c != first;
+            blends += !Near(c, 0xFFC5C7C5u) && !Near(c, 0xFF000000u);
+          }
+        mixedBlocks += mixed;
+      }
+    if (scale == 1) {
+      EXPECT_EQ(mixedBlocks + blends, 0) << "100 % is the picture itself";
+    } else {
+      EXPECT_GT(mixedBlocks, 20) << item;
+      EXPECT_GT(blends, 20) << item;
+    }
+  }
+  // The size items other than 100 % and 200 % are told by the custom item.
+  Display().Item("N4001")->trigger();
+  emit Display().Menu("WindowSize1")->aboutToShow();
+  EXPECT_EQ(Display().Item("Custom1")->text().toStdString(), "Custom Size (1280x960)");
+  EXPECT_TRUE(Display().Item("Custom1")->isChecked());
+}
+
+TEST_F(Desktop, AStartWithoutAGoodStoredSizeShowsThePictureAtAHundredPercent) {
+  // The picture exactly 320 x 240 in the panel below the menu bar.
+  const auto atHundred = [&](const std::string& when) {
+    ASSERT_TRUE(WaitFor([&] { return Display().isVisible() && Display().Picture().size() == QSize(320, 240); }))
+        << when;
+    EXPECT_EQ(Display().ImageRect().size(), QSize(320, 240)) << when;
+    EXPECT_EQ(Display().centralWidget()->size(), QSize(328, 248)) << when;
+    EXPECT_GT(Display().centralWidget()->y(), Display().menuBar()->geometry().bottom()) << when;
+  };
+  // Exits, gives the settings file the display window's placement line
+  // (none when empty) and starts again.
+  const auto restartWith = [&](const std::string& line) {
+    Main().close();
+    const auto ini = platform::ReadWholeFile(SettingsFilePath());
+    ASSERT_TRUE(ini);
+    const std::string text = std::regex_replace(std::string(ini->begin(), ini->end()),
+                                                std::regex("DisplayWindow=[^\r\n]*\r?\n"), line);
+    ASSERT_TRUE(platform::WriteFileAtomic(SettingsFilePath(), text));
+    ui::DestroyForms();
+    settings = Settings{};
+    forms = ui::CreateStartForms(settings, fileUi);
+    ASSERT_TRUE(Start());
+  };
+  ASSERT_TRUE(Start());
+  atHundred("a first start");
+  for (const std::string line : {"", "DisplayWindow=1,700,10,abc,def\r\n", "DisplayWindow=1,700,10\r\n",
+                                 "DisplayWindow=1,700,10,100,60\r\n", "DisplayWindow=1,700,10,0,-5\r\n"}) {
+    restartWith(line);
+    atHundred("stored: " + line);
+  }
+  // A size the user chose comes back.
+  Display().Item("N200640x4801")->trigger();
+  ASSERT_TRUE(Restart());
+  ASSERT_TRUE(WaitFor([&] { return Display().Picture().size() == QSize(640, 480); }));
+  EXPECT_EQ(Display().centralWidget()->size(), QSize(648, 488));
 }
 
 TEST(QtKeys, VirtualKeys) {
