@@ -285,6 +285,28 @@ TEST_F(MainCommands, EditingCommandsCarryTheEscapedTextOnTheClipboard) {
   EXPECT_EQ(clipboard->text(), "10 PRINT \"a\\#01320 PRINT \"\r\n30 STOP\r\n");
 }
 
+// Save As onto a symbolic link writes the file it leads to, and the link
+// stays, as editors on Linux do.
+TEST_F(MainCommands, SaveAsOntoALinkWritesItsTarget) {
+  ASSERT_TRUE(Ready());
+  fs::create_directories(dir / "proj");
+  fs::create_directories(dir / "elsewhere");
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "elsewhere" / "file.bas", std::string_view("10 REM old\r\n")));
+  fs::create_symlink(fs::path("..") / "elsewhere" / "file.bas", dir / "proj" / "filelink.bas");
+  fileUi.dialogAnswer.Accepted = true;
+  fileUi.dialogAnswer.Files = {(dir / "proj" / "filelink.bas").string()};
+  fileUi.answer = MessageResult::Yes;  // overwrite
+  Click(13);
+  ASSERT_EQ(fileUi.dialogs.size(), 1u);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "proj" / "filelink.bas")));
+  const auto saved = platform::ReadWholeFile(dir / "elsewhere" / "file.bas");
+  ASSERT_TRUE(saved);
+  const std::string text(saved->begin(), saved->end());
+  EXPECT_NE(text.find("  10 LET a=6\r\n  20 PRINT a*7\r\n"), std::string::npos) << text;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "proj"), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "elsewhere"), fs::directory_iterator()), 1);
+}
+
 TEST_F(MainCommands, GoToLineAsksAgainAfterAWrongAnswer) {
   ASSERT_TRUE(Start() && Boot());
   testing_rom::PutProgram(M(), {"10 REM a", "16 REM b", "20 REM c"});
