@@ -232,6 +232,16 @@ std::string UnescapeSpectrumText(std::string_view text, std::vector<EscapeError>
   return out;
 }
 
+std::string UnescapePastedText(std::string_view text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lines.push_back(text[i] == '\n' ? '\r' : text[i]);
+  }
+  return UnescapeSpectrumText(lines);
+}
+
 std::optional<std::string> InsertHiddenNumbers(std::string_view line, LiteralConverter& conv,
                                                std::string* badLiteral) {
   std::string out;

@@ -45,6 +45,10 @@ struct EscapeError {
 // the Spectrum's codes 96 and 127.
 std::string UnescapeSpectrumText(std::string_view text, std::vector<EscapeError>* errors = nullptr);
 
+// Pasted text to Spectrum codes: each line end of any system (CR LF, LF or
+// CR) becomes one 13, then the escapes are decoded as above.
+std::string UnescapePastedText(std::string_view text);
+
 // ---- Tokenised line bodies ---------------------------------------------------
 
 // Adds the marker 14 and the 5-byte form after every numeric literal of a

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -283,6 +284,29 @@ TEST_F(MainCommands, EditingCommandsCarryTheEscapedTextOnTheClipboard) {
   ed.EditText = "10 PRINT \"a\r20 PRINT \"\r30 STOP\r";
   Click(67);
   EXPECT_EQ(clipboard->text(), "10 PRINT \"a\\#01320 PRINT \"\r\n30 STOP\r\n");
+}
+
+// Ctrl+V in the listing cuts the text of any system (LF, CR LF or CR line
+// ends) into program lines for Add Program Lines.
+TEST_F(MainCommands, PastedLinesEndWithAnySystemsLineEnds) {
+  ASSERT_TRUE(Ready());
+  Main().SetRunning(false);
+  auto* add = ui::TApplication::Instance().FindAs<ui::TAddCodeWindow>("AddCodeWindow");
+  ASSERT_TRUE(add);
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(std::strlen(end) == 2 ? "CR LF" : *end == '\n' ? "LF" : "CR");
+    ASSERT_TRUE(Activate());
+    const std::string text = std::string("10 PRINT 1") + end + "20 PRINT 2" + end + "30 PRINT 3" + end;
+    QApplication::clipboard()->setText(QString::fromStdString(text));
+    std::vector<std::string> offered;
+    QTimer::singleShot(0, [&] {
+      offered = add->Lines();
+      add->CancelButton()->click();
+    });
+    QTest::keyClick(Main().Listing(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(offered, (std::vector<std::string>{"10 PRINT 1", "20 PRINT 2", "30 PRINT 3"}));
+    EXPECT_EQ(Main().Editor().EditText.find("PRINT 120"), std::string::npos) << "no line is joined to the next";
+  }
 }
 
 // Save As onto a symbolic link writes the file it leads to, and the link
