@@ -60,13 +60,13 @@ std::string EscapeSpectrumText(std::string_view codes) {
   size_t i = 0;
   while (i < n) {
     uint8_t b = static_cast<uint8_t>(codes[i]);
-    if (b < 16 || b > 23) {
+    const size_t params = ControlParameterCount(b);
+    if (params == 0) {
       closeGroup();
       AppendPlain(out, b);
       ++i;
       continue;
     }
-    size_t params = (b == 22 || b == 23) ? 2 : 1;
     if (i + params >= n) {  // parameter bytes missing at the end
       closeGroup();
       AppendCodeEscape(out, b);
