@@ -168,6 +168,7 @@ class ListedProgram : public ::testing::Test {
     rom_ = testing::LoadRom48();
     if (!rom_) MISSING_TEST_INPUT() << "no 48K ROM image (48.rom)";
   }
+  void Check(const Case& k, RomFiles& b);
   std::optional<std::vector<uint8_t>> rom_;
 };
 
@@ -176,73 +177,77 @@ TEST_F(ListedProgram, EveryLineIsListedSavedReadBackAndRenumbered) {
     SCOPED_TRACE(k.name);
     RomFiles b;
     REQUIRE_ROM_FILES(b);
-    {
-      std::ofstream out(b.dir / "t.tap", std::ios::binary);
-      out << k.tape;
-    }
-    ASSERT_TRUE(b.Open((b.dir / "t.tap").string()));
-    ASSERT_EQ(b.Report(), "0 OK, 0:1") << "the tape loads";
-    Machine& m = b.m();
-    EXPECT_EQ(Listing(m), k.listing);
-
-    // The ROM's LIST over the same memory (as far as the variables' end
-    // marker: a line without its 13 runs on into the edit line there).
-    const std::vector<basic::LineRecord> ours = basic::ProgramLines(m);
-    const std::vector<testing::RomListedLine> rom =
-        testing::RomListing(*rom_, m, m.GetWord(sysvar::E_LINE) - 1u);
-    size_t compared = ours.size();
-    if (k.rom == Case::UpTo16384) {
-      compared = 0;
-      while (compared < ours.size() && ours[compared].number < 16384) ++compared;
-    }
-    if (k.rom == Case::RemKeptWhole) {
-      ASSERT_EQ(ours.size(), 2u);
-      ASSERT_GE(rom.size(), 1u);
-      EXPECT_EQ(rom[0].bytes, "\xEA>") << "LIST ends line 10 at its first 13";
-      EXPECT_EQ(ours[0].end() - ours[0].address, ours[0].length + 4u) << "ours runs to its length field";
-      EXPECT_EQ(ours[1].number, 20);
-    } else {
-      ASSERT_EQ(rom.size(), compared);
-      for (size_t i = 0; i < compared; ++i) {
-        EXPECT_EQ(ours[i].number, rom[i].number) << "line " << i;
-        const std::string body(m.Memory.begin() + ours[i].body(), m.Memory.begin() + ours[i].bodyEnd);
-        EXPECT_EQ(WithoutHiddenNumbers(body), rom[i].bytes) << "line " << ours[i].number;
-      }
-    }
-
-    // -dumptxt writes every line; the .bas reader reads them all back.
-    std::string why;
-    ASSERT_TRUE(DumpListingToText(testing_rom::Images(), (b.dir / "t.tap").string(), &why, BuiltDataArchive())) << why;
-    const std::string dump = Text(b.dir / "t.tap_BASIC.txt");
-    basic::ExactLiteralConverter exact;
-    basic::BasReadOptions read;
-    read.numbers = &exact;
-    const basic::BasLoad reread = basic::ParseBasFile(dump, read);
-    EXPECT_EQ(reread.report, "");
-    EXPECT_EQ(basic::ProgramLines(std::span(reinterpret_cast<const uint8_t*>(reread.program.data()),
-                                            reread.program.size()),
-                                  0, static_cast<uint32_t>(reread.program.size()))
-                  .size(),
-              ours.size())
-        << dump;
-
-    // Saved by the ROM's SAVE as .bas and opened again: the same listing.
-    ASSERT_TRUE(b.Command("SAVE \"t.bas\""));
-    ASSERT_TRUE(b.Command("NEW"));
-    ASSERT_TRUE(b.Open((b.dir / "t.bas").string()));
-    EXPECT_EQ(Listing(m), k.listing) << Text(b.dir / "t.bas");
-
-    // Renumbered: every line stays, with its text.
-    ASSERT_TRUE(b.Open((b.dir / "t.tap").string()));
-    const basic::RenumberOutcome renumbered = basic::RenumberProgram(m, 1, 9999, 100, 10);
-    EXPECT_TRUE(renumbered.done) << (renumbered.log.empty() ? "" : renumbered.log[0]);
-    std::vector<std::string> after = Listing(m), before = k.listing;
-    ASSERT_EQ(after.size(), before.size());
-    for (std::vector<std::string>* lines : {&after, &before})
-      for (std::string& l : *lines) l = l.substr(std::min(l.size(), l.find(' ')));
-    EXPECT_EQ(after, before);
-    EXPECT_EQ(m.GetWord(sysvar::VARS), basic::ProgramEnd(m)) << "the variables start after the last line";
+    Check(k, b);
   }
+}
+
+void ListedProgram::Check(const Case& k, RomFiles& b) {
+  {
+    std::ofstream out(b.dir / "t.tap", std::ios::binary);
+    out << k.tape;
+  }
+  ASSERT_TRUE(b.Open((b.dir / "t.tap").string()));
+  ASSERT_EQ(b.Report(), "0 OK, 0:1") << "the tape loads";
+  Machine& m = b.m();
+  EXPECT_EQ(Listing(m), k.listing);
+
+  // The ROM's LIST over the same memory (as far as the variables' end
+  // marker: a line without its 13 runs on into the edit line there).
+  const std::vector<basic::LineRecord> ours = basic::ProgramLines(m);
+  const std::vector<testing::RomListedLine> rom =
+      testing::RomListing(*rom_, m, m.GetWord(sysvar::E_LINE) - 1u);
+  size_t compared = ours.size();
+  if (k.rom == Case::UpTo16384) {
+    compared = 0;
+    while (compared < ours.size() && ours[compared].number < 16384) ++compared;
+  }
+  if (k.rom == Case::RemKeptWhole) {
+    ASSERT_EQ(ours.size(), 2u);
+    ASSERT_GE(rom.size(), 1u);
+    EXPECT_EQ(rom[0].bytes, "\xEA>") << "LIST ends line 10 at its first 13";
+    EXPECT_EQ(ours[0].end() - ours[0].address, ours[0].length + 4u) << "ours runs to its length field";
+    EXPECT_EQ(ours[1].number, 20);
+  } else {
+    ASSERT_EQ(rom.size(), compared);
+    for (size_t i = 0; i < compared; ++i) {
+      EXPECT_EQ(ours[i].number, rom[i].number) << "line " << i;
+      const std::string body(m.Memory.begin() + ours[i].body(), m.Memory.begin() + ours[i].bodyEnd);
+      EXPECT_EQ(WithoutHiddenNumbers(body), rom[i].bytes) << "line " << ours[i].number;
+    }
+  }
+
+  // -dumptxt writes every line; the .bas reader reads them all back.
+  std::string why;
+  ASSERT_TRUE(DumpListingToText(testing_rom::Images(), (b.dir / "t.tap").string(), &why, BuiltDataArchive())) << why;
+  const std::string dump = Text(b.dir / "t.tap_BASIC.txt");
+  basic::ExactLiteralConverter exact;
+  basic::BasReadOptions read;
+  read.numbers = &exact;
+  const basic::BasLoad reread = basic::ParseBasFile(dump, read);
+  EXPECT_EQ(reread.report, "");
+  EXPECT_EQ(basic::ProgramLines(std::span(reinterpret_cast<const uint8_t*>(reread.program.data()),
+                                          reread.program.size()),
+                                0, static_cast<uint32_t>(reread.program.size()))
+                .size(),
+            ours.size())
+      << dump;
+
+  // Saved by the ROM's SAVE as .bas and opened again: the same listing.
+  ASSERT_TRUE(b.Command("SAVE \"t.bas\""));
+  ASSERT_TRUE(b.Command("NEW"));
+  ASSERT_TRUE(b.Open((b.dir / "t.bas").string()));
+  EXPECT_EQ(Listing(m), k.listing) << Text(b.dir / "t.bas");
+
+  // Renumbered: every line stays, with its text.
+  ASSERT_TRUE(b.Open((b.dir / "t.tap").string()));
+  const basic::RenumberOutcome renumbered = basic::RenumberProgram(m, 1, 9999, 100, 10);
+  EXPECT_TRUE(renumbered.done) << (renumbered.log.empty() ? "" : renumbered.log[0]);
+  std::vector<std::string> after = Listing(m), before = k.listing;
+  ASSERT_EQ(after.size(), before.size());
+  for (std::vector<std::string>* lines : {&after, &before})
+    for (std::string& l : *lines) l = l.substr(std::min(l.size(), l.find(' ')));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(m.GetWord(sysvar::VARS), basic::ProgramEnd(m)) << "the variables start after the last line";
 }
 
 }  // namespace
