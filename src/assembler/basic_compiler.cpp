@@ -688,10 +688,9 @@ void TBasicCompiler::Compile(std::string_view programArea) {
   std::span<const uint8_t> area(reinterpret_cast<const uint8_t*>(programArea.data()), programArea.size());
   lineNumbers_.clear();
   std::vector<std::pair<int, int>> places;  // line and statement of each statement
-  for (const basic::LineRecord& r : basic::ProgramLines(area)) {
+  for (const basic::LineRecord& r : basic::ProgramLines(area, 0, static_cast<uint32_t>(area.size()))) {
     lineNumbers_.push_back(r.number);
-    std::string_view body = programArea.substr(r.body(), r.length);
-    if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
+    const std::string_view body = programArea.substr(r.body(), r.bodyEnd - r.body());
     std::vector<std::string> statements = SplitStatements(body);
     for (size_t k = 0; k < statements.size(); ++k) {
       CompilerStatements.push_back(std::move(statements[k]));
@@ -1005,9 +1004,9 @@ std::vector<std::string> UncompiledLogLines(const std::vector<UncompiledStatemen
 
 CompiledBasic CompileProgram(const Machine& m) {
   const uint16_t prog = m.GetWord(sysvar::PROG);
-  const uint16_t vars = m.GetWord(sysvar::VARS);
-  if (vars <= prog) return CompileProgramArea({});
-  return CompileProgramArea(basic::MemoryToString(m, prog, vars - prog));
+  const uint32_t end = basic::ProgramEnd(m);  // the lines as listed, which may run past VARS
+  if (end <= prog) return CompileProgramArea({});
+  return CompileProgramArea(basic::MemoryToString(m, prog, end - prog));
 }
 
 }  // namespace talvoc

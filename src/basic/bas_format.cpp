@@ -22,7 +22,10 @@ namespace {
 constexpr std::string_view kEnd = "$$END$$";
 constexpr std::string_view kCrLf = "\r\n";
 constexpr uint8_t kEndOfLine = 13;
-constexpr int kMaxLineNumber = 16383;  // above, the ROM takes the record for the variables
+// A record holds 16 bits of line number; the writer writes every line the
+// listing shows, 16384 and above too (which the ROM takes for the end of the
+// program), and reads them back.
+constexpr long kMaxLineNumber = 65535;
 constexpr int kMaxRomLine = 9999;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -382,8 +385,8 @@ class BasReader {
     long number = 0;
     while (d < text.size() && IsDigit(text[d]) && number <= 999999) number = number * 10 + (text[d++] - '0');
     if (d == 0 || number > kMaxLineNumber) {
+      // The line is left out; the rest of the file loads.
       Log("Loading BAS file - Invalid Line Number");
-      Report("Invalid line number");
       return std::nullopt;
     }
     if (number > kMaxRomLine)
@@ -656,7 +659,11 @@ std::string BuildBasText(std::span<const uint8_t> image, size_t programLength,
   if (options.autostart < kNoAutostart) line("Auto " + std::to_string(options.autostart));
   for (const std::string& note : options.notes) line("#Note 00000000 " + note);
 
-  const std::span<const uint8_t> area = image.subspan(programLength);
+  // The lines as LIST finds them; the variables start after the last line
+  // (a line may run past the stated program length).
+  const std::vector<LineRecord> lines = ProgramLines(image, 0, static_cast<uint32_t>(programLength));
+  const size_t linesEnd = lines.empty() ? programLength : std::max<size_t>(programLength, lines.back().end());
+  const std::span<const uint8_t> area = image.subspan(linesEnd);
   const std::vector<VariableRecord> vars = VariableRecords(area);
   if (!vars.empty()) {
     line("");
@@ -671,8 +678,8 @@ std::string BuildBasText(std::span<const uint8_t> image, size_t programLength,
     line("");
   }
 
-  for (const LineRecord& r : ProgramLines(image.first(programLength))) {
-    const std::string body(image.begin() + r.body(), image.begin() + r.end() - 1);
+  for (const LineRecord& r : lines) {
+    const std::string body(image.begin() + r.body(), image.begin() + r.bodyEnd);
     char number[16];
     std::snprintf(number, sizeof number, "%4u ", r.number);
     const std::string listing = DeTokeniseLine(body) + std::string(TrailingRemBlanks(body), ' ');
@@ -694,8 +701,10 @@ std::string BuildBasText(std::span<const uint8_t> image, size_t programLength,
 std::string BuildBasText(const Machine& m, const BasWriteOptions& options) {
   const uint32_t prog = m.GetWord(sysvar::PROG);
   const uint32_t vars = std::max<uint32_t>(m.GetWord(sysvar::VARS), prog);
-  const uint32_t eline = std::max<uint32_t>(m.GetWord(sysvar::E_LINE), vars);
-  return BuildBasText(std::span(m.Memory.data() + prog, eline - prog), vars - prog, options);
+  // Up to the variables' end marker, which stands just before E_LINE.
+  const uint32_t eline = m.GetWord(sysvar::E_LINE);
+  const uint32_t end = std::max<uint32_t>(eline > 0 ? eline - 1 : 0, vars);
+  return BuildBasText(std::span(m.Memory.data() + prog, end - prog), vars - prog, options);
 }
 
 std::string WithBasCheckLine(std::string_view text) {

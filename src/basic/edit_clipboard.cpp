@@ -29,17 +29,6 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
-// CR LF and a lone LF become CR, the line end of Spectrum text.
-std::string NormaliseLineEnds(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out.push_back(text[i] == '\n' ? '\r' : text[i]);
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string CopyEditLine(const Machine& m) {
@@ -61,7 +50,7 @@ std::string CutEditLine(Machine& m) {
 
 void PasteIntoEditLine(Machine& m, std::string_view clipboardText) {
   m.PasteLines.clear();
-  std::vector<std::string> lines = SplitLines(UnescapeSpectrumText(NormaliseLineEnds(clipboardText)));
+  std::vector<std::string> lines = SplitLines(UnescapePastedText(clipboardText));
   if (lines.empty()) return;
 
   if (lines.size() == 1) {

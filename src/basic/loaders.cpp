@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "basic/program_area.h"
 #include "basic/spectrum_text.h"
 #include "basic/tokeniser.h"
 
@@ -123,17 +124,11 @@ RemCodeLine MakeRemCodeLine(std::string_view data, bool addStub, uint16_t lineNu
 
 std::vector<std::string> ProgramImageToText(std::string_view image) {
   std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos + 4 <= image.size()) {
-    auto byte = [&](size_t k) { return static_cast<uint8_t>(image[k]); };
-    if (byte(pos) >= 128) break;
-    unsigned number = byte(pos) * 256u + byte(pos + 1);
-    size_t length = byte(pos + 2) | (byte(pos + 3) << 8);
-    if (number > 16383 || length == 0 || pos + 4 + length > image.size()) break;
-    std::string_view body = image.substr(pos + 4, length);
-    if (body.back() == '\r') body.remove_suffix(1);
-    lines.push_back(std::to_string(number) + " " + EscapeSpectrumText(DeTokeniseLine(body)));
-    pos += 4 + length;
+  const std::span<const uint8_t> area(reinterpret_cast<const uint8_t*>(image.data()), image.size());
+  // No program length is known: lines run as long as LIST takes them.
+  for (const LineRecord& r : ProgramLines(area, 0, 0)) {
+    const std::string_view body = image.substr(r.body(), r.bodyEnd - r.body());
+    lines.push_back(std::to_string(r.number) + " " + EscapeSpectrumText(DeTokeniseLine(body)));
   }
   return lines;
 }

@@ -44,8 +44,9 @@ RemCodeLine MakeRemCodeLine(std::string_view data, bool addStub, uint16_t lineNu
                             uint16_t address, bool forceJump);
 
 // The listing of a program image (line records from its start), one text
-// line per program line, detokenised and escaped. Stops at the first record
-// that is not a program line (the variables area) or does not fit.
+// line per program line, detokenised and escaped. Lines are taken as LIST
+// takes them, up to the first that is not a program line (the variables
+// area) or has no room for its four header bytes.
 std::vector<std::string> ProgramImageToText(std::string_view image);
 
 // Writes the bytes into memory from address on, never below 4000h (the ROM)

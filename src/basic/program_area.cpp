@@ -20,15 +20,28 @@ constexpr uint8_t kHiddenNumber = 14;
 // machine stack (TEST-ROOM).
 constexpr uint32_t kStackMargin = 80;
 
+// A line number's high byte is below 40h; every variable's first byte, and
+// the variables' end marker 80h, are at or above it.
+constexpr uint8_t kFirstVariableByte = 0x40;
+
 uint16_t Prog(const Machine& m) { return m.GetWord(sysvar::PROG); }
 uint16_t Vars(const Machine& m) { return m.GetWord(sysvar::VARS); }
 
-// Calls f(record) for each record from PROG up to VARS until f returns false.
+// The program and variables area: memory up to the variables' end marker,
+// which stands just before E_LINE (at least up to VARS).
+std::span<const uint8_t> LineArea(const Machine& m) {
+  const uint32_t eline = m.GetWord(sysvar::E_LINE);
+  const uint32_t end = std::max<uint32_t>(Vars(m), eline > 0 ? eline - 1 : 0);
+  return std::span(m.Memory.data(), end);
+}
+
+// Calls f(record) for each line from PROG until f returns false.
 template <class F>
 void ForEachLine(const Machine& m, F&& f) {
-  const std::span<const uint8_t> area(m.Memory.data(), Vars(m));
+  const std::span<const uint8_t> area = LineArea(m);
+  const uint32_t vars = Vars(m);
   LineRecord r;
-  for (uint32_t a = Prog(m); ReadLineRecord(area, a, r); a = r.end())
+  for (uint32_t a = Prog(m); ReadLineRecord(area, a, vars, r); a = r.end())
     if (!f(r)) return;
 }
 
@@ -43,35 +56,82 @@ std::string LineRecordBytes(uint16_t number, std::string_view body) {
   return record;
 }
 
-bool ReadLineRecord(std::span<const uint8_t> area, uint32_t offset, LineRecord& out) {
-  if (offset + 4 > area.size()) return false;
+bool ReadLineRecord(std::span<const uint8_t> area, uint32_t offset, uint32_t vars, LineRecord& out) {
+  const uint32_t size = static_cast<uint32_t>(area.size());
+  if (offset >= size || size - offset < 4) return false;
+  if (offset >= vars && area[offset] >= kFirstVariableByte) return false;
   out.address = static_cast<uint16_t>(offset);
   out.number = static_cast<uint16_t>((area[offset] << 8) | area[offset + 1]);
   out.length = static_cast<uint16_t>(area[offset + 2] | (area[offset + 3] << 8));
-  // A body holds at least its 13: a shorter record (a POKE or a damaged
-  // block can make one) ends the program like one running past the end.
-  return out.length > 0 && out.end() <= area.size();
+  // Where the length field puts the line's 13, when a 13 stands there.
+  const uint32_t lengthEnd = offset + 3u + out.length;
+  const bool lengthEndsLine = out.length > 0 && lengthEnd < size && area[lengthEnd] == kEndOfLine;
+  bool inQuote = false, afterRem = false;
+  for (uint32_t p = offset + 4; p < size; ++p) {
+    uint8_t c = area[p];
+    if (c == kHiddenNumber) {  // as the ROM's NUMBER: the byte after the six is looked at next
+      p += 6;
+      if (p >= size) break;
+      c = area[p];
+    }
+    if (c == kEndOfLine) {
+      if ((inQuote || afterRem) && lengthEndsLine && p < lengthEnd) continue;
+      out.bodyEnd = p;
+      out.closed = true;
+      return true;
+    }
+    if (c == kQuote) inQuote = !inQuote;
+    else if (c == TokRem && !inQuote) afterRem = true;
+  }
+  out.bodyEnd = size;
+  out.closed = false;
+  return true;
 }
 
 bool ReadLineRecord(const Machine& m, uint32_t address, LineRecord& out) {
-  return ReadLineRecord(std::span(m.Memory.data(), Vars(m)), address, out);
+  return ReadLineRecord(LineArea(m), address, Vars(m), out);
 }
 
-std::vector<LineRecord> ProgramLines(std::span<const uint8_t> image, uint32_t start) {
+std::vector<LineRecord> ProgramLines(std::span<const uint8_t> area, uint32_t start, uint32_t vars) {
   std::vector<LineRecord> lines;
   LineRecord r;
-  for (uint32_t a = start; ReadLineRecord(image, a, r); a = r.end()) lines.push_back(r);
+  for (uint32_t a = start; ReadLineRecord(area, a, vars, r); a = r.end()) lines.push_back(r);
   return lines;
 }
 
 std::vector<LineRecord> ProgramLines(const Machine& m) {
-  return ProgramLines(std::span(m.Memory.data(), Vars(m)), Prog(m));
+  return ProgramLines(LineArea(m), Prog(m), Vars(m));
+}
+
+uint32_t ProgramEnd(const Machine& m) {
+  uint32_t end = Vars(m);
+  ForEachLine(m, [&](const LineRecord& r) {
+    end = std::max(end, r.end());
+    return true;
+  });
+  return end;
+}
+
+bool ReplaceProgramBytes(Machine& m, uint32_t from, uint32_t to, std::string_view bytes) {
+  if (from > to || to > 0xFFFF) return false;
+  const uint16_t prog = Prog(m);
+  const uint16_t vars = Vars(m);
+  const int32_t distance = static_cast<int32_t>(bytes.size()) - static_cast<int32_t>(to - from);
+  if (distance != 0 && !MakeRoom(m, static_cast<uint16_t>(to), distance)) return false;
+  if (!bytes.empty()) std::memcpy(m.Memory.data() + from, bytes.data(), bytes.size());
+  m.PutWord(sysvar::PROG, prog);
+  // A VARS inside or before the replaced bytes (a line ran past it): the
+  // variables now start after the new bytes.
+  if (vars <= to) m.PutWord(sysvar::VARS, static_cast<uint16_t>(from + bytes.size()));
+  return true;
 }
 
 int32_t FindLineAddress(const Machine& m, uint16_t n) {
   if (n == 65535) return Prog(m);
+  // Past the last line: where that line ends (a line may run past VARS).
   int32_t result = -static_cast<int32_t>(Vars(m));
   ForEachLine(m, [&](const LineRecord& r) {
+    result = -static_cast<int32_t>(std::max<uint32_t>(Vars(m), r.end()));
     if (r.number < n) return true;
     result = r.number == n ? r.address : -static_cast<int32_t>(r.address);
     return false;
@@ -96,8 +156,7 @@ uint16_t FindStatementAddress(const Machine& m, uint16_t n, int s, uint16_t fall
 
   int separators = 0;
   bool inQuote = false;
-  const uint32_t last = found.end() - 1;  // the record's 13
-  for (uint32_t a = found.body(); a < last; ++a) {
+  for (uint32_t a = found.body(); a < found.bodyEnd; ++a) {
     const uint8_t c = m.Memory[a];
     if (c == kQuote) {
       inQuote = !inQuote;
@@ -151,7 +210,7 @@ void DeleteProgramLines(Machine& m, std::span<const int> lines) {
   while (next < todo.size() && ReadLineRecord(m, a, r)) {
     const int t = todo[next];
     if (r.number == t) {
-      MakeRoom(m, static_cast<uint16_t>(r.end()), -static_cast<int32_t>(r.length + 4));
+      ReplaceProgramBytes(m, r.address, r.end(), {});
       ++next;  // the next record has moved to a
     } else if (r.number < t) {
       a = r.end();
@@ -240,7 +299,7 @@ ProgramModes ScanProgramFor128K(Machine& m) {
   ForEachLine(m, [&](const LineRecord& r) {
     bool inQuote = false;
     bool afterRem = false;
-    const uint32_t end = r.end();
+    const uint32_t end = r.bodyEnd;
     for (uint32_t a = r.body(); a < end; ++a) {
       const uint8_t c = m.Memory[a];
       if (c == kQuote) {

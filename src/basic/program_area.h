@@ -92,30 +92,52 @@ bool IsLowerScreenActive(const Machine& m);
 
 // ---- Walking the records ------------------------------------------------------
 
+// A line as the ROM's LIST finds it. LIST does not read the length field: it
+// prints a line up to its 13 (stepping over the six bytes of each hidden
+// number wherever one stands), and the next line starts after that 13. The
+// one exception kept here is a 13 inside REM text or a string literal that
+// the length field steps over to a later 13: the interpreter runs such a
+// line by its length field, so machine code in a REM line stays whole.
 struct LineRecord {
   uint16_t address = 0;  // of the record's first byte
   uint16_t number = 0;
-  uint16_t length = 0;   // of the body and its 13
-  // First byte of the body and the byte after the record.
+  uint16_t length = 0;   // the length field as stored; only the running ROM uses it
+  uint32_t bodyEnd = 0;  // the line's 13, or the end of the area when none ends it
+  bool closed = false;   // a 13 ends the line
+  // First byte of the body and the byte after the line.
   uint32_t body() const { return address + 4u; }
-  uint32_t end() const { return address + 4u + length; }
+  uint32_t end() const { return closed ? bodyEnd + 1 : bodyEnd; }
 };
 
-// The records from PROG up to VARS. A record that would run past VARS, or
-// whose length is 0, ends the walk (a damaged area never loops or reads
-// past 64 KB).
+// The lines from start on. A line starts wherever the one before ended, as
+// long as four bytes remain in the area and it starts before vars; from vars
+// on only while its first byte is below 40h (LIST's own end: no line number
+// is that high, and every variable and the variables' end marker is). So
+// lines 16384 and above in the program are listed, and a header that states
+// too short a program loses none. A line with no 13 runs to the end of the
+// area.
+std::vector<LineRecord> ProgramLines(std::span<const uint8_t> area, uint32_t start, uint32_t vars);
+// The lines in memory from PROG, in the program and variables area (up to
+// the variables' end marker before E_LINE).
 std::vector<LineRecord> ProgramLines(const Machine& m);
-// The records of a program image (a saved block), from offset start on;
-// addresses are offsets into the image.
-std::vector<LineRecord> ProgramLines(std::span<const uint8_t> image, uint32_t start = 0);
+
+// The byte after the program's last line, or VARS when that is further on:
+// where the program ends for the listing, and where a line higher than every
+// other goes.
+uint32_t ProgramEnd(const Machine& m);
 
 // The bytes of a record: the line number (high byte first), the body's
 // length (low byte first) and the body, which ends with its 13.
 std::string LineRecordBytes(uint16_t number, std::string_view body);
 
-// The record at address, when one starts there below VARS.
+// The line at address, when one starts there (as ProgramLines would take it).
 bool ReadLineRecord(const Machine& m, uint32_t address, LineRecord& out);
-// The record at offset of an area, when it lies wholly inside the area.
-bool ReadLineRecord(std::span<const uint8_t> area, uint32_t offset, LineRecord& out);
+bool ReadLineRecord(std::span<const uint8_t> area, uint32_t offset, uint32_t vars, LineRecord& out);
+
+// Replaces the program bytes from..to (to not included) by bytes, moving
+// what follows and its pointers as MakeRoom does; PROG stays. VARS, when it
+// lay inside or before the replaced bytes (a line ran past it), ends up
+// after the new bytes. False (nothing changed) when there is no room.
+bool ReplaceProgramBytes(Machine& m, uint32_t from, uint32_t to, std::string_view bytes);
 
 }  // namespace talvoc::basic

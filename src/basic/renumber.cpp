@@ -158,8 +158,8 @@ RenumberOutcome RenumberProgram(Machine& m, int fromLine, int toLine, int startL
     l.oldNumber = r.number;
     l.inRange = r.number >= fromLine && r.number <= toLine;
     l.newNumber = l.inRange ? startLine + step * index++ : r.number;
-    l.body.assign(m.Memory.begin() + r.body(), m.Memory.begin() + r.end());
-    if (l.body.empty() || static_cast<uint8_t>(l.body.back()) != kEndOfLine) l.body.push_back(kEndOfLine);
+    l.body.assign(m.Memory.begin() + r.body(), m.Memory.begin() + r.bodyEnd);
+    l.body.push_back(kEndOfLine);
     lines.push_back(std::move(l));
   }
 
@@ -192,16 +192,11 @@ RenumberOutcome RenumberProgram(Machine& m, int fromLine, int toLine, int startL
   std::string image;
   for (const Line& l : lines) image += LineRecordBytes(static_cast<uint16_t>(l.newNumber), l.body);
 
-  // Replace the program area; what lay past a damaged record is kept.
-  const uint16_t prog = m.GetWord(sysvar::PROG);
-  uint32_t oldEnd = prog;
-  for (const LineRecord& r : ProgramLines(m)) oldEnd = r.end();
-  const int32_t grow = static_cast<int32_t>(image.size()) - static_cast<int32_t>(oldEnd - prog);
-  if (grow != 0 && !MakeRoom(m, static_cast<uint16_t>(oldEnd), grow)) {
+  // The lines replace the program as it was listed.
+  if (!ReplaceProgramBytes(m, m.GetWord(sysvar::PROG), ProgramEnd(m), image)) {
     out.log.push_back("Renumber Error - not enough memory");
     return out;
   }
-  std::copy(image.begin(), image.end(), m.Memory.begin() + prog);
   out.done = true;
   return out;
 }

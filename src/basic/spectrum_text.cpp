@@ -60,13 +60,13 @@ std::string EscapeSpectrumText(std::string_view codes) {
   size_t i = 0;
   while (i < n) {
     uint8_t b = static_cast<uint8_t>(codes[i]);
-    if (b < 16 || b > 23) {
+    const size_t params = ControlParameterCount(b);
+    if (params == 0) {
       closeGroup();
       AppendPlain(out, b);
       ++i;
       continue;
     }
-    size_t params = (b == 22 || b == 23) ? 2 : 1;
     if (i + params >= n) {  // parameter bytes missing at the end
       closeGroup();
       AppendCodeEscape(out, b);
@@ -230,6 +230,16 @@ std::string UnescapeSpectrumText(std::string_view text, std::vector<EscapeError>
     }
   }
   return out;
+}
+
+std::string UnescapePastedText(std::string_view text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lines.push_back(text[i] == '\n' ? '\r' : text[i]);
+  }
+  return UnescapeSpectrumText(lines);
 }
 
 std::optional<std::string> InsertHiddenNumbers(std::string_view line, LiteralConverter& conv,

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,13 @@ namespace talvoc::basic {
 extern const std::array<std::string_view, 16> BlockGraphicEscapes;
 // Letters of the controls 16..23 inside a brace group.
 inline constexpr std::string_view ColourEscapeLetters = "ipfbvoat";
+
+// The parameter bytes that follow a control code: one for INK, PAPER, FLASH,
+// BRIGHT, INVERSE and OVER (16..21), two for AT and TAB (22, 23), none for
+// any other code. They are bytes, never characters or tokens.
+inline constexpr size_t ControlParameterCount(uint8_t code) {
+  return code < 16 || code > 23 ? 0 : code >= 22 ? 2 : 1;
+}
 
 // Spectrum codes to escaped text. A control whose parameter cannot be
 // written in a brace group (above 9, other than AT), or whose parameter
@@ -44,6 +53,10 @@ struct EscapeError {
 // above are kept, other control characters dropped; UTF-8 "£" and "©" become
 // the Spectrum's codes 96 and 127.
 std::string UnescapeSpectrumText(std::string_view text, std::vector<EscapeError>* errors = nullptr);
+
+// Pasted text to Spectrum codes: each line end of any system (CR LF, LF or
+// CR) becomes one 13, then the escapes are decoded as above.
+std::string UnescapePastedText(std::string_view text);
 
 // ---- Tokenised line bodies ---------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "basic/tokeniser.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -47,10 +48,20 @@ std::string TokeniseLine(std::string_view text, bool inStrings, bool editMode,
   auto at = [&](size_t k) -> uint8_t { return k < n ? static_cast<uint8_t>(text[k]) : 0; };
   size_t i = 0;
   bool inQuote = false, tokenSeen = false, defFnSeen = false;
+  size_t kept = 0;  // trailing blanks are dropped after this (a parameter may be one)
   std::string w;
 
   while (i < n) {
     uint8_t c = at(i);
+    if (const size_t params = ControlParameterCount(c)) {
+      // A colour or position control keeps its parameter bytes as they are
+      // (AT 32,73 holds a blank and a letter that no word may take).
+      const size_t taken = 1 + std::min(n - i - 1, params);
+      r.append(text.substr(i, taken));
+      kept = r.size();
+      i += taken;
+      continue;
+    }
     size_t start = i;
     if ((!inQuote || inStrings) && IsLetter(c)) {
       // Step 1: collect a word in upper case.
@@ -173,7 +184,7 @@ std::string TokeniseLine(std::string_view text, bool inStrings, bool editMode,
   }
 
   if (defFnSeen && defFnPlaceholders) ConvertDefFnParams(r);
-  while (!r.empty() && r.back() == ' ') r.pop_back();
+  while (r.size() > kept && r.back() == ' ') r.pop_back();
   return r;
 }
 
@@ -184,10 +195,21 @@ std::string DeTokeniseLine(std::string_view text, bool inStrings) {
   std::string r;
   r.reserve(text.size() * 2);
   bool inQuote = false, afterRem = false;
+  size_t kept = 0;  // trailing blanks are dropped after this (a parameter may be one)
   std::string_view lastToken;
   const size_t n = text.size();
   for (size_t i = 0; i < n; ++i) {
     uint8_t b = static_cast<uint8_t>(text[i]);
+    if (const size_t params = ControlParameterCount(b)) {
+      // The parameters of a colour or position control are bytes: AT 255,255
+      // is no pair of COPY tokens.
+      const size_t taken = 1 + std::min(n - i - 1, params);
+      r.append(text.substr(i, taken));
+      kept = r.size();
+      i += taken - 1;
+      lastToken = {};
+      continue;
+    }
     if (b == '"') inQuote = !inQuote;
     if (!inQuote && !afterRem && b == kNumberMarker) {
       i += 5;
@@ -207,7 +229,7 @@ std::string DeTokeniseLine(std::string_view text, bool inStrings) {
     r += static_cast<char>(b);
     lastToken = {};
   }
-  while (!r.empty() && r.back() == ' ') r.pop_back();
+  while (r.size() > kept && r.back() == ' ') r.pop_back();
   return r;
 }
 

@@ -293,7 +293,9 @@ void TapeTraps::LoadData(Machine& m) {
   const size_t headerLength =
       withHeader ? GetWord(&transfer_.TransferHeader[11]) : data.size();
   const size_t count = std::min<size_t>({c.DE, headerLength, data.size()});
-  bool ok = c.DE == data.size();
+  // The ROM reads the length asked for: a longer block loads, a shorter one
+  // does not.
+  bool ok = data.size() >= c.DE;
   for (size_t i = 0; i < count; ++i) {
     const uint16_t at = static_cast<uint16_t>(c.IX + i);
     if (verify)

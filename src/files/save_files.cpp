@@ -174,7 +174,6 @@ std::string ProgramEntryToBasText(const TTapeEntry& entry, basic::LiteralConvert
   const size_t stored = entry.size() > te::Data ? entry.size() - te::Data - 1 : 0;
   const size_t n = std::min<size_t>(GetWord(&entry[te::Length]), stored);
   std::vector<uint8_t> image(entry.begin() + te::Data, entry.begin() + static_cast<ptrdiff_t>(te::Data + n));
-  image.push_back(0x80);  // the variables' end marker
   basic::BasWriteOptions options;
   options.autostart = GetWord(&entry[te::Param1]);
   options.numbers = numbers;

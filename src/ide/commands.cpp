@@ -113,10 +113,10 @@ std::string CopyListingText(std::string_view editText) {
 
 std::vector<std::string> PastedProgramLines(std::string_view codes) {
   std::vector<std::string> lines;
-  if (codes.find_first_of("\r\n") == std::string_view::npos) return lines;
+  if (codes.find('\r') == std::string_view::npos) return lines;
   size_t start = 0;
   while (start <= codes.size()) {
-    const size_t end = codes.find_first_of("\r\n", start);
+    const size_t end = codes.find('\r', start);
     const std::string_view piece =
         codes.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (!piece.empty()) lines.push_back(basic::EscapeSpectrumText(piece));

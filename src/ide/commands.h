@@ -59,9 +59,9 @@ bool SaveAsksForName(std::string_view projectFileName, bool projectNamed);
 std::string CopyListingText(std::string_view editText);
 
 // Paste: the clipboard text cut into program lines when it holds a line
-// break (CR, LF or CR LF), each piece escaped again; empty when it holds
-// none (the text is then inserted at the cursor). codes: the clipboard
-// text unescaped into Spectrum codes.
+// end, each piece escaped again; empty when it holds none (the text is then
+// inserted at the cursor). codes: the clipboard text as UnescapePastedText
+// gives it (every line end one 13).
 std::vector<std::string> PastedProgramLines(std::string_view codes);
 
 // Add Note: the notes text with the key line added (or the key found), and

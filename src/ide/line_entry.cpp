@@ -343,25 +343,11 @@ bool ListingEditor::TestLine(bool checkSyntax, bool& executed) {
       }
     }
     // Room first: a line that does not fit changes nothing.
-    const int32_t growth = static_cast<int32_t>(record.size()) - static_cast<int32_t>(oldSize);
-    if (growth > 0 && !basic::HasRoomFor(m_, static_cast<uint32_t>(growth))) {
+    const uint32_t at = replace ? old.address : static_cast<uint32_t>(found > 0 ? found : -found);
+    if (!basic::ReplaceProgramBytes(m_, at, at + (replace ? oldSize : 0), record)) {
       return RefuseLine(std::string(kOutOfMemory), lineStart);
     }
-    const uint16_t prog = m_.GetWord(sysvar::PROG);
-    uint16_t at;
-    if (replace) {
-      at = old.address;
-      basic::MakeRoom(m_, static_cast<uint16_t>(old.end()), -static_cast<int32_t>(oldSize));
-      m_.PutWord(sysvar::PROG, prog);
-      OverwriteConfirm = false;
-    } else {
-      at = static_cast<uint16_t>(found > 0 ? found : -found);
-    }
-    if (!basic::MakeRoom(m_, at, static_cast<int32_t>(record.size()))) {
-      return RefuseLine(std::string(kOutOfMemory), lineStart);
-    }
-    std::memcpy(m_.Memory.data() + at, record.data(), record.size());
-    m_.PutWord(sysvar::PROG, prog);
+    if (replace) OverwriteConfirm = false;
 
     // The listing: what memory held, without the old line, with the new one
     // in its place.
@@ -444,9 +430,11 @@ bool ListingEditor::TokeniseEditText(bool checkSyntax) {
     }
     int after = 0;
     const int number = LineNumberAt(EditText, p, &after);
-    if (number < 0 || number > 9999) {
+    // Lines above 9999 cannot be typed, but a loaded program may hold them
+    // (up to what a record holds): they stay.
+    if (number < 0 || number > 65535) {
       host_->AddLogLine(number < 0 ? "Line not stored (it has no line number): '" + line + "'"
-                                   : "Line not stored (line numbers end at 9999): '" + line + "'");
+                                   : "Line not stored (line numbers end at 65535): '" + line + "'");
     } else {
       const std::string body = EditText.substr(static_cast<size_t>(after - 1),
                                                static_cast<size_t>(end - after));
@@ -469,21 +457,13 @@ bool ListingEditor::TokeniseEditText(bool checkSyntax) {
   std::string bytes;
   for (size_t k = 0; k < image.size(); ++k)
     if (k + 1 == image.size() || image[k + 1].number != image[k].number) bytes += image[k].record;
-  const uint16_t prog = m_.GetWord(sysvar::PROG);
-  const uint16_t vars = m_.GetWord(sysvar::VARS);
-  const int32_t diff = static_cast<int32_t>(bytes.size()) - (vars - prog);
-  if (diff > 0 && !basic::HasRoomFor(m_, static_cast<uint32_t>(diff))) {
+  // The listing replaces the program it was listed from (whose last line
+  // may run past VARS).
+  if (!basic::ReplaceProgramBytes(m_, m_.GetWord(sysvar::PROG), basic::ProgramEnd(m_), bytes)) {
     ErrorText = std::string(kOutOfMemory);
     host_->ParseTextChanged();
     return false;
   }
-  if (diff != 0 && !basic::MakeRoom(m_, diff > 0 ? vars : static_cast<uint16_t>(vars), diff)) {
-    ErrorText = std::string(kOutOfMemory);
-    host_->ParseTextChanged();
-    return false;
-  }
-  m_.PutWord(sysvar::PROG, prog);
-  std::memcpy(m_.Memory.data() + prog, bytes.data(), bytes.size());
   OpenBrackets = 0;
   return true;
 }

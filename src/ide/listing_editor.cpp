@@ -94,24 +94,14 @@ int ListingEditor::StatementStartOfCursor() const {
 
 std::string ProgramListingText(const Machine& m) {
   std::string text;
-  const uint32_t prog = m.GetWord(sysvar::PROG);
-  const uint32_t vars = m.GetWord(sysvar::VARS);
-  uint32_t a = prog;
-  while (vars > prog && a + 4 <= vars) {
-    const int number = m.Memory[a] * 256 + m.Memory[a + 1];
-    const uint32_t length = m.Memory[a + 2] | (m.Memory[a + 3] << 8);
-    const uint32_t bodyStart = a + 4;
-    const uint32_t bodyEnd = std::min<uint32_t>(bodyStart + length, vars);
-    std::string body(m.Memory.begin() + bodyStart, m.Memory.begin() + bodyEnd);
-    text += std::to_string(number);
+  for (const basic::LineRecord& r : basic::ProgramLines(m)) {
+    // The body with its 13 (one is added to a line that has none): the
+    // detokeniser keeps what stands before it.
+    std::string body(m.Memory.begin() + r.body(), m.Memory.begin() + r.bodyEnd);
+    body += '\r';
+    text += std::to_string(r.number);
     text += ' ';
-    // A damaged record (no closing 13, or running past VARS) ends the walk.
-    if (body.empty() || body.back() != '\r' || bodyStart + length > vars) {
-      text += body;
-      break;
-    }
     text += basic::DeTokeniseLine(body);
-    a = bodyStart + length;
   }
   TALVOC_STD_FALSE_POSITIVES_OFF
   if (text.empty()) text = "\r";

@@ -23,16 +23,10 @@ bool LowerMatch(const std::string& s, size_t i, std::string_view word) {
 
 std::vector<PrintedLine> PrintedProgramLines(const Machine& m) {
   std::vector<PrintedLine> lines;
-  const uint32_t prog = m.GetWord(sysvar::PROG), vars = m.GetWord(sysvar::VARS);
-  for (uint32_t a = prog; a + 4 <= vars;) {
-    const int number = m.Memory[a] * 256 + m.Memory[a + 1];
-    const uint32_t length = m.Memory[a + 2] | (m.Memory[a + 3] << 8);
-    const uint32_t end = std::min<uint32_t>(a + 4 + length, vars);
-    PrintedLine line{std::to_string(number), std::string(m.Memory.begin() + a + 4, m.Memory.begin() + end)};
+  for (const basic::LineRecord& r : basic::ProgramLines(m)) {
+    PrintedLine line{std::to_string(r.number), std::string(m.Memory.begin() + r.body(), m.Memory.begin() + r.bodyEnd)};
     if (line.Number.size() < 4) line.Number.insert(0, 4 - line.Number.size(), ' ');
-    if (!line.Body.empty() && line.Body.back() == '\r') line.Body.pop_back();
     lines.push_back(std::move(line));
-    a += 4 + length;
   }
   return lines;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "basic/program_area.h"
 #include "core/system_variables.h"
 #include "core/machine.h"
 #include "platform/gcc_warnings.h"
@@ -9,21 +10,15 @@
 namespace talvoc {
 
 int ListingByteCount(const Machine& m) {
-  const uint32_t vars = m.GetWord(sysvar::VARS);
-  uint32_t pos = m.GetWord(sysvar::PROG);
   int count = 0;
-  while (pos + 4 <= vars) {
+  for (const basic::LineRecord& r : basic::ProgramLines(m)) {
     count += 4;
-    pos += 4;
-    while (pos < vars) {
-      const uint8_t b = m.GetByte(static_cast<uint16_t>(pos));
-      if (b == 14) {
-        pos += 6;
+    for (uint32_t p = r.body(); p < r.end(); ++p) {
+      if (m.Memory[p] == 14) {
+        p += 5;
         continue;
       }
       ++count;
-      ++pos;
-      if (b == 13) break;
     }
   }
   return count;

@@ -9,10 +9,10 @@ namespace talvoc {
 
 class Machine;
 
-// Bytes of the program's lines from PROG up to VARS: 4 for each line's
-// number and length, then every byte up to and including its closing 13,
-// except that a number marker 14 and its five hidden bytes count nothing.
-// The walk stops at VARS (a damaged area cannot run it past the program).
+// Bytes of the program's lines as the listing walks them
+// (basic::ProgramLines): 4 for each line's number and length, then every
+// byte up to and including its closing 13, except that a number marker 14
+// and its five hidden bytes count nothing.
 int ListingByteCount(const Machine& m);
 
 // " 41 Kb available to BASIC (23 Total Bytes Used, 20 Bytes in Listing)".

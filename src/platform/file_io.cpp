@@ -47,13 +47,43 @@ std::string WriteErrorText(int err, const fs::path& folder) {
   }
 }
 
-bool WriteFileAtomic(const fs::path& file, std::span<const uint8_t> bytes, std::string* error) {
-  fs::path folder = file.parent_path();
+namespace {
+
+// The file a write through path reaches: path itself, or, when it is a
+// symbolic link, the file its chain of links leads to (which need not exist
+// yet). Nullopt with err set for a chain that loops or cannot be read.
+std::optional<fs::path> LinkTarget(const fs::path& path, int& err) {
+  fs::path target = path;
+  // As the system itself gives up on a longer chain (ELOOP).
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(target, ec))) return target;
+    fs::path next = fs::read_symlink(target, ec);
+    if (ec) {
+      err = ec.value();
+      return std::nullopt;
+    }
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  err = ELOOP;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::string* error) {
+  // Through a symbolic link the link's target is written (in its own folder),
+  // and the link stays.
+  int linkError = 0;
+  const std::optional<fs::path> target = LinkTarget(path, linkError);
+  fs::path folder = (target ? *target : path).parent_path();
   if (folder.empty()) folder = ".";
   auto fail = [&](int err) {
     if (error) *error = WriteErrorText(err, folder);
     return false;
   };
+  if (!target) return fail(linkError);
+  const fs::path& file = *target;
   TALVOC_STD_FALSE_POSITIVES_OFF
   std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
   TALVOC_STD_FALSE_POSITIVES_ON

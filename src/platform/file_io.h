@@ -22,7 +22,9 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& f
 
 // Writes bytes to file through a temporary file and a rename. On failure the
 // old file is untouched, the temporary file is removed and error (when given)
-// holds the reason, as WriteErrorText words it.
+// holds the reason, as WriteErrorText words it. A symbolic link is written
+// through: its target is replaced (the temporary file made in the target's
+// folder) and the link stays a link.
 bool WriteFileAtomic(const std::filesystem::path& file, std::span<const uint8_t> bytes,
                      std::string* error = nullptr);
 bool WriteFileAtomic(const std::filesystem::path& file, std::string_view text,

@@ -99,12 +99,15 @@ TEST(BasFormatTest, Labels) {
 
 TEST(BasFormatTest, LineNumbers) {
   Reader read;
-  BasLoad load = read("1000000 PRINT\r\n16384 PRINT\r\n16383 PRINT 1\r\n20 PRINT 1\r\n20 PRINT 2\r\n"
-                      "PRINT 3\r\n0 REM\r\n");
-  EXPECT_EQ(Listing(load), (Lines{"0 REM", "20 PRINT 2", "16383 PRINT 1"}));
+  // A bad number leaves its line out and the rest loads; every number a
+  // record can hold is read back, as the writer writes it.
+  BasLoad load = read("1000000 PRINT\r\n65536 PRINT\r\n65535 CLS\r\n16384 PRINT\r\n16383 PRINT 1\r\n"
+                      "20 PRINT 1\r\n20 PRINT 2\r\nPRINT 3\r\n0 REM\r\n");
+  EXPECT_EQ(Listing(load), (Lines{"0 REM", "20 PRINT 2", "16383 PRINT 1", "16384 PRINT", "65535 CLS"}));
   EXPECT_EQ(std::count(load.log.begin(), load.log.end(), "Loading BAS file - Invalid Line Number"), 3);
   EXPECT_TRUE(Logged(load, "Loading BAS file - Warning - line number 16383 is above 9999"));
-  EXPECT_EQ(load.report, "Invalid line number");
+  EXPECT_TRUE(Logged(load, "Loading BAS file - Warning - line number 65535 is above 9999"));
+  EXPECT_EQ(load.report, "");
 }
 
 TEST(BasFormatTest, AutoLineAndNotes) {

@@ -45,8 +45,8 @@ struct Record {
 std::vector<Record> Records(std::string_view image) {
   std::vector<Record> records;
   const std::span bytes(reinterpret_cast<const uint8_t*>(image.data()), image.size());
-  for (const LineRecord& r : ProgramLines(bytes))
-    records.push_back({r.number, std::string(image.substr(r.body(), r.length))});
+  for (const LineRecord& r : ProgramLines(bytes, 0, static_cast<uint32_t>(bytes.size())))
+    records.push_back({r.number, std::string(image.substr(r.body(), r.end() - r.body()))});
   return records;
 }
 

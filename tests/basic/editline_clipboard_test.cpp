@@ -52,7 +52,7 @@ TEST(EditClipboardTest, PasteOneLineOverSelection) {
 }
 
 TEST(EditClipboardTest, PasteSeveralLinesQueuesThem) {
-  for (const char* clip : {"10 PRINT 1\r20 PRINT 2\r30 STOP\r", "10 PRINT 1\n20 PRINT 2\r\n30 STOP"}) {
+  for (const char* clip : {"10 PRINT 1\r20 PRINT 2\r30 STOP\r", "10 PRINT 1\n20 PRINT 2\n30 STOP\n", "10 PRINT 1\n20 PRINT 2\r\n30 STOP"}) {
     BasicAreas b;
     b.Layout("", "", "junk");
     b.m.CPU.IFF = 1;

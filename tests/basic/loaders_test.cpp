@@ -91,10 +91,12 @@ TEST(Loaders, ProgramImageToText) {
   image += B({0, 20, 3, 0, 234, 16, 13});
   image += B({0x80 | 'a', 0, 0, 0, 0, 0});  // variables: a numeric variable
   EXPECT_EQ(ProgramImageToText(image), (Lines{"10 PRINT 1", "20 REM \\#016"}));
-  // Records that do not fit or carry line numbers over 16383 end the listing.
-  EXPECT_EQ(ProgramImageToText(B({0, 10, 50, 0, 245, 13})), Lines{});
+  // Lines run to their 13 as LIST takes them, whatever their length says; a
+  // line number over 16383 ends the listing, as it ends LIST.
+  EXPECT_EQ(ProgramImageToText(B({0, 10, 50, 0, 245, 13})), Lines{"10 PRINT"});
   EXPECT_EQ(ProgramImageToText(B({0x40, 0, 2, 0, 245, 13})), Lines{});
-  EXPECT_EQ(ProgramImageToText(B({0, 1, 0, 0})), Lines{});
+  EXPECT_EQ(ProgramImageToText(B({0, 1, 0, 0})), Lines{"1 "});
+  EXPECT_EQ(ProgramImageToText(B({0, 1, 0}) ), Lines{}) << "no room for a line";
 }
 
 TEST(Loaders, PokeBytes) {

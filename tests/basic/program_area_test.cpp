@@ -173,15 +173,68 @@ TEST(ProgramAreaTest, ScanFor128K) {
   }
 }
 
-TEST(ProgramAreaTest, DamagedProgramNeverRunsAway) {
+// Lines are walked as the ROM's LIST walks them: each up to its 13, whatever
+// its length field says; a last line without a 13 runs to the end of the
+// program and no further.
+TEST(ProgramAreaTest, DamagedLengthsAreWalkedAsListWalksThem) {
+  const auto record = [](int number, uint16_t length, std::string_view body) {
+    return std::string{static_cast<char>(number >> 8), static_cast<char>(number & 0xFF),
+                       static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)} +
+           std::string(body);
+  };
+  struct Case {
+    const char* name;
+    std::string program;
+    std::vector<std::string> listing;
+  } cases[] = {
+      {"a length far past VARS", LineRecordBytes(5, "x") + record(10, 0xF000, "a\r") + LineRecordBytes(20, "b"),
+       {"5 x", "10 a", "20 b"}},
+      {"a length of 0", record(5, 0, "x\r") + LineRecordBytes(10, "a"), {"5 x", "10 a"}},
+      {"no 13 at the end", LineRecordBytes(5, "x") + record(10, 2, "a"), {"5 x", "10 a"}},
+      {"a length that hides the next line", record(5, 8, "x\r" + LineRecordBytes(6, "y")) + LineRecordBytes(10, "a"),
+       {"5 x", "6 y", "10 a"}},
+      // The interpreter steps over REM text by the length field: machine
+      // code there keeps its 13s.
+      {"a 13 in REM text stepped over by the length",
+       record(5, 5, "\xEA" "a\rb\r") + LineRecordBytes(10, "a"), {"5 REM a\rb", "10 a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BasicAreas b;
+    b.Layout(c.program, "", "");
+    const std::vector<std::string> listing = b.Listing();
+    EXPECT_EQ(listing, c.listing);
+    EXPECT_EQ(CountProgramLines(b.m), static_cast<int>(c.listing.size()));
+    EXPECT_EQ(ProgramEnd(b.m), b.Var(sv::VARS));
+    // The second line is found and deleted with all its bytes.
+    const int32_t second = FindLineAddress(b.m, 10);
+    ASSERT_GT(second, 0);
+    const uint16_t vars = b.Var(sv::VARS);
+    LineRecord r;
+    ASSERT_TRUE(ReadLineRecord(b.m, static_cast<uint32_t>(second), r));
+    DeleteProgramLines(b.m, std::vector<int>{10});
+    EXPECT_EQ(CountProgramLines(b.m), static_cast<int>(c.listing.size()) - 1);
+    EXPECT_EQ(b.Var(sv::VARS), vars - (r.end() - r.address));
+  }
+}
+
+// A header that states too short a program puts VARS inside a line: the line
+// is listed whole, and so are the lines after it (LIST goes on while a line
+// number stands there). Replacing the program's bytes takes VARS to the end
+// of the new bytes.
+TEST(ProgramAreaTest, LinesRunOnPastAShortVars) {
   BasicAreas b;
-  std::string bad = LineRecordBytes(10, "a");
-  bad[2] = static_cast<char>(0xF0);  // a length far past VARS
-  b.Layout(LineRecordBytes(5, "x") + bad, "", "");
-  EXPECT_EQ(CountProgramLines(b.m), 1);
-  EXPECT_EQ(FindLineAddress(b.m, 10), -static_cast<int32_t>(b.Var(sv::VARS)));
-  DeleteProgramLines(b.m, std::vector<int>{10});
-  EXPECT_EQ(CountProgramLines(b.m), 1);
+  const std::string l10 = LineRecordBytes(10, "abc"), l20 = LineRecordBytes(20, "d");
+  b.Layout(l10 + l20, "", "");
+  const uint16_t prog = BasicAreas::kProg;
+  b.m.PutWord(sv::VARS, static_cast<uint16_t>(prog + 5));
+  EXPECT_EQ(b.Listing(), (std::vector<std::string>{"10 abc", "20 d"}));
+  EXPECT_EQ(ProgramEnd(b.m), prog + l10.size() + l20.size());
+  EXPECT_EQ(FindLineAddress(b.m, 30), -static_cast<int32_t>(prog + l10.size() + l20.size()));
+  ASSERT_TRUE(ReplaceProgramBytes(b.m, prog, ProgramEnd(b.m), l10));
+  EXPECT_EQ(b.Var(sv::VARS), prog + l10.size());
+  EXPECT_EQ(b.Listing(), (std::vector<std::string>{"10 abc"}));
+  EXPECT_EQ(b.m.Memory[b.Var(sv::VARS)], 0x80);
 }
 
 TEST(ProgramAreaTest, MemoryToStringWraps) {

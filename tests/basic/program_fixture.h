@@ -90,7 +90,7 @@ class BasicAreas {
   std::vector<std::string> Listing() const {
     std::vector<std::string> lines;
     for (const basic::LineRecord& r : basic::ProgramLines(m)) {
-      const std::string body = Bytes(static_cast<uint16_t>(r.body()), static_cast<uint16_t>(r.end() - 1));
+      const std::string body = Bytes(static_cast<uint16_t>(r.body()), static_cast<uint16_t>(r.bodyEnd));
       lines.push_back(std::to_string(r.number) + " " + basic::DeTokeniseLine(body));
     }
     return lines;

@@ -110,6 +110,27 @@ TEST(DeTokeniser, ListingSpacing) {
 }
 TALVOC_STD_FALSE_POSITIVES_ON
 
+// The parameter bytes of a colour or position control are bytes both ways:
+// never spelled out as tokens, never read as words, blanks or quotes.
+TEST(DeTokeniser, ControlParametersAreBytes) {
+  const std::string at255 = "\x16\xFF\xFF";  // AT 255,255: two COPY codes
+  EXPECT_EQ(DeTokeniseLine(at255 + T(234)), at255 + " REM");
+  EXPECT_EQ(TokeniseLine(at255 + "REM"), at255 + T(234));
+  struct Case {
+    const char* name;
+    std::string tokens;
+  } cases[] = {
+      {"AT 73,70 spells IF", T(245) + "\x16IF\"x\""},
+      {"INK 34 is a quote", T(245) + "\x10\"1"},
+      {"AT 32,32 ends the line with two blanks", T(245) + "\x16  "},
+      {"TAB 14,0 is no hidden number", T(245) + std::string("\x17\x0E\0", 3) + "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TokeniseLine(DeTokeniseLine(c.tokens)), c.tokens);
+  }
+}
+
 TEST(DeTokeniser, RoundTripOfTypedLines) {
   const char* lines[] = {
       "PRINT AT 10,5;\"Hello\"; INK 2;a$(1 TO 3)",

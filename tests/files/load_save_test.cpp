@@ -111,7 +111,7 @@ TEST(LoadProgram, NotesComeWithTheProgram) {
   TempDir dir;
   Write(dir / "noted.bas", Bytes("#Note 00000000 first note\r\n10 REM\r\n#Note 00000000 10:1 REM\r\n"));
   Write(dir / "plain.bas", Bytes("10 REM\r\n"));
-  Write(dir / "bad.bas", Bytes("1000000 PRINT\r\n"));
+  Write(dir / "bad.bas", Bytes("10 PRINT \"\\{z}\"\r\n"));  // no such colour escape
   BackEndBench b;
   b.host.notes = {"old"};
   FileContext bad = b.Context((dir / "bad.bas").string());
@@ -685,10 +685,11 @@ TEST(LoadFilesFuzz, MutatedCodeDataAndBasFilesNeverCrash) {
   fs::remove_all(dir, ec);
 }
 
-// A line record of length 0 (a POKE makes one; so does this 29-byte tape)
-// ends the program for every writer of the listing: nothing throws, the
-// lines before it are kept.
-TEST(SaveProgram, ZeroLengthLineRecordEndsTheProgram) {
+// A line record of length 0 (a POKE makes one; so does this 29-byte tape) is
+// written by every writer of the listing as the ROM's LIST shows it: up to
+// its 13, the next record's four bytes taken for its text. No line after it
+// is lost.
+TEST(SaveProgram, ZeroLengthLineRecordIsWrittenAsListShowsIt) {
   TempDir dir;
   // Header block "zero" (program, 4 bytes, no autostart), then its data: line
   // 10 with a body of length 0.
@@ -706,9 +707,9 @@ TEST(SaveProgram, ZeroLengthLineRecordEndsTheProgram) {
   auto entries = ReadTapeImageFile(ui, (dir / "zero.tap").string(), tap);
   ASSERT_TRUE(entries);
   ASSERT_EQ(entries->size(), 1u);
-  EXPECT_EQ(ProgramEntryToBasText((*entries)[0], nullptr), "");
+  EXPECT_EQ(ProgramEntryToBasText((*entries)[0], nullptr), "  10 \r\n");
 
-  // In memory, after a good line: Save, the backup and -dumptxt list line 10.
+  // In memory, after a good line: Save and -dumptxt write lines 10 and 20.
   SaveBench s;
   s.areas.Layout(talvoc::testing::TypedLine(10, "PRINT 1") + std::string("\0\x14\0\0", 4) +
                      talvoc::testing::TypedLine(30, "STOP"),
@@ -716,9 +717,9 @@ TEST(SaveProgram, ZeroLengthLineRecordEndsTheProgram) {
   s.Header(0, 0, 0x8000);
   FileContext c = s.Context((dir / "saved").string());
   ASSERT_TRUE(SaveProgramFile(c));
+  const std::string listed = "  10 PRINT 1\r\n  20 \\#000\\#030\\#002\\#000 STOP\r\n";
   const std::string text = ReadText(dir / "saved.bas");
-  EXPECT_NE(text.find("  10 PRINT 1\r\n"), std::string::npos);
-  EXPECT_EQ(text.find("20"), std::string::npos);
+  EXPECT_NE(text.find(listed), std::string::npos) << text;
   ASSERT_TRUE(WriteListingText(s.areas.m, (dir / "dump.txt").string(), 0x8000, ui, nullptr));
-  EXPECT_EQ(ReadText(dir / "dump.txt"), "  10 PRINT 1\r\n");
+  EXPECT_EQ(ReadText(dir / "dump.txt"), listed);
 }

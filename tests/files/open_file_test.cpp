@@ -370,7 +370,7 @@ TEST(OpenFile, ListbasicReadsOurFiles) {
   };
   std::string ours;
   for (const auto& r : talvoc::basic::ProgramLines(b.m())) {
-    const std::string body(b.m().Memory.begin() + r.body(), b.m().Memory.begin() + r.end() - 1);
+    const std::string body(b.m().Memory.begin() + r.body(), b.m().Memory.begin() + r.bodyEnd);
     std::string plain;
     for (size_t i = 0; i < body.size(); ++i) {
       if (body[i] == 0x0E) { i += 5; continue; }  // hidden number

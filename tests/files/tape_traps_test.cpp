@@ -204,13 +204,14 @@ TEST(LoadBytesTrap, DataWithoutHeaderOrTapeRunsTheRomsReader) {
   EXPECT_EQ(b.m.CPU.AltF & 0x50, 0x10) << "INC D flags: half carry, not zero";
 }
 
-// Copies never pass the data there is, never write the ROM, wrap at 64 KB,
-// and a length that does not match fails the load.
+// Copies never pass the data there is, never write the ROM, wrap at 64 KB;
+// less data than asked fails the load, more loads what was asked (as the
+// ROM's LD-BYTES reads the length it is given).
 TEST(LoadBytesTrap, CopiesAreBounded) {
   struct Case {
     uint16_t ix, de;
     bool ok;
-  } cases[] = {{0x8000, 8, true}, {0x8000, 12, false}, {0x8000, 4, false}, {0x3FFC, 8, true}, {0xFFFC, 8, true}};
+  } cases[] = {{0x8000, 8, true}, {0x8000, 12, false}, {0x8000, 4, true}, {0x3FFC, 8, true}, {0xFFFC, 8, true}};
   for (const Case& k : cases) {
     TrapBench b;
     b.tape.RedirectLoad = true;

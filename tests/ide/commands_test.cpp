@@ -4,10 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "basic/evaluator.h"
 #include "basic/spectrum48.h"
+#include "basic/spectrum_text.h"
 #include "core/booted_spectrum.h"
 #include "files/test_util.h"
 #include "ide/external_utility.h"
@@ -58,10 +60,17 @@ TEST(Commands, CopyListingAndPasteRoundTrip) {
   EXPECT_EQ(CopyListingText(listing), "10 PRINT \"\\a\"\r\n20 PRINT \"a\\#01330 STOP\"\r\n");
   EXPECT_EQ(CopyListingText("10 REM\rno end"), "10 REM\r\n");
 
-  EXPECT_TRUE(PastedProgramLines("PRINT 1").empty());
-  const std::vector<std::string> crlf = PastedProgramLines(std::string("10 PRINT \"") + char(145) + "\"\r\n20 STOP\r\n");
-  EXPECT_EQ(crlf, (std::vector<std::string>{"10 PRINT \"\\b\"", "20 STOP"}));
-  EXPECT_EQ(PastedProgramLines("10 CLS\n20 STOP"), (std::vector<std::string>{"10 CLS", "20 STOP"}));
+  // The clipboard's text as Paste reads it: any system's line ends split it.
+  const auto pasted = [](std::string_view clipboard) { return PastedProgramLines(basic::UnescapePastedText(clipboard)); };
+  EXPECT_TRUE(pasted("PRINT 1").empty());
+  const std::vector<std::string> lines = {"10 PRINT \"\\b\"", "20 STOP", "30 CLS"};
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    const std::string text = "10 PRINT \"\\b\"" + std::string(end) + "20 STOP" + end + "30 CLS" + end;
+    EXPECT_EQ(pasted(text), lines) << "line end " << static_cast<int>(end[std::strlen(end) - 1]);
+    EXPECT_EQ(pasted(text.substr(0, text.size() - std::strlen(end))), lines) << "no final line end";
+  }
+  // Blank lines between add nothing; mixed ends each end one line.
+  EXPECT_EQ(pasted("10 CLS\n\n20 STOP\r\n\r\n30 RUN\r"), (std::vector<std::string>{"10 CLS", "20 STOP", "30 RUN"}));
 }
 
 TEST(Commands, AddNoteFindsOrAddsTheKey) {

@@ -87,7 +87,7 @@ class EditorSpectrum : public HeadlessSpectrum {
   std::vector<std::pair<int, std::string>> Lines() {
     std::vector<std::pair<int, std::string>> out;
     for (const basic::LineRecord& r : basic::ProgramLines(M()))
-      out.emplace_back(r.number, std::string(M().Memory.begin() + r.body(), M().Memory.begin() + r.end() - 1));
+      out.emplace_back(r.number, std::string(M().Memory.begin() + r.body(), M().Memory.begin() + r.bodyEnd));
     return out;
   }
 

@@ -263,14 +263,20 @@ TEST(LineEntry, RedoListIsCapped) {
   EXPECT_EQ(zx->Ed->RedoCount(), ide::kUndoLimit);
 }
 
+// A line without a number, or with one no record holds, is logged and left
+// out; a loaded program's lines above 9999 (which cannot be typed) stay, so
+// saving such a program keeps them.
 TEST(LineEntry, UnstorableListingLinesAreLogged) {
   START_EDITOR_SPECTRUM(zx);
-  zx->Ed->EditText = "10 PRINT 1\rPRINT 2\r12000 PRINT 3\r";
+  zx->Ed->EditText = "10 PRINT 1\rPRINT 2\r12000 PRINT 3\r65535 STOP\r65536 PRINT 4\r";
   ASSERT_TRUE(zx->Ed->TokeniseEditText(false));
   ASSERT_EQ(zx->Host.Log.size(), 2u);
   EXPECT_NE(zx->Host.Log[0].find("PRINT 2"), std::string::npos);
-  EXPECT_NE(zx->Host.Log[1].find("12000"), std::string::npos);
-  EXPECT_EQ(zx->Lines().size(), 1u);
+  EXPECT_NE(zx->Host.Log[1].find("65536"), std::string::npos);
+  const auto lines = zx->Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].first, 12000);
+  EXPECT_EQ(lines[2].first, 65535);
 }
 
 TEST(RunControl, RunShowsOutputAndHandsBackToTheEditor) {

@@ -46,7 +46,7 @@ std::unique_ptr<Machine> WithProgram(const std::vector<std::vector<uint8_t>>& bo
 
 }  // namespace
 
-TEST(StatusBar, ListingBytesSkipHiddenNumbersAndStopAtVars) {
+TEST(StatusBar, ListingBytesSkipHiddenNumbersAndCountTheListedLines) {
   // 10 PRINT 1: PRINT, '1', 14 + 5 bytes, 13.
   auto m = WithProgram({{0xF5, '1', 14, 0, 0, 1, 0, 0, 13}});
   EXPECT_EQ(ListingByteCount(*m), 4 + 3);
@@ -58,6 +58,11 @@ TEST(StatusBar, ListingBytesSkipHiddenNumbersAndStopAtVars) {
   // A line whose 13 is missing ends at VARS.
   auto broken = WithProgram({{0xF5, '1', '2'}});
   EXPECT_EQ(ListingByteCount(*broken), 4 + 3);
+  // A VARS set inside a line (a header stating too short a program): the
+  // line counts whole, as it is listed.
+  auto shortVars = WithProgram({{0xF5, '1', 14, 0, 0, 1, 0, 0, 13}}, {0x80});
+  shortVars->PutWord(sysvar::VARS, static_cast<uint16_t>(shortVars->GetWord(sysvar::PROG) + 5));
+  EXPECT_EQ(ListingByteCount(*shortVars), 4 + 3);
 }
 
 TEST(StatusBar, MemoryFigures) {

@@ -108,3 +108,61 @@ TEST_F(FileIo, WriteFailuresGiveTheirRealReason) {
   EXPECT_FALSE(WriteFileAtomic(dir / "nope" / "x", std::string_view("x"), &why));
   EXPECT_EQ(why, "The folder " + (dir / "nope").string() + " does not exist.");
 }
+
+// Writing through a symbolic link writes the file the link leads to, in that
+// file's own folder, as editors do: the link stays a link. Chains of links and
+// links relative to their own folder are followed; a link to a file that does
+// not exist yet makes that file; a loop of links is refused.
+TEST_F(FileIo, WriteThroughSymbolicLinkKeepsTheLink) {
+  const auto text = [](const fs::path& p) {
+    auto bytes = ReadWholeFile(p);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("(unreadable)");
+  };
+  const auto count = [](const fs::path& folder) {
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+  };
+  fs::create_directories(dir / "proj");
+  fs::create_directories(dir / "elsewhere");
+  ASSERT_TRUE(WriteFileAtomic(dir / "elsewhere" / "real.bas", std::string_view("old")));
+  ASSERT_EQ(::chmod((dir / "elsewhere" / "real.bas").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    fs::path link;    // in proj
+    fs::path target;  // where it leads, as the link holds it
+  } cases[] = {
+      {"absolute", "abs.bas", dir / "elsewhere" / "real.bas"},
+      {"relative", "rel.bas", fs::path("..") / "elsewhere" / "real.bas"},
+      {"a chain", "chain.bas", "abs.bas"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_symlink(c.target, dir / "proj" / c.link);
+    const std::string written = std::string("through ") + c.name;
+    std::string why;
+    ASSERT_TRUE(WriteFileAtomic(dir / "proj" / c.link, std::string_view(written), &why)) << why;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "proj" / c.link)));
+    EXPECT_EQ(fs::read_symlink(dir / "proj" / c.link), c.target);
+    EXPECT_EQ(text(dir / "elsewhere" / "real.bas"), written);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "elsewhere" / "real.bas").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "the target keeps its permissions";
+    // No temporary file is left in either folder.
+    EXPECT_EQ(count(dir / "elsewhere"), 1);
+  }
+  EXPECT_EQ(count(dir / "proj"), 3) << "the three links only";
+
+  // A link to a file not there yet: the file is made where the link points.
+  fs::create_symlink(dir / "elsewhere" / "new.bas", dir / "proj" / "dangling.bas");
+  ASSERT_TRUE(WriteFileAtomic(dir / "proj" / "dangling.bas", std::string_view("new")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "proj" / "dangling.bas")));
+  EXPECT_EQ(text(dir / "elsewhere" / "new.bas"), "new");
+
+  // A loop of links is refused with the system's reason, and nothing is made.
+  fs::create_symlink("loop2", dir / "proj" / "loop1");
+  fs::create_symlink("loop1", dir / "proj" / "loop2");
+  std::string why;
+  EXPECT_FALSE(WriteFileAtomic(dir / "proj" / "loop1", std::string_view("x"), &why));
+  EXPECT_EQ(why, std::string(std::strerror(ELOOP)) + ".");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "proj" / "loop1")));
+  EXPECT_EQ(count(dir / "proj"), 6);
+}

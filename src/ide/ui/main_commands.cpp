@@ -824,7 +824,7 @@ void TMainCommands::Paste() {
   Machine& m = M();
   const QString clip = QApplication::clipboard()->text();
   if (!editor || m.ProgramActive || m.CPU.Running || !main_.isActiveWindow() || clip.isEmpty()) return;
-  const std::string codes = basic::UnescapeSpectrumText(clip.toStdString());
+  const std::string codes = basic::UnescapePastedText(clip.toStdString());
   editor->SaveUndo();
   if (editor->SelLength != 0) {
     const int start = editor->SelectionStart();

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "assembler/ui/asm_editor_window.h"
@@ -182,6 +184,20 @@ TEST_F(AsmEditorWindowTest, ShiftArrowsSelectAndCutRemovesTheSelection) {
   Command("Paste1");
   EXPECT_EQ(window->Current()->Lines[0], "AB");
   EXPECT_EQ(window->Current()->Lines[1], "CD");
+}
+
+// Ctrl+V puts text of any system (LF, CR LF or CR line ends) in as lines.
+TEST_F(AsmEditorWindowTest, PastedTextEndsItsLinesAtAnySystemsLineEnds) {
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(std::strlen(end) == 2 ? "CR LF" : *end == '\n' ? "LF" : "CR");
+    window->OpenAsmText("paste.asm", {" RET"});
+    window->View()->setFocus();
+    const std::string text = std::string("START: LD A,1") + end + " INC A" + end + " JR START" + end;
+    QApplication::clipboard()->setText(QString::fromStdString(text));
+    window->UpdateMenuStates();
+    QTest::keyClick(window->View(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(window->Current()->Lines, (AsmText{"START: LD A,1", " INC A", " JR START", " RET"}));
+  }
 }
 
 TEST_F(AsmEditorWindowTest, FindSelectsEachMatchAndReplaceKeepsTheSymbolsInStep) {

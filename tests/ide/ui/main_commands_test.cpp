@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -283,6 +284,51 @@ TEST_F(MainCommands, EditingCommandsCarryTheEscapedTextOnTheClipboard) {
   ed.EditText = "10 PRINT \"a\r20 PRINT \"\r30 STOP\r";
   Click(67);
   EXPECT_EQ(clipboard->text(), "10 PRINT \"a\\#01320 PRINT \"\r\n30 STOP\r\n");
+}
+
+// Ctrl+V in the listing cuts the text of any system (LF, CR LF or CR line
+// ends) into program lines for Add Program Lines.
+TEST_F(MainCommands, PastedLinesEndWithAnySystemsLineEnds) {
+  ASSERT_TRUE(Ready());
+  Main().SetRunning(false);
+  auto* add = ui::TApplication::Instance().FindAs<ui::TAddCodeWindow>("AddCodeWindow");
+  ASSERT_TRUE(add);
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(std::strlen(end) == 2 ? "CR LF" : *end == '\n' ? "LF" : "CR");
+    ASSERT_TRUE(Activate());
+    const std::string text = std::string("10 PRINT 1") + end + "20 PRINT 2" + end + "30 PRINT 3" + end;
+    QApplication::clipboard()->setText(QString::fromStdString(text));
+    std::vector<std::string> offered;
+    QTimer::singleShot(0, [&] {
+      offered = add->Lines();
+      add->CancelButton()->click();
+    });
+    QTest::keyClick(Main().Listing(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(offered, (std::vector<std::string>{"10 PRINT 1", "20 PRINT 2", "30 PRINT 3"}));
+    EXPECT_EQ(Main().Editor().EditText.find("PRINT 120"), std::string::npos) << "no line is joined to the next";
+  }
+}
+
+// Save As onto a symbolic link writes the file it leads to, and the link
+// stays, as editors on Linux do.
+TEST_F(MainCommands, SaveAsOntoALinkWritesItsTarget) {
+  ASSERT_TRUE(Ready());
+  fs::create_directories(dir / "proj");
+  fs::create_directories(dir / "elsewhere");
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "elsewhere" / "file.bas", std::string_view("10 REM old\r\n")));
+  fs::create_symlink(fs::path("..") / "elsewhere" / "file.bas", dir / "proj" / "filelink.bas");
+  fileUi.dialogAnswer.Accepted = true;
+  fileUi.dialogAnswer.Files = {(dir / "proj" / "filelink.bas").string()};
+  fileUi.answer = MessageResult::Yes;  // overwrite
+  Click(13);
+  ASSERT_EQ(fileUi.dialogs.size(), 1u);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "proj" / "filelink.bas")));
+  const auto saved = platform::ReadWholeFile(dir / "elsewhere" / "file.bas");
+  ASSERT_TRUE(saved);
+  const std::string text(saved->begin(), saved->end());
+  EXPECT_NE(text.find("  10 LET a=6\r\n  20 PRINT a*7\r\n"), std::string::npos) << text;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "proj"), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "elsewhere"), fs::directory_iterator()), 1);
 }
 
 TEST_F(MainCommands, GoToLineAsksAgainAfterAWrongAnswer) {
