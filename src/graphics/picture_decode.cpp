@@ -75,6 +75,12 @@ bool Fail(platform::TFastDIB& picture, std::string& error, std::string why) {
   return false;
 }
 
+// Why a file is refused whose header claims a picture its bytes cannot hold.
+std::string TooShortFor(size_t bytes, uint64_t width, uint64_t height) {
+  return std::to_string(bytes) + " bytes cannot hold a picture of " + std::to_string(width) + " x " +
+         std::to_string(height) + " pixels";
+}
+
 // --- JPEG ---------------------------------------------------------------------------
 
 struct JpegError {
@@ -131,7 +137,7 @@ std::string JpegHeaderRefusal(std::span<const uint8_t> bytes, const jpeg_decompr
     for (int c = 0; c < info.num_components; ++c)
       fewest = std::min<uint64_t>(fewest, uint64_t{info.comp_info[c].width_in_blocks} *
                                               info.comp_info[c].height_in_blocks);
-    if (uint64_t{bytes.size()} * 8 < fewest) return "JPEG data cut short";
+    if (uint64_t{bytes.size()} * 8 < fewest) return "JPEG data cut short: " + TooShortFor(bytes.size(), info.image_width, info.image_height);
   }
   return {};
 }
@@ -248,7 +254,7 @@ bool RunPng(platform::TFastDIB& picture, PngState& s, std::string& error, uint64
   const uint64_t rowBits = uint64_t{w} * png_get_channels(png, info) * png_get_bit_depth(png, info);
   const uint64_t rawBytes = uint64_t{h} * (rowBits / 8 + (interlaced ? 0 : 1));
   if (rawBytes > (s.Input.Bytes.size() - s.Input.At + 1) * kMaxDeflateRatio) {
-    error = "PNG data cut short";
+    error = "PNG data cut short: " + TooShortFor(s.Input.Bytes.size(), w, h);
     return false;
   }
   const int type = png_get_color_type(png, info);

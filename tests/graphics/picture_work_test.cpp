@@ -87,7 +87,8 @@ TEST(PictureWork, ShortFilesClaimingLargePicturesTakeNoPictureMemory) {
     std::string error;
     const Outcome o = DecodeMeasured(c.bytes, c.ext, error, picture);
     EXPECT_FALSE(o.decoded);
-    EXPECT_EQ(error, c.reason);
+    EXPECT_EQ(error, std::string(c.reason) + ": " + std::to_string(c.bytes.size()) +
+                         " bytes cannot hold a picture of 16384 x 4096 pixels");
     EXPECT_GE(o.peak, 0);
     EXPECT_LT(o.peak, 16 * kMiB);
   }
