@@ -219,7 +219,8 @@ bool UdgSet::OpenData(FileUi& ui, std::span<const uint8_t> data, int width, int 
   }
   if (n < whole)
     ui.ShowMessage("The file holds " + std::to_string(whole) + " graphics of " + std::to_string(s) +
-                       " bytes; a set holds at most " + std::to_string(kMaxUdgGraphics) + ", so the first " +
+                       (s == 1 ? " byte" : " bytes") + "; a set holds at most " + std::to_string(kMaxUdgGraphics) +
+                       ", so the first " +
                        std::to_string(n) + " were loaded",
                    "Load Code Block", MessageIcon::Information);
   SaveUndo();

@@ -541,7 +541,7 @@ TEST(UdgFiles, OpenKeepsToTheSetsLimits) {
   EXPECT_EQ(set.GraphicBytes, Bytes(256, 0x5A));
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text,
-            "The file holds 16000000 graphics of 1 bytes; a set holds at most 256, so the first 256 were loaded");
+            "The file holds 16000000 graphics of 1 byte; a set holds at most 256, so the first 256 were loaded");
   EXPECT_EQ(ui.messages[0].caption, "Load Code Block");
   EXPECT_EQ(set.StatusText(), " Editing 256 graphic(s) from address 65368-65623");
 
