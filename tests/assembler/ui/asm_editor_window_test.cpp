@@ -15,8 +15,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -172,15 +170,11 @@ TEST_F(AsmEditorWindowTest, SaveAsOnAFullDiskGivesTheReason) {
   ui.dialogAnswer.Accepted = true;
   ui.dialogAnswer.Files = {file};
   ui.answer = MessageResult::Yes;  // replace the file
-  struct rlimit kept {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
-  struct rlimit small = kept;
-  small.rlim_cur = 4096;
-  auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  Command("SaveAs1");
-  ::setrlimit(RLIMIT_FSIZE, &kept);
-  ::signal(SIGXFSZ, oldHandler);
+  {
+    test::WritesStopAfter full(4096);
+    ASSERT_TRUE(full.Set());
+    Command("SaveAs1");
+  }
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].caption, "Save Error");
   EXPECT_EQ(ui.messages[0].text,
