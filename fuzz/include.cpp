@@ -44,8 +44,12 @@ void Write(const std::string& file, const std::string& text) {
 
 const std::string& Folder() {
   static const std::string folder = [] {
-    char name[] = "/tmp/talvoc-fuzz-include-XXXXXX";
+    static char name[] = "/tmp/talvoc-fuzz-include-XXXXXX";
     if (!mkdtemp(name)) abort();
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(name, ec);
+    });
     const std::string f = name;
     auto put = [&](const char* file, const std::string& text) { Write(f + "/" + file, Replace(text, f)); };
     put("a.asm", "A_LABEL DB 1\n INCLUDE \"@/b.asm\"\n");

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -20,8 +22,13 @@ namespace {
 
 const std::string& Folder() {
   static const std::string folder = [] {
-    char name[] = "/tmp/talvoc-fuzz-tape-XXXXXX";
-    return std::string(mkdtemp(name) ? name : "/tmp");
+    static char name[] = "/tmp/talvoc-fuzz-tape-XXXXXX";
+    if (!mkdtemp(name)) std::abort();
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(name, ec);
+    });
+    return std::string(name);
   }();
   return folder;
 }
