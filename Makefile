@@ -9,7 +9,8 @@ JOBS ?= $(shell nproc)
 SAN_BUILD = $(BUILD)-asan
 # How long make fuzz runs each fuzz target, in seconds.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = tap tzx sna z80 bas session settings archive assembler program_area handoff picture
+FUZZ_TARGETS = tap tzx sna z80 bas session settings archive assembler program_area handoff picture \
+  selection udg dropped binary_import include tape_import paste importer import_screen
 
 all: build
 

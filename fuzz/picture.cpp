@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto decode : {DecodeBmp, DecodeJpeg, DecodePng, DecodeGif}) {
     talvoc::platform::TFastDIB picture;
     std::string error;
-    if (decode(bytes, picture, error) &&
+    if (decode(bytes, picture, error, kMaxPicturePixels) &&
         !PictureSizeAllowed(static_cast<uint64_t>(picture.Width()), static_cast<uint64_t>(picture.Height())))
       std::abort();
   }

@@ -244,6 +244,10 @@ std::string ExpandTabs(std::string_view line) {
 
 std::optional<LoadedSource> ParseAsmSource(std::string_view bytes) {
   LoadedSource src;
+  size_t count = 1;
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) ++count;
+  src.Lines.reserve(count);
   bool endingSeen = false;
   size_t i = 0, lineStart = 0;
   while (i < bytes.size()) {
@@ -268,7 +272,7 @@ std::optional<LoadedSource> ParseAsmSource(std::string_view bytes) {
 }
 
 std::optional<LoadedSource> LoadAsmSource(const std::filesystem::path& file) {
-  const auto bytes = platform::ReadWholeFile(file);
+  const auto bytes = platform::ReadWholeFile(file, kMaxSourceBytes);
   if (!bytes) return std::nullopt;
   return ParseAsmSource(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
@@ -311,6 +315,12 @@ std::string StripFolderAndExtension(std::string_view fileName) {
 
 TAsmFile::TAsmFile() : Lines{std::string()}, defs_(1) {}
 
+const std::string& TAsmFile::LineSymbol(int32_t index) const {
+  static const std::string none;
+  const auto& def = defs_[static_cast<size_t>(index)];
+  return def ? *def : none;
+}
+
 void TAsmFile::SetText(AsmText lines) {
   if (lines.empty()) lines.emplace_back();
   Lines = std::move(lines);
@@ -352,14 +362,14 @@ bool TAsmFile::HasSymbol(char kind, std::string_view upperName) const {
 void TAsmFile::InsertLine(int32_t index, std::string text) {
   index = std::clamp<int32_t>(index, 0, static_cast<int32_t>(Lines.size()));
   Lines.insert(Lines.begin() + index, std::move(text));
-  defs_.insert(defs_.begin() + index, std::string());
+  defs_.insert(defs_.begin() + index, nullptr);
   UpdateLineSymbol(index);
 }
 
 void TAsmFile::DeleteLine(int32_t index) {
   if (index < 0 || index >= static_cast<int32_t>(Lines.size())) return;
-  const bool had = !defs_[static_cast<size_t>(index)].empty();
-  if (had) RemoveDefinition(defs_[static_cast<size_t>(index)]);
+  const bool had = defs_[static_cast<size_t>(index)] != nullptr;
+  if (had) RemoveDefinition(*defs_[static_cast<size_t>(index)]);
   Lines.erase(Lines.begin() + index);
   defs_.erase(defs_.begin() + index);
   if (Lines.empty()) {
@@ -375,23 +385,27 @@ void TAsmFile::UpdateLineSymbol(int32_t index) {
     return;
   }
   if (index < 0 || index >= static_cast<int32_t>(Lines.size())) return;
-  std::string def = ClassifyDefinition(Lines[static_cast<size_t>(index)]);
-  std::string& old = defs_[static_cast<size_t>(index)];
-  if (def != old) {
-    if (!old.empty()) RemoveDefinition(old);
+  const std::string& line = Lines[static_cast<size_t>(index)];
+  std::string def = ClassifyDefinition(line);
+  std::unique_ptr<std::string>& old = defs_[static_cast<size_t>(index)];
+  if (def != LineSymbol(index)) {
+    if (old) RemoveDefinition(*old);
     if (!def.empty()) AddDefinition(def);
-    old = std::move(def);
+    old = def.empty() ? nullptr : std::make_unique<std::string>(std::move(def));
     if (SymbolsChanged) SymbolsChanged();
   }
-  UpdateLongestLine();
+  LongestLine = std::max(LongestLine, static_cast<int32_t>(line.size()));
 }
 
 void TAsmFile::RebuildLineInfo() {
-  defs_.assign(Lines.size(), std::string());
+  defs_.clear();
+  defs_.resize(Lines.size());
   defCounts_.clear();
   for (size_t i = 0; i < Lines.size(); ++i) {
-    defs_[i] = ClassifyDefinition(Lines[i]);
-    if (!defs_[i].empty()) AddDefinition(defs_[i]);
+    std::string def = ClassifyDefinition(Lines[i]);
+    if (def.empty()) continue;
+    AddDefinition(def);
+    defs_[i] = std::make_unique<std::string>(std::move(def));
   }
   UpdateLongestLine();
   if (SymbolsChanged) SymbolsChanged();
@@ -404,7 +418,7 @@ void TAsmFile::UpdateLongestLine() {
 std::vector<SymbolEntry> TAsmFile::Symbols() const {
   std::vector<SymbolEntry> out;
   for (size_t i = 0; i < defs_.size(); ++i)
-    if (!defs_[i].empty()) out.push_back({defs_[i][0], defs_[i].substr(1), static_cast<int32_t>(i) + 1});
+    if (defs_[i]) out.push_back({(*defs_[i])[0], defs_[i]->substr(1), static_cast<int32_t>(i) + 1});
   return out;
 }
 

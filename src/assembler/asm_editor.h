@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,7 +81,7 @@ enum class LineEnding { LF, CRLF, CR };
 
 // Reads a source: one character per byte, LF, CR LF and CR all end lines,
 // TAB characters become blanks up to the next tab stop. nullopt when the
-// file cannot be read or holds no lines.
+// file cannot be read, is over kMaxSourceBytes or holds no lines.
 struct LoadedSource {
   AsmText Lines;
   LineEnding Ending = LineEnding::LF;
@@ -143,7 +144,7 @@ class TAsmFile {
   // The symbols in line order; kind '0' ones go to the symbol browser.
   std::vector<SymbolEntry> Symbols() const;
   // The definition the line makes (kind and name), empty when none.
-  const std::string& LineSymbol(int32_t index) const { return defs_[static_cast<size_t>(index)]; }
+  const std::string& LineSymbol(int32_t index) const;
   bool HasSymbol(char kind, std::string_view upperName) const;
   // Raised whenever the set of symbols changed (the browser refills).
   std::function<void()> SymbolsChanged;
@@ -186,7 +187,9 @@ class TAsmFile {
   int32_t LineLength(int32_t line) const;  // 1-based line
   void AddDefinition(const std::string& def);
   void RemoveDefinition(const std::string& def);
-  std::vector<std::string> defs_;  // per line: kind + name, or empty
+  // Per line: kind + name, or null (most lines define nothing, and a line
+  // costs the editor its text and little more).
+  std::vector<std::unique_ptr<std::string>> defs_;
   std::unordered_map<std::string, int32_t> defCounts_;
 };
 

@@ -44,6 +44,7 @@ AssemblyResult AssembleTab(const std::vector<AsmSourceCopy>& tabs, size_t curren
     r.EmittedByteCount += length;
   };
   a.SetOutputMemory(r.Output.data());
+  a.MainSourceName = tabs[current].FileName;
   for (size_t i = 0; i < tabs.size(); ++i)
     if (i != current) a.AddSourceFile(tabs[i].Lines, tabs[i].FileName);
   const int32_t errors = a.Assemble(tabs[current].Lines, -1, "");

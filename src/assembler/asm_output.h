@@ -55,7 +55,8 @@ struct AssemblyResult {
   std::vector<uint8_t> WrittenRange() const;
 };
 
-// Assembles tabs[current]; every other tab can be INCLUDEd by its name.
+// Assembles tabs[current]; every other tab can be INCLUDEd by its name (an
+// INCLUDE of the current tab's own file is a recursive one).
 // memory48k: the current bytes of 4000h-FFFFh (49152 of them), or empty for
 // a zero-filled buffer. stop, when set, ends the assembly as soon as it is true.
 AssemblyResult AssembleTab(const std::vector<AsmSourceCopy>& tabs, size_t current,

@@ -34,21 +34,25 @@ size_t FindOutsideQuotes(std::string_view s, char c) {
   return std::string_view::npos;
 }
 
-// Splits file contents into lines at CR LF, LF or CR.
+// Splits file contents into lines at CR LF, LF or CR, each line's string
+// no larger than its text.
 std::unique_ptr<AsmText> SplitLines(const std::vector<uint8_t>& bytes) {
   auto lines = std::make_unique<AsmText>();
-  std::string current;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    char c = static_cast<char>(bytes[i]);
-    if (c == '\r' || c == '\n') {
-      lines->push_back(std::move(current));
-      current.clear();
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    } else {
-      current.push_back(c);
-    }
+  const char* text = reinterpret_cast<const char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t count = 1;
+  for (size_t i = 0; i < n; ++i)
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == n || text[i + 1] != '\n'))) ++count;
+  lines->reserve(count);
+  size_t start = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') continue;
+    lines->emplace_back(text + start, i - start);
+    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+    start = i + 1;
   }
-  if (!current.empty()) lines->push_back(std::move(current));
+  if (start < n) lines->emplace_back(text + start, n - start);
   return lines;
 }
 
@@ -661,43 +665,64 @@ bool TZ80Assembler::ParseQuotedName(std::string_view ops, std::string_view& name
   return true;
 }
 
+// The source an INCLUDE name stands for: an open text of that name (the main
+// source, a registered tab, a file loaded before), else the file of that
+// name, which is the text already open for its real path or is read from
+// disk. -1 with the error when there is none.
+int32_t TZ80Assembler::FindIncludeSource(const std::string& name, int32_t& error) {
+  if (const auto known = includeIndex_.find(name); known != includeIndex_.end()) return known->second;
+  const auto found = [&](size_t i) {
+    includeIndex_.emplace(name, static_cast<int32_t>(i));
+    return static_cast<int32_t>(i);
+  };
+  const std::string key = UpperCopy(name);
+  for (size_t i = 0; i < sources_.size(); ++i)
+    if (!sources_[i].Key.empty() && sources_[i].Key == key && sources_[i].Text) return found(i);
+  const int32_t size = FileSizeOf(name);
+  if (size < 0) {
+    error = asmerr::FileNotFound;
+    return -1;
+  }
+  std::string real = RealPathOf(name);
+  if (!real.empty())
+    for (size_t i = 0; i < sources_.size(); ++i)
+      if (sources_[i].RealPath == real && sources_[i].Text) return found(i);
+  if (static_cast<uint32_t>(size) > kMaxSourceBytes) {
+    error = asmerr::SourceTooLarge;
+    return -1;
+  }
+  auto bytes = platform::ReadWholeFile(name, kMaxSourceBytes);
+  if (!bytes) {
+    error = asmerr::SourceReadError;
+    return -1;
+  }
+  loaded_.push_back(SplitLines(*bytes));
+  sources_.push_back({key, name, loaded_.back().get(), std::move(real)});
+  return found(sources_.size() - 1);
+}
+
 void TZ80Assembler::DoInclude(const LineParts& p) {
   std::string_view name;
   if (!ParseQuotedName(p.operands, name)) return;
-  std::string key = UpperCopy(name);
   if (includeStack_.size() - 1 >= kMaxIncludeDepth) {
     AddError(asmerr::RecursiveInclude);
     return;
   }
-  for (size_t i = 1; i < includeStack_.size(); ++i) {
-    if (includeStack_[i].key == key) {
+  int32_t error = 0;
+  const int32_t index = FindIncludeSource(std::string(name), error);
+  if (index < 0) {
+    AddError(error);
+    return;
+  }
+  // A file being read already, the main source among them, under any name.
+  const std::string& real = sources_[static_cast<size_t>(index)].RealPath;
+  for (const IncludeFrame& open : includeStack_) {
+    if (open.source == index || (!real.empty() && sources_[static_cast<size_t>(open.source)].RealPath == real)) {
       AddError(asmerr::RecursiveInclude);
       return;
     }
   }
-  int32_t index = -1;
-  for (size_t i = 1; i < sources_.size(); ++i) {
-    if (sources_[i].Key == key && sources_[i].Text) {
-      index = static_cast<int32_t>(i);
-      break;
-    }
-  }
-  if (index < 0) {
-    std::string fileName(name);
-    if (FileSizeOf(fileName) < 0) {
-      AddError(asmerr::FileNotFound);
-      return;
-    }
-    auto bytes = platform::ReadWholeFile(fileName);
-    if (!bytes) {
-      AddError(asmerr::SourceReadError);
-      return;
-    }
-    loaded_.push_back(SplitLines(*bytes));
-    sources_.push_back({key, fileName, loaded_.back().get()});
-    index = static_cast<int32_t>(sources_.size()) - 1;
-  }
-  includeStack_.push_back({key, index, lineIndex_, repeatBase_, ifBase_});
+  includeStack_.push_back({index, lineIndex_, repeatBase_, ifBase_});
   repeatBase_ = repeatStack_.size();
   ifBase_ = ifStack_.size();
   fileIndex_ = index;

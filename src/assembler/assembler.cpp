@@ -2,6 +2,7 @@
 #include "assembler/asm_text.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,8 +85,11 @@ const MessageRow kMessages[] = {
     {-66, "Cannot nest single-line REPEATs"},
     {-67, "REPEAT stack overflow"},
     {-68, "Spurious ENDR"},
+    {-69, "Source file too large: the limit is 4194304 bytes (4 MiB)"},
     {0x40000000, "Undefined Symbol"},
 };
+
+static_assert(kMaxSourceBytes == 4194304, "the message of -69 states the limit");
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -139,14 +143,16 @@ void TZ80Assembler::AddSourceFile(const AsmText& text, const std::string& name) 
       return;
     }
   }
-  registered_.push_back({key, name, &text});
+  registered_.push_back({key, name, &text, {}});
 }
 
 int32_t TZ80Assembler::Assemble(const AsmText& source, int32_t org, const std::string& blockName) {
   sources_.clear();
   loaded_.clear();
-  sources_.push_back({"", "", &source});
+  includeIndex_.clear();
+  sources_.push_back({UpperCopy(MainSourceName), MainSourceName, &source, RealPathOf(MainSourceName)});
   sources_.insert(sources_.end(), registered_.begin(), registered_.end());
+  for (size_t i = 1; i < sources_.size(); ++i) sources_[i].RealPath = RealPathOf(sources_[i].Name);
   pass_ = 1;
   stopped_ = false;
   while (AssemblePass(source, org, blockName) && !stopped_) ++pass_;
@@ -181,6 +187,13 @@ int32_t TZ80Assembler::FileSizeOf(const std::string& name) {
   }
   ::close(fd);
   return size;
+}
+
+std::string TZ80Assembler::RealPathOf(const std::string& name) {
+  if (name.empty()) return {};
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(name, ec);
+  return ec ? std::string() : real.string();
 }
 
 void TZ80Assembler::AddError(int32_t code, bool counted, std::string_view detail) {

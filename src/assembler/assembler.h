@@ -60,14 +60,21 @@ struct TAsmError {
   std::string Detail;
 };
 
-// A text the pass may read: entry 0 is the main source (empty name), then the
-// registered tabs, then files INCLUDE loaded from disk. Key is the upper-cased
-// name used for matching; Name is the spelling as given, used to open files.
+// A text the pass may read: entry 0 is the main source (MainSourceName, or
+// an empty name), then the registered tabs, then files INCLUDE loaded from
+// disk. Key is the upper-cased name used for matching; Name is the spelling
+// as given, used to open files; RealPath is the real path of the file of that
+// name (links, "." and extra slashes resolved), empty when there is none. Two
+// sources of one real path are the same file.
 struct TAsmSource {
   std::string Key;
   std::string Name;
   const AsmText* Text = nullptr;  // null once a file loaded from disk is freed
+  std::string RealPath;
 };
+
+// The largest source file INCLUDE reads (and the editor opens).
+inline constexpr uint32_t kMaxSourceBytes = uint32_t{4} << 20;
 
 // Expression result flags.
 inline constexpr int32_t kEvalBad = static_cast<int32_t>(0x80000000u);
@@ -95,7 +102,7 @@ inline constexpr int32_t JumpOutOfRange = -2, InvalidByteData = -3, BadDisplacem
                          SymbolExpected = -59, TypeMismatch = -60, IfStackFull = -61,
                          InvalidAlign = -62, EndrExpected = -63, InvalidRepeatCount = -64,
                          BadRepeat = -65, NestedSingleRepeat = -66, RepeatStackFull = -67,
-                         SpuriousEndr = -68;
+                         SpuriousEndr = -68, SourceTooLarge = -69;
 }  // namespace asmerr
 
 // The message of an error code; "Error" for a code without its own text.
@@ -134,6 +141,10 @@ class TZ80Assembler {
   // Registers another open text that INCLUDE can name; a second text under
   // the same name (letter case ignored) replaces the first.
   void AddSourceFile(const AsmText& text, const std::string& name);
+  // The name of the main source (its tab's file), when it has one: an
+  // INCLUDE of it, by that name or of its file under any spelling, is
+  // recursive.
+  std::string MainSourceName;
   // Runs the passes. org < 0: the source must set an address with ORG.
   // Returns the number of errors of the last pass (0: success). The texts
   // must outlive the call.
@@ -183,6 +194,9 @@ class TZ80Assembler {
                                    char openChar);
   // Size of a regular file, -1 when it is missing, not regular or unreadable.
   static int32_t FileSizeOf(const std::string& name);
+  // The real path of an existing file (links and extra slashes resolved);
+  // empty when there is no such file.
+  static std::string RealPathOf(const std::string& name);
 
  private:
   struct Operand {
@@ -201,7 +215,6 @@ class TZ80Assembler {
     int32_t token = 0;
   };
   struct IncludeFrame {
-    std::string key;
     int32_t source = 0;
     int32_t returnLine = 0;
     size_t repeatBase = 0;
@@ -232,6 +245,7 @@ class TZ80Assembler {
   void DoEndStruct(const LineParts& parts);
   void DoEqu(const LineParts& parts, bool isSet);
   void DoInclude(const LineParts& parts);
+  int32_t FindIncludeSource(const std::string& name, int32_t& error);
   void DoRepeat(LineParts& parts);
   void DoEndRepeat(const LineParts& parts);
   bool DefineSymbol(const std::string& name, int32_t value, bool isSet);
@@ -271,6 +285,7 @@ class TZ80Assembler {
   std::vector<TAsmSource> registered_;  // AddSourceFile entries
   std::vector<TAsmSource> sources_;
   std::vector<std::unique_ptr<AsmText>> loaded_;  // texts INCLUDE read from disk
+  std::unordered_map<std::string, int32_t> includeIndex_;  // INCLUDE names as written, to their source
   std::vector<TAsmError> errors_;
   std::vector<TAsmSymbol> symbols_;
   std::vector<uint32_t> symbolHashes_;

@@ -60,6 +60,14 @@ std::string ReadFailure(const std::string& fileName, std::uintmax_t maxBytes) {
   return "File unreadable";
 }
 
+std::string FileTooLargeText(std::uintmax_t size, std::uintmax_t limit) {
+  std::string text = "File too large: " + std::to_string(size) + " bytes; the limit is " + std::to_string(limit) +
+                     " bytes";
+  constexpr std::uintmax_t kMiB = std::uintmax_t{1} << 20;
+  if (limit >= kMiB && limit % kMiB == 0) text += " (" + std::to_string(limit / kMiB) + " MiB)";
+  return text + ".";
+}
+
 bool CheckFileName(FileUi& ui, const std::string& fileName) {
   for (unsigned char c : fileName) {
     if (c <= 31) {
@@ -80,9 +88,12 @@ std::optional<std::vector<uint8_t>> ReadFileChecked(FileUi& ui, const std::strin
     return std::nullopt;
   }
   auto bytes = platform::ReadWholeFile(fileName, maxBytes);
-  if (!bytes)
-    FileError(ui, "Could not open the file:\r" + FileNamePart(fileName) +
-                      "\rAnother app may be using this file.");
+  if (!bytes) {
+    const std::uintmax_t size = IsRegularFile(fileName) ? fs::file_size(fileName, ec) : 0;
+    const std::string why = !ec && size > maxBytes ? FileTooLargeText(size, maxBytes)
+                                                   : std::string("Another app may be using this file.");
+    FileError(ui, "Could not open the file:\r" + FileNamePart(fileName) + "\r" + why);
+  }
   return bytes;
 }
 

@@ -60,12 +60,17 @@ bool WriteTransferFile(TransferState& t, FileUi& ui, const ReportRaiser& raise);
 // "File unreadable".
 std::string ReadFailure(const std::string& fileName, std::uintmax_t maxBytes);
 
+// "File too large: " with the file's size and the limit, in bytes (and in
+// MiB when the limit is a whole number of them).
+std::string FileTooLargeText(std::uintmax_t size, std::uintmax_t limit);
+
 // A file name holding a control character is refused with "Invalid
 // Filename:" before any file is touched.
 bool CheckFileName(FileUi& ui, const std::string& fileName);
 
 // Reads a file the user named, with the system's messages for a bad name, a
-// missing file and a file that cannot be read.
+// missing file, a file over maxBytes (its size and the limit) and a file that
+// cannot be read.
 std::optional<std::vector<uint8_t>> ReadFileChecked(FileUi& ui, const std::string& fileName,
                                                     std::uintmax_t maxBytes = kMaxTransferFileBytes);
 

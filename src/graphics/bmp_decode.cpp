@@ -87,7 +87,7 @@ bool DecodeRle(std::span<const uint8_t> data, int bits, int width, int height, s
 
 }  // namespace
 
-bool DecodeBmp(std::span<const uint8_t> bytes, platform::TFastDIB& picture, std::string& error) {
+bool DecodeBmp(std::span<const uint8_t> bytes, platform::TFastDIB& picture, std::string& error, uint64_t maxPixels) {
   picture.SetSize(0, 0, 32);
   if (bytes.size() < 14 + 12 || bytes[0] != 'B' || bytes[1] != 'M') return Fail(error, "Not a BMP file");
   const uint32_t pixelOffset = U32(bytes, 10);
@@ -112,8 +112,10 @@ bool DecodeBmp(std::span<const uint8_t> bytes, platform::TFastDIB& picture, std:
   const bool topDown = height < 0;
   if (topDown) height = -height;
   if (width <= 0 || height <= 0) return Fail(error, "Empty BMP picture");
-  if (!PictureSizeAllowed(static_cast<uint64_t>(width), static_cast<uint64_t>(height)))
-    return Fail(error, "Picture too large");
+  if (!PictureSizeAllowed(static_cast<uint64_t>(width), static_cast<uint64_t>(height), maxPixels)) {
+    error = PictureSizeRefusal(static_cast<uint64_t>(width), static_cast<uint64_t>(height), maxPixels);
+    return false;
+  }
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
     return Fail(error, "Unsupported BMP depth");
   if (compression == kAlphaBitFields) compression = kBitFields;

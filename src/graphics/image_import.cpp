@@ -65,9 +65,12 @@ bool ImageImporter::AcceptsDrop(const std::string& fileName) const {
 bool ImageImporter::OpenPicture(FileUi& ui, const std::string& fileName) {
   if (fileName.empty()) return false;
   if (fileName != kPastedPictureName) {
-    std::optional<std::vector<uint8_t>> file = ReadFileChecked(ui, fileName);
-    if (!file) return false;
+    // Any picture within the decoders' pixel limit may be opened, however
+    // large its file.
     const std::string ext = LowerExtension(fileName);
+    std::optional<std::vector<uint8_t>> file =
+        ReadFileChecked(ui, fileName, IsPictureExtension(ext) ? kMaxPictureFileBytes : kMaxTransferFileBytes);
+    if (!file) return false;
     if (IsPictureExtension(ext)) {
       TFastDIB picture;
       std::string error;

@@ -169,6 +169,10 @@ bool UdgSet::NewSet(FileUi& ui, int count, int width, int height) {
 bool UdgSet::SetFileData(FileUi& ui, std::span<const uint8_t> file, std::string_view extension,
                          std::span<const uint8_t>& data) {
   if (extension != ".tvc") {
+    if (file.empty()) {
+      Warn(ui, "The file is empty: it holds no graphics", "File Error");
+      return false;
+    }
     data = file;
     return true;
   }
@@ -183,23 +187,42 @@ bool UdgSet::SetFileData(FileUi& ui, std::span<const uint8_t> file, std::string_
          "File Error");
     return false;
   }
+  if (length == 0) {
+    Warn(ui, "The file's CODE header announces no bytes: it holds no graphics", "File Error");
+    return false;
+  }
   data = file.subspan(kTvcHeaderBytes, length);
   return true;
 }
 
 bool UdgSet::OpenData(FileUi& ui, std::span<const uint8_t> data, int width, int height) {
+  if (width > kMaxUdgGraphicSide || height > kMaxUdgGraphicSide) {
+    Warn(ui, "A graphic may be 1 to " + std::to_string(kMaxUdgGraphicSide) + " bytes wide and 1 to " +
+                 std::to_string(kMaxUdgGraphicSide) + " pixels high",
+         "Range error");
+    return false;
+  }
   const int64_t s = int64_t{std::max(1, width)} * std::max(1, height);
-  const int64_t n = static_cast<int64_t>(data.size()) / s;
-  if (n < 1) {
+  const int64_t whole = static_cast<int64_t>(data.size()) / s;
+  if (whole < 1) {
     Warn(ui, "The file holds " + std::to_string(data.size()) + " bytes, less than one graphic of " +
                  std::to_string(s) + " bytes",
          "File Error");
     return false;
   }
-  if (n * s > kMaxUdgSetBytes || n > INT32_MAX) {
-    Warn(ui, "A graphic set may hold at most " + std::to_string(kMaxUdgSetBytes) + " bytes", "Range error");
+  const int64_t n = std::min(whole, kMaxUdgGraphics);
+  if (n * s > kMaxUdgSetBytes) {
+    Warn(ui, "A graphic set may hold at most " + std::to_string(kMaxUdgSetBytes) + " bytes; these " +
+                 std::to_string(n) + " graphics need " + std::to_string(n * s),
+         "Range error");
     return false;
   }
+  if (n < whole)
+    ui.ShowMessage("The file holds " + std::to_string(whole) + " graphics of " + std::to_string(s) +
+                       (s == 1 ? " byte" : " bytes") + "; a set holds at most " + std::to_string(kMaxUdgGraphics) +
+                       ", so the first " +
+                       std::to_string(n) + " were loaded",
+                   "Load Code Block", MessageIcon::Information);
   SaveUndo();
   GraphicCount = static_cast<int32_t>(n);
   GraphicBytes.assign(data.begin(), data.begin() + n * s);

@@ -35,6 +35,9 @@ struct UdgFrame {
 
 // Largest set the editor holds (New allows 256 graphics of 9999 x 9999 bytes).
 inline constexpr int64_t kMaxUdgSetBytes = int64_t{16} << 20;
+// The most graphics a set holds, and the largest graphic (bytes across, rows down).
+inline constexpr int64_t kMaxUdgGraphics = 256;
+inline constexpr int kMaxUdgGraphicSide = 9999;
 inline constexpr uint16_t kDefaultUdgAddress = 65368;
 
 // The largest count not above count and m whose bytes from address, b bytes
@@ -118,12 +121,13 @@ class UdgSet {
 
   // --- Files ------------------------------------------------------------------------------
   // The graphic bytes of a file: after a 17-byte header whose length word is
-  // at offset 11 for ".tvc", else the whole file. A short file gives a
-  // "File Error" box and nothing.
+  // at offset 11 for ".tvc", else the whole file. A short file, or one with
+  // no graphic bytes at all, gives a "File Error" box and nothing.
   static bool SetFileData(FileUi& ui, std::span<const uint8_t> file, std::string_view extension,
                           std::span<const uint8_t>& data);
-  // Replaces the set with the whole graphics of data at the given size;
-  // refused with a box when data holds less than one graphic.
+  // Replaces the set with the whole graphics of data at the given size, as
+  // many as a set holds (a box says how many were left out); refused with a
+  // box when data holds less than one graphic or the size is beyond New's.
   bool OpenData(FileUi& ui, std::span<const uint8_t> data, int width, int height);
   // The bytes Save As writes: the first 255 graphics at most (a box says how
   // many were left out), with the header for ".tvc" (refused with a box when

@@ -2,9 +2,13 @@
 // classes, TAB expansion, files, search and symbol upkeep.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "assembler/asm_editor.h"
+#include "peak_memory.h"
 #include "platform/file_io.h"
 
 namespace talvoc::asmedit {
@@ -193,6 +197,34 @@ TEST(AsmEditorFiles, TabsEndingsAndHighCodesSurviveARoundTrip) {
   }
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "empty.asm", std::string_view("")));
   EXPECT_FALSE(LoadAsmSource(dir / "empty.asm"));
+  std::filesystem::remove_all(dir);
+}
+
+// A source over 4 MiB is not read; below it a file of empty lines opens in
+// at most 48 bytes a line, its own bytes counted (the text, one string
+// each, and a slot for the definition a line may make).
+TEST(AsmEditorFiles, SourcesKeepToTheSizeLimitAndTakeMemoryByTheirLines) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "talvoc_asm_limits";
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path huge = dir / "huge.asm";
+  FILE* f = ::fopen(huge.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(::ftruncate(::fileno(f), kMaxSourceBytes + 1), 0);
+  ::fclose(f);
+  EXPECT_FALSE(LoadAsmSource(huge));
+
+  const size_t lines = size_t{1} << 19;
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "lines.asm", std::string(lines, '\n')));
+  const int64_t peak = test::PeakMemoryGrowth([&] {
+    auto loaded = LoadAsmSource(dir / "lines.asm");
+    TAsmFile tab;
+    if (loaded) tab.SetText(std::move(loaded->Lines));
+  });
+  EXPECT_GE(peak, 0);
+  EXPECT_LT(peak, static_cast<int64_t>(lines) * 48);
+  const auto loaded = LoadAsmSource(dir / "lines.asm");
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->Lines.size(), lines);
   std::filesystem::remove_all(dir);
 }
 

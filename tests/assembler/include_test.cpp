@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <fstream>
 
 #include "asm_test_util.h"
+#include "assembler/asm_output.h"
+#include "peak_memory.h"
 
 namespace talvoc::test {
 namespace {
@@ -181,6 +184,113 @@ TEST(Include, BadNamesAndFiles) {
     EXPECT_EQ(run.FirstCode(), c.error) << c.operand;
     EXPECT_EQ(run.FirstLine(), 2) << c.operand;
   }
+}
+
+
+// The editor's tab x.asm (the current one, saved in a folder) including its
+// own file under another spelling or through a link: a recursive include at
+// the INCLUDE line of the tab itself, and nothing is read from disk.
+TEST(Include, TheCurrentTabsOwnFileUnderAnyNameIsRecursive) {
+  TempFolder dir;
+  const std::string self = dir.Write("x.asm", " DB 2\n");
+  const std::string folder = dir.path().string();
+  ASSERT_EQ(::symlink(self.c_str(), (dir / "link.asm").c_str()), 0);
+  ASSERT_EQ(::symlink(folder.c_str(), (dir / "here").c_str()), 0);
+  std::filesystem::create_directory(dir / "sub");
+  const std::string spellings[] = {folder + "//x.asm", folder + "/./x.asm", folder + "/link.asm",
+                                   folder + "/here/x.asm", folder + "/sub/../here//x.asm"};
+  for (const std::string& name : spellings) {
+    SCOPED_TRACE(name);
+    const asmedit::AssemblyResult r =
+        asmedit::AssembleTab({{self, Lines(" ORG 8000H\n INCLUDE \"" + name + "\"\n DB 1")}}, 0, {});
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.ErrorMessage, "Recursive include");
+    EXPECT_EQ(r.ErrorLine, 2);
+    EXPECT_EQ(r.ErrorFile, "");
+  }
+  // Another file that includes the tab's file back: recursive at its second level.
+  const std::string other = dir.Write("other.asm", " INCLUDE \"" + folder + "/here//x.asm\"\n");
+  const asmedit::AssemblyResult r =
+      asmedit::AssembleTab({{self, Lines(" ORG 8000H\n INCLUDE \"" + other + "\"")}}, 0, {});
+  EXPECT_EQ(r.ErrorMessage, "Recursive include");
+  EXPECT_EQ(r.ErrorLine, 1);
+  EXPECT_EQ(r.ErrorFile, other);
+}
+
+// One file included one after another under 199 spellings of its name is
+// read once; a file including itself under ever new spellings is refused at
+// its second level. Half a megabyte of source so included takes a few
+// megabytes, not 199 times its size.
+TEST(Include, OneFileUnderManySpellingsIsReadOnce) {
+  TempFolder dir;
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "; a line of padding that makes the file half a megabyte\n";
+  dir.Write("lib.asm", big);
+  std::string main = " ORG 8000H\n";
+  for (int k = 1; k <= 199; ++k) main += " INCLUDE \"" + dir.path().string() + std::string(k, '/') + "lib.asm\"\n";
+  std::vector<uint8_t> memory(0xC000);
+  TZ80Assembler a;
+  a.SetOutputMemory(memory.data());
+  const AsmText source = Lines(main);
+  const int64_t peak = test::PeakMemoryGrowth([&] { a.Assemble(source, -1, ""); });
+  EXPECT_EQ(a.Assemble(source, -1, ""), 0);
+  EXPECT_EQ(a.Sources().size(), 2u);
+  EXPECT_GE(peak, 0);
+  EXPECT_LT(peak, 32 * test::kMiB);
+
+  dir.Write("deeper.asm", " INCLUDE \"" + dir.path().string() + "//deeper.asm\"\n");
+  AsmRun deeper;
+  deeper.Assemble(" ORG 8000H\n INCLUDE \"" + dir.path().string() + "/deeper.asm\"");
+  EXPECT_EQ(deeper.FirstCode(), asmerr::RecursiveInclude);
+  EXPECT_EQ(deeper.assembler.Sources().size(), 2u);
+}
+
+// A source found by the fuzz tests: its tab includes itself inside REPEAT and
+// IF blocks. Every such INCLUDE is refused at once, in the tab itself.
+TEST(Include, ATabIncludingItselfInRepeatsEndsAtOnce) {
+  const AsmText text = Lines(" ORG 8000H\n REPEAT 300\n IF 1\n INCLUDE \"TAB1\"\n REPEAT 300\n INCLUDE \"tab1\"\n ENDR\n"
+                             " ENDIF\n ENDR\n DB 1");
+  const asmedit::AssemblyResult r = asmedit::AssembleTab({{"TAB1", text}, {"TAB2", text}}, 0, {});
+  EXPECT_EQ(r.ErrorMessage, "Recursive include");
+  EXPECT_EQ(r.ErrorLine, 4);
+  EXPECT_EQ(r.ErrorFile, "");
+  // The other tab includes the first, which may not include the second back.
+  const AsmText second = Lines(" ORG 8000H\n INCLUDE \"TAB1\"");
+  const AsmText first = Lines(" NOP\n INCLUDE \"TAB2\"");
+  const asmedit::AssemblyResult back = asmedit::AssembleTab({{"TAB1", first}, {"TAB2", second}}, 1, {});
+  EXPECT_EQ(back.ErrorMessage, "Recursive include");
+  EXPECT_EQ(back.ErrorFile, "TAB1");
+  EXPECT_EQ(back.ErrorLine, 2);
+}
+
+// INCLUDE of a file over 4 MiB: refused with the limit in the message,
+// without reading it. A file of empty lines is read in at most 40 bytes a
+// line beyond its own size.
+TEST(Include, SourcesOverTheSizeLimitAreRefusedAndOthersTakeMemoryByTheirLines) {
+  TempFolder dir;
+  const std::string huge = (dir / "huge.asm").string();
+  for (const uint32_t size : {kMaxSourceBytes, kMaxSourceBytes + 1}) {
+    FILE* f = ::fopen(huge.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(::ftruncate(::fileno(f), size), 0);
+    ::fclose(f);
+    AsmRun run;
+    run.Assemble(" ORG 8000H\n INCLUDE \"" + huge + "\"\n DB 1");
+    const bool over = size > kMaxSourceBytes;
+    EXPECT_EQ(run.FirstCode() == asmerr::SourceTooLarge, over) << size;
+    EXPECT_EQ(run.assembler.Sources().size(), over ? 1u : 2u) << size;
+  }
+  EXPECT_STREQ(AsmErrorMessage(asmerr::SourceTooLarge), "Source file too large: the limit is 4194304 bytes (4 MiB)");
+
+  const std::string lines = dir.Write("lines.asm", std::string(size_t{1} << 19, '\n'));
+  std::vector<uint8_t> memory(0xC000);
+  TZ80Assembler a;
+  a.SetOutputMemory(memory.data());
+  const AsmText source = Lines(" ORG 8000H\n INCLUDE \"" + lines + "\"\n DB 1");
+  const int64_t peak = test::PeakMemoryGrowth([&] { a.Assemble(source, -1, ""); });
+  EXPECT_EQ(a.Assemble(source, -1, ""), 0);
+  EXPECT_GE(peak, 0);
+  EXPECT_LT(peak, int64_t{1 << 19} * (40 + 1));
 }
 
 }  // namespace

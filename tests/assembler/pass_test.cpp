@@ -108,7 +108,7 @@ TEST(PassDriver, GetError) {
   EXPECT_STREQ(AsmErrorMessage(-58), "Instruction/directive not allowed inside structure definition");
   EXPECT_STREQ(AsmErrorMessage(-11), "Value out of range");
   EXPECT_STREQ(AsmErrorMessage(0x40000000), "Undefined Symbol");
-  EXPECT_STREQ(AsmErrorMessage(-69), "Error");
+  EXPECT_STREQ(AsmErrorMessage(-70), "Error");
 }
 
 TEST(LineSplitting, LabelsAndStatements) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include "file_test_host.h"
 #include "files/log.h"
+#include "files/tape_edit.h"
 #include "files/transfer.h"
 #include "platform/file_io.h"
 #include "test_util.h"
@@ -80,4 +84,31 @@ TEST(TransferFile, CheckedReadNamesAMissingFile) {
   EXPECT_EQ(ui.messages[0].text, "Could not open the file:\rq.tap\rThe file does not exist.");
   EXPECT_EQ(LowerExtension("/a.b/C.TZX"), ".tzx");
   EXPECT_EQ(LowerExtension("/a.b/noext"), "");
+}
+
+// A file over the 16 MiB the readers take whole is refused with its size
+// and the limit, here and through the tape window's Add > From File...; one
+// of exactly 16 MiB is read.
+TEST(TransferFile, AFileOverTheLimitIsRefusedWithItsSizeAndTheLimit) {
+  TempDir dir;
+  const std::string big = (dir / "big.bin").string();
+  ASSERT_TRUE(platform::WriteFileAtomic(big, std::string_view("")));
+  ASSERT_EQ(::truncate(big.c_str(), kMaxTransferFileBytes), 0);
+  RecordingUi ui;
+  EXPECT_TRUE(ReadFileChecked(ui, big));
+  EXPECT_TRUE(ui.messages.empty());
+  ASSERT_EQ(::truncate(big.c_str(), kMaxTransferFileBytes + 1), 0);
+  const std::string why = "Could not open the file:\rbig.bin\rFile too large: 16777217 bytes; the limit is 16777216 bytes (16 MiB).";
+  EXPECT_FALSE(ReadFileChecked(ui, big));
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, why);
+  EXPECT_EQ(ui.messages[0].caption, "File Error");
+  EXPECT_EQ(FileTooLargeText(70000, 65535), "File too large: 70000 bytes; the limit is 65535 bytes.");
+
+  test::BackEndBench b;
+  FileContext c = b.Context("");
+  EXPECT_FALSE(ImportFileToTape(c, big, false));
+  ASSERT_EQ(b.ui.messages.size(), 1u);
+  EXPECT_EQ(b.ui.messages[0].text, why);
+  EXPECT_TRUE(b.tape.TapeEntries.empty());
 }

@@ -8,12 +8,40 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "files/file_ui.h"
 
 namespace talvoc::test {
+
+// While it lives, a write that would make a file larger than bytes fails as
+// on a full disk (the file size limit, its signal ignored); then the limit
+// and the signal's handling come back.
+class WritesStopAfter {
+ public:
+  explicit WritesStopAfter(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &kept_);
+    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = kept_;
+    small.rlim_cur = bytes;
+    set_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~WritesStopAfter() {
+    ::setrlimit(RLIMIT_FSIZE, &kept_);
+    ::signal(SIGXFSZ, oldHandler_);
+  }
+  WritesStopAfter(const WritesStopAfter&) = delete;
+  WritesStopAfter& operator=(const WritesStopAfter&) = delete;
+  bool Set() const { return set_; }
+
+ private:
+  struct rlimit kept_ {};
+  void (*oldHandler_)(int) = nullptr;
+  bool set_ = false;
+};
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 class TempDir {

@@ -270,8 +270,9 @@ TEST(PictureLimits, OversizedPngAndGifAreRefusedFromTheirHeaders) {
   TFastDIB picture;
   std::string error;
   EXPECT_FALSE(DecodePng(png, picture, error));
+  EXPECT_EQ(error, "Picture too large: 16385 x 1 pixels (the limit is 16384 pixels a side and 67108864 pixels in all)");
   EXPECT_FALSE(DecodeGif(gif, picture, error));
-  EXPECT_EQ(error, "Bad GIF size");
+  EXPECT_EQ(error, "Picture too large: 16385 x 1 pixels (the limit is 16384 pixels a side and 67108864 pixels in all)");
   gif[7] = 0;  // 1 wide: the same file decodes
   gif[6] = 1;
   EXPECT_TRUE(DecodeGif(gif, picture, error)) << error;

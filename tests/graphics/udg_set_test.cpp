@@ -321,6 +321,8 @@ TEST(UdgFiles, CodeHeaderRawFilesAndShortFiles) {
       {"a CODE file under its header", "h.tvc", Bytes(16, 0), 0},
       {"a CODE file shorter than it says", "s.tvc", shortCode, 0},
       {"a raw file under one graphic", "t.bin", Bytes(7, 1), 0},
+      {"an empty raw file", "e.bin", Bytes(), 0},
+      {"a CODE file announcing no bytes", "z.tvc", Bytes(17, ' '), 0},
   };
   for (const Case& c : cases) {
     const std::string path = (dir / c.name).string();
@@ -527,6 +529,33 @@ TEST(UdgFrames, KeysFramesAndTheOverlay) {
 
 // Damaged CODE and raw files: either refused with a box or opened as a whole
 // set of graphics, never read past their end.
+// A file holds more graphics than a set may have: the first 256 come in and
+// a box says how many the file held. A graphic wider or higher than New
+// allows is refused. An empty file is refused before its size is asked.
+TEST(UdgFiles, OpenKeepsToTheSetsLimits) {
+  RecordingUi ui;
+  UdgSet set;
+  const Bytes many(16000000, 0x5A);
+  ASSERT_TRUE(set.OpenData(ui, many, 1, 1));
+  EXPECT_EQ(set.GraphicCount, 256);
+  EXPECT_EQ(set.GraphicBytes, Bytes(256, 0x5A));
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text,
+            "The file holds 16000000 graphics of 1 byte; a set holds at most 256, so the first 256 were loaded");
+  EXPECT_EQ(ui.messages[0].caption, "Load Code Block");
+  EXPECT_EQ(set.StatusText(), " Editing 256 graphic(s) from address 65368-65623");
+
+  EXPECT_FALSE(set.OpenData(ui, many, 10000, 1));
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.messages[1].text, "A graphic may be 1 to 9999 bytes wide and 1 to 9999 pixels high");
+  EXPECT_EQ(ui.messages[1].caption, "Range error");
+  EXPECT_EQ(set.GraphicCount, 256);
+
+  std::span<const uint8_t> data;
+  EXPECT_FALSE(UdgSet::SetFileData(ui, Bytes(), ".bin", data));
+  EXPECT_EQ(ui.messages.back().text, "The file is empty: it holds no graphics");
+}
+
 TEST(UdgFiles, DamagedFilesKeepTheSetWhole) {
   std::mt19937 rng(9);
   Bytes code(17 + 40, 7);

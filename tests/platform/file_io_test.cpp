@@ -8,6 +8,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "files/test_util.h"
+
 namespace fs = std::filesystem;
 using namespace talvoc::platform;
 
@@ -43,16 +45,13 @@ TEST_F(FileIo, FailedWriteKeepsOldFile) {
   {
     SCOPED_TRACE("the write stops after 4096 bytes");
     ASSERT_TRUE(WriteFileAtomic(dir / "keep.txt", std::string_view("old")));
-    struct rlimit kept {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
-    struct rlimit small = kept;
-    small.rlim_cur = 4096;
-    auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string why;
-    const bool written = WriteFileAtomic(dir / "keep.txt", std::string_view(big), &why);
-    ::setrlimit(RLIMIT_FSIZE, &kept);
-    ::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+      talvoc::test::WritesStopAfter full(4096);
+      ASSERT_TRUE(full.Set());
+      written = WriteFileAtomic(dir / "keep.txt", std::string_view(big), &why);
+    }
     EXPECT_FALSE(written);
     EXPECT_FALSE(why.empty());
     auto bytes = ReadWholeFile(dir / "keep.txt");

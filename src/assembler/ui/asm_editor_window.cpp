@@ -26,6 +26,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <thread>
 
 #include "assembler/asm_text.h"
@@ -34,6 +36,7 @@
 #include "debugger/ui/cpu_window.h"
 #include "files/file_ui.h"
 #include "files/tape.h"
+#include "files/transfer.h"
 #include "files/ui/qt_file_ui.h"
 #include "ide/find_replace.h"
 #include "ide/search_targets.h"
@@ -60,6 +63,22 @@ std::string S(const QString& s) { return s.toLatin1().toStdString(); }
 
 void Warn(const std::string& text, const char* caption) {
   CurrentFileUi().ShowMessage(text, caption, MessageIcon::Warning);
+}
+
+// Runs work on a thread of its own while the window goes on painting; user
+// input waits until the work is done.
+void RunAway(const std::function<void()>& work) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::atomic<bool> done = false;
+  QEventLoop loop;
+  std::thread worker([&] {
+    work();
+    done = true;
+    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+  });
+  if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  worker.join();
+  QApplication::restoreOverrideCursor();
 }
 
 // Cells the characters before column take on screen (control codes and
@@ -288,26 +307,37 @@ bool TASMEditorWindow::OpenAsmFile(const std::string& given) {
     name = FileDialog(CurrentFileUi(), "Load Assembly Source", ftAsm, ".", false, false);
     if (name.empty()) return false;
   }
-  const auto loaded = asmedit::LoadAsmSource(name);
+  // A source over the size limit is refused with its size and the limit.
+  const auto bytes = ReadFileChecked(CurrentFileUi(), name, kMaxSourceBytes);
+  if (!bytes) return false;
+  // The lines and what they define are worked out on a thread of their own:
+  // a source near the limit takes a moment, in which the window goes on
+  // painting (its keys and clicks wait until the text is there).
+  std::unique_ptr<TAsmFile> loaded;
+  RunAway([&] {
+    auto source = asmedit::ParseAsmSource(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!source) return;
+    loaded = std::make_unique<TAsmFile>();
+    loaded->SetText(std::move(source->Lines));
+    loaded->Ending = source->Ending;
+  });
   if (!loaded) return false;
   int index = -1;
   for (int i = 0; i < TabCount() && index < 0; ++i)
     if (!File(i).HasText()) index = i;
-  if (index >= 0) {
-    TAsmFile& f = File(index);
-    f.ResetView();
-    f.FileName = name;
-    f.Named = true;
-    tabs_->setTabText(index, Q(asmedit::StripFolderAndExtension(name)));
-    SelectTab(index);
-  } else {
+  if (index < 0) {
     NewAsmFile(name);
+    index = current_;
   }
-  TAsmFile& f = *Current();
-  f.SetText(loaded->Lines);
-  f.Ending = loaded->Ending;
+  TAsmFile& f = File(index);
+  auto watch = std::move(f.SymbolsChanged);
+  f = std::move(*loaded);
+  f.SymbolsChanged = std::move(watch);
+  f.FileName = name;
+  f.Named = true;
   f.Modified = false;
-  SetCaption();
+  tabs_->setTabText(index, Q(asmedit::StripFolderAndExtension(name)));
+  SelectTab(index);
   PaintEditor(true);
   return true;
 }
@@ -343,7 +373,7 @@ bool TASMEditorWindow::SaveAsmFile(int index, bool askName) {
   }
   std::string error;
   if (!f.SaveTo(name, &error)) {
-    Warn("Could not overwrite your file '" + asmedit::StripFolder(name) + "'.", "Save Error");
+    Warn("Could not overwrite your file '" + asmedit::StripFolder(name) + "'.\r" + error, "Save Error");
     return false;
   }
   tabs_->setTabText(index, Q(asmedit::StripFolderAndExtension(name)));
@@ -839,8 +869,9 @@ void TASMEditorWindow::AssembleToBinaryFile() {
   const std::string name = FileDialog(CurrentFileUi(), "Save Binary File", ftBinary, ".", true, false);
   if (name.empty()) return;
   const std::vector<uint8_t> bytes = r->WrittenRange();
-  if (!platform::WriteFileAtomic(name, std::span<const uint8_t>(bytes)))
-    Warn("Could not overwrite your file '" + asmedit::StripFolder(name) + "'.", "Save Error");
+  std::string error;
+  if (!platform::WriteFileAtomic(name, std::span<const uint8_t>(bytes), &error))
+    Warn("Could not overwrite your file '" + asmedit::StripFolder(name) + "'.\r" + error, "Save Error");
 }
 
 void TASMEditorWindow::AssembleToTape() {

@@ -1177,21 +1177,15 @@ void TTalvoOutput::DropFile(const std::string& fileName) {
   switch (DroppedFileKind(fileName)) {
     case DropKind::Program: OpenFile(fileName); break;
     case DropKind::Code: {
-      const auto bytes = platform::ReadWholeFile(fileName, kMaxTransferFileBytes);
+      const auto bytes = ReadFileChecked(ui_, fileName);
       std::string why;
-      if (!bytes) {
-        ui_.ShowMessage("Could not open the file:\r" + FileNamePart(fileName), "File Error", MessageIcon::Warning);
-      } else if (!ApplyDroppedCode(m, *bytes, &why)) {
+      if (bytes && !ApplyDroppedCode(m, *bytes, &why))
         ui_.ShowMessage(FileNamePart(fileName) + ":\r" + why, "File Error", MessageIcon::Warning);
-      }
       break;
     }
     case DropKind::Screen: {
-      const auto bytes = platform::ReadWholeFile(fileName, kMaxTransferFileBytes);
-      if (!bytes) {
-        ui_.ShowMessage("Could not open the file:\r" + FileNamePart(fileName), "File Error", MessageIcon::Warning);
-        break;
-      }
+      const auto bytes = ReadFileChecked(ui_, fileName);
+      if (!bytes) break;
       ApplyDroppedScreen(m, *bytes);
       emu_->PresentNow();
       break;

@@ -16,6 +16,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -149,13 +152,81 @@ TEST_F(AsmEditorWindowTest, AFailedSaveSaysSoAndKeepsTheTabModified) {
   window->Current()->Named = true;
   Command("Save1");
   ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].text, "Could not overwrite your file 'prog.asm'.");
+  EXPECT_EQ(ui.messages[0].text, "Could not overwrite your file 'prog.asm'.\rThe folder /no/such/folder does not exist.");
   EXPECT_EQ(ui.messages[0].caption, "Save Error");
   EXPECT_TRUE(window->Current()->Modified);
   // At exit the failed save cancels the exit.
   ui.answer = MessageResult::Yes;
   EXPECT_FALSE(window->CloseAllAsmFiles());
   EXPECT_EQ(window->TabCount(), 1);
+}
+
+// Save As onto a disk that fills up (the write stops after 4096 bytes, as
+// the file size limit makes it) gives the reason as every other save does,
+// and the file keeps what it held.
+TEST_F(AsmEditorWindowTest, SaveAsOnAFullDiskGivesTheReason) {
+  test::TempDir dir;
+  const std::string file = (dir / "full.asm").string();
+  ASSERT_TRUE(platform::WriteFileAtomic(file, std::string_view(" OLD\n")));
+  window->OpenAsmText("big.asm", AsmText(2000, "; a comment line long enough to fill the disk"), true);
+  ui.dialogAnswer.Accepted = true;
+  ui.dialogAnswer.Files = {file};
+  ui.answer = MessageResult::Yes;  // replace the file
+  {
+    test::WritesStopAfter full(4096);
+    ASSERT_TRUE(full.Set());
+    Command("SaveAs1");
+  }
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].caption, "Save Error");
+  EXPECT_EQ(ui.messages[0].text,
+            "Could not overwrite your file 'full.asm'.\r" + platform::WriteErrorText(EFBIG, dir.path()));
+  const auto kept_bytes = platform::ReadWholeFile(file);
+  ASSERT_TRUE(kept_bytes);
+  EXPECT_EQ(std::string(kept_bytes->begin(), kept_bytes->end()), " OLD\n");
+}
+
+// File > Open of a source over 4 MiB: refused with its size and the limit,
+// and no tab opens; one at the limit opens. The window stays live while a
+// long source is read.
+TEST_F(AsmEditorWindowTest, OpenRefusesASourceOverTheSizeLimitWithItsSize) {
+  test::TempDir dir;
+  const std::string huge = (dir / "huge.asm").string();
+  ASSERT_TRUE(platform::WriteFileAtomic(huge, std::string_view("")));
+  ASSERT_EQ(::truncate(huge.c_str(), kMaxSourceBytes + 1), 0);
+  ui.dialogAnswer.Accepted = true;
+  ui.dialogAnswer.Files = {huge};
+  Type({" NOP"});
+  Command("Open1");
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].caption, "File Error");
+  EXPECT_EQ(ui.messages[0].text,
+            "Could not open the file:\rhuge.asm\rFile too large: 4194305 bytes; the limit is 4194304 bytes (4 MiB).");
+  EXPECT_EQ(window->TabCount(), 1);
+
+  // 4096 lines of 1023 characters: 4 MiB exactly.
+  std::string text;
+  for (int i = 0; i < 4096; ++i) text += ";" + std::string(1022, 'x') + "\n";
+  ASSERT_EQ(text.size(), kMaxSourceBytes);
+  const std::string lines = (dir / "lines.asm").string();
+  ASSERT_TRUE(platform::WriteFileAtomic(lines, text));
+  ui.dialogAnswer.Files = {lines};
+  Command("Open1");
+  EXPECT_EQ(ui.messages.size(), 1u);
+  ASSERT_EQ(window->TabCount(), 2);
+  EXPECT_EQ(window->Current()->Lines.size(), 4096u);
+
+  // While a long source is read the window goes on: a timer due at once
+  // runs before the new tab is there.
+  const std::string many = (dir / "many.asm").string();
+  ASSERT_TRUE(platform::WriteFileAtomic(many, std::string(size_t{1} << 18, '\n')));
+  ui.dialogAnswer.Files = {many};
+  int tabsWhenTheTimerRan = -1;
+  QTimer::singleShot(0, [&] { tabsWhenTheTimerRan = window->TabCount(); });
+  Command("Open1");
+  EXPECT_EQ(tabsWhenTheTimerRan, 2);
+  ASSERT_EQ(window->TabCount(), 3);
+  EXPECT_EQ(window->Current()->Lines.size(), size_t{1} << 18);
 }
 
 TEST_F(AsmEditorWindowTest, AHandedTextIsSavedThroughTheDialogFirst) {

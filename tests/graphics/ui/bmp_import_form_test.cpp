@@ -19,6 +19,7 @@
 #include <fstream>
 
 #include "graphics/paint_fixture.h"
+#include "graphics/picture_files.h"
 #include "platform/bmp_file.h"
 
 namespace talvoc::ui {
@@ -94,6 +95,28 @@ TEST_F(ImportWindow, OpenButtonAsksAndLoadsDamagedFilesGiveFileError) {
   ASSERT_FALSE(ui.messages.empty());
   EXPECT_EQ(ui.messages.back().caption, "File Error");
   EXPECT_EQ(form->Importer.SourceImage.Width(), 320);
+}
+
+// A picture whose file is over 16 MiB (a 1500 x 1500 PNG of 18 MB, 16
+// bits a channel) opens through the Open... button like any other.
+TEST_F(ImportWindow, APictureFileOver16MiBOpens) {
+  const std::vector<uint8_t> png = graphics::test::StoredPng(
+      1500, 1500, [](uint32_t x, uint32_t) { return x < 750 ? 0xFF0000u : 0x0000FFu; }, true);
+  ASSERT_GT(png.size(), size_t{16} << 20);
+  const std::string path = (dir / "large.png").string();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                              static_cast<std::streamsize>(png.size()));
+  ui.dialogAnswer.Accepted = true;
+  ui.dialogAnswer.Files = {path};
+  form->show();
+  QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton);
+  EXPECT_TRUE(ui.messages.empty()) << (ui.messages.empty() ? "" : ui.messages[0].text);
+  ASSERT_TRUE(form->Importer.ImageLoaded);
+  EXPECT_EQ(form->Importer.SourceImage.Width(), 1500);
+  EXPECT_EQ(form->Importer.FitRect, (IntRect{32, 0, 192, 192}));
+  // Red on the left half of the converted view, blue on the right.
+  EXPECT_EQ(form->Importer.ConvertedView.Pixel(2 + 40, 2 + 90) & 0xFFFFFF, 0xCA0000u);
+  EXPECT_EQ(form->Importer.ConvertedView.Pixel(2 + 200, 2 + 90) & 0xFFFFFF, 0x0000CAu);
 }
 
 TEST_F(ImportWindow, DroppedPicturesOpenOtherFilesAreIgnored) {

@@ -333,6 +333,43 @@ TEST_F(UdgWindowTest, NewOpenAndExportThroughTheirDialogs) {
   EXPECT_EQ(services.exports[2].name, "GraphicData3");
 }
 
+// File > Open of an empty file is refused before the grab dialog asks for a
+// size; a file of 16,000,000 bytes at 1 x 1 gives the set's most, 256
+// graphics, and says so.
+TEST_F(UdgWindowTest, OpenRefusesAnEmptyFileAtOnceAndKeepsToTheSetsLimits) {
+  talvoc::test::TempDir dir;
+  const std::string empty = (dir / "empty.bin").string();
+  std::ofstream(empty, std::ios::binary).flush();
+  services.ui.dialogAnswer.Accepted = true;
+  services.ui.dialogAnswer.Files = {empty};
+  bool asked = false;
+  Answer([&] {
+    if (!grab->isVisible()) return;
+    asked = true;
+    grab->close();
+  });
+  window->Open1Click();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(asked);
+  ASSERT_EQ(services.ui.messages.size(), 1u);
+  EXPECT_EQ(services.ui.messages[0].text, "The file is empty: it holds no graphics");
+  EXPECT_EQ(services.ui.messages[0].caption, "File Error");
+
+  const std::string many = (dir / "many.bin").string();
+  std::ofstream(many, std::ios::binary) << std::string(16000000, '\x41');
+  services.ui.dialogAnswer.Files = {many};
+  Answer([this] {
+    grab->Box(2)->setText(QStringLiteral("1"));
+    grab->Box(3)->setText(QStringLiteral("1"));
+    grab->Okay();
+  });
+  window->Open1Click();
+  EXPECT_EQ(window->Set.GraphicCount, 256);
+  EXPECT_EQ(window->Set.GraphicBytes, Bytes(256, 0x41));
+  ASSERT_EQ(services.ui.messages.size(), 2u);
+  EXPECT_EQ(services.ui.messages[1].caption, "Load Code Block");
+}
+
 TEST_F(UdgWindowTest, SendToMemoryThroughTheGrabDialog) {
   window->Set.GraphicData(1)[0] = 0x5A;
   Answer([this] {

@@ -204,6 +204,29 @@ TEST_F(Desktop, ADroppedFileIsTakenByItsWholeName) {
   EXPECT_TRUE(fileUi.messages.empty());
 }
 
+// A CODE file or a screen over 16 MiB dropped on the window says why it is
+// not taken: its size and the limit.
+TEST_F(Desktop, ADroppedFileTooLargeSaysItsSizeAndTheLimit) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  for (const char* name : {"big.scr", "big.tvc"}) {
+    const std::filesystem::path file = dir / name;
+    ASSERT_TRUE(platform::WriteFileAtomic(file, std::string_view("")));
+    std::filesystem::resize_file(file, (16u << 20) + 1);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+    const QPointF at(50, 50);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Main(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Main(), &drop);
+    ASSERT_FALSE(fileUi.messages.empty()) << name;
+    EXPECT_EQ(fileUi.messages.back().text, "Could not open the file:\r" + std::string(name) +
+                                               "\rFile too large: 16777217 bytes; the limit is 16777216 bytes (16 MiB).");
+    EXPECT_EQ(fileUi.messages.back().caption, "File Error");
+  }
+}
+
 TEST_F(Desktop, TheFileDialogClearsTheDisplayWindowsRaiseRequest) {
   ASSERT_TRUE(Start());
   Display().RaiseRequest = true;
