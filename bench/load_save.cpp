@@ -6,7 +6,8 @@
 // And reading a 40 KB .bas text into the program as a whole process (start,
 // read, parse, tokenise, place in memory, exit: bas_reader) against zmakebas
 // turning the same text into a tape, whole process against whole process,
-// interleaved.
+// interleaved; the program bytes the reader placed must equal those of
+// zmakebas's tape, or the bench fails.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -212,12 +213,29 @@ void BM_BasTextWholeProcessAgainstZmakebas(benchmark::State& s) {
       if (!ok || fs::file_size(tap, ec) < 30000) basFailed = true;
     }
   }
+  // The same program from both: the reader's program area against the data
+  // block of zmakebas's tape (2 bytes of length, the flag byte, the data,
+  // the checksum; after the 21 bytes of the header block).
+  const std::string area = (dir / "p.prog").string();
+  bool ok = false;
+  RunProcess({reader, bas, area}, &ok);
+  const auto program = platform::ReadWholeFile(area);
+  const auto tape = platform::ReadWholeFile(tap);
+  std::vector<uint8_t> expected;
+  if (tape && tape->size() > 21 + 4) expected.assign(tape->begin() + 21 + 3, tape->end() - 1);
+  const bool same = ok && program && !expected.empty() && *program == expected;
+  if (!same) {
+    basFailed = true;
+    std::fprintf(stderr, "the program read from the .bas differs from zmakebas's: %zu bytes against %zu\n",
+                 program ? program->size() : 0, expected.size());
+  }
   const double o = Median(ours), p = Median(peer);
-  char line[256];
+  char line[320];
   std::snprintf(line, sizeof line,
                 "40 KB .bas, whole process, median of %zu interleaved runs: ours %.2f ms, zmakebas %.2f ms, "
-                "ours/zmakebas %.2f (target: at most 1: %s)\n",
-                ours.size(), o * 1e3, p * 1e3, p > 0 ? o / p : 0, o <= p ? "met" : "NOT MET");
+                "ours/zmakebas %.2f (target: at most 1: %s); program bytes %s zmakebas's\n",
+                ours.size(), o * 1e3, p * 1e3, p > 0 ? o / p : 0, o <= p ? "met" : "NOT MET",
+                same ? "equal to" : "DIFFERENT FROM");
   basSummary = line;
   s.counters["ours_ms"] = o * 1e3;
   s.counters["zmakebas_ms"] = p * 1e3;
