@@ -28,9 +28,18 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Every benchmark; one that fails, or reports an error (a result that is
+# wrong), stops the run. At the end the rows of the measures against their
+# peers ("| ..." lines), each from one interleaved run.
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; TALVOC_ROM_DIR=$(CURDIR)/$(BUILD)/roms "$$b" || exit 1; done
+	@for b in $(BUILD)/bench/bench_*; do \
+	  echo "== $$b"; log="$$b.log"; \
+	  TALVOC_ROM_DIR=$(CURDIR)/$(BUILD)/roms "$$b" >"$$log" 2>&1; rc=$$?; cat "$$log"; \
+	  if [ $$rc -ne 0 ] || grep -q "ERROR OCCURRED" "$$log"; then echo "bench FAILED: $$b"; exit 1; fi; \
+	done
+	@echo; echo "| Measure | TalvoC | Peer | Ratio | Goal |"; echo "|---|---|---|---|---|"
+	@cat $(BUILD)/bench/bench_*.log | grep '^| '
 
 # The pictures of the windows on their help pages, taken anew into help/images.
 help-pictures: configure

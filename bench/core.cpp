@@ -178,9 +178,14 @@ void BM_WholeZexdocInterleaved(benchmark::State& state) {
     std::snprintf(line, sizeof line,
                   "  ratio to libz80ex, whole runs: frame loop %.2f, one instruction at a time %.2f\n"
                   "  ratio to libz80ex, median of %zu interleaved slices: frame loop %.2f, one at a time %.2f\n"
-                  "  target: frame loop at least 5x libz80ex: %s\n",
+                  "  target: frame loop at least 6.5x libz80ex: %s\n",
                   runs[0].MHz() / runs[2].MHz(), runs[1].MHz() / runs[2].MHz(), frameRatios.size(),
-                  Median(frameRatios), Median(stepRatios), Median(frameRatios) >= 5 ? "met" : "NOT MET");
+                  Median(frameRatios), Median(stepRatios), Median(frameRatios) >= 6.5 ? "met" : "NOT MET");
+    summary += line;
+    std::snprintf(line, sizeof line,
+                  "| Z80 core, whole zexdoc (median of interleaved slices) | %.0f MHz | %.0f MHz libz80ex | %.2f | "
+                  "at least 6.5: %s |\n",
+                  runs[0].MHz(), runs[2].MHz(), Median(frameRatios), Median(frameRatios) >= 6.5 ? "met" : "NOT MET");
     summary += line;
     state.counters["our_MHz"] = runs[0].MHz();
     state.counters["our_step_MHz"] = runs[1].MHz();
