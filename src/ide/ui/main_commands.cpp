@@ -255,7 +255,11 @@ const TSpectrumColours& TMainCommands::Colours() {
 // --- Windows -------------------------------------------------------------------------------
 
 void TMainCommands::WireWindows() {
-  if (auto* add = TApplication::Instance().FindAs<TAddCodeWindow>(QStringLiteral("AddCodeWindow"))) {
+  // Each window is wired when it is made (now, when it already is).
+  TApplication& app = TApplication::Instance();
+  app.WhenMade(QStringLiteral("AddCodeWindow"), [this](TForm* form) {
+    auto* add = dynamic_cast<TAddCodeWindow*>(form);
+    if (!add) return;
     add->Merger = [this]() -> ide::MergeHost* {
       ide::ListingEditor* editor = Editor();
       if (!editor) return nullptr;
@@ -264,8 +268,10 @@ void TMainCommands::WireWindows() {
     };
     add->AskOverwrite = [this] { return main_.Options().Opt_OverwriteProtect; };
     add->ShowHelp = [this](const std::string& page) { ShowHelp(page); };
-  }
-  if (auto* editor = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"))) {
+  });
+  app.WhenMade(QStringLiteral("ASMEditorWindow"), [this](TForm* form) {
+    auto* editor = dynamic_cast<TASMEditorWindow*>(form);
+    if (!editor) return;
     editor->Tapes = [this] { return &main_.Emu().Zx().Tapes; };
     editor->PlayClick = [this](int kind) { main_.Emu().Snd().PlayClick(kind); };
     editor->CompileRequested = [this] { CompileBasic(); };
@@ -293,7 +299,7 @@ void TMainCommands::WireWindows() {
         ShowForm(replace, true);
       }
     };
-  }
+  });
   if (auto* display = TApplication::Instance().FindAs<TDisplayWindow>(QStringLiteral("DisplayWindow")))
     RightAltHeld = [display] { return display->RightAltDown(); };
 }
