@@ -26,6 +26,7 @@ extern "C" {
 }
 
 #include "../tests/core/cpm_harness.h"
+#include "interleaved.h"
 #include "platform/file_io.h"
 
 namespace {
@@ -89,11 +90,7 @@ Z80EX_BYTE PeerPortIn(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xFF; }
 void PeerPortOut(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {}
 Z80EX_BYTE PeerIntRead(Z80EX_CONTEXT*, void*) { return 0xFF; }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+using talvoc::bench::Median;
 
 bool failed = false;
 std::string summary;

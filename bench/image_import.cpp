@@ -24,10 +24,13 @@
 #include "files/file_ui.h"
 #include "graphics/image_import.h"
 #include "graphics/picture_decode.h"
+#include "interleaved.h"
 #include "platform/file_io.h"
 
 using namespace talvoc;
 using namespace talvoc::graphics;
+using talvoc::bench::Median;
+using talvoc::bench::RunProcess;
 
 namespace {
 
@@ -145,25 +148,6 @@ constexpr const char* kHowTheWorkDiffers =
     "  views are drawn; convert: a process of its own (its start included), full-size decode, its default "
     "resize filter\n"
     "  to 256 x 192, Floyd-Steinberg remap onto the same 15 colours with no attribute cells, written as PPM.\n";
-
-extern "C" char** environ;
-
-double RunProcess(std::vector<std::string> args, bool* ok) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  int status = 0;
-  *ok = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid &&
-        WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 std::string convertSummary;
 bool convertFailed = false;

@@ -36,9 +36,9 @@
 #include "files/tape_image.h"
 #include "files/transfer.h"
 #include "platform/file_io.h"
+#include "interleaved.h"
 #include "tape_trap_driver.h"
 
-extern char** environ;
 
 using namespace talvoc;
 
@@ -47,6 +47,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using bench::kProg;
+using bench::Median;
+using bench::RunProcess;
 using bench::kRequest;
 
 // The text of a line of the benchmark's program.
@@ -166,23 +168,6 @@ void BM_Save(benchmark::State& s, const char* name) {
 }
 
 // --- .bas text, whole process against zmakebas ---------------------------------------
-
-double RunProcess(std::vector<std::string> args, bool* ok) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  int status = 0;
-  *ok = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 &&
-        waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 std::string basSummary;
 bool basFailed = false;

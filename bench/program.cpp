@@ -36,9 +36,11 @@
 #include "ide/ui/listing_widget.h"
 #include "ide/ui/startup.h"
 #include "ide/ui/talvo_output.h"
+#include "interleaved.h"
 #include "virtual_x.h"
 
 using namespace talvoc;
+using talvoc::bench::Median;
 
 namespace {
 
@@ -76,11 +78,6 @@ bool RanTheLoop(const Machine& m) {
     if (v.kind == basic::VarKind::ForLoop && v.name == "i")
       return basic::SpectrumToFloat(std::string_view(reinterpret_cast<const char*>(area.data() + v.data), 5)) == 200001;
   return false;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // The whole program, started as a user starts it, in private folders.

@@ -28,21 +28,17 @@
 #include <thread>
 #include <vector>
 
+#include "interleaved.h"
 #include "virtual_x.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using talvoc::bench::Median;
 
 constexpr int kRounds = 5;
 constexpr double kSettleSeconds = 3, kIdleSeconds = 5;
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 // Nanoseconds on a processor of all of a process's threads.
 std::optional<double> CpuNs(pid_t pid) {
