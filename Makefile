@@ -39,7 +39,7 @@ bench: configure
 	  if [ $$rc -ne 0 ] || grep -q "ERROR OCCURRED" "$$log"; then echo "bench FAILED: $$b"; exit 1; fi; \
 	done
 	@echo; echo "| Measure | TalvoC | Peer | Ratio | Goal |"; echo "|---|---|---|---|---|"
-	@cat $(BUILD)/bench/bench_*.log | grep '^| '
+	@cat $(BUILD)/bench/bench_*.log | grep '^| ' || true
 
 # The pictures of the windows on their help pages, taken anew into help/images.
 help-pictures: configure
