@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../tests/basic/spectrum48.h"
+#include "interleaved.h"
 #include "assembler/assembler.h"
 #include "assembler/basic_compiler.h"
 #include "basic/program_area.h"
@@ -227,10 +228,5 @@ BENCHMARK(BM_CompiledAgainstInterpretedOnTheRom)->Iterations(1)->Unit(benchmark:
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("%s", compiledSummary.c_str());
-  return compiledFailed ? 1 : 0;
+  return talvoc::bench::RunWithSummary(argc, argv, compiledSummary, compiledFailed);
 }

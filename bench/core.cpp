@@ -159,7 +159,7 @@ void BM_WholeZexdocInterleaved(benchmark::State& state) {
     z80ex_destroy(cpu);
 
     char line[256];
-    summary.clear();
+    summary = "whole zexdoc, interleaved:\n";
     for (const Run& r : runs) {
       const bool ok = r.done() && AllGroupsOk(r.output());
       if (!ok) failed = true;
@@ -197,10 +197,5 @@ BENCHMARK(BM_WholeZexdocInterleaved)->Iterations(1)->Unit(benchmark::kSecond)->U
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("whole zexdoc, interleaved:\n%s", summary.c_str());
-  return failed ? 1 : 0;
+  return talvoc::bench::RunWithSummary(argc, argv, summary, failed);
 }

@@ -219,10 +219,5 @@ BENCHMARK(BM_FloydSteinbergOpenAgainstConvert)->Iterations(1)->Unit(benchmark::k
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("%s", convertSummary.c_str());
-  return convertFailed ? 1 : 0;
+  return talvoc::bench::RunWithSummary(argc, argv, convertSummary, convertFailed);
 }

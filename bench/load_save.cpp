@@ -244,10 +244,5 @@ BENCHMARK_CAPTURE(BM_Save, sna, "p.sna")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, z80, "p.z80")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("%s", basSummary.c_str());
-  return basFailed ? 1 : 0;
+  return talvoc::bench::RunWithSummary(argc, argv, basSummary, basFailed);
 }

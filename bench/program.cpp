@@ -246,10 +246,5 @@ int main(int argc, char** argv) {
   char* qargv[] = {name, nullptr};
   QApplication app(qargc, qargv);
   ui::InstallFontSubstitutes();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("%s", summary.c_str());
-  return failed ? 1 : 0;
+  return talvoc::bench::RunWithSummary(argc, argv, summary, failed);
 }

@@ -301,10 +301,5 @@ BENCHMARK(BM_StartIdleMemoryAgainstPlainQtWindow)->Iterations(1)->Unit(benchmark
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("%s", summary.c_str());
-  return failed ? 1 : 0;
+  return talvoc::bench::RunWithSummary(argc, argv, summary, failed);
 }
