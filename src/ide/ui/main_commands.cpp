@@ -343,6 +343,8 @@ std::vector<std::string> TMainCommands::ProjectNotes() {
 }
 
 void TMainCommands::NotesRead(const std::vector<std::string>& lines) {
+  // No notes for a notes window not made yet: it is made empty.
+  if (lines.empty() && !TApplication::Instance().Made(QStringLiteral("NotesWindow"))) return;
   auto* notes = TApplication::Instance().FindAs<TNotesWindow>(QStringLiteral("NotesWindow"));
   if (!notes) return;
   QStringList texts;
@@ -852,17 +854,20 @@ void TMainCommands::Paste() {
 void TMainCommands::ApplyLanguage(const std::string& language) {
   const ide::LanguagePlan plan = ide::PlanLanguage(language);
   if (!plan.Known) return;
-  if (TForm* preview = Window("AnimPreviewWindow")) {
-    for (const ide::CaptionChange& change : plan.AnimPreviewTexts) {
-      const QString text = QString::fromUtf8(change.Caption.data(), static_cast<int>(change.Caption.size()));
-      if (change.Name.empty()) {
-        preview->setWindowTitle(text);
-      } else if (QWidget* w = preview->findChild<QWidget*>(QString::fromLatin1(change.Name.data(),
-                                                                                static_cast<int>(change.Name.size())))) {
-        w->setProperty("text", text);
+  // The animation preview's texts (only some languages have them), now or
+  // when the window is made.
+  if (!plan.AnimPreviewTexts.empty())
+    TApplication::Instance().WhenMade(QStringLiteral("AnimPreviewWindow"), [texts = plan.AnimPreviewTexts](TForm* preview) {
+      for (const ide::CaptionChange& change : texts) {
+        const QString text = QString::fromUtf8(change.Caption.data(), static_cast<int>(change.Caption.size()));
+        if (change.Name.empty()) {
+          preview->setWindowTitle(text);
+        } else if (QWidget* w = preview->findChild<QWidget*>(QString::fromLatin1(change.Name.data(),
+                                                                                  static_cast<int>(change.Name.size())))) {
+          w->setProperty("text", text);
+        }
       }
-    }
-  }
+    });
   main_.setWindowTitle(QStringLiteral(TALVOC_VERSION_TEXT));
   languageCaptions_.clear();
   for (const ide::CaptionChange& change : plan.MenuCaptions) {
