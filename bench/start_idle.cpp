@@ -7,7 +7,8 @@
 //   - memory: resident set (and proportional set) after those 5 s.
 // The program starts with its settings present (a first start, closed
 // through its window, writes them), in private folders. Program and peer
-// run in turns, five rounds; printed are the medians and their ratios. A
+// run in turns: five rounds with idle and memory, ten more of start-up
+// alone; printed are the medians and their ratios. A
 // run whose window never came, or whose process ended early, fails the
 // bench.
 #include <benchmark/benchmark.h>
@@ -37,7 +38,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using talvoc::bench::Median;
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 5;        // with idle CPU and memory
+constexpr int kStartRounds = 10;  // more starts alone: start-up is the noisiest figure
 constexpr double kSettleSeconds = 3, kIdleSeconds = 5;
 
 // Nanoseconds on a processor of all of a process's threads.
@@ -164,8 +166,11 @@ struct Sample {
   std::string error;
 };
 
+// What a run does after the window came.
+enum class Then { AnswerAndClose, Close, MeasureIdle };
+
 Sample RunOnce(MapWatch& watch, const std::vector<std::string>& command, const std::vector<std::string>& env,
-               const std::string& titlePrefix, bool measureIdle) {
+               const std::string& titlePrefix, Then then) {
   Sample s;
   watch.Reset();
   const auto t0 = Clock::now();
@@ -177,13 +182,16 @@ Sample RunOnce(MapWatch& watch, const std::vector<std::string>& command, const s
     talvoc::bench::EndProcess(pid, SIGKILL);
     return s.error = command[0] + ": its main window was not mapped", s;
   }
-  if (!measureIdle) {
+  if (then == Then::AnswerAndClose) {
     // A first start may say something in a box (no sound device here): it
     // is answered, as a user would.
     std::this_thread::sleep_for(std::chrono::duration<double>(kSettleSeconds));
     watch.Pump();
     watch.CloseOthers(w);
     std::this_thread::sleep_for(std::chrono::seconds(1));
+  } else if (then == Then::Close) {
+    // Its start-up done before it is closed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   } else {
     std::this_thread::sleep_for(std::chrono::duration<double>(kSettleSeconds));
     const auto c0 = CpuNs(pid);
@@ -242,22 +250,24 @@ void BM_StartIdleMemoryAgainstPlainQtWindow(benchmark::State& state) {
   std::vector<double> start[2], idle[2], rss[2], pss[2];
   for (auto _ : state) {
     // The first start writes the settings the measured starts find.
-    Sample first = RunOnce(watch, {program}, env, "TalvoC", false);
+    Sample first = RunOnce(watch, {program}, env, "TalvoC", Then::AnswerAndClose);
     if (!first.error.empty() || !fs::exists(home / "config")) {
       state.SkipWithError(("first start: " + (first.error.empty() ? "no settings written" : first.error)).c_str());
       failed = true;
       break;
     }
-    for (int round = 0; round < kRounds && !failed; ++round) {
+    for (int round = 0; round < kRounds + kStartRounds && !failed; ++round) {
+      const Then then = round < kRounds ? Then::MeasureIdle : Then::Close;
       for (int which = 0; which < 2; ++which) {
-        const Sample s = which == 0 ? RunOnce(watch, {program}, env, "TalvoC", true)
-                                    : RunOnce(watch, {peer}, env, "Plain Qt window", true);
+        const Sample s = which == 0 ? RunOnce(watch, {program}, env, "TalvoC", then)
+                                    : RunOnce(watch, {peer}, env, "Plain Qt window", then);
         if (!s.error.empty()) {
           state.SkipWithError(s.error.c_str());
           failed = true;
           break;
         }
         start[which].push_back(s.startMs);
+        if (then != Then::MeasureIdle) continue;
         idle[which].push_back(s.idleMsPerS);
         rss[which].push_back(s.rssMiB);
         pss[which].push_back(s.pssMiB);
@@ -274,14 +284,14 @@ void BM_StartIdleMemoryAgainstPlainQtWindow(benchmark::State& state) {
   char text[1200];
   std::snprintf(text, sizeof text,
                 "Program against a plain Qt 6 main window with a label, Xvfb + openbox, settings present, "
-                "median of %d interleaved starts each:\n"
+                "medians of interleaved runs (start-up %d each, idle and memory %d):\n"
                 "  Idle CPU in the editor (%.0f s, from %.0f s after mapping): program %.2f ms/s, peer %.2f ms/s "
                 "(target: under 3 ms/s: %s)\n"
                 "  Start to the main window mapped: program %.0f ms, peer %.0f ms, program/peer %.2f "
                 "(target: at most 1.3: %s)\n"
                 "  Memory after %.0f s idle: program RSS %.1f MiB (PSS %.1f), peer RSS %.1f MiB (PSS %.1f), "
                 "RSS program/peer %.2f (target: at most 1.6: %s)\n",
-                kRounds, kIdleSeconds, kSettleSeconds, io, ip, io < 3 ? "met" : "NOT MET", so, sp, sp > 0 ? so / sp : 0,
+                kRounds + kStartRounds, kRounds, kIdleSeconds, kSettleSeconds, io, ip, io < 3 ? "met" : "NOT MET", so, sp, sp > 0 ? so / sp : 0,
                 so <= 1.3 * sp ? "met" : "NOT MET", kIdleSeconds, ro, po, rp, pp, rp > 0 ? ro / rp : 0,
                 ro <= 1.6 * rp ? "met" : "NOT MET");
   summary = text;
