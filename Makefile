@@ -29,9 +29,20 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Every benchmark, its output kept in $(BUILD)/bench-logs; one that fails, or
+# reports an error (a result that is wrong), stops the run. At the end the rows of the measures against their
+# peers ("| ..." lines), each from one interleaved run.
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; TALVOC_ROM_DIR=$(CURDIR)/$(BUILD)/roms "$$b" || exit 1; done
+	@mkdir -p $(BUILD)/bench-logs
+	@for b in $(BUILD)/bench/bench_*; do \
+	  [ -f "$$b" ] && [ -x "$$b" ] || continue; \
+	  echo "== $$b"; log="$(BUILD)/bench-logs/$$(basename $$b).log"; \
+	  TALVOC_ROM_DIR=$(CURDIR)/$(BUILD)/roms "$$b" >"$$log" 2>&1; rc=$$?; cat "$$log"; \
+	  if [ $$rc -ne 0 ] || grep -q "ERROR OCCURRED" "$$log"; then echo "bench FAILED: $$b"; exit 1; fi; \
+	done
+	@echo; echo "| Measure | TalvoC | Peer | Ratio | Goal |"; echo "|---|---|---|---|---|"
+	@cat $(BUILD)/bench-logs/bench_*.log | grep '^| ' || true
 
 # The pictures of the windows on their help pages, taken anew into help/images.
 help-pictures: configure

@@ -52,8 +52,10 @@ QApplication& App() {
   static char name[] = "bench_asm_editor";
   static char* argv[] = {name, nullptr};
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: torn down among the exit handlers, after Qt's own
+  // statics, it crashed the bench at its end.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 struct EditorWindow {

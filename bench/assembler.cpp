@@ -1,12 +1,18 @@
 // Assembling a generated 10,000-line source (mixed instructions, 5,000
 // labels, forward references, two passes) into a buffer. Target: < 10 ms.
+// The bytes must equal pasmo's for the same source, or the bench fails.
 // GCC 12 reports a false -Wrestrict inside std::string concatenation.
 #pragma GCC diagnostic ignored "-Wrestrict"
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +22,7 @@ namespace {
 
 using talvoc::AsmText;
 using talvoc::TZ80Assembler;
+using talvoc::TZ80MemBlock;
 
 AsmText MakeSource() {
   AsmText lines;
@@ -69,6 +76,38 @@ void BM_Assemble10000Lines(benchmark::State& state) {
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(source.size()),
                                                  benchmark::Counter::kIsIterationInvariantRate);
   state.counters["passes"] = passes;
+  // The same source through pasmo: the same bytes from 6000H on (once).
+  static bool checked = false;
+  if (checked) return;
+  checked = true;
+  TZ80Assembler a;
+  std::fill(memory.begin(), memory.end(), 0);
+  a.SetOutputMemory(memory.data());
+  a.Assemble(source, -1, "");
+  const TZ80MemBlock* out = a.OutputBlock();
+  std::vector<uint8_t> ours;
+  if (out->HighestWritten > out->LowestWritten && out->LowestWritten >= 0x4000)
+    ours.assign(memory.begin() + (out->LowestWritten - 0x4000), memory.begin() + (out->HighestWritten - 0x4000));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("talvoc_bench_asm_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream text(dir / "source.asm");
+    for (const std::string& line : source) text << line << "\n";
+  }
+  const std::string command = "pasmo --bin '" + (dir / "source.asm").string() + "' '" + (dir / "source.bin").string() +
+                              "' >/dev/null 2>&1";
+  const bool pasmoRan = std::system(command.c_str()) == 0;
+  std::ifstream bin(dir / "source.bin", std::ios::binary);
+  const std::vector<uint8_t> theirs{std::istreambuf_iterator<char>(bin), std::istreambuf_iterator<char>()};
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  if (ours.empty() || out->LowestWritten != 0x6000 || !pasmoRan || ours != theirs) {
+    std::fprintf(stderr, "the bytes differ from pasmo's: ours %zu bytes from %04X, pasmo's %zu bytes%s\n", ours.size(),
+                 out->LowestWritten, theirs.size(), pasmoRan ? "" : " (pasmo did not run: is it installed?)");
+    std::abort();
+  }
+  std::printf("assembler: %zu bytes, equal to pasmo's for the same source\n", ours.size());
 }
 BENCHMARK(BM_Assemble10000Lines)->Unit(benchmark::kMillisecond);
 

@@ -13,10 +13,11 @@ using namespace talvoc::basic;
 
 namespace {
 
-// The lines of the checker's test corpus.
+// The lines of the checker's test corpus, from the source tree (__FILE__
+// may be relative to the build folder).
 std::vector<std::string> CorpusLines() {
   const std::filesystem::path file =
-      std::filesystem::path(__FILE__).parent_path() / ".." / "tests" / "basic" / "data" / "syntax_corpus.bas";
+      std::filesystem::path(TALVOC_SOURCE_DIR) / "tests" / "basic" / "data" / "syntax_corpus.bas";
   std::vector<std::string> lines;
   std::ifstream in(file);
   for (std::string text; std::getline(in, text);)

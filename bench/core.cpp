@@ -26,6 +26,7 @@ extern "C" {
 }
 
 #include "../tests/core/cpm_harness.h"
+#include "interleaved.h"
 #include "platform/file_io.h"
 
 namespace {
@@ -89,11 +90,7 @@ Z80EX_BYTE PeerPortIn(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xFF; }
 void PeerPortOut(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {}
 Z80EX_BYTE PeerIntRead(Z80EX_CONTEXT*, void*) { return 0xFF; }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+using talvoc::bench::Median;
 
 bool failed = false;
 std::string summary;
@@ -162,7 +159,7 @@ void BM_WholeZexdocInterleaved(benchmark::State& state) {
     z80ex_destroy(cpu);
 
     char line[256];
-    summary.clear();
+    summary = "whole zexdoc, interleaved:\n";
     for (const Run& r : runs) {
       const bool ok = r.done() && AllGroupsOk(r.output());
       if (!ok) failed = true;
@@ -178,9 +175,14 @@ void BM_WholeZexdocInterleaved(benchmark::State& state) {
     std::snprintf(line, sizeof line,
                   "  ratio to libz80ex, whole runs: frame loop %.2f, one instruction at a time %.2f\n"
                   "  ratio to libz80ex, median of %zu interleaved slices: frame loop %.2f, one at a time %.2f\n"
-                  "  target: frame loop at least 5x libz80ex: %s\n",
+                  "  target: frame loop at least 6.5x libz80ex: %s\n",
                   runs[0].MHz() / runs[2].MHz(), runs[1].MHz() / runs[2].MHz(), frameRatios.size(),
-                  Median(frameRatios), Median(stepRatios), Median(frameRatios) >= 5 ? "met" : "NOT MET");
+                  Median(frameRatios), Median(stepRatios), Median(frameRatios) >= 6.5 ? "met" : "NOT MET");
+    summary += line;
+    std::snprintf(line, sizeof line,
+                  "| Z80 core, whole zexdoc (median of interleaved slices) | %.0f MHz | %.0f MHz libz80ex | %.2f | "
+                  "at least 6.5: %s |\n",
+                  runs[0].MHz(), runs[2].MHz(), Median(frameRatios), Median(frameRatios) >= 6.5 ? "met" : "NOT MET");
     summary += line;
     state.counters["our_MHz"] = runs[0].MHz();
     state.counters["our_step_MHz"] = runs[1].MHz();
@@ -195,10 +197,5 @@ BENCHMARK(BM_WholeZexdocInterleaved)->Iterations(1)->Unit(benchmark::kSecond)->U
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("whole zexdoc, interleaved:\n%s", summary.c_str());
-  return failed ? 1 : 0;
+  return talvoc::bench::RunWithSummary(argc, argv, summary, failed);
 }

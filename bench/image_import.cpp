@@ -3,20 +3,34 @@
 // method (limit 5 ms), opening a 12-megapixel JPEG to its first preview
 // (400 ms; libjpeg's decoding alone beside it) and one crop-drag preview
 // step on that picture (25 ms).
+//
+// And the same picture opened with Floyd-Steinberg dithering onto the
+// Spectrum's colours against ImageMagick's convert doing a like reduction,
+// interleaved (see kHowTheWorkDiffers).
 #include <benchmark/benchmark.h>
 
 #include <jpeglib.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "files/file_ui.h"
 #include "graphics/image_import.h"
 #include "graphics/picture_decode.h"
+#include "interleaved.h"
 #include "platform/file_io.h"
 
 using namespace talvoc;
 using namespace talvoc::graphics;
+using talvoc::bench::Median;
+using talvoc::bench::RunProcess;
 
 namespace {
 
@@ -124,6 +138,86 @@ void BM_CropDragStepOnTwelveMegapixels(benchmark::State& s) {
 }
 BENCHMARK(BM_CropDragStepOnTwelveMegapixels)->Unit(benchmark::kMillisecond);
 
+// --- Against ImageMagick's convert ------------------------------------------------------
+
+constexpr const char* kHowTheWorkDiffers =
+    "  ours: in this process, libjpeg decodes all 12 megapixels, a bilinear resample fits them to 256 x 192, "
+    "Floyd-Steinberg\n"
+    "  dithers onto the 15 Spectrum colours within the screen's 8 x 8 attribute cells (two colours a cell), and "
+    "the preview\n"
+    "  views are drawn; convert: a process of its own (its start included), full-size decode, its default "
+    "resize filter\n"
+    "  to 256 x 192, Floyd-Steinberg remap onto the same 15 colours with no attribute cells, written as PPM.\n";
+
+std::string convertSummary;
+bool convertFailed = false;
+
+void BM_FloydSteinbergOpenAgainstConvert(benchmark::State& s) {
+  // ImageMagick's own convert (not a stand-in of the same name).
+  const std::string convert = "/usr/bin/convert";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("talvoc_bench_convert_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  // The 15 colours as a picture for -remap.
+  const std::string palette = (dir / "palette.ppm").string();
+  {
+    std::string ppm = "P6\n15 1\n255\n";
+    const auto& colours = ImportPalette();
+    for (int i = 0; i < 16; ++i) {
+      if (i == 8) continue;  // bright black is black
+      ppm += static_cast<char>(platform::RedOf(colours[i]));
+      ppm += static_cast<char>(platform::GreenOf(colours[i]));
+      ppm += static_cast<char>(platform::BlueOf(colours[i]));
+    }
+    platform::WriteFileAtomic(palette, ppm);
+  }
+  const std::string out = (dir / "out.ppm").string();
+  const std::string& jpeg = BigJpeg();
+  std::vector<double> ours, peer, peerStart;
+  for (auto _ : s) {
+    for (int round = 0; round < 7; ++round) {
+      FileUi ui;
+      ImageImporter im;
+      im.Dither = 9;  // Floyd-Steinberg
+      im.Bilinear = true;
+      im.AllowBright = true;
+      auto t0 = std::chrono::steady_clock::now();
+      const bool opened = im.OpenPicture(ui, jpeg);
+      ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      if (!opened || im.SourceImage.Width() != 4000 ||
+          std::count(im.Result.PixelIndex.begin(), im.Result.PixelIndex.end(), 0) == 49152)
+        convertFailed = true;
+
+      std::error_code ec;
+      std::filesystem::remove(out, ec);
+      bool ok = false;
+      peer.push_back(RunProcess({convert, jpeg, "-resize", "256x192", "-dither", "FloydSteinberg", "-remap", palette,
+                                 "ppm:" + out},
+                                &ok));
+      // 256 x 192 pixels of 3 bytes and the header.
+      if (!ok || std::filesystem::file_size(out, ec) < 256 * 192 * 3) convertFailed = true;
+      // What convert's start alone costs: the palette picture copied.
+      peerStart.push_back(RunProcess({convert, palette, "ppm:" + out}, &ok));
+      if (!ok) convertFailed = true;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  const double o = Median(ours), p = Median(peer), ps = Median(peerStart);
+  char line[400];
+  std::snprintf(line, sizeof line,
+                "12-megapixel JPEG to a Floyd-Steinberg Spectrum screen, median of %zu interleaved runs: ours %.0f ms, "
+                "convert %.0f ms (of which about %.0f ms its start alone), ours/convert %.2f\n",
+                ours.size(), o * 1e3, p * 1e3, ps * 1e3, p > 0 ? o / p : 0);
+  convertSummary = std::string(line) + kHowTheWorkDiffers;
+  s.counters["ours_ms"] = o * 1e3;
+  s.counters["convert_ms"] = p * 1e3;
+  if (convertFailed) s.SkipWithError("a conversion did not give a picture (is ImageMagick installed?)");
+}
+BENCHMARK(BM_FloydSteinbergOpenAgainstConvert)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return talvoc::bench::RunWithSummary(argc, argv, convertSummary, convertFailed);
+}

@@ -6,7 +6,8 @@
 // And reading a 40 KB .bas text into the program as a whole process (start,
 // read, parse, tokenise, place in memory, exit: bas_reader) against zmakebas
 // turning the same text into a tape, whole process against whole process,
-// interleaved.
+// interleaved; the program bytes the reader placed must equal those of
+// zmakebas's tape, or the bench fails.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -35,9 +36,9 @@
 #include "files/tape_image.h"
 #include "files/transfer.h"
 #include "platform/file_io.h"
+#include "interleaved.h"
 #include "tape_trap_driver.h"
 
-extern char** environ;
 
 using namespace talvoc;
 
@@ -46,6 +47,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using bench::kProg;
+using bench::Median;
+using bench::RunProcess;
 using bench::kRequest;
 
 // The text of a line of the benchmark's program.
@@ -166,23 +169,6 @@ void BM_Save(benchmark::State& s, const char* name) {
 
 // --- .bas text, whole process against zmakebas ---------------------------------------
 
-double RunProcess(std::vector<std::string> args, bool* ok) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  int status = 0;
-  *ok = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 &&
-        waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 std::string basSummary;
 bool basFailed = false;
 
@@ -212,12 +198,29 @@ void BM_BasTextWholeProcessAgainstZmakebas(benchmark::State& s) {
       if (!ok || fs::file_size(tap, ec) < 30000) basFailed = true;
     }
   }
+  // The same program from both: the reader's program area against the data
+  // block of zmakebas's tape (2 bytes of length, the flag byte, the data,
+  // the checksum; after the 21 bytes of the header block).
+  const std::string area = (dir / "p.prog").string();
+  bool ok = false;
+  RunProcess({reader, bas, area}, &ok);
+  const auto program = platform::ReadWholeFile(area);
+  const auto tape = platform::ReadWholeFile(tap);
+  std::vector<uint8_t> expected;
+  if (tape && tape->size() > 21 + 4) expected.assign(tape->begin() + 21 + 3, tape->end() - 1);
+  const bool same = ok && program && !expected.empty() && *program == expected;
+  if (!same) {
+    basFailed = true;
+    std::fprintf(stderr, "the program read from the .bas differs from zmakebas's: %zu bytes against %zu\n",
+                 program ? program->size() : 0, expected.size());
+  }
   const double o = Median(ours), p = Median(peer);
-  char line[256];
+  char line[320];
   std::snprintf(line, sizeof line,
                 "40 KB .bas, whole process, median of %zu interleaved runs: ours %.2f ms, zmakebas %.2f ms, "
-                "ours/zmakebas %.2f (target: at most 1: %s)\n",
-                ours.size(), o * 1e3, p * 1e3, p > 0 ? o / p : 0, o <= p ? "met" : "NOT MET");
+                "ours/zmakebas %.2f (target: at most 1: %s); program bytes %s zmakebas's\n",
+                ours.size(), o * 1e3, p * 1e3, p > 0 ? o / p : 0, o <= p ? "met" : "NOT MET",
+                same ? "equal to" : "DIFFERENT FROM");
   basSummary = line;
   s.counters["ours_ms"] = o * 1e3;
   s.counters["zmakebas_ms"] = p * 1e3;
@@ -241,10 +244,5 @@ BENCHMARK_CAPTURE(BM_Save, sna, "p.sna")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, z80, "p.z80")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("%s", basSummary.c_str());
-  return basFailed ? 1 : 0;
+  return talvoc::bench::RunWithSummary(argc, argv, basSummary, basFailed);
 }

@@ -1,10 +1,12 @@
 // The program's own fast mode against the headless machine, interleaved in
 // one run: the same BASIC program (REM fast, then a 200,000-pass FOR loop)
-// typed into the listing and RUN by the whole program (its windows on Qt's
-// offscreen platform, its pump on the window thread, its display thread),
-// and entered and RUN on a headless machine driven frame by frame. Each run
-// ends when the ROM's editor takes over again ("0 OK"); both are reported as
-// wall time, with their ratio.
+// typed into the listing and RUN by the whole program (its windows on a
+// virtual X server with a window manager that the bench starts and ends
+// itself, the display window showing, its pump on the window thread, its
+// display thread), and entered and RUN on a headless machine driven frame by
+// frame. Each run ends when the ROM's editor takes over again; both are
+// reported as wall time, with their ratio. Every run must end with "0 OK"
+// and the loop variable at 200001, or the bench fails.
 // Needs the ROM images (TALVOC_ROM_DIR) and the data archive the build makes.
 #include <benchmark/benchmark.h>
 
@@ -22,16 +24,23 @@
 #include <string>
 #include <vector>
 
+#include "basic/spectrum_number.h"
+#include "basic/variables_area.h"
+#include "core/system_variables.h"
 #include "ide/rom_files.h"
 #include "emulation/headless.h"
+#include "core/ui/display_window.h"
 #include "files/settings.h"
 #include "files/ui/qt_file_ui.h"
 #include "ide/ui/forms.h"
 #include "ide/ui/listing_widget.h"
 #include "ide/ui/startup.h"
 #include "ide/ui/talvo_output.h"
+#include "interleaved.h"
+#include "virtual_x.h"
 
 using namespace talvoc;
+using talvoc::bench::Median;
 
 namespace {
 
@@ -60,9 +69,15 @@ bool WaitFor(Pred pred, int ms) {
   return true;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+// The run ended as the program says: report "0 OK" and the loop's variable
+// past its limit.
+bool RanTheLoop(const Machine& m) {
+  if (m.GetByte(sysvar::ERR_NR) != 0xFF) return false;
+  std::span<const uint8_t> area = basic::VariablesArea(m);
+  for (const basic::VariableRecord& v : basic::VariableRecords(area))
+    if (v.kind == basic::VarKind::ForLoop && v.name == "i")
+      return basic::SpectrumToFloat(std::string_view(reinterpret_cast<const char*>(area.data() + v.data), 5)) == 200001;
+  return false;
 }
 
 // The whole program, started as a user starts it, in private folders.
@@ -86,6 +101,9 @@ class Program {
       return *why = "the program did not start", false;
     if (!WaitFor([&] { return forms_.Main->EditorReturns > 0; }, 20000))
       return *why = "the ROM did not reach its editor", false;
+    // The screen shows in its window while the program runs, as it does for
+    // a user.
+    if (forms_.Display && !forms_.Display->isVisible()) forms_.Display->show();
     settings_.Opt_Predictive = false;
     // The report box of "0 OK" would wait for a click.
     settings_.ErrorNotify[0] = false;
@@ -101,6 +119,7 @@ class Program {
   }
 
   Machine& M() { return forms_.Main->Emu().M(); }
+  int FramesShown() const { return forms_.Display ? forms_.Display->Presented() : 0; }
 
   // Types a program line into the listing and presses Enter: the listing
   // editor stores it.
@@ -160,31 +179,48 @@ void BM_FastModeProgramAgainstHeadless(benchmark::State& state) {
   // over again. (T-states are no measure here: in fast mode a HALT turns
   // through a whole slice's worth of them at once.)
   std::vector<double> ours, peer;
+  const int shownBefore = program.FramesShown();
   for (auto _ : state) {
     for (int round = 0; round < 5; ++round) {
       Machine& m = program.M();
-      const uint64_t ourStart = m.TStatesRun;
+      // Each run starts from a cleared report and no loop variable.
+      m.Memory[sysvar::ERR_NR] = 0;
       auto t0 = std::chrono::steady_clock::now();
       if (!program.Command("RUN")) failed = true;
       ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 
       Machine& h = zx->M();
-      const uint64_t peerStart = h.TStatesRun;
+      h.Memory[sysvar::ERR_NR] = 0;
       t0 = std::chrono::steady_clock::now();
       if (!zx->RunDirectCommand("RUN", 10000000)) failed = true;
       peer.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-      // Both ran the whole loop: 200,000 passes of NEXT are far more than
-      // 10^8 T-states.
-      if (m.TStatesRun - ourStart < 100000000ull || h.TStatesRun - peerStart < 100000000ull) failed = true;
+      // Both ran the whole loop (RUN clears the variables first).
+      if (!RanTheLoop(m) || !RanTheLoop(h)) {
+        std::fprintf(stderr, "a run did not end with 0 OK and i = 200001 (program: %s, headless: %s)\n",
+                     RanTheLoop(m) ? "yes" : "no", RanTheLoop(h) ? "yes" : "no");
+        failed = true;
+      }
     }
   }
+  // The window showed the screen while the program ran.
+  const double shown = static_cast<double>(program.FramesShown() - shownBefore) / std::max<size_t>(ours.size(), 1);
+  if (shown < 1) {
+    std::fprintf(stderr, "the display window showed no frame while the program ran\n");
+    failed = true;
+  }
   const double o = Median(ours), p = Median(peer);
-  char line[320];
+  char line[400];
   std::snprintf(line, sizeof line,
-                "Fast mode, REM fast + 200,000-pass FOR loop, median of %zu interleaved runs: program %.0f ms, "
-                "headless %.0f ms, program/headless %.3f (target: at most 1.10: %s)\n",
-                ours.size(), o * 1e3, p * 1e3, p > 0 ? o / p : 0, o <= 1.10 * p ? "met" : "NOT MET");
+                "Fast mode, REM fast + 200,000-pass FOR loop, in the window on Xvfb + openbox, median of %zu "
+                "interleaved runs: program %.0f ms, headless %.0f ms, program/headless %.3f (target: at most 1.05: "
+                "%s); each ended 0 OK with i = 200001; the display window showed %.0f frames a run\n",
+                ours.size(), o * 1e3, p * 1e3, p > 0 ? o / p : 0, o <= 1.05 * p ? "met" : "NOT MET", shown);
   summary = line;
+  std::snprintf(line, sizeof line,
+                "| Fast mode in the window (REM fast, 200,000-pass FOR loop) | %.0f ms | %.0f ms headless | %.3f | "
+                "at most 1.05: %s |\n",
+                o * 1e3, p * 1e3, p > 0 ? o / p : 0, o <= 1.05 * p ? "met" : "NOT MET");
+  summary += line;
   state.counters["program_ms"] = o * 1e3;
   state.counters["headless_ms"] = p * 1e3;
   state.counters["ratio"] = p > 0 ? o / p : 0;
@@ -195,17 +231,20 @@ BENCHMARK(BM_FastModeProgramAgainstHeadless)->Iterations(1)->Unit(benchmark::kMi
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // A real X server and window manager of the bench's own.
+  talvoc::bench::VirtualX x;
+  std::string why;
+  if (!x.Start(&why)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return 1;
+  }
+  setenv("DISPLAY", x.Name().c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
   setenv("TALVOC_ROM_DIR", TALVOC_ROM_DIR, 0);
   int qargc = 1;
   char name[] = "bench_program";
   char* qargv[] = {name, nullptr};
   QApplication app(qargc, qargv);
   ui::InstallFontSubstitutes();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("%s", summary.c_str());
-  return failed ? 1 : 0;
+  return talvoc::bench::RunWithSummary(argc, argv, summary, failed);
 }

@@ -16,6 +16,7 @@ packages=(
   zmakebas fuse-emulator-utils pasmo z80dasm
   fonts-liberation poppler-utils
   giflib-tools netpbm imagemagick
+  xvfb openbox libx11-dev
 )
 
 sudo_cmd=()

@@ -1,8 +1,11 @@
 // The process that bench_load_save times against zmakebas: a .bas text read
 // into the program area of a new machine through the tape traps, as LOAD ""
 // of that file does in the program, and nothing else. Exits 0 when a program
-// of more than 30000 bytes was placed in memory.
+// of more than 30000 bytes was placed in memory. With a second argument
+// the bytes placed (the program, as LOAD's data block brings it) are
+// written to that file, for the bench to compare with zmakebas's.
 #include <cstdint>
+#include <fstream>
 #include <memory>
 
 #include "core/machine.h"
@@ -18,7 +21,7 @@ using namespace talvoc;
 using bench::kProg;
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 3;
+  if (argc != 2 && argc != 3) return 3;
   auto m = std::make_unique<Machine>();
   m->PutWord(sysvar::PROG, kProg);
   m->PutWord(sysvar::VARS, kProg);
@@ -34,5 +37,10 @@ int main(int argc, char** argv) {
   traps.SetUi(&ui);
   uint16_t length = 0;
   const bool loaded = bench::LoadProgramThroughTraps(*m, traps, tape, transfer, argv[1], &length);
+  if (argc == 3) {
+    std::ofstream out(argv[2], std::ios::binary);
+    out.write(reinterpret_cast<const char*>(m->Memory.data() + kProg), length);
+    if (!out) return 4;
+  }
   return loaded && length > 30000 ? 0 : 2;
 }

@@ -132,6 +132,9 @@ class ListingEditorHost {
   virtual void MenuChanged() {}
   // The listing image changed and should be shown again.
   virtual void Repaint() {}
+  // Only the rectangle (view pixels) of the listing image changed, the
+  // ruler too when ruler is set: the cursor's blink.
+  virtual void RepaintArea(int x, int y, int width, int height, bool ruler) { Repaint(); }
   // The view scrolled (vertical and horizontal positions in pixels).
   virtual void ScrollPositionChanged(int x, int y) {}
   // The Add Program Lines window: whether it holds lines, and merging them

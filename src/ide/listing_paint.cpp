@@ -483,7 +483,9 @@ bool ListingEditor::DrawCursor() {
     DrawRulerText(Image, Hex2(ch), x, colours[static_cast<size_t>(ink + 8 * bright)], y + 1);
   }
   if (settings_.Opt_CharacterRuler) DrawRuler();
-  host_->Repaint();
+  // Only the cursor's cell is shown again: the blink wakes an idle editor
+  // three times a second.
+  host_->RepaintArea(x * scale, y * scale, kCell * scale, kCell * scale, settings_.Opt_CharacterRuler);
   return true;
 }
 

@@ -234,10 +234,69 @@ void TApplication::Register(TForm* form) { forms_.push_back(form); }
 
 void TApplication::Unregister(TForm* form) { forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end()); }
 
-TForm* TApplication::Find(const QString& name) const {
+TForm* TApplication::Made(const QString& name) const {
   for (TForm* f : forms_)
     if (f->objectName() == name) return f;
   return nullptr;
+}
+
+TForm* TApplication::Find(const QString& name) {
+  if (TForm* f = Made(name)) return f;
+  const auto it = std::find_if(makers_.begin(), makers_.end(), [&](const auto& m) { return m.first == name; });
+  if (it == makers_.end()) return nullptr;
+  // Taken out first: a maker that asks for its own window gets null.
+  const std::function<TForm*()> make = std::move(it->second);
+  makers_.erase(it);
+  TForm* f = make();
+  if (!f) return nullptr;
+  for (auto it2 = wiring_.begin(); it2 != wiring_.end();) {
+    if (it2->first == name) {
+      const auto wire = std::move(it2->second);
+      it2 = wiring_.erase(it2);
+      wire(f);
+    } else {
+      ++it2;
+    }
+  }
+  if (FormMade) FormMade(f);
+  return f;
+}
+
+void TApplication::WhenMade(const QString& name, std::function<void(TForm*)> wire) {
+  if (TForm* f = Made(name)) {
+    wire(f);
+    return;
+  }
+  wiring_.emplace_back(name, std::move(wire));
+}
+
+void TApplication::ForgetMakers() {
+  makers_.clear();
+  wiring_.clear();
+  FormMade = nullptr;
+}
+
+void TApplication::RegisterMaker(const QString& name, std::function<TForm*()> make) {
+  // One window of a name: the first maker stands.
+  if (Made(name) || std::any_of(makers_.begin(), makers_.end(), [&](const auto& m) { return m.first == name; }))
+    return;
+  makers_.emplace_back(name, std::move(make));
+}
+
+std::vector<QString> TApplication::WaitingNames() const {
+  std::vector<QString> names;
+  for (const auto& m : makers_) names.push_back(m.first);
+  return names;
+}
+
+void TApplication::MakeAll() {
+  while (!makers_.empty()) {
+    const QString name = makers_.front().first;
+    if (Made(name))
+      makers_.erase(makers_.begin());
+    else
+      Find(name);
+  }
 }
 
 ModalScope::ModalScope() { ++TApplication::Instance().ModalDepth; }

@@ -1,8 +1,8 @@
 // Our thin window layer over Qt Widgets.
 //
 // Every window of the program is a TForm: one class per window, created at
-// start-up in a fixed order and destroyed only at exit (closing a window
-// hides it). A TForm gives
+// start-up in a fixed order or the first time it is asked for, and destroyed
+// only at exit (closing a window hides it). A TForm gives
 //   - Tag: bit value 2 marks a window to be shown at start (ShowWindows);
 //   - commands: menu items and tool buttons carry a command number (Tag);
 //     every command of a window reaches its one MenuItemClick(tag, sender);
@@ -132,6 +132,10 @@ class RunSwitch {
 };
 
 // The program's windows in creation order and what they share.
+//
+// A window may be made the first time it is asked for: its maker is
+// registered by name (RegisterMaker) and Find makes it then. Forms() lists
+// the windows made so far; Made() looks without making.
 class TApplication {
  public:
   static TApplication& Instance();
@@ -139,11 +143,32 @@ class TApplication {
   void Register(TForm* form);
   void Unregister(TForm* form);
   const std::vector<TForm*>& Forms() const { return forms_; }
-  TForm* Find(const QString& name) const;
+  // The window of a name, made now when only its maker is registered.
+  TForm* Find(const QString& name);
   template <typename T>
-  T* FindAs(const QString& name) const {
+  T* FindAs(const QString& name) {
     return dynamic_cast<T*>(Find(name));
   }
+  // The window of a name when it has been made.
+  TForm* Made(const QString& name) const;
+  template <typename T>
+  T* MadeAs(const QString& name) const {
+    return dynamic_cast<T*>(Made(name));
+  }
+
+  // The maker of a window not made yet; it registers the window (TForm's
+  // constructor does) and returns it.
+  void RegisterMaker(const QString& name, std::function<TForm*()> make);
+  // The names of the windows registered but not made, in registration order.
+  std::vector<QString> WaitingNames() const;
+  // Makes every window still waiting.
+  void MakeAll();
+  // Runs wire on the window of a name once it is made (now, when it is).
+  void WhenMade(const QString& name, std::function<void(TForm*)> wire);
+  // Drops the makers of windows not made and what waits for them (at exit).
+  void ForgetMakers();
+  // Called for each window a maker made, once it is made and wired.
+  std::function<void(TForm*)> FormMade;
 
   void SetRunSwitch(RunSwitch* runSwitch) { runSwitch_ = runSwitch; }
   RunSwitch* Runner() const { return runSwitch_; }
@@ -156,6 +181,8 @@ class TApplication {
 
  private:
   std::vector<TForm*> forms_;
+  std::vector<std::pair<QString, std::function<TForm*()>>> makers_;
+  std::vector<std::pair<QString, std::function<void(TForm*)>>> wiring_;
   RunSwitch* runSwitch_ = nullptr;
 };
 

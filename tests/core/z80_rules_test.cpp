@@ -525,5 +525,49 @@ TEST_F(Z80Rules, RepeatingBlockInstructionsFlagsAndMemptr) {
   }
 }
 
+
+// SCF and CCF take F5 and F3 from A alone when the instruction just before
+// wrote the flags (Q), else from A ORed with the flags: the same whether the
+// machine runs a batch in its frame loop or one instruction at a time, and
+// after a prefixed instruction too.
+TEST_F(Z80Rules, ScfAndCcfSeeWhetherTheInstructionBeforeWroteTheFlags) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> before;  // after LD A,0: CP 28h leaves F5 and F3 set, A clear
+    uint8_t op;                    // 37h SCF or 3Fh CCF
+    uint8_t want53;
+  };
+  const Case cases[] = {
+      {"SCF right after CP", {0xFE, 0x28}, 0x37, 0x00},
+      {"CCF right after CP", {0xFE, 0x28}, 0x3F, 0x00},
+      {"SCF after CP and NOP", {0xFE, 0x28, 0x00}, 0x37, 0x28},
+      {"CCF after CP and LD B,C", {0xFE, 0x28, 0x41}, 0x3F, 0x28},
+      {"SCF right after BIT 5,B (B = 28h)", {0x06, 0x28, 0xCB, 0x68}, 0x37, 0x00},
+      {"SCF after CP and LD IX,0", {0xFE, 0x28, 0xDD, 0x21, 0x00, 0x00}, 0x37, 0x28},
+      {"SCF right after ADD IX,BC (BC = 2800h)", {0x01, 0x00, 0x28, 0xDD, 0x09}, 0x37, 0x00},
+      {"SCF after SCF (F5, F3 now clear, A clear)", {0xFE, 0x28, 0x37}, 0x37, 0x00},
+  };
+  for (bool stepping : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << (stepping ? ", one at a time" : ", in the frame loop"));
+      SetUp();
+      std::vector<uint8_t> code = {0x3E, 0x00};  // LD A,0
+      code.insert(code.end(), c.before.begin(), c.before.end());
+      code.push_back(c.op);
+      code.push_back(0x76);  // HALT
+      for (size_t i = 0; i < code.size(); ++i) m->Memory[0x8000 + i] = code[i];
+      m->CPU.PC = 0x8000;
+      m->CPU.IFF = 0;
+      if (stepping) {
+        while (m->Memory[m->CPU.PC] != 0x76) m->ExecuteInstruction();
+      } else {
+        m->RunFrame();
+      }
+      EXPECT_EQ(m->CPU.PC, 0x8000 + code.size() - 1);
+      EXPECT_EQ(m->CPU.F & (Flag5 | Flag3), c.want53);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace talvoc

@@ -220,7 +220,8 @@ TASMEditorWindow::TASMEditorWindow(Machine& m, Settings& options)
     blinkPhase_ = !blinkPhase_;
     if (isActiveWindow()) ShowCursor();
   });
-  blink_->start();
+  // The cursor blinks while the window shows (showEvent, hideEvent): a
+  // hidden window never wakes the program.
 
   // The ROM's character set until the main window's font is there.
   fallbackFont_ = BuildDefaultEditorFont(std::span<const uint8_t>(m_.Memory.data() + 0x3D00, 768));
@@ -792,8 +793,14 @@ void TASMEditorWindow::closeEvent(QCloseEvent* e) { TForm::closeEvent(e); }
 
 void TASMEditorWindow::showEvent(QShowEvent* e) {
   TForm::showEvent(e);
+  blink_->start();
   LayOut();
   view_->setFocus();
+}
+
+void TASMEditorWindow::hideEvent(QHideEvent* e) {
+  TForm::hideEvent(e);
+  blink_->stop();
 }
 
 // --- Output commands --------------------------------------------------------------------------

@@ -129,6 +129,7 @@ class TASMEditorWindow : public TForm {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
  private:
   friend class TASMEditorView;

@@ -23,6 +23,7 @@
 #include "ide/ui/binary_window.h"
 #include "ide/ui/colours_window.h"
 #include "ide/ui/mem_manager_form.h"
+#include "debugger/ui/variables_window.h"
 #include "ide/ui/debugger_forms.h"
 #include "ide/ui/error_forms.h"
 #include "ide/ui/find_form.h"
@@ -99,6 +100,22 @@ TForm* MakeForm(const char* name) {
   return new TStandInForm(name, CaptionOf(name));
 }
 
+// One of the start windows after the first two.
+TForm* MakeStartForm(std::string_view n, TTalvoOutput& main, QtFileUi& ui) {
+  if (n == "ScrPaintForm") return new TScrPaintForm(main.Emu().Zx(), main.Options(), ui);
+  if (n == "BrushSelectorForm" || n == "TextForm" || n == "ScrPreviewForm") {
+    if (auto* paint = TApplication::Instance().FindAs<TScrPaintForm>(QStringLiteral("ScrPaintForm"))) {
+      if (n == "TextForm") return new TTextForm(*paint);
+      if (n == "ScrPreviewForm") return new TScrPreviewForm(*paint);
+      return new TBrushSelectorForm(paint->Paint(), paint->Memory(), paint->RomFont(), [] {
+        auto* udg = TApplication::Instance().FindAs<TUDGWindow>(QStringLiteral("UDGWindow"));
+        return udg ? &udg->Set : nullptr;
+      });
+    }
+  }
+  return MakeForm(n.data());
+}
+
 }  // namespace
 
 std::span<const char* const> StartFormNames() { return kStartForms; }
@@ -111,113 +128,137 @@ StartForms CreateStartForms(Settings& settings, QtFileUi& ui) {
   forms.Display->PrintScreenRequested = [] { ShowPrintDialog(ide::PrintSource::Screen); };
   forms.Main->SetDisplayWindow(forms.Display);
   TTalvoOutput* main = forms.Main;
-  TScrPaintForm* paint = nullptr;
-  for (const char* name : std::span(kStartForms).subspan(2)) {
-    const std::string_view n = name;
-    if (n == "ScrPaintForm") {
-      paint = new TScrPaintForm(main->Emu().Zx(), main->Options(), ui);
-      main->ExitQuestions.push_back([paint] { return paint->AskSaveAllImages(); });
-    } else if (n == "BrushSelectorForm" && paint) {
-      new TBrushSelectorForm(paint->Paint(), paint->Memory(), paint->RomFont(), [] {
-        auto* udg = TApplication::Instance().FindAs<TUDGWindow>(QStringLiteral("UDGWindow"));
-        return udg ? &udg->Set : nullptr;
-      });
-    } else if (n == "TextForm" && paint) {
-      new TTextForm(*paint);
-    } else if (n == "ScrPreviewForm" && paint) {
-      new TScrPreviewForm(*paint);
-    } else {
-      MakeForm(name);
-    }
-  }
+  TApplication& app = TApplication::Instance();
+  // The other windows are made the first time they are asked for
+  // (TApplication::Find); the main window's first showing registers the
+  // later ones.
+  for (const char* name : std::span(kStartForms).subspan(2))
+    app.RegisterMaker(QString::fromLatin1(name), [name, main, &ui] { return MakeStartForm(name, *main, ui); });
+  // The paint window's images are asked about at exit when it was made.
+  main->ExitQuestions.push_back([] {
+    auto* paint = TApplication::Instance().MadeAs<TScrPaintForm>(QStringLiteral("ScrPaintForm"));
+    return !paint || paint->AskSaveAllImages();
+  });
   forms.Main->CreateLaterForms = [main] { CreateLaterForms(main); };
   return forms;
 }
 
-void CreateLaterForms(TTalvoOutput* main) {
-  TErrorForm* report = nullptr;
-  TErrorDescriptions* help = nullptr;
-  for (const char* name : kLaterForms) {
-    const std::string_view n = name;
-    if (main && n == "ErrorForm") {
-      report = new TErrorForm(main->Emu().M(), main->Emu().Zx().Traps, main->Editor(), main->Options(), main);
-    } else if (main && n == "CPUWindow") {
-      new TCPUWindow(main->Emu().M(), main->Options());
-    } else if (main && n == "ASMEditorWindow") {
-      new TASMEditorWindow(main->Emu().M(), main->Options());
-    } else if (auto* editor = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
-               main && editor && n == "AssembleForm") {
-      new TAssembleForm(main->Emu().M(), editor->DataOptions());
-    } else if (main && n == "HexWindow") {
-      new THexWindow(main->Emu().M());
-    } else if (main && n == "MemMapWindow") {
-      auto* map = new TMemMapWindow(main->Emu().M());
-      map->GosubStack = [main] {
-        const RomTraps& traps = main->Emu().Zx().Traps;
-        return std::pair<uint16_t, int>(traps.GosubStackTop, traps.GosubDepth);
-      };
-    } else if (main && n == "ProfileForm") {
-      auto* profile = new TProfileForm(main->Emu().M());
-      profile->ProjectFileName = [main] { return main->Project.ProjectFileName; };
-    } else if (main && n == "ProgInfoForm") {
-      auto* info = new TProgInfoForm(main->Emu().M());
-      info->ProgramName = [main] { return main->Project.ProjectName; };
-    } else if (main && n == "MemManagerForm") {
-      new TMemManagerForm(main->Emu().M(), main->Options());
-    } else if (main && n == "ColoursWindow") {
-      new TColoursWindow(main->Options());
-    } else if (main && n == "TapeWindow") {
-      new TTapeWindow(*main);
-    } else if (main && n == "OptionsWindow") {
-      auto* options = new TOptionsWindow(main->Options(), main->Emu().M(), main->Emu().Zx().Tapes);
-      options->LoadFont = [main](const std::string& file, bool custom) { main->LoadFontFile(file, custom); };
-      options->Applied = [main] { main->OptionsApplied(); };
-      options->CloseConsole = [] {
-        if (TForm* console = TApplication::Instance().Find(QStringLiteral("ConsoleOutForm"))) console->close();
-      };
-      options->ShowColours = [options] {
-        if (TForm* colours = TApplication::Instance().Find(QStringLiteral("ColoursWindow"))) {
-          CentreFormAt(colours, options->x() + options->width(), options->y() + options->height());
-          ShowForm(colours, true);
-        }
-      };
-    } else if (main && n == "UDGWindow") {
-      auto* udg = new TUDGWindow(main->Emu().M().Is128KMode != 0);
-      // Sent graphics show in the token table's UDGs.
-      udg->MemorySent = [] {
-        if (auto* table = TApplication::Instance().FindAs<TTokenForm>(QStringLiteral("TokenForm")); table && table->isVisible())
-          table->DrawAll();
-      };
-    } else if (main && n == "UlaColoursWindow") {
-      auto* palette = new TUlaColoursWindow(main->Emu().M(), main->Emu().Zx().Screen);
-      // The exported line goes to Add Program Lines, shown over the editor.
-      palette->ExportLines = [palette](const std::vector<std::string>& lines) {
-        auto* add = TApplication::Instance().FindAs<TAddCodeWindow>(QStringLiteral("AddCodeWindow"));
-        if (!add) return;
-        add->ClearLines();
-        add->AddLines(lines);
-        CentreForm(add, palette);
-        ShowForm(add, true);
-      };
-    } else if (main && n == "ErrorDescriptions") {
-      help = new TErrorDescriptions(main->Emu().Zx().Traps);
-    } else if (!main || (!CreatePrintingForm(n, *main) && !CreateDebuggerForm(n, *main))) {
-      MakeForm(name);
-    }
+namespace {
+
+// The later window of a name, wired to main (null: a stand-in or the
+// window's own class without the main window's services).
+TForm* MakeLaterForm(std::string_view n, TTalvoOutput* main) {
+  const QString name = QString::fromLatin1(n.data(), static_cast<qsizetype>(n.size()));
+  TApplication& app = TApplication::Instance();
+  // Their Help buttons open help pages as the menus' help does.
+  const auto openHelp = [main](const std::string& page) { main->Commands->ShowHelp(page); };
+  if (main && n == "ErrorForm") {
+    auto* report = new TErrorForm(main->Emu().M(), main->Emu().Zx().Traps, main->Editor(), main->Options(), main);
+    report->OpenHelp = openHelp;
+    main->SetErrorForms(report, app.MadeAs<TErrorDescriptions>(QStringLiteral("ErrorDescriptions")));
+    return report;
+  }
+  if (main && n == "ErrorDescriptions") {
+    auto* help = new TErrorDescriptions(main->Emu().Zx().Traps);
+    help->OpenHelp = openHelp;
+    main->SetErrorForms(app.MadeAs<TErrorForm>(QStringLiteral("ErrorForm")), help);
+    return help;
+  }
+  if (main && n == "CPUWindow") return new TCPUWindow(main->Emu().M(), main->Options());
+  if (main && n == "ASMEditorWindow") return new TASMEditorWindow(main->Emu().M(), main->Options());
+  if (main && n == "AssembleForm") {
+    if (auto* editor = app.FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow")))
+      return new TAssembleForm(main->Emu().M(), editor->DataOptions());
+  }
+  if (main && n == "HexWindow") return new THexWindow(main->Emu().M());
+  if (main && n == "MemMapWindow") {
+    auto* map = new TMemMapWindow(main->Emu().M());
+    map->GosubStack = [main] {
+      const RomTraps& traps = main->Emu().Zx().Traps;
+      return std::pair<uint16_t, int>(traps.GosubStackTop, traps.GosubDepth);
+    };
+    return map;
+  }
+  if (main && n == "ProfileForm") {
+    auto* profile = new TProfileForm(main->Emu().M());
+    profile->ProjectFileName = [main] { return main->Project.ProjectFileName; };
+    return profile;
+  }
+  if (main && n == "ProgInfoForm") {
+    auto* info = new TProgInfoForm(main->Emu().M());
+    info->ProgramName = [main] { return main->Project.ProjectName; };
+    return info;
+  }
+  if (main && n == "MemManagerForm") return new TMemManagerForm(main->Emu().M(), main->Options());
+  if (main && n == "ColoursWindow") return new TColoursWindow(main->Options());
+  if (main && n == "TapeWindow") return new TTapeWindow(*main);
+  if (main && n == "OptionsWindow") {
+    auto* options = new TOptionsWindow(main->Options(), main->Emu().M(), main->Emu().Zx().Tapes);
+    options->LoadFont = [main](const std::string& file, bool custom) { main->LoadFontFile(file, custom); };
+    options->Applied = [main] { main->OptionsApplied(); };
+    options->CloseConsole = [] {
+      if (TForm* console = TApplication::Instance().Made(QStringLiteral("ConsoleOutForm"))) console->close();
+    };
+    options->ShowColours = [options] {
+      if (TForm* colours = TApplication::Instance().Find(QStringLiteral("ColoursWindow"))) {
+        CentreFormAt(colours, options->x() + options->width(), options->y() + options->height());
+        ShowForm(colours, true);
+      }
+    };
+    return options;
+  }
+  if (main && n == "UDGWindow") {
+    auto* udg = new TUDGWindow(main->Emu().M().Is128KMode != 0);
+    // Sent graphics show in the token table's UDGs.
+    udg->MemorySent = [] {
+      if (auto* table = TApplication::Instance().MadeAs<TTokenForm>(QStringLiteral("TokenForm")); table && table->isVisible())
+        table->DrawAll();
+    };
+    return udg;
+  }
+  if (main && n == "UlaColoursWindow") {
+    auto* palette = new TUlaColoursWindow(main->Emu().M(), main->Emu().Zx().Screen);
+    // The exported line goes to Add Program Lines, shown over the editor.
+    palette->ExportLines = [palette](const std::vector<std::string>& lines) {
+      auto* add = TApplication::Instance().FindAs<TAddCodeWindow>(QStringLiteral("AddCodeWindow"));
+      if (!add) return;
+      add->ClearLines();
+      add->AddLines(lines);
+      CentreForm(add, palette);
+      ShowForm(add, true);
+    };
+    return palette;
   }
   if (main) {
-    // Their Help buttons open help pages as the menus' help does.
-    const auto openHelp = [main](const std::string& page) { main->Commands->ShowHelp(page); };
-    if (report) report->OpenHelp = openHelp;
-    if (help) help->OpenHelp = openHelp;
-    if (auto* display = TApplication::Instance().FindAs<TDisplayWindow>(QStringLiteral("DisplayWindow")))
-      display->OpenHelp = openHelp;
-    main->SetErrorForms(report, help);
+    if (CreatePrintingForm(n, *main) || CreateDebuggerForm(n, *main)) return app.Made(name);
+  }
+  return MakeForm(n.data());
+}
+
+}  // namespace
+
+void CreateLaterForms(TTalvoOutput* main) {
+  TApplication& app = TApplication::Instance();
+  // Each is made the first time it is asked for (TApplication::Find).
+  for (const char* name : kLaterForms)
+    app.RegisterMaker(QString::fromLatin1(name), [name, main] { return MakeLaterForm(name, main); });
+  if (main) {
+    if (auto* display = app.MadeAs<TDisplayWindow>(QStringLiteral("DisplayWindow")))
+      display->OpenHelp = [main](const std::string& page) { main->Commands->ShowHelp(page); };
+    // Made while a program runs, the variables window knows it does.
+    app.WhenMade(QStringLiteral("VariablesWindow"), [main](TForm* form) {
+      if (auto* vars = dynamic_cast<TVariablesWindow*>(form)) vars->SetRunning(main->Running());
+    });
+  } else {
+    // Stand-ins only: all of them now.
+    app.MakeAll();
   }
 }
 
 void DestroyForms() {
   TApplication& app = TApplication::Instance();
+  // Windows not made yet are not made now.
+  app.ForgetMakers();
   // The display thread ends before any window it reports to goes.
   for (TForm* f : app.Forms())
     if (auto* main = dynamic_cast<TTalvoOutput*>(f)) main->Emu().CloseEmulation();

@@ -1,7 +1,8 @@
-// The program's windows in the order they are made: nine before the main
-// window is first shown, the other 46 by that first showing. Windows whose
-// own classes come later are stand-ins (stand_in.h) until then: replace the
-// line of a window here when its class is written.
+// The program's windows: the main window and the display window are made at
+// start, the other 53 the first time they are asked for (TApplication::Find;
+// those open at the last exit at the main window's first showing). Windows
+// whose own classes come later are stand-ins (stand_in.h) until then:
+// replace the line of a window here when its class is written.
 #pragma once
 
 #include <span>
@@ -24,10 +25,12 @@ struct StartForms {
   TDisplayWindow* Display = nullptr;
 };
 
-// The nine first windows, the main window first; the main window's first
-// showing makes the others (CreateLaterForms).
+// The main and display windows, and the makers of the other seven first
+// windows; the main window's first showing registers the later ones
+// (CreateLaterForms).
 StartForms CreateStartForms(Settings& settings, QtFileUi& ui);
-// main: the main window the error windows work with (null: stand-ins only).
+// Registers the makers of the 46 later windows. main: the main window they
+// work with (null: stand-ins, all made at once).
 void CreateLaterForms(TTalvoOutput* main = nullptr);
 // Every window, last made first (at exit).
 void DestroyForms();

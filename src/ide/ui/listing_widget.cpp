@@ -23,7 +23,12 @@ TListingWidget::TListingWidget(ide::ListingEditor& editor, Settings& settings,
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   editor_.SetHost(this);
   blink_.setInterval(320);
-  connect(&blink_, &QTimer::timeout, this, [this] { editor_.BlinkTimer(); });
+  connect(&blink_, &QTimer::timeout, this, [this] {
+    editor_.BlinkTimer();
+    // Without the focus the cursor stands still once drawn so: the timer
+    // rests until the focus comes back.
+    if (!editor_.WindowActive && editor_.InactiveRedrawn) blink_.stop();
+  });
   blink_.start();
 }
 
@@ -81,6 +86,11 @@ int TListingWidget::EditorKeyOf(int qtKey, quint32 scanCode) {
 void TListingWidget::Repaint() {
   viewport()->update();
   if (ruler_) ruler_->update();
+}
+
+void TListingWidget::RepaintArea(int x, int y, int width, int height, bool ruler) {
+  viewport()->update(x, y, width, height);
+  if (ruler && ruler_) ruler_->update();
 }
 
 void TListingWidget::ScrollPositionChanged(int x, int y) {
@@ -210,6 +220,7 @@ void TListingWidget::wheelEvent(QWheelEvent* e) {
 void TListingWidget::focusInEvent(QFocusEvent*) {
   editor_.WindowActive = true;
   editor_.DrawListing(true);
+  if (!blink_.isActive()) blink_.start();
 }
 
 void TListingWidget::focusOutEvent(QFocusEvent*) {

@@ -37,6 +37,7 @@ class TListingWidget : public QAbstractScrollArea, public ide::ListingEditorHost
 
   // ListingEditorHost: kept here.
   void Repaint() override;
+  void RepaintArea(int x, int y, int width, int height, bool ruler) override;
   void ScrollPositionChanged(int x, int y) override;
   // Passed on to the outer host.
   void PlayClick(int kind) override { outer_->PlayClick(kind); }

@@ -261,7 +261,11 @@ const TSpectrumColours& TMainCommands::Colours() {
 // --- Windows -------------------------------------------------------------------------------
 
 void TMainCommands::WireWindows() {
-  if (auto* add = TApplication::Instance().FindAs<TAddCodeWindow>(QStringLiteral("AddCodeWindow"))) {
+  // Each window is wired when it is made (now, when it already is).
+  TApplication& app = TApplication::Instance();
+  app.WhenMade(QStringLiteral("AddCodeWindow"), [this](TForm* form) {
+    auto* add = dynamic_cast<TAddCodeWindow*>(form);
+    if (!add) return;
     add->Merger = [this]() -> ide::MergeHost* {
       ide::ListingEditor* editor = Editor();
       if (!editor) return nullptr;
@@ -270,8 +274,10 @@ void TMainCommands::WireWindows() {
     };
     add->AskOverwrite = [this] { return main_.Options().Opt_OverwriteProtect; };
     add->ShowHelp = [this](const std::string& page) { ShowHelp(page); };
-  }
-  if (auto* editor = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"))) {
+  });
+  app.WhenMade(QStringLiteral("ASMEditorWindow"), [this](TForm* form) {
+    auto* editor = dynamic_cast<TASMEditorWindow*>(form);
+    if (!editor) return;
     editor->Tapes = [this] { return &main_.Emu().Zx().Tapes; };
     editor->TapeListChanged = [this] { main_.UpdateTapeList(); };
     editor->PlayClick = [this](int kind) { main_.Emu().Snd().PlayClick(kind); };
@@ -300,7 +306,7 @@ void TMainCommands::WireWindows() {
         ShowForm(replace, true);
       }
     };
-  }
+  });
   if (auto* display = TApplication::Instance().FindAs<TDisplayWindow>(QStringLiteral("DisplayWindow")))
     RightAltHeld = [display] { return display->RightAltDown(); };
 }
@@ -344,6 +350,8 @@ std::vector<std::string> TMainCommands::ProjectNotes() {
 }
 
 void TMainCommands::NotesRead(const std::vector<std::string>& lines) {
+  // No notes for a notes window not made yet: it is made empty.
+  if (lines.empty() && !TApplication::Instance().Made(QStringLiteral("NotesWindow"))) return;
   auto* notes = TApplication::Instance().FindAs<TNotesWindow>(QStringLiteral("NotesWindow"));
   if (!notes) return;
   QStringList texts;
@@ -858,17 +866,20 @@ void TMainCommands::Paste() {
 void TMainCommands::ApplyLanguage(const std::string& language) {
   const ide::LanguagePlan plan = ide::PlanLanguage(language);
   if (!plan.Known) return;
-  if (TForm* preview = Window("AnimPreviewWindow")) {
-    for (const ide::CaptionChange& change : plan.AnimPreviewTexts) {
-      const QString text = QString::fromUtf8(change.Caption.data(), static_cast<int>(change.Caption.size()));
-      if (change.Name.empty()) {
-        preview->setWindowTitle(text);
-      } else if (QWidget* w = preview->findChild<QWidget*>(QString::fromLatin1(change.Name.data(),
-                                                                                static_cast<int>(change.Name.size())))) {
-        w->setProperty("text", text);
+  // The animation preview's texts (only some languages have them), now or
+  // when the window is made.
+  if (!plan.AnimPreviewTexts.empty())
+    TApplication::Instance().WhenMade(QStringLiteral("AnimPreviewWindow"), [texts = plan.AnimPreviewTexts](TForm* preview) {
+      for (const ide::CaptionChange& change : texts) {
+        const QString text = QString::fromUtf8(change.Caption.data(), static_cast<int>(change.Caption.size()));
+        if (change.Name.empty()) {
+          preview->setWindowTitle(text);
+        } else if (QWidget* w = preview->findChild<QWidget*>(QString::fromLatin1(change.Name.data(),
+                                                                                  static_cast<int>(change.Name.size())))) {
+          w->setProperty("text", text);
+        }
       }
-    }
-  }
+    });
   main_.setWindowTitle(QStringLiteral(TALVOC_VERSION_TEXT));
   languageCaptions_.clear();
   for (const ide::CaptionChange& change : plan.MenuCaptions) {

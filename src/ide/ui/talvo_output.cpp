@@ -222,6 +222,7 @@ TTalvoOutput::~TTalvoOutput() {
   emu_->CloseEmulation();
   TApplication& app = TApplication::Instance();
   if (app.Runner() == this) app.SetRunSwitch(nullptr);
+  app.FormMade = nullptr;
   app.ClearRaiseRequest = nullptr;
   app.ModalEnded = nullptr;
   ui_.SetOwner(nullptr);
@@ -417,12 +418,22 @@ void TTalvoOutput::FormShow() {
 
   LoadSettings(settings_);
   ClampSettings(settings_);
-  // Every placement read is brought onto the desktop as it is now.
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect desk = screen ? screen->availableVirtualGeometry() : QRect(0, 0, 1024, 768);
-  for (TForm* form : TApplication::Instance().Forms())
+  // The windows open at the last exit are made now, to be shown again; the
+  // others are made when first asked for.
+  TApplication& app = TApplication::Instance();
+  for (const QString& name : app.WaitingNames())
+    if (const WindowPlacement* p = settings_.FindWindowPlacement(name.toStdString()); p && p->Visible && *p->Visible)
+      app.Find(name);
+  // Every placement read is brought onto the desktop as it is now, also for
+  // a window made later.
+  const auto place = [this](TForm* form) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect desk = screen ? screen->availableVirtualGeometry() : QRect(0, 0, 1024, 768);
     if (const WindowPlacement* p = settings_.FindWindowPlacement(form->Name().toStdString()))
       form->ApplyPlacement(ClampPlacement(*p, desk.left(), desk.top(), desk.width(), desk.height()));
+  };
+  for (TForm* form : app.Forms()) place(form);
+  app.FormMade = place;
   // First start: the display window stands beside the main window (showing
   // keeps it on the screen) rather than on top of it.
   if (display_ && !settings_.FindWindowPlacement(display_->Name().toStdString())) {
@@ -560,7 +571,7 @@ void TTalvoOutput::CPUBreak(bool wasRunning) {
 
 void TTalvoOutput::RunningChanged(bool running) {
   if (running) WakePump();
-  if (auto* vars = TApplication::Instance().FindAs<TVariablesWindow>(QStringLiteral("VariablesWindow")))
+  if (auto* vars = TApplication::Instance().MadeAs<TVariablesWindow>(QStringLiteral("VariablesWindow")))
     vars->SetRunning(running);
   if (auto* monitor = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow")))
     monitor->RunningChanged();
@@ -577,7 +588,7 @@ void TTalvoOutput::SetRaiseRequest(bool raise) {
 bool TTalvoOutput::DisplayShowing() { return display_ && display_->isVisible(); }
 
 void TTalvoOutput::FrameEnded() {
-  if (auto* map = TApplication::Instance().FindAs<TMemMapWindow>(QStringLiteral("MemMapWindow"));
+  if (auto* map = TApplication::Instance().MadeAs<TMemMapWindow>(QStringLiteral("MemMapWindow"));
       map && map->isVisible())
     map->DrawMap();
 }
@@ -598,10 +609,10 @@ void TTalvoOutput::ReturnToEditor(Machine& m) {
   editor_->ReturnToEditor();
   EnableMenus();
   // The token table follows the BASIC in use (its keywords differ in 128K).
-  if (auto* table = TApplication::Instance().FindAs<TTokenForm>(QStringLiteral("TokenForm")); table && table->isVisible())
+  if (auto* table = TApplication::Instance().MadeAs<TTokenForm>(QStringLiteral("TokenForm")); table && table->isVisible())
     table->DrawAll();
   // The UDG editor's first load waits until the machine has started.
-  if (auto* udg = TApplication::Instance().FindAs<TUDGWindow>(QStringLiteral("UDGWindow"));
+  if (auto* udg = TApplication::Instance().MadeAs<TUDGWindow>(QStringLiteral("UDGWindow"));
       udg && udg->isVisible() && udg->Set.InitPending)
     udg->FormShow();
 }
@@ -651,19 +662,19 @@ void TTalvoOutput::GosubPop() { Debugger().GosubPop(); }
 void TTalvoOutput::GosubClear() { Debugger().GosubClear(); }
 
 void TTalvoOutput::UpdateVarsList(Machine&) {
-  if (auto* vars = TApplication::Instance().FindAs<TVariablesWindow>(QStringLiteral("VariablesWindow"));
+  if (auto* vars = TApplication::Instance().MadeAs<TVariablesWindow>(QStringLiteral("VariablesWindow"));
       vars && vars->isVisible())
     vars->UpdateVarsList();
 }
 
 void TTalvoOutput::UpdateSysVars(Machine&) {
-  if (auto* sysvars = TApplication::Instance().FindAs<TSysVarsWindow>(QStringLiteral("SysVarsWindow"));
+  if (auto* sysvars = TApplication::Instance().MadeAs<TSysVarsWindow>(QStringLiteral("SysVarsWindow"));
       sysvars && sysvars->isVisible() && sysvars->UpdateOnStep)
     sysvars->UpdateSysVars(false);
 }
 
 void TTalvoOutput::UpdateCommandSendButton() {
-  if (auto* history = TApplication::Instance().FindAs<TCommandWindow>(QStringLiteral("CommandWindow"));
+  if (auto* history = TApplication::Instance().MadeAs<TCommandWindow>(QStringLiteral("CommandWindow"));
       history && history->isVisible())
     history->UpdateSendButton();
 }
@@ -831,7 +842,7 @@ void TTalvoOutput::OnMessage(const MainMessageEvent& e) {
       UpdateRunButtons();
       break;
     case MainMessage::VariablesChanged:
-      if (auto* vars = TApplication::Instance().FindAs<TVariablesWindow>(QStringLiteral("VariablesWindow"));
+      if (auto* vars = TApplication::Instance().MadeAs<TVariablesWindow>(QStringLiteral("VariablesWindow"));
           vars && vars->isVisible())
         vars->UpdateVarsList();
       break;
@@ -893,8 +904,9 @@ void TTalvoOutput::UpdateMenu() {
   in.CharacterRuler = settings_.Opt_CharacterRuler;
   in.ControlIcons = settings_.Opt_Controlicons;
   in.ProfilingEnabled = m.ProfilingEnabled;
+  // A window not made yet is not showing.
   const auto visible = [](const char* name) {
-    TForm* f = TApplication::Instance().Find(name);
+    TForm* f = TApplication::Instance().Made(name);
     return f && f->isVisible();
   };
   in.Variables = visible("VariablesWindow");

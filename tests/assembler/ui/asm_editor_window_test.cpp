@@ -80,6 +80,22 @@ class AsmEditorWindowTest : public ::testing::Test {
   std::unique_ptr<TASMEditorWindow> window;
 };
 
+// The cursor's blink wakes the program only while the window shows: a
+// closed assembler window leaves an idle program asleep.
+TEST_F(AsmEditorWindowTest, TheCursorBlinksOnlyWhileTheWindowShows) {
+  const auto blinking = [&] {
+    for (QTimer* t : window->findChildren<QTimer*>())
+      if (t->interval() == 320 && t->isActive()) return true;
+    return false;
+  };
+  EXPECT_TRUE(blinking());
+  window->close();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(blinking());
+  window->show();
+  EXPECT_TRUE(blinking());
+}
+
 TEST_F(AsmEditorWindowTest, TypedSourceAndCtrlAGoIntoMemoryWithItsLabels) {
   EXPECT_EQ(window->windowTitle(), "z80 Assembler - Untitled1.asm");
   EXPECT_EQ(window->TabBar()->tabText(0), "Untitled1");

@@ -15,18 +15,34 @@
 using namespace talvoc;
 using namespace talvoc::test;
 
-TEST_F(Desktop, WindowsAreMadeInOrderAndTheMarkedOnesShown) {
-  // The notes window was open at the last exit.
+TEST_F(Desktop, WindowsAreMadeWhenFirstAskedForAndTheMarkedOnesShown) {
+  // The notes window was open at the last exit; the token table had a place.
   Settings saved;
   saved.SetWindowPlacement("NotesWindow", {1, 40, 50, 300, 200});
+  saved.SetWindowPlacement("TokenForm", {0, 60, 70, 420, 380});
   ASSERT_TRUE(platform::WriteFileAtomic(SettingsFilePath(), SettingsToText(saved, {})));
   ASSERT_TRUE(Start());
-  std::vector<std::string> names;
-  for (ui::TForm* f : ui::TApplication::Instance().Forms()) names.push_back(f->Name().toStdString());
+  ui::TApplication& app = ui::TApplication::Instance();
+  // The main and display windows come first; a window nobody asked for is
+  // not made, one open at the last exit is.
+  ASSERT_GE(app.Forms().size(), 3u);
+  EXPECT_EQ(app.Forms()[0]->Name().toStdString(), "TalvoOutput");
+  EXPECT_EQ(app.Forms()[1]->Name().toStdString(), "DisplayWindow");
+  EXPECT_TRUE(app.Made("NotesWindow"));
+  EXPECT_FALSE(app.Made("TokenForm"));
+  // Every window of the program is there when asked for, once.
   std::vector<std::string> expected(ui::StartFormNames().begin(), ui::StartFormNames().end());
   expected.insert(expected.end(), ui::LaterFormNames().begin(), ui::LaterFormNames().end());
+  for (const std::string& name : expected) EXPECT_TRUE(app.Find(QString::fromStdString(name))) << name;
+  std::vector<std::string> names;
+  for (ui::TForm* f : app.Forms()) names.push_back(f->Name().toStdString());
+  std::sort(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
   EXPECT_EQ(names.size(), 55u);
+  // Made later, the token table takes its place from the settings.
+  EXPECT_EQ(app.Find("TokenForm")->Bounds().Left, 60);
+  EXPECT_EQ(app.Find("TokenForm")->Bounds().Top, 70);
   EXPECT_TRUE(Main().isVisible());
   EXPECT_TRUE(Display().isVisible());  // always shown at start
   // The display window has no place yet: it stands beside the main window,

@@ -1,0 +1,315 @@
+// The whole program as a user meets it on a desktop, against a plain Qt 6
+// main window with a label (peer_window), on a virtual X server with a
+// window manager that the bench starts and ends itself:
+//   - start: from the start of the process to its main window mapped;
+//   - idle CPU: processor time of all its threads over 5 s while it sits
+//     idle in the editor (nothing running), from 3 s after the window came;
+//   - memory: resident set (and proportional set) after those 5 s.
+// The program starts with its settings present (a first start, closed
+// through its window, writes them), in private folders. Program and peer
+// run in turns: five rounds with idle and memory, ten more of start-up
+// alone; printed are the medians and their ratios. A
+// run whose window never came, or whose process ended early, fails the
+// bench.
+#include <benchmark/benchmark.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "interleaved.h"
+#include "virtual_x.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using talvoc::bench::Median;
+
+constexpr int kRounds = 5;        // with idle CPU and memory
+constexpr int kStartRounds = 10;  // more starts alone: start-up is the noisiest figure
+constexpr double kSettleSeconds = 3, kIdleSeconds = 5;
+
+// Nanoseconds on a processor of all of a process's threads.
+std::optional<double> CpuNs(pid_t pid) {
+  std::error_code ec;
+  double total = 0;
+  bool any = false;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "schedstat");
+    double ns = 0;
+    if (in >> ns) total += ns, any = true;
+  }
+  return any ? std::optional<double>(total) : std::nullopt;
+}
+
+// A "Key: value kB" line of a /proc file, in MiB.
+double ProcKb(const std::string& file, const std::string& key) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024;
+  return 0;
+}
+
+bool Alive(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+// Watches the virtual screen for top-level windows being mapped.
+class MapWatch {
+ public:
+  explicit MapWatch(const std::string& display) : d_(XOpenDisplay(display.c_str())) {
+    // Windows come and go while they are looked at: a window gone is no error.
+    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    if (d_) XSelectInput(d_, DefaultRootWindow(d_), SubstructureNotifyMask);
+    if (d_) XSync(d_, False);
+  }
+  ~MapWatch() {
+    if (d_) XCloseDisplay(d_);
+  }
+  bool Ok() const { return d_ != nullptr; }
+
+  // Forgets the windows seen so far (the next program's come anew).
+  void Reset() {
+    XSync(d_, False);
+    while (XPending(d_)) {
+      XEvent e;
+      XNextEvent(d_, &e);
+    }
+    clients_.clear();
+  }
+
+  // Takes in the windows created since the last look.
+  void Pump() {
+    while (XPending(d_)) {
+      XEvent e;
+      XNextEvent(d_, &e);
+      if (e.type == CreateNotify && !e.xcreatewindow.override_redirect &&
+          e.xcreatewindow.parent == DefaultRootWindow(d_)) {
+        clients_.push_back(e.xcreatewindow.window);
+        XSelectInput(d_, e.xcreatewindow.window, StructureNotifyMask | PropertyChangeMask);
+      }
+    }
+  }
+
+  // Waits until a top-level window whose title starts with prefix is
+  // viewable; that window, or 0 after timeoutMs or when pid ended.
+  Window WaitMapped(const std::string& prefix, pid_t pid, int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < end) {
+      Pump();
+      for (Window w : clients_)
+        if (Viewable(w) && Title(w).rfind(prefix, 0) == 0) return w;
+      if (!Alive(pid)) return 0;
+      pollfd p{ConnectionNumber(d_), POLLIN, 0};
+      poll(&p, 1, 1);
+    }
+    return 0;
+  }
+
+  // Closes every other window on the screen (a first start's message box).
+  void CloseOthers(Window keep) {
+    for (Window w : clients_)
+      if (w != keep && Viewable(w)) Close(w);
+  }
+
+  // Asks the window to close, as the window manager's close button does.
+  void Close(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d_, w, False, NoEventMask, &e);
+    XFlush(d_);
+  }
+
+ private:
+  bool Viewable(Window w) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable;
+  }
+  std::string Title(Window w) {
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(d_, w, &name) && name) title = name;
+    if (name) XFree(name);
+    if (title.empty()) {
+      XTextProperty p{};
+      if (XGetTextProperty(d_, w, &p, XInternAtom(d_, "_NET_WM_NAME", False)) && p.value)
+        title.assign(reinterpret_cast<char*>(p.value), p.nitems);
+      if (p.value) XFree(p.value);
+    }
+    return title;
+  }
+
+  Display* d_;
+  std::vector<Window> clients_;
+};
+
+// One start of a program: its figures, or why it failed.
+struct Sample {
+  double startMs = 0, idleMsPerS = 0, rssMiB = 0, pssMiB = 0;
+  std::string error;
+};
+
+// What a run does after the window came.
+enum class Then { AnswerAndClose, Close, MeasureIdle };
+
+Sample RunOnce(MapWatch& watch, const std::vector<std::string>& command, const std::vector<std::string>& env,
+               const std::string& titlePrefix, Then then) {
+  Sample s;
+  watch.Reset();
+  const auto t0 = Clock::now();
+  const pid_t pid = talvoc::bench::Spawn(command, env);
+  if (!pid) return s.error = "could not start " + command[0], s;
+  const Window w = watch.WaitMapped(titlePrefix, pid, 30000);
+  s.startMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  if (!w) {
+    talvoc::bench::EndProcess(pid, SIGKILL);
+    return s.error = command[0] + ": its main window was not mapped", s;
+  }
+  if (then == Then::AnswerAndClose) {
+    // A first start may say something in a box (no sound device here): it
+    // is answered, as a user would.
+    std::this_thread::sleep_for(std::chrono::duration<double>(kSettleSeconds));
+    watch.Pump();
+    watch.CloseOthers(w);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  } else if (then == Then::Close) {
+    // Its start-up done before it is closed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  } else {
+    std::this_thread::sleep_for(std::chrono::duration<double>(kSettleSeconds));
+    const auto c0 = CpuNs(pid);
+    const auto i0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
+    const auto c1 = CpuNs(pid);
+    const double seconds = std::chrono::duration<double>(Clock::now() - i0).count();
+    const std::string proc = "/proc/" + std::to_string(pid);
+    s.rssMiB = ProcKb(proc + "/status", "VmRSS");
+    s.pssMiB = ProcKb(proc + "/smaps_rollup", "Pss");
+    if (!c0 || !c1 || !Alive(pid)) {
+      talvoc::bench::EndProcess(pid, SIGKILL);
+      return s.error = command[0] + ": the process ended while idle", s;
+    }
+    s.idleMsPerS = (*c1 - *c0) / 1e6 / seconds;
+  }
+  // Closed through its window, as a user closes it; it must end by itself.
+  watch.Close(w);
+  for (int i = 0; i < 1000 && Alive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (Alive(pid)) {
+    talvoc::bench::EndProcess(pid, SIGKILL);
+    return s.error = command[0] + ": it did not end when its window was closed", s;
+  }
+  return s;
+}
+
+std::string summary;
+bool failed = false;
+
+void BM_StartIdleMemoryAgainstPlainQtWindow(benchmark::State& state) {
+  std::string why;
+  talvoc::bench::VirtualX x;
+  if (!x.Start(&why)) {
+    state.SkipWithError(why.c_str());
+    failed = true;
+    return;
+  }
+  MapWatch watch(x.Name());
+  if (!watch.Ok()) {
+    state.SkipWithError("the virtual X server cannot be reached");
+    failed = true;
+    return;
+  }
+  const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+  const std::string program = (bin.parent_path() / "talvoc").string();
+  const std::string peer = (bin / "peer_window").string();
+  const fs::path home = fs::temp_directory_path() / ("talvoc_bench_start_" + std::to_string(::getpid()));
+  fs::create_directories(home / "runtime");
+  fs::permissions(home / "runtime", fs::perms::owner_all);
+  const std::vector<std::string> env = {
+      "DISPLAY=" + x.Name(),           "QT_QPA_PLATFORM=xcb",
+      "HOME=" + home.string(),         "XDG_CONFIG_HOME=" + (home / "config").string(),
+      "XDG_DATA_HOME=" + (home / "data").string(), "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
+      "XDG_CACHE_HOME=" + (home / "cache").string()};
+
+  std::vector<double> start[2], idle[2], rss[2], pss[2];
+  for (auto _ : state) {
+    // The first start writes the settings the measured starts find.
+    Sample first = RunOnce(watch, {program}, env, "TalvoC", Then::AnswerAndClose);
+    if (!first.error.empty() || !fs::exists(home / "config")) {
+      state.SkipWithError(("first start: " + (first.error.empty() ? "no settings written" : first.error)).c_str());
+      failed = true;
+      break;
+    }
+    for (int round = 0; round < kRounds + kStartRounds && !failed; ++round) {
+      const Then then = round < kRounds ? Then::MeasureIdle : Then::Close;
+      for (int which = 0; which < 2; ++which) {
+        const Sample s = which == 0 ? RunOnce(watch, {program}, env, "TalvoC", then)
+                                    : RunOnce(watch, {peer}, env, "Plain Qt window", then);
+        if (!s.error.empty()) {
+          state.SkipWithError(s.error.c_str());
+          failed = true;
+          break;
+        }
+        start[which].push_back(s.startMs);
+        if (then != Then::MeasureIdle) continue;
+        idle[which].push_back(s.idleMsPerS);
+        rss[which].push_back(s.rssMiB);
+        pss[which].push_back(s.pssMiB);
+      }
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(home, ec);
+  if (failed) return;
+  const double so = Median(start[0]), sp = Median(start[1]);
+  const double io = Median(idle[0]), ip = Median(idle[1]);
+  const double ro = Median(rss[0]), rp = Median(rss[1]);
+  const double po = Median(pss[0]), pp = Median(pss[1]);
+  char text[1200];
+  std::snprintf(text, sizeof text,
+                "Program against a plain Qt 6 main window with a label, Xvfb + openbox, settings present, "
+                "medians of interleaved runs (start-up %d each, idle and memory %d):\n"
+                "  Idle CPU in the editor (%.0f s, from %.0f s after mapping): program %.2f ms/s, peer %.2f ms/s "
+                "(target: under 3 ms/s: %s)\n"
+                "  Start to the main window mapped: program %.0f ms, peer %.0f ms, program/peer %.2f "
+                "(target: at most 1.3: %s)\n"
+                "  Memory after %.0f s idle: program RSS %.1f MiB (PSS %.1f), peer RSS %.1f MiB (PSS %.1f), "
+                "RSS program/peer %.2f (target: at most 1.6: %s)\n",
+                kRounds + kStartRounds, kRounds, kIdleSeconds, kSettleSeconds, io, ip, io < 3 ? "met" : "NOT MET", so, sp, sp > 0 ? so / sp : 0,
+                so <= 1.3 * sp ? "met" : "NOT MET", kIdleSeconds, ro, po, rp, pp, rp > 0 ? ro / rp : 0,
+                ro <= 1.6 * rp ? "met" : "NOT MET");
+  summary = text;
+  std::snprintf(text, sizeof text,
+                "| CPU while idle in the editor | %.2f ms/s | %.2f ms/s | - | under 3 ms/s: %s |\n"
+                "| Start to the main window mapped | %.0f ms | %.0f ms | %.2f | at most 1.3: %s |\n"
+                "| Memory after %.0f s idle (RSS) | %.1f MiB | %.1f MiB | %.2f | at most 1.6: %s |\n",
+                io, ip, io < 3 ? "met" : "NOT MET", so, sp, sp > 0 ? so / sp : 0, so <= 1.3 * sp ? "met" : "NOT MET",
+                kIdleSeconds, ro, rp, rp > 0 ? ro / rp : 0, ro <= 1.6 * rp ? "met" : "NOT MET");
+  summary += text;
+  state.counters["start_ratio"] = sp > 0 ? so / sp : 0;
+  state.counters["idle_ms_per_s"] = io;
+  state.counters["rss_ratio"] = rp > 0 ? ro / rp : 0;
+}
+BENCHMARK(BM_StartIdleMemoryAgainstPlainQtWindow)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return talvoc::bench::RunWithSummary(argc, argv, summary, failed);
+}
