@@ -17,11 +17,21 @@ all: build
 setup:
 	@bash scripts/setup.sh
 
+# Ninja compiles the objects of higher layers while the lower libraries link.
+# A build folder made earlier by another generator is configured anew. CI
+# builds (CI=true) treat every warning as an error.
+CMAKE_FLAGS = -G Ninja $(if $(filter true,$(CI)),-DTALVOC_WERROR=ON)
+define fresh_generator
+	@if [ -f $(1)/CMakeCache.txt ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$$' $(1)/CMakeCache.txt; then \
+	  rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles; fi
+endef
+
 configure: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(call fresh_generator,$(BUILD))
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release >/dev/null
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
+	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	./$(BUILD)/talvoc $(ARGS)
@@ -53,10 +63,11 @@ help-pictures: configure
 # The file and picture readers' fuzz tests and the assembler's robustness tests under
 # AddressSanitizer, ten times longer.
 san-configure: setup
-	@cmake -S . -B $(SAN_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVOC_SANITIZE=ON >/dev/null
+	$(call fresh_generator,$(SAN_BUILD))
+	@cmake -S . -B $(SAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVOC_SANITIZE=ON >/dev/null
 
 fuzz-asan: san-configure
-	@cmake --build $(SAN_BUILD) -j $(JOBS) --target test_files test_assembler test_magnify test_graphics -- --no-print-directory
+	@cmake --build $(SAN_BUILD) -j $(JOBS) --target test_files test_assembler test_magnify test_graphics
 	TALVOC_FUZZ_SCALE=10 ./$(SAN_BUILD)/tests/test_files --gtest_filter='*Fuzz*'
 	TALVOC_FUZZ_SCALE=10 ./$(SAN_BUILD)/tests/test_graphics --gtest_filter='*Fuzz*:HandMadeBmp*:PictureLimits*'
 	TALVOC_FUZZ_SCALE=10 ./$(SAN_BUILD)/tests/test_assembler --gtest_filter='Robustness*'
@@ -64,7 +75,7 @@ fuzz-asan: san-configure
 
 # The libFuzzer targets, one per reader of outside input (fuzz/).
 fuzz-build: san-configure
-	@cmake --build $(SAN_BUILD) -j $(JOBS) --target fuzzers -- --no-print-directory
+	@cmake --build $(SAN_BUILD) -j $(JOBS) --target fuzzers
 
 # Each fuzz target for FUZZ_SECONDS, from its seed corpus (fuzz/corpus/<name>,
 # left as it is: what a run finds goes to $(SAN_BUILD)/fuzz-corpus). A crash
@@ -88,8 +99,9 @@ fuzz: fuzz-build
 # lock and the sound player under ThreadSanitizer (light optimisation, line
 # tables only: the build stays quick).
 tsan: setup
-	@cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DTALVOC_TSAN=ON >/dev/null
-	@cmake --build $(BUILD)-tsan -j $(JOBS) --target test_threads -- --no-print-directory
+	$(call fresh_generator,$(BUILD)-tsan)
+	@cmake -S . -B $(BUILD)-tsan $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DTALVOC_TSAN=ON >/dev/null
+	@cmake --build $(BUILD)-tsan -j $(JOBS) --target test_threads
 	TALVOC_ROM_DIR=$(CURDIR)/$(BUILD)/roms TSAN_OPTIONS=halt_on_error=1 ./$(BUILD)-tsan/tests/test_threads
 
 clean:

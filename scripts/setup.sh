@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 rom_dir="$here/build/roms"
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
