@@ -1,4 +1,5 @@
 #include "basic/bas_format.h"
+#include "basic/char_codes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,15 +22,12 @@ namespace {
 
 constexpr std::string_view kEnd = "$$END$$";
 constexpr std::string_view kCrLf = "\r\n";
-constexpr uint8_t kEndOfLine = 13;
 // A record holds 16 bits of line number; the writer writes every line the
 // listing shows, 16384 and above too (which the ROM takes for the end of the
 // program), and reads them back.
 constexpr long kMaxLineNumber = 65535;
 constexpr int kMaxRomLine = 9999;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -136,7 +134,7 @@ std::string ProtectLineEnd(std::string escaped) {
 
 // The statements of a listing line split after every colon outside strings
 // and before REM text (whose colons and blanks are its own).
-std::vector<std::string> SplitStatements(std::string_view text) {
+std::vector<std::string> SplitListingStatements(std::string_view text) {
   std::vector<std::string> parts;
   bool inQuote = false;
   size_t start = 0;
@@ -687,7 +685,7 @@ std::string BuildBasText(std::span<const uint8_t> image, size_t programLength,
       line(number + ProtectLineEnd(EscapeSpectrumText(listing)));
       continue;
     }
-    const std::vector<std::string> parts = SplitStatements(listing);
+    const std::vector<std::string> parts = SplitListingStatements(listing);
     for (size_t k = 0; k < parts.size(); ++k) {
       std::string out = (k == 0 ? std::string(number) : std::string(4, ' ')) +
                         ProtectLineEnd(EscapeSpectrumText(parts[k]));

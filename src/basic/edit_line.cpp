@@ -1,4 +1,5 @@
 #include "basic/edit_line.h"
+#include "basic/char_codes.h"
 
 #include <algorithm>
 
@@ -9,9 +10,6 @@
 namespace talvoc::basic {
 namespace {
 
-constexpr uint8_t kEndOfLine = 13;
-constexpr uint8_t kEndMarker = 128;
-constexpr uint8_t kHiddenNumber = 14;
 // Editor codes the ROM understands.
 constexpr uint8_t kCodeCursorDown = 10, kCodeCursorUp = 11, kCodeDelete = 12,
                   kCodeRedisplay = 14, kNoCode = 255;

@@ -1,4 +1,5 @@
 #include "basic/edit_line_token.h"
+#include "basic/char_codes.h"
 
 #include <algorithm>
 
@@ -10,7 +11,6 @@ namespace talvoc {
 
 namespace {
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "basic/evaluator.h"
+#include "basic/char_codes.h"
 
 #include <cstring>
 
@@ -27,7 +28,6 @@ constexpr uint16_t kErrNrAddress = 0x5C3A;  // IY while the ROM runs BASIC
 constexpr uint8_t kFlagsRunMode = 0x80;   // FLAGS bit 7: executing, not checking
 constexpr uint8_t kFlagsNumeric = 0x40;   // FLAGS bit 6: the last value is a number
 constexpr uint8_t kFlagxInput = 0x20;     // FLAGX bit 5: INPUT mode
-constexpr uint8_t kEndOfLine = 13;
 
 // Report codes (report number minus one).
 constexpr uint8_t kReportOutOfMemory = 3;  // "4 Out of memory"

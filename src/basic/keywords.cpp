@@ -1,4 +1,5 @@
 #include "basic/keywords.h"
+#include "basic/char_codes.h"
 
 #include <algorithm>
 
@@ -59,7 +60,6 @@ constexpr std::array<std::string_view, kParserKeywordCount> kParserKeywords = {
     "RND-1081",     "SCREEN$-1082", "SGN-1083",     "SIN-1084",      "SQR-1085",
     "STR$-1086",    "TAN-1087",     "USR-1088",     "VAL-1089",      "VAL$-1090"};
 
-constexpr char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 // Case-insensitive order with the hyphen ignored; in ASCII a blank and "$"
 // already come before digits, and digits before letters.

@@ -47,12 +47,19 @@ enum Token : uint8_t {
   TokTo = 204,
   TokStep = 205,
   TokDefFn = 206,
+  TokCat = 207,
+  TokErase = 210,
   TokOpen = 211,
   TokClose = 212,
+  TokMerge = 213,
+  TokVerify = 214,
   TokRem = 234,
   TokGoTo = 236,
   TokGoSub = 237,
+  TokLoad = 239,
+  TokPause = 242,
   TokPrint = 245,
+  TokSave = 248,
 };
 
 // Keyword text of each token (entry code - 163), followed by the alternate

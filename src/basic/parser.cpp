@@ -28,12 +28,6 @@ std::string ExpectedSuffix(int expectedItem) {
   return std::string(T(TV_G " [")) + SyntaxItemName(expectedItem) + "]";
 }
 
-bool HasBlueMarker(std::string_view t) {
-  for (size_t i = 0; i + 1 < t.size(); ++i)
-    if (t[i] == kColourByte && t[i + 1] == 1) return true;
-  return false;
-}
-
 // The hint for a statement that does not begin with a keyword it may begin
 // with; colour marks the statement being typed (1) or in error (2).
 std::string StatementTemplate(bool numbered, bool first, char colour) {

@@ -20,6 +20,13 @@ namespace talvoc::basic::parser_detail {
 
 inline constexpr char kColourByte = 16;
 
+// Whether a hint template still marks a part in blue (colour 1).
+inline bool HasBlueMarker(std::string_view t) {
+  for (size_t i = 0; i + 1 < t.size(); ++i)
+    if (t[i] == kColourByte && t[i + 1] == 1) return true;
+  return false;
+}
+
 // A template literal as a view; the length comes from the array, so the
 // zero bytes of the markup are kept.
 template <std::size_t N>

@@ -43,12 +43,6 @@ int KeywordKind(int code) {
 
 bool IsStatementKeyword(int type) { return type >= 1001 && type < KwBright; }
 
-bool HasBlueMarker(std::string_view t) {
-  for (size_t i = 0; i + 1 < t.size(); ++i)
-    if (t[i] == kColourByte && t[i + 1] == 1) return true;
-  return false;
-}
-
 // A finished part is no longer highlighted: red becomes normal, and blue
 // becomes normal outside square brackets (an optional part still open in
 // brackets stays blue).

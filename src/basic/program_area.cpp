@@ -1,4 +1,5 @@
 #include "basic/program_area.h"
+#include "basic/char_codes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,10 +12,7 @@
 namespace talvoc::basic {
 namespace {
 
-constexpr uint8_t kQuote = '"';
 constexpr uint8_t kColon = ':';
-constexpr uint8_t kEndOfLine = 13;
-constexpr uint8_t kHiddenNumber = 14;
 
 // The ROM keeps this many bytes free between the calculator stack and the
 // machine stack (TEST-ROOM).

@@ -1,4 +1,5 @@
 #include "basic/renumber.h"
+#include "basic/char_codes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +14,6 @@
 namespace talvoc::basic {
 namespace {
 
-constexpr uint8_t kQuote = '"';
-constexpr uint8_t kHiddenNumber = 14;
-constexpr uint8_t kEndOfLine = 13;
 constexpr int kMaxLine = 9999;
 
 // Keywords whose line-number argument is rewritten, with their log names.
@@ -31,7 +29,6 @@ std::string_view ReferenceKeywordName(uint8_t token) {
   }
 }
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 struct Line {
   int oldNumber = 0;

@@ -1,4 +1,5 @@
 #include "basic/spectrum_number.h"
+#include "basic/char_codes.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,8 +8,6 @@ namespace talvoc::basic {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsHexDigit(char c) {
   return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }

@@ -1,4 +1,5 @@
 #include "basic/spectrum_text.h"
+#include "basic/char_codes.h"
 
 #include "basic/keywords.h"
 
@@ -9,8 +10,6 @@ const std::array<std::string_view, 16> BlockGraphicEscapes = {
 
 namespace {
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // A TAB or AT escape's number, as read from a file, can become a code byte
 // only when it is a number within the range of a whole number conversion

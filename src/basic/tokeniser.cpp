@@ -1,4 +1,5 @@
 #include "basic/tokeniser.h"
+#include "basic/char_codes.h"
 
 #include <algorithm>
 #include <array>
@@ -11,8 +12,6 @@ namespace talvoc::basic {
 
 namespace {
 
-bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 char Upper(uint8_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); }
 
 // The joined spellings the syntax checker knows by their spaced names.

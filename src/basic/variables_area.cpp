@@ -1,4 +1,5 @@
 #include "basic/variables_area.h"
+#include "basic/char_codes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,7 +14,6 @@
 namespace talvoc::basic {
 namespace {
 
-constexpr uint8_t kEndMarker = 128;
 
 std::string ToLower(std::string_view s) {
   std::string out(s);

@@ -2,6 +2,7 @@
 #pragma GCC diagnostic ignored "-Wrestrict"
 
 #include "debugger/cpu_view.h"
+#include "basic/char_codes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,11 +13,6 @@ namespace talvoc::debugger {
 
 namespace {
 
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
 
 // A decimal number, or hex after "$"; -1 for anything else.
 int64_t ParseNumber(const std::string& t) {
@@ -94,7 +90,7 @@ void SetRegisterValue(Machine& m, int index, int32_t value) {
 
 TEditValue GetEditValue(const Machine& m, const TAddressSymbols& symbols, std::string_view text, int32_t maximum,
                         std::string_view what) {
-  const std::string t = Upper(text);
+  const std::string t = basic::UpperAsciiText(text);
   int64_t value = -1;
   bool named = false;
   for (int i = 0; i < 12 && !named; ++i) {

@@ -1,4 +1,5 @@
 #include "debugger/memory_viewer.h"
+#include "basic/char_codes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -28,11 +29,6 @@ constexpr GoName kGoNames[] = {
     {"MEMBOT", 23698, true},  {"RAMTOP", 23730, false}, {"P_RAMT", 23732, false},
 };
 
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
 
 // A decimal integer, or nothing.
 std::optional<int32_t> Decimal(std::string_view s) {
@@ -107,7 +103,7 @@ void TMemoryViewer::StoreChanges() {
 }
 
 int32_t ResolveGoAddress(const Machine& m, std::string_view text) {
-  const std::string t = Upper(text);
+  const std::string t = basic::UpperAsciiText(text);
   int32_t address = Decimal(t).value_or(-1);
   if (const size_t colon = t.find(':'); colon != std::string::npos) {
     const int32_t line = Decimal(std::string_view(t).substr(0, colon)).value_or(0);
@@ -116,7 +112,7 @@ int32_t ResolveGoAddress(const Machine& m, std::string_view text) {
   }
   const std::span<const uint8_t> area = basic::VariablesArea(m);
   for (const basic::VariableRecord& v : basic::VariableRecords(area)) {
-    if (Upper(v.name) == t) {
+    if (basic::UpperAsciiText(v.name) == t) {
       address = m.GetWord(sysvar::VARS) + static_cast<int32_t>(v.offset);
       break;
     }
@@ -133,7 +129,7 @@ std::vector<std::string> GoListEntries(const Machine& m) {
   const std::vector<basic::VariableRecord> vars = basic::VariableRecords(basic::VariablesArea(m));
   if (!vars.empty()) {
     entries.emplace_back("- Variables");
-    for (const basic::VariableRecord& v : vars) entries.push_back(Upper(v.name));
+    for (const basic::VariableRecord& v : vars) entries.push_back(basic::UpperAsciiText(v.name));
   }
   return entries;
 }

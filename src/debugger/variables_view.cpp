@@ -1,4 +1,5 @@
 #include "debugger/variables_view.h"
+#include "basic/char_codes.h"
 
 #include <cctype>
 #include <cmath>
@@ -123,24 +124,19 @@ std::string KeptName(std::string_view name) {
   return kept;
 }
 
-std::string Upper(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
 
 }  // namespace
 
 bool VarExists(const std::vector<VariableRow>& rows, std::string_view name) {
   const std::string kept = KeptName(name);
   for (const VariableRow& row : rows)
-    if (Upper(row.Name) == kept) return true;
+    if (basic::UpperAsciiText(row.Name) == kept) return true;
   return false;
 }
 
 void VariableNames::Build(const std::vector<VariableRow>& rows) {
   upper_.clear();
-  for (const VariableRow& row : rows) upper_.insert(Upper(row.Name));
+  for (const VariableRow& row : rows) upper_.insert(basic::UpperAsciiText(row.Name));
 }
 
 bool VariableNames::Exists(std::string_view name) const { return upper_.count(KeptName(name)) != 0; }

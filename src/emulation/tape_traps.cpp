@@ -6,6 +6,7 @@
 
 #include "basic/program_area.h"
 #include "core/system_variables.h"
+#include "core/luts.h"
 #include "core/machine.h"
 #include "files/file_ui.h"
 #include "files/load_files.h"
@@ -17,13 +18,13 @@
 namespace talvoc {
 namespace {
 
-constexpr uint8_t kCarry = 0x01;
-enum Command : uint8_t { kSave = 0, kLoad = 1, kVerify = 2, kMerge = 3 };
+// The tape command in T_ADDR.
+enum TapeCommand : uint8_t { kCommandSave = 0, kCommandLoad = 1, kCommandVerify = 2, kCommandMerge = 3 };
 
 uint8_t CommandOf(const Machine& m) { return m.Memory[sysvar::T_ADDR]; }
 
 void SetCarry(TCPUState& c, bool on) {
-  c.F = on ? static_cast<uint8_t>(c.F | kCarry) : static_cast<uint8_t>(c.F & ~kCarry);
+  c.F = on ? static_cast<uint8_t>(c.F | FlagC) : static_cast<uint8_t>(c.F & ~FlagC);
 }
 
 std::vector<uint8_t> ReadMemory(const Machine& m, uint16_t start, size_t count) {
@@ -47,7 +48,7 @@ std::string TrimmedName(const std::vector<uint8_t>& header) {
 
 void LdBytesEntry(TCPUState& c) {
   const uint8_t d = static_cast<uint8_t>(c.D + 1);
-  c.F = static_cast<uint8_t>((c.F & kCarry) | (d & 0xA8) | (d == 0 ? 0x40 : 0) |
+  c.F = static_cast<uint8_t>((c.F & FlagC) | (d & 0xA8) | (d == 0 ? 0x40 : 0) |
                              ((c.D & 0x0F) == 0x0F ? 0x10 : 0) | (c.D == 0x7F ? 0x04 : 0));
   c.D = d;
   std::swap(c.AF, c.AltAF);
@@ -89,8 +90,8 @@ void TapeTraps::FileName(Machine& m) {
     transfer_.TransferFileName = basic::MemoryToString(m, c.DE, c.BC);
     nameFromProgram_ = true;
   }
-  const bool badLength = c.F & kCarry;
-  if (CommandOf(m) == kSave && !tape_.RedirectSave) {
+  const bool badLength = c.F & FlagC;
+  if (CommandOf(m) == kCommandSave && !tape_.RedirectSave) {
     // Any name does for a file; only its first ten characters go into the
     // header. Without a name the back-end asks.
     if (transfer_.TransferFileName.empty()) {
@@ -273,7 +274,7 @@ void TapeTraps::LoadHeader(Machine& m) {
 
 void TapeTraps::LoadData(Machine& m) {
   TCPUState& c = m.CPU;
-  const bool verify = !(c.F & kCarry);
+  const bool verify = !(c.F & FlagC);
   const bool withHeader = headerTaken_;
   headerTaken_ = false;
   if (!withHeader) {
@@ -307,7 +308,7 @@ void TapeTraps::LoadData(Machine& m) {
   c.DE = static_cast<uint16_t>(c.DE - count);
   SetCarry(c, ok);
   m.PopPC();
-  if (withHeader && ok && transfer_.TransferHeader[0] == 0 && CommandOf(m) != kVerify)
+  if (withHeader && ok && transfer_.TransferHeader[0] == 0 && CommandOf(m) != kCommandVerify)
     ProgramLoaded(m);
 }
 
@@ -315,7 +316,7 @@ void TapeTraps::ProgramLoaded(Machine& m) {
   host_->ResetDebugState();
   host_->RebuildListing(m);
   host_->FormResize();
-  if (CommandOf(m) == kLoad) {
+  if (CommandOf(m) == kCommandLoad) {
     basic::ScanProgramFor128K(m);
     const std::string& name = transfer_.TransferFileName;
     host_->SetProjectName(name.empty() ? TrimmedName(transfer_.TransferHeader) : name);

@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "basic/edit_line.h"
+#include "core/luts.h"
+#include "basic/keywords.h"
+#include "basic/char_codes.h"
 #include "basic/program_area.h"
 #include "basic/spectrum_number.h"
 #include "basic/spectrum_text.h"
@@ -18,13 +21,9 @@ namespace talvoc {
 
 namespace {
 
-constexpr uint8_t kCarry = 0x01, kZero = 0x40;
-constexpr uint8_t kEnter = 0x0D, kRem = 0xEA, kThen = 0xCB;
-constexpr uint8_t kVerify = 0xD6, kLoad = 0xEF, kSave = 0xF8;
-constexpr uint8_t kHiddenNumber = 0x0E;
 
 void SetCarry(Machine& m, bool on) {
-  m.CPU.F = on ? static_cast<uint8_t>(m.CPU.F | kCarry) : static_cast<uint8_t>(m.CPU.F & ~kCarry);
+  m.CPU.F = on ? static_cast<uint8_t>(m.CPU.F | FlagC) : static_cast<uint8_t>(m.CPU.F & ~FlagC);
 }
 
 // The edit line's text without its 13. Unlike GetEditLineText it leaves the
@@ -52,7 +51,7 @@ std::string AddRamDiskHiddenNumbers(std::string_view text, basic::LiteralConvert
   while (i < text.size()) {
     const uint8_t c = static_cast<uint8_t>(text[i]);
     if (c == '"') inQuotes = !inQuotes;
-    if (inQuotes || (c != kVerify && c != kLoad && c != kSave)) {
+    if (inQuotes || (c != basic::TokVerify && c != basic::TokLoad && c != basic::TokSave)) {
       result.push_back(static_cast<char>(c));
       ++i;
       continue;
@@ -70,7 +69,7 @@ std::string AddRamDiskHiddenNumbers(std::string_view text, basic::LiteralConvert
       while (j < text.size()) {
         const uint8_t ch = static_cast<uint8_t>(text[j++]);
         if (ch == '"') inQuotes = !inQuotes;
-        if (!inQuotes && (ch == kEnter || ch == ':')) break;
+        if (!inQuotes && (ch == basic::kEndOfLine || ch == ':')) break;
       }
       std::string_view piece = text.substr(i, j - i);
       auto numbered = basic::InsertHiddenNumbers(piece, literals);
@@ -92,7 +91,7 @@ basic::LiteralConverter& RomTraps::Literals() {
 void RomTraps::KeyLine(Machine& m) {
   // The ROM's key scan never runs: it receives typed characters.
   keys_.FeedTypedChar();
-  if (m.Memory[sysvar::FLAGS] & 0x20) m.CPU.F |= kZero;
+  if (m.Memory[sysvar::FLAGS] & 0x20) m.CPU.F |= FlagZ;
   m.PopPC();
 }
 
@@ -155,7 +154,7 @@ void RomTraps::EditorLoopTrap(Machine& m) {
   m.RomEditorBusy = 0;
   if (!m.PasteLines.empty()) {
     // The next pasted line is entered as if ENTER had been typed.
-    m.CPU.A = kEnter;
+    m.CPU.A = basic::kEndOfLine;
     m.CPU.PC = EditorLoopKey;
   } else {
     m.CPU.PC = EditorLoop;
@@ -262,7 +261,7 @@ void RomTraps::EditCopy(Machine& m) {
     n = static_cast<uint16_t>(m.GetWord(sysvar::WORKSP) - hl);
   } else {
     n = 0;
-    while (n < 0x10000 && m.Memory[static_cast<uint16_t>(hl + n)] != kEnter) ++n;
+    while (n < 0x10000 && m.Memory[static_cast<uint16_t>(hl + n)] != basic::kEndOfLine) ++n;
   }
   if (n > kMaxShown) m.CPU.HL = static_cast<uint16_t>(hl + (n - kMaxShown));
 }
@@ -308,7 +307,7 @@ void RomTraps::ErrorMarker(Machine& m) {
   m.PutWord(sysvar::K_CUR, xptr);
   m.EditAnchor = xptr;
   c.A = m.Memory[xptr];
-  if (c.A == kEnter) {
+  if (c.A == basic::kEndOfLine) {
     c.A = ' ';
     c.PC = 0x18A1;
     m.EmulateCall(0x18C1);  // OUT-FLASH, returning to 18A4
@@ -360,7 +359,7 @@ void RomTraps::CursorModeTrap(Machine& m) {
     for (char ch : basic::TokeniseLine(EditLineBytes(m))) {
       const uint8_t code = static_cast<uint8_t>(ch);
       if (code <= 0x20) continue;
-      if (code == ':' || code == kThen)
+      if (code == ':' || code == basic::TokThen)
         letter = 'K';
       else if (code >= firstKeyword)
         letter = 'L';
@@ -382,7 +381,7 @@ void RomTraps::CursorChar(Machine& m) {
   const uint16_t d = m.GetWord(slot);
   const uint8_t ch = m.Memory[d];
   if (ch < 0x1F) {
-    m.CPU.A = ch == kEnter ? ' ' : '?';
+    m.CPU.A = ch == basic::kEndOfLine ? ' ' : '?';
   } else {
     m.CPU.A = ch;
     m.PutWord(slot, static_cast<uint16_t>(d + 1));

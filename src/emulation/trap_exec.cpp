@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "basic/edit_line.h"
+#include "core/luts.h"
+#include "basic/keywords.h"
+#include "basic/char_codes.h"
 #include "core/system_variables.h"
 #include "emulation/keyboard.h"
 #include "core/reports.h"
@@ -19,8 +22,6 @@ namespace talvoc {
 
 namespace {
 
-constexpr uint8_t kCarry = 0x01, kZero = 0x40;
-constexpr uint8_t kEnter = 0x0D, kHiddenNumber = 0x0E, kThen = 0xCB, kRem = 0xEA, kPause = 0xF2;
 constexpr uint16_t kDirectCommand = 0xFFFE;  // PPC while a direct command runs
 constexpr uint32_t kNoRunTo = 0x10000;
 // Passes of the RAM test between halts when fast resets are off.
@@ -31,11 +32,9 @@ constexpr uint32_t kSpeedUnit = 200025, kMinFrameTStates = 4, kMaxFrameTStates =
 
 // The statement tokens that ROM 0 runs (SPECTRUM and PLAY always; CAT,
 // ERASE, MERGE, VERIFY, LOAD and SAVE in their RAM-disk form with "!").
-constexpr uint8_t kSpectrum = 0xA3, kPlay = 0xA4, kCat = 0xCF, kErase = 0xD2, kMerge = 0xD5,
-                  kVerify = 0xD6, kLoad = 0xEF, kSave = 0xF8;
-bool Is128kToken(uint8_t t) { return t == kSpectrum || t == kPlay; }
+bool Is128kToken(uint8_t t) { return t == basic::TokSpectrum || t == basic::TokPlay; }
 bool IsRamDiskToken(uint8_t t) {
-  return t == kCat || t == kErase || t == kMerge || t == kVerify || t == kLoad || t == kSave;
+  return t == basic::TokCat || t == basic::TokErase || t == basic::TokMerge || t == basic::TokVerify || t == basic::TokLoad || t == basic::TokSave;
 }
 
 // The first byte of code 21h or above from address on (hidden numbers
@@ -43,8 +42,8 @@ bool IsRamDiskToken(uint8_t t) {
 uint8_t NextSignificant(const Machine& m, uint16_t address) {
   for (uint32_t a = address; a < 0x10000;) {
     const uint8_t ch = m.Memory[a];
-    if (ch == kEnter) return 0;
-    if (ch == kHiddenNumber) {
+    if (ch == basic::kEndOfLine) return 0;
+    if (ch == basic::kHiddenNumber) {
       a += 6;
       continue;
     }
@@ -62,8 +61,8 @@ uint16_t StatementEnd(const Machine& m, uint16_t address) {
   while (a < 0xFFFF) {
     const uint8_t ch = m.Memory[a];
     if (ch == '"') inQuotes = !inQuotes;
-    if (ch == kEnter || (!inQuotes && (ch == ':' || ch == kThen))) break;
-    a += (!inQuotes && ch == kHiddenNumber) ? 6 : 1;
+    if (ch == basic::kEndOfLine || (!inQuotes && (ch == ':' || ch == basic::TokThen))) break;
+    a += (!inQuotes && ch == basic::kHiddenNumber) ? 6 : 1;
   }
   return static_cast<uint16_t>(std::min<uint32_t>(a, 0xFFFF));
 }
@@ -324,7 +323,7 @@ void RomTraps::Statement(Machine& m) {
   if (stopped) {
     host_->StoppedAtStatement(m);
   }
-  if (c.A == kRem) RemCommand(m);
+  if (c.A == basic::TokRem) RemCommand(m);
   if (Run.TraceExecution || stopped)
     m.Host().PostMainMessage(MainMessage::GoToLine, TrapLine, TrapStatement);
 }
@@ -338,7 +337,7 @@ void RomTraps::RemCommand(Machine& m) {
   for (uint16_t p = a; t.size() < 64; ++p) {
     const uint8_t ch = m.Memory[p];
     t.push_back(static_cast<char>(std::tolower(ch)));
-    if (ch == kEnter) break;
+    if (ch == basic::kEndOfLine) break;
   }
   if (t.rfind("fast\r", 0) == 0) {
     m.FastMode = 1;
@@ -358,7 +357,7 @@ void RomTraps::RemCommand(Machine& m) {
       m.FrameTStates = std::clamp<uint64_t>(uint64_t{n} * kSpeedUnit, kMinFrameTStates, kMaxFrameTStates);
   } else if (t.rfind("log", 0) == 0) {
     std::string text;
-    for (uint16_t p = static_cast<uint16_t>(a + 3); m.Memory[p] != kEnter && text.size() < 0x10000; ++p)
+    for (uint16_t p = static_cast<uint16_t>(a + 3); m.Memory[p] != basic::kEndOfLine && text.size() < 0x10000; ++p)
       text.push_back(static_cast<char>(m.Memory[p]));
     host_->LogExpression(m, TrapLine, TrapStatement, text);
   }
@@ -394,12 +393,12 @@ void RomTraps::StatementDispatch(Machine& m) {
     }
     return;
   }
-  c.F = token < 0xCE ? kCarry : 0;
+  c.F = token < 0xCE ? FlagC : 0;
   StatementToken = token;
   c.A = static_cast<uint8_t>(token - 0xCE);
   // A PAUSE of the running program lasts until the next statement starts.
   if (m.Memory[sysvar::FLAGS] & 0x80) {
-    if (token == kPause)
+    if (token == basic::TokPause)
       m.EmuState = esPaused;
     else if (m.EmuState == esPaused)
       m.EmuState = esNormal;
@@ -418,7 +417,7 @@ void RomTraps::ClassDispatch(Machine& m) {
   const uint8_t token = StatementToken;
   auto decB = [&] {
     --c.B;
-    c.F = static_cast<uint8_t>(c.B == 0 ? (c.F | kZero) : (c.F & ~kZero));
+    c.F = static_cast<uint8_t>(c.B == 0 ? (c.F | FlagZ) : (c.F & ~FlagZ));
     m.PopPC();
   };
   if (!(Is128kToken(token) || IsRamDiskToken(token)) || !(m.Memory[sysvar::FLAGS] & 0x80)) {
@@ -429,24 +428,24 @@ void RomTraps::ClassDispatch(Machine& m) {
     decB();  // the tape form: an ordinary statement
     return;
   }
-  if (m.Rom128Loaded && token != kSpectrum) {
+  if (m.Rom128Loaded && token != basic::TokSpectrum) {
     // ROM 0 runs the statement; it returns through the trap at 1B52.
     m.Rom1Selected = 0;
     m.PageROM(true);
-    if (token != kPlay) m.InitRamDisk();
+    if (token != basic::TokPlay) m.InitRamDisk();
     RamDiskSave.W5B83 = m.GetWord(0x5B83);
     RamDiskSave.W5B85 = m.GetWord(0x5B85);
     RamDiskSave.B5B87 = m.Memory[0x5B87];
     switch (token) {
-      case kPlay: c.PC = 0x2336; break;
-      case kCat: c.PC = 0x1C04; break;
-      case kErase: c.PC = 0x1C2B; break;
-      case kMerge: c.PC = 0x121F; m.Memory[sysvar::T_ADDR] = 3; break;
-      case kVerify: c.PC = 0x1218; m.Memory[sysvar::T_ADDR] = 2; break;
-      case kLoad: c.PC = 0x1211; m.Memory[sysvar::T_ADDR] = 1; break;
-      case kSave: c.PC = 0x120A; m.Memory[sysvar::T_ADDR] = 0; break;
+      case basic::TokPlay: c.PC = 0x2336; break;
+      case basic::TokCat: c.PC = 0x1C04; break;
+      case basic::TokErase: c.PC = 0x1C2B; break;
+      case basic::TokMerge: c.PC = 0x121F; m.Memory[sysvar::T_ADDR] = 3; break;
+      case basic::TokVerify: c.PC = 0x1218; m.Memory[sysvar::T_ADDR] = 2; break;
+      case basic::TokLoad: c.PC = 0x1211; m.Memory[sysvar::T_ADDR] = 1; break;
+      case basic::TokSave: c.PC = 0x120A; m.Memory[sysvar::T_ADDR] = 0; break;
     }
-    if (token == kMerge || token == kVerify || token == kLoad || token == kSave) m.Memory[0x5B66] = 1;
+    if (token == basic::TokMerge || token == basic::TokVerify || token == basic::TokLoad || token == basic::TokSave) m.Memory[0x5B66] = 1;
     return;
   }
   // Without the 128K ROM (and SPECTRUM always) the statement is not run:
@@ -604,10 +603,10 @@ void RequestBreak(Machine& m, RunControl& run) {
 
 void RomTraps::BreakKey(Machine& m) {
   // The whole routine: carry clear means BREAK.
-  m.CPU.F |= kCarry;
+  m.CPU.F |= FlagC;
   if (host_->BreakKeyDown() || Run.BreakRequested) {
     host_->SetCaption();
-    m.CPU.F &= static_cast<uint8_t>(~kCarry);
+    m.CPU.F &= static_cast<uint8_t>(~FlagC);
     Run.BreakRequested = false;
   }
   m.PopPC();
@@ -617,7 +616,7 @@ void RomTraps::Inkey(Machine& m) {
   TCPUState& c = m.CPU;
   uint8_t ch = keys_.InkeyChar;
   if (!ch) {
-    c.F &= static_cast<uint8_t>(~kZero);  // no key: the empty string
+    c.F &= static_cast<uint8_t>(~FlagZ);  // no key: the empty string
     c.PC = 0x2649;
     return;
   }

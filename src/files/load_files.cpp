@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 using Header = std::array<uint8_t, TTapeHeader::Size>;
 
 constexpr uint8_t kCarry = 0x01;
-constexpr uint16_t kNoAutostart = 32768;
 
 // The request the LOAD built, just below IX.
 uint16_t RequestAddress(const Machine& m) { return static_cast<uint16_t>(m.CPU.IX - 17); }
@@ -141,7 +140,7 @@ LoadResult LoadSnapshotProgram(FileContext& c, Header& h, const std::string& ext
   // The UDGs come along with a LOAD; MERGE and VERIFY leave memory alone.
   if (IsLoadCommand(c.m)) CopySnapshotUdgs(c.m, *view);
   const std::string_view image(reinterpret_cast<const char*>(program->Data.data()), program->Length);
-  return ProgramReady(c, h, image, kNoAutostart, program->ProgramLength);
+  return ProgramReady(c, h, image, basic::kNoAutostart, program->ProgramLength);
 }
 
 LoadResult LoadBasProgram(FileContext& c, Header& h) {
@@ -158,7 +157,7 @@ LoadResult LoadBasProgram(FileContext& c, Header& h) {
     return LoadResult::Reported;
   }
   c.host.NotesRead(bas.notes);
-  if (bas.autostart < kNoAutostart) c.host.BringDisplayToFront();
+  if (bas.autostart < basic::kNoAutostart) c.host.BringDisplayToFront();
   const size_t programLength = bas.program.size();
   return ProgramReady(c, h, bas.program + bas.variables, bas.autostart, programLength);
 }

@@ -14,7 +14,6 @@
 namespace talvoc {
 namespace {
 
-constexpr uint16_t kNoAutostart = basic::kNoAutostart;
 
 std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -29,7 +28,7 @@ void AppendMemory(std::vector<uint8_t>& out, const Machine& m, uint16_t start, s
 
 bool WriteBasFile(FileContext& c) {
   basic::BasWriteOptions options;
-  options.autostart = HeaderWord(c.transfer.TransferHeader, 13, kNoAutostart);
+  options.autostart = HeaderWord(c.transfer.TransferHeader, 13, basic::kNoAutostart);
   options.pretty = c.settings.Opt_SavePretty;
   options.numbers = c.numbers;
   options.notes = c.host.ProjectNotes();
@@ -147,7 +146,7 @@ bool SaveProgramAs(FileContext& c, std::string_view name) {
   TTapeHeader header;
   header.Name = TapeName("");
   header.Length = header.Param2 = 0x2020;
-  header.Param1 = c.settings.Opt_Autostart ? c.settings.AutostartLine : kNoAutostart;
+  header.Param1 = c.settings.Opt_Autostart ? c.settings.AutostartLine : basic::kNoAutostart;
   const auto bytes = header.ToBytes();
   c.transfer.TransferHeader.assign(bytes.begin(), bytes.end());
   return SaveProgramFile(c);

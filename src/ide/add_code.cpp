@@ -1,11 +1,11 @@
 #include "ide/add_code.h"
+#include "basic/char_codes.h"
 
 #include "files/ascii.h"
 
 namespace talvoc::ide {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 // Whether a line continues on the next item: its last visible character is
@@ -28,7 +28,7 @@ void AddProgramLines(std::vector<std::string>& lines, const std::vector<std::str
     while (start < raw.size() && IsBlankOrControl(raw[start])) ++start;
     if (start == raw.size()) continue;
     std::string item = raw.substr(start);
-    if (IsDigit(item[0])) {
+    if (basic::IsDigit(item[0])) {
       if (!pending.empty()) lines.push_back(std::move(pending));
       pending = std::move(item);
     } else if (!pending.empty()) {
@@ -60,7 +60,7 @@ bool MergeProgramLines(std::vector<std::string>& lines, MergeHost& host, bool as
     }
     if (host.OverwriteConfirm()) {
       size_t digits = 0;
-      while (digits < line.size() && IsDigit(line[digits])) ++digits;
+      while (digits < line.size() && basic::IsDigit(line[digits])) ++digits;
       OverwriteAnswer answer = OverwriteAnswer::Yes;
       if (askOverwrite) answer = host.AskOverwrite(std::string_view(line).substr(0, digits));
       if (answer == OverwriteAnswer::Cancel) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "basic/program_area.h"
+#include "basic/char_codes.h"
 #include "core/system_variables.h"
 #include "core/machine.h"
 #include "files/settings.h"
@@ -15,8 +16,6 @@
 namespace talvoc::ide {
 
 namespace {
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 }  // namespace
 
 void ListingEditor::PlayEditorClick(int kind) {
@@ -95,7 +94,7 @@ void ListingEditor::EditorKeyDown(int key, KeyModifiers mods, uint8_t ch) {
         ReplaceSelection();
       } else {
         const int lineStart = LineStartOf(EditText, CursorPos);
-        if (CursorPos <= lineStart && IsDigit(CharAt(EditText, CursorPos))) return;
+        if (CursorPos <= lineStart && basic::IsDigit(CharAt(EditText, CursorPos))) return;
         DeleteAt(CursorPos - 1, 1);
         UpdateCursorPos(CursorPos - 1, false);
       }
@@ -248,10 +247,10 @@ void ListingEditor::EditorKeyDown(int key, KeyModifiers mods, uint8_t ch) {
       } else {
         const int start = LineStartOf(EditText, CursorPos);
         int q = start;
-        while (IsDigit(CharAt(EditText, q))) ++q;
+        while (basic::IsDigit(CharAt(EditText, q))) ++q;
         const bool numbered = q > start;
         while (CharAt(EditText, q) == ' ') ++q;
-        if (numbered && IsLetter(CharAt(EditText, q)) && CursorPos < n) {
+        if (numbered && basic::IsLetter(CharAt(EditText, q)) && CursorPos < n) {
           if (!LeaveLine(executed)) return;
           UpdateCursorPos(CursorPos + 1, mods.Shift);
           PlayEditorClick(1);
@@ -365,7 +364,7 @@ void ListingEditor::CharacterEntry(uint8_t ch, KeyModifiers mods, int key) {
       return;
     }
     c = ch;
-    if (IsLetter(static_cast<char>(c))) {
+    if (basic::IsLetter(static_cast<char>(c))) {
       const int idx = (c | 0x20) - 'a';
       if (m_.GetByte(sysvar::MODE) == 2) {
         if (idx > 20) {
@@ -444,19 +443,19 @@ void ListingEditor::CharacterEntry(uint8_t ch, KeyModifiers mods, int key) {
   if (CursorMode == 'K') mode = 0;
   else if (CursorMode == '!') mode = 2;
   else if (CursorMode == 'C' || CursorMode == 'L') mode = 1;
-  const bool predictable = IsLetter(static_cast<char>(c)) || IsDigit(static_cast<char>(c)) || c == ' ';
+  const bool predictable = basic::IsLetter(static_cast<char>(c)) || basic::IsDigit(static_cast<char>(c)) || c == ' ';
   if (settings_.Opt_Predictive && CharAt(EditText, CursorPos) == '\r' && !CursorInString &&
       predictable && mode >= 0) {
     std::string word;
     int p = CursorPos - 1;
-    while (p >= 1 && (IsLetter(CharAt(EditText, p)) || IsDigit(CharAt(EditText, p)))) {
+    while (p >= 1 && (basic::IsLetter(CharAt(EditText, p)) || basic::IsDigit(CharAt(EditText, p)))) {
       word.insert(word.begin(), CharAt(EditText, p));
       --p;
     }
     if (p >= 1 && CharAt(EditText, p) == ' ') {
-      if (MatchesAt(EditText, p - 2, "GO") && (p - 3 < 1 || !IsLetter(CharAt(EditText, p - 3))))
+      if (MatchesAt(EditText, p - 2, "GO") && (p - 3 < 1 || !basic::IsLetter(CharAt(EditText, p - 3))))
         word = "GO " + word;
-      else if (MatchesAt(EditText, p - 3, "DEF") && (p - 4 < 1 || !IsLetter(CharAt(EditText, p - 4))))
+      else if (MatchesAt(EditText, p - 3, "DEF") && (p - 4 < 1 || !basic::IsLetter(CharAt(EditText, p - 4))))
         word = "DEF " + word;
     }
     word.push_back(static_cast<char>(c));

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "basic/edit_line.h"
+#include "basic/char_codes.h"
 #include "basic/highlight.h"
 #include "basic/keywords.h"
 #include "basic/program_area.h"
@@ -22,13 +23,7 @@
 namespace talvoc::ide {
 
 namespace {
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-std::string UpperText(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = Upper(c);
-  return u;
-}
-bool IsAlphaNum(char c) { return (c >= '0' && c <= '9') || (Upper(c) >= 'A' && Upper(c) <= 'Z'); }
+bool IsAlphaNum(char c) { return (c >= '0' && c <= '9') || (basic::UpperAscii(c) >= 'A' && basic::UpperAscii(c) <= 'Z'); }
 }  // namespace
 
 // ---- Syntax Helper ---------------------------------------------------------------------------------
@@ -177,8 +172,8 @@ bool MatchAt(std::string_view hay, int p, std::string_view needle, bool wholeWor
   for (int i = 0; i < len; ++i) {
     char a = hay[static_cast<size_t>(p - 1 + i)], b = needle[static_cast<size_t>(i)];
     if (!caseSensitive) {
-      a = Upper(a);
-      b = Upper(b);
+      a = basic::UpperAscii(a);
+      b = basic::UpperAscii(b);
     }
     if (a != b) return false;
   }
@@ -220,7 +215,7 @@ std::string ListingEditor::VariableNameAt(int x, int y) const {
   while (a > 1 && part(a - 1)) --a;
   while (b < TextLength(EditText) && part(b + 1)) ++b;
   std::string name = EditText.substr(static_cast<size_t>(a - 1), static_cast<size_t>(b - a + 1));
-  for (char& c : name) c = Upper(c);
+  for (char& c : name) c = basic::UpperAscii(c);
   return name;
 }
 
@@ -378,7 +373,7 @@ ListingEditor::PopupInfo ListingEditor::PreparePopup(int pos) {
 }
 
 void ListingEditor::PrepareFindLine(PopupInfo& info) const {
-  const std::string kw = UpperText(info.Keyword);
+  const std::string kw = basic::UpperAsciiText(info.Keyword);
   const int n = TextLength(EditText);
   int p = PopupTokenStart + PopupTokenLength;
   auto statementEnds = [&](int q) { return q > n || CharAt(EditText, q) == '\r' || CharAt(EditText, q) == ':'; };
@@ -390,7 +385,7 @@ void ListingEditor::PrepareFindLine(PopupInfo& info) const {
     if (name.empty()) return;
     bool isFor = false;
     for (const basic::VariableRecord& v : basic::VariableRecords(basic::VariablesArea(m_)))
-      if (v.kind == basic::VarKind::ForLoop && UpperText(v.name) == UpperText(name)) isFor = true;
+      if (v.kind == basic::VarKind::ForLoop && basic::UpperAsciiText(v.name) == basic::UpperAsciiText(name)) isFor = true;
     if (!isFor) return;
     const std::string value = basic::GetVariableValueText(m_, name);
     const size_t open = value.rfind('['), colon = value.rfind(':');

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "basic/edit_line.h"
+#include "basic/char_codes.h"
 #include "basic/highlight.h"
 #include "basic/program_area.h"
 #include "emulation/program_control.h"
@@ -25,13 +26,6 @@ namespace {
 constexpr uint16_t kEditorKeyRead = 0x0F48;  // ED-LOOP just after a key was read
 constexpr std::string_view kOutOfMemory = "4 Out of memory";
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-std::string UpperText(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = Upper(c);
-  return u;
-}
 
 // The deletion list of a line made only of line numbers, "," and "..":
 // "10", "10,30", "10..50" (every existing line from 10 to 50). Empty when
@@ -40,9 +34,9 @@ std::vector<int> DeletionList(std::string_view text, std::string_view listing) {
   std::vector<int> out;
   size_t i = 0;
   auto number = [&](int& v) {
-    if (i >= text.size() || !IsDigit(text[i])) return false;
+    if (i >= text.size() || !basic::IsDigit(text[i])) return false;
     long n = 0;
-    while (i < text.size() && IsDigit(text[i])) n = std::min(n * 10 + (text[i++] - '0'), 100000L);
+    while (i < text.size() && basic::IsDigit(text[i])) n = std::min(n * 10 + (text[i++] - '0'), 100000L);
     v = static_cast<int>(n);
     return true;
   };
@@ -92,10 +86,10 @@ std::string CompleteBrackets(std::string_view line) {
     if (c == '"') inString = !inString;
     if (!inString) {
       const std::string_view rest = line.substr(i);
-      if (UpperText(rest.substr(0, 4)) == "REM ") {
+      if (basic::UpperAsciiText(rest.substr(0, 4)) == "REM ") {
         close();
         inRem = true;
-      } else if (UpperText(rest.substr(0, 7)) == "DEF FN ") {
+      } else if (basic::UpperAsciiText(rest.substr(0, 7)) == "DEF FN ") {
         inDefFn = true;
       } else if (c == '=' && inDefFn) {
         inDefFn = false;
@@ -107,7 +101,7 @@ std::string CompleteBrackets(std::string_view line) {
         ++open;
       } else if (c == ')') {
         --open;
-      } else if (c == ':' || UpperText(rest.substr(0, 5)) == "THEN ") {
+      } else if (c == ':' || basic::UpperAsciiText(rest.substr(0, 5)) == "THEN ") {
         close();
       }
     }
@@ -190,7 +184,7 @@ bool ListingEditor::TestLine(bool checkSyntax, bool& executed) {
   size_t i = 0;
   while (i < typed.size() && typed[i] == ' ') ++i;
   size_t digitsEnd = i;
-  while (digitsEnd < typed.size() && IsDigit(typed[digitsEnd])) ++digitsEnd;
+  while (digitsEnd < typed.size() && basic::IsDigit(typed[digitsEnd])) ++digitsEnd;
   std::string numberText;
   if (digitsEnd > i) {
     long n = 0;
@@ -232,12 +226,12 @@ bool ListingEditor::TestLine(bool checkSyntax, bool& executed) {
         return false;
       }
     }
-    const std::string kind = e.Template.size() >= 5 ? UpperText(e.Template.substr(2, 3)) : "";
+    const std::string kind = e.Template.size() >= 5 ? basic::UpperAsciiText(e.Template.substr(2, 3)) : "";
     if (kind == "NUM" || kind == "STR" || e.Code == basic::kCodeKeywordOrExpression)
       text = "PRINT " + text;
   }
 
-  if (!IsDigit(text.front())) {
+  if (!basic::IsDigit(text.front())) {
     // A direct command: the ROM executes it from its edit line.
     const std::string saved = EditText;
     DeleteAt(lineStart, lineEnd - lineStart + (lineEnd <= TextLength(EditText) ? 1 : 0));
@@ -263,8 +257,8 @@ bool ListingEditor::TestLine(bool checkSyntax, bool& executed) {
   // text, moved on by what the normalisation inserted before it.
   int newOffset = 0;
   {
-    const std::string up = UpperText(typed);
-    const std::string norm = UpperText(text);
+    const std::string up = basic::UpperAsciiText(typed);
+    const std::string norm = basic::UpperAsciiText(text);
     size_t a = 0, b = 0;
     while (a < static_cast<size_t>(std::max(cursorOffset, 0)) && b < norm.size()) {
       if (a < up.size() && up[a] == norm[b]) {
@@ -638,7 +632,7 @@ void ListingEditor::StepOver() {
   while (p <= n && (static_cast<uint8_t>(CharAt(EditText, p)) < 33 || CharAt(EditText, p) == ':'))
     ++p;
   if (run_) {
-    if (p <= n && IsDigit(CharAt(EditText, p))) {
+    if (p <= n && basic::IsDigit(CharAt(EditText, p))) {
       run_->RunToLine = static_cast<uint32_t>(std::max(0, LineNumberAt(EditText, p)));
       run_->RunToStatement = 1;
     } else {

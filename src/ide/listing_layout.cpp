@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "files/settings.h"
+#include "basic/char_codes.h"
 #include "ide/listing_editor.h"
 
 namespace talvoc::ide {
@@ -18,7 +19,6 @@ namespace {
 bool IsAlnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // A keyword standing as a word of its own at p.
 bool WordAt(std::string_view text, int p, std::string_view word) {
   return MatchesAt(text, p, word) && !IsAlnum(CharAt(text, p - 1)) &&
@@ -77,7 +77,7 @@ void ListingEditor::Layout(bool paint) {
     if (lineStart) {
       digits = 0;
       long number = 0;
-      while (IsDigit(CharAt(text, p + digits))) {
+      while (basic::IsDigit(CharAt(text, p + digits))) {
         number = std::min(number * 10 + (CharAt(text, p + digits) - '0'), 99999999L);
         ++digits;
       }

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "basic/keywords.h"
+#include "basic/char_codes.h"
 #include "core/system_variables.h"
 #include "core/machine.h"
 #include "files/settings.h"
@@ -54,9 +55,6 @@ const TinyGlyph* FindTiny(char c) {
   return nullptr;
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string Hex2(uint8_t v) {
   static const char* digits = "0123456789ABCDEF";
@@ -82,7 +80,7 @@ bool IsNumericWord(std::string_view word) {
   if (word.empty()) return false;
   bool exponent = false, sign = false;
   for (char c : word) {
-    if (IsDigit(c)) continue;
+    if (basic::IsDigit(c)) continue;
     if ((c == 'E' || c == 'e') && !exponent) {
       exponent = true;
       continue;
@@ -226,8 +224,8 @@ class RowPainter {
         wordX_ = x;
         wordPos_ = p + 1;
         continue;
-      } else if (IsLetter(c) || IsDigit(c)) {
-        if (!word_.empty() && IsDigit(word_[0]) && IsLetter(c)) Flush(false, false);
+      } else if (basic::IsLetter(c) || basic::IsDigit(c)) {
+        if (!word_.empty() && basic::IsDigit(word_[0]) && basic::IsLetter(c)) Flush(false, false);
         Append(c, x, p);
       } else if (c == ' ' && (UpperWord() == "GO" || UpperWord() == "DEF")) {
         Append(c, x, p);
@@ -248,7 +246,7 @@ class RowPainter {
  private:
   std::string UpperWord() const {
     std::string u;
-    for (char c : word_) u.push_back(Upper(c));
+    for (char c : word_) u.push_back(basic::UpperAscii(c));
     return u;
   }
   void Append(char c, int x, int p) {
@@ -287,11 +285,11 @@ class RowPainter {
     if (inString || (!word.empty() && word[0] == '"'))
       return pick(HighlightClass::Strings, s_.Highlight(HighlightClass::Strings).Highlight);
     const char f = word.empty() ? ' ' : word[0];
-    if (IsLetter(f) || IsDigit(f) || f == '$') {
+    if (basic::IsLetter(f) || basic::IsDigit(f) || f == '$') {
       if (lastWord_.size() >= 2 && lastWord_.compare(lastWord_.size() - 2, 2, "FN") == 0)
         return pick(HighlightClass::Functions);
       std::string up;
-      for (char c : word) up.push_back(Upper(c));
+      for (char c : word) up.push_back(basic::UpperAscii(c));
       for (auto [from, to] : {std::pair<std::string_view, std::string_view>{"GOTO", "GO TO"},
                               {"GOSUB", "GO SUB"}, {"DEFFN", "DEF FN"}})
         if (up.compare(0, from.size(), from) == 0) up = std::string(to) + up.substr(from.size());
@@ -357,7 +355,7 @@ class RowPainter {
       }
     }
     std::string up;
-    for (char c : word) up.push_back(Upper(c));
+    for (char c : word) up.push_back(basic::UpperAscii(c));
     if (up != " ") lastWord_ = up;
   }
 

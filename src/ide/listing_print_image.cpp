@@ -1,4 +1,5 @@
 #include "ide/listing_print_image.h"
+#include "basic/char_codes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,9 +18,7 @@ using HC = HighlightClass;
 constexpr uint8_t kNumberMark = 14;
 constexpr uint8_t kTokRem = 234, kTokThen = 203, kTokFn = 168, kTokDefFn = 206;
 
-bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool InName(uint8_t c) { return IsLetter(c) || IsDigit(c) || c == '$' || (c >= 92 && c <= 122); }
+bool InName(uint8_t c) { return basic::IsLetter(c) || basic::IsDigit(c) || c == '$' || (c >= 92 && c <= 122); }
 
 // Rows of pieces at most `width` characters wide. Blanks only move the
 // column on; a piece that would pass the right edge goes on in the next row
@@ -94,9 +93,9 @@ class LineWalker {
         ++i_;  // control codes and graphics are not drawn
       } else if (fnName_) {
         FunctionName();
-      } else if (IsDigit(c) || (c == '.' && i_ + 1 < b_.size() && IsDigit(At(i_ + 1)))) {
+      } else if (basic::IsDigit(c) || (c == '.' && i_ + 1 < b_.size() && basic::IsDigit(At(i_ + 1)))) {
         Number();
-      } else if (IsLetter(c)) {
+      } else if (basic::IsLetter(c)) {
         Name();
       } else if (c == '"') {
         String();
@@ -117,7 +116,7 @@ class LineWalker {
       breakBeforeToken_ = false;
     }
     const std::string_view text = basic::TokenListingText(code);
-    const bool blankBefore = !text.empty() && IsLetter(static_cast<uint8_t>(text.front())) &&
+    const bool blankBefore = !text.empty() && basic::IsLetter(static_cast<uint8_t>(text.front())) &&
                              (code > 196 || code == 163 || code == 164) && (i_ == 0 || At(i_ - 1) != ' ');
     if (blankBefore) rows_.Put(HC::Keywords, " ");
     rows_.Put(code >= 199 && code <= 201 ? HC::Symbols : HC::Keywords, text);

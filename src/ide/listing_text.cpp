@@ -1,12 +1,11 @@
 #include "ide/listing_text.h"
+#include "basic/char_codes.h"
 
 #include <algorithm>
 
 namespace talvoc::ide {
 
 namespace {
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Keeps a result inside a non-empty text: 1 .. max(1, length - 1).
 int ClampInside(std::string_view text, int p) {
   const int hi = std::max(1, TextLength(text) - 1);
@@ -17,7 +16,7 @@ int ClampInside(std::string_view text, int p) {
 bool MatchesAt(std::string_view text, int p, std::string_view word) {
   if (p < 1 || p - 1 + word.size() > text.size()) return false;
   for (size_t i = 0; i < word.size(); ++i)
-    if (Upper(text[static_cast<size_t>(p - 1) + i]) != Upper(word[i])) return false;
+    if (basic::UpperAscii(text[static_cast<size_t>(p - 1) + i]) != basic::UpperAscii(word[i])) return false;
   return true;
 }
 
@@ -58,9 +57,9 @@ int LineEndOf(std::string_view text, int p) {
 int LineNumberAt(std::string_view text, int p, int* afterDigits) {
   const int n = TextLength(text);
   while (p <= n && CharAt(text, p) == ' ') ++p;
-  if (p > n || !IsDigit(CharAt(text, p))) return -1;
+  if (p > n || !basic::IsDigit(CharAt(text, p))) return -1;
   long value = 0;
-  while (p <= n && IsDigit(CharAt(text, p))) {
+  while (p <= n && basic::IsDigit(CharAt(text, p))) {
     value = std::min(value * 10 + (CharAt(text, p) - '0'), 99999999L);
     ++p;
   }
@@ -162,7 +161,7 @@ StatementAt StatementAtPos(std::string_view text, int pos) {
   at.StatementStart = p;
   long line = 0;
   int q = p;
-  while (q <= n && IsDigit(CharAt(text, q))) {
+  while (q <= n && basic::IsDigit(CharAt(text, q))) {
     line = std::min(line * 10 + (CharAt(text, q) - '0'), 99999999L);
     ++q;
   }

@@ -1,4 +1,5 @@
 #include "assembler/ui/asm_editor_window.h"
+#include "ui/latin1.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -58,8 +59,6 @@ constexpr TSpectrumColours kPlainColours = {0xFF000000, 0xFF0000D7, 0xFFD70000, 
                                             0xFFD7D700, 0xFFD7D7D7, 0xFF000000, 0xFF0000FF, 0xFFFF0000, 0xFFFF00FF,
                                             0xFF00FF00, 0xFF00FFFF, 0xFFFFFF00, 0xFFFFFFFF};
 
-QString Q(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
-std::string S(const QString& s) { return s.toLatin1().toStdString(); }
 
 void Warn(const std::string& text, const char* caption) {
   CurrentFileUi().ShowMessage(text, caption, MessageIcon::Warning);

@@ -1,4 +1,5 @@
 #include "debugger/ui/breakpoints_window.h"
+#include "ui/latin1.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -25,8 +26,6 @@ namespace talvoc::ui {
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
-std::string S(const QString& s) { return s.toLatin1().toStdString(); }
 
 void ShowWarning(std::string_view text, std::string_view caption) {
   CurrentFileUi().ShowMessage(text, caption, MessageIcon::Warning);

@@ -1,4 +1,5 @@
 #include "debugger/ui/history_windows.h"
+#include "ui/latin1.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -16,7 +17,6 @@ namespace talvoc::ui {
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
 
 }  // namespace
 

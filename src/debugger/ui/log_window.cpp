@@ -1,4 +1,5 @@
 #include "debugger/ui/log_window.h"
+#include "ui/latin1.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -20,7 +21,6 @@ namespace talvoc::ui {
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
 
 void OpenHelp(const char* page) {
   if (IdeServices* s = Services()) s->ShowHelp(page);

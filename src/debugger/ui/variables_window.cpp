@@ -1,4 +1,5 @@
 #include "debugger/ui/variables_window.h"
+#include "ui/latin1.h"
 
 #include <QCursor>
 #include <QFormLayout>
@@ -25,8 +26,6 @@ namespace talvoc::ui {
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
-std::string S(const QString& s) { return s.toLatin1().toStdString(); }
 
 std::string DefaultAsk(const std::string& caption, const std::string& prompt, const std::string& text) {
   bool ok = false;

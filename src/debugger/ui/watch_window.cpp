@@ -1,4 +1,5 @@
 #include "debugger/ui/watch_window.h"
+#include "ui/latin1.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,8 +24,6 @@ namespace talvoc::ui {
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
-std::string S(const QString& s) { return s.toLatin1().toStdString(); }
 
 }  // namespace
 
