@@ -35,7 +35,7 @@ constexpr std::string_view kMnemonicWords[] = {
     "SLA",  "SLL",  "SRA",  "SRL",  "SUB",  "XOR",  "Z"};
 
 constexpr std::string_view kJumpWords[] = {"CALL", "JP", "JR", "RET"};
-constexpr std::string_view kConditions[] = {"C", "M", "NC", "NZ", "P", "PE", "PO", "Z"};
+constexpr std::string_view kConditionNames[] = {"C", "M", "NC", "NZ", "P", "PE", "PO", "Z"};
 
 bool AllOf(std::string_view s, bool (*test)(char)) { return std::all_of(s.begin(), s.end(), test); }
 bool IsHex(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F'); }
@@ -43,7 +43,7 @@ bool IsBinary(char c) { return c == '0' || c == '1'; }
 bool IsOctal(char c) { return c >= '0' && c <= '7'; }
 bool IsDecimal(char c) { return IsDigit(c); }
 bool IsNameChar(char c) { return c == '.' || IsDigit(c) || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool IsWordChar(char c) {
+bool IsHighlightWordChar(char c) {
   return c == '$' || c == '%' || c == '&' || c == '.' || IsDigit(c) || (c >= 'A' && c <= 'Z') ||
          (c >= 'a' && c <= 'z') || c == '_';
 }
@@ -63,7 +63,7 @@ bool IsMnemonicWord(std::string_view w, bool& conditionAllowed) {
     conditionAllowed = true;
     return true;
   }
-  if (InList(w, kConditions) && !conditionAllowed) return false;
+  if (InList(w, kConditionNames) && !conditionAllowed) return false;
   conditionAllowed = false;
   return true;
 }
@@ -177,7 +177,7 @@ std::vector<LineWord> SplitLineWords(std::string_view line) {
       inString = false;
       start(column);
       word.Text += ';';
-    } else if (IsWordChar(static_cast<char>(c)) || inComment || inString) {
+    } else if (IsHighlightWordChar(static_cast<char>(c)) || inComment || inString) {
       if (!pending || blankRun) {
         flush();
         start(column);

@@ -1,11 +1,12 @@
 #include "assembler/assembler.h"
-#include "assembler/asm_text.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "assembler/asm_text.h"
 
 namespace talvoc {
 namespace {

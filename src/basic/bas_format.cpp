@@ -1,5 +1,4 @@
 #include "basic/bas_format.h"
-#include "basic/char_codes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "basic/char_codes.h"
 #include "basic/crc32.h"
 #include "basic/keywords.h"
 #include "basic/program_area.h"

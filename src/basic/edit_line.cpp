@@ -1,8 +1,8 @@
 #include "basic/edit_line.h"
-#include "basic/char_codes.h"
 
 #include <algorithm>
 
+#include "basic/char_codes.h"
 #include "basic/program_area.h"
 #include "core/system_variables.h"
 #include "core/machine.h"

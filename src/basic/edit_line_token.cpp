@@ -1,18 +1,13 @@
 #include "basic/edit_line_token.h"
-#include "basic/char_codes.h"
 
 #include <algorithm>
 
+#include "basic/char_codes.h"
 #include "basic/keywords.h"
 #include "core/system_variables.h"
 #include "core/machine.h"
 
 namespace talvoc {
-
-namespace {
-
-
-}  // namespace
 
 EditLineToken TokenAtScreenPoint(const Machine& m, int sx, int sy) {
   EditLineToken result;
@@ -59,7 +54,7 @@ EditLineToken TokenAtScreenPoint(const Machine& m, int sx, int sy) {
   }
   // A keyword spelt out in letters over a stretch that holds the byte.
   std::string upper = line;
-  std::transform(upper.begin(), upper.end(), upper.begin(), UpperAscii);
+  std::transform(upper.begin(), upper.end(), upper.begin(), basic::UpperAscii);
   for (int code = 163; code <= 253; ++code) {
     const std::string_view word = basic::TokenKeyword(code);
     if (word.empty()) continue;

@@ -1,8 +1,8 @@
 #include "basic/evaluator.h"
-#include "basic/char_codes.h"
 
 #include <cstring>
 
+#include "basic/char_codes.h"
 #include "basic/edit_line.h"
 #include "basic/program_area.h"
 #include "basic/rom_machine.h"

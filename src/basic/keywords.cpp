@@ -1,7 +1,8 @@
 #include "basic/keywords.h"
-#include "basic/char_codes.h"
 
 #include <algorithm>
+
+#include "basic/char_codes.h"
 
 namespace talvoc::basic {
 

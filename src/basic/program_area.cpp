@@ -1,9 +1,9 @@
 #include "basic/program_area.h"
-#include "basic/char_codes.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "basic/char_codes.h"
 #include "basic/crc32.h"
 #include "basic/keywords.h"
 #include "core/system_variables.h"

@@ -1,10 +1,10 @@
 #include "basic/renumber.h"
-#include "basic/char_codes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
+#include "basic/char_codes.h"
 #include "basic/keywords.h"
 #include "basic/program_area.h"
 #include "basic/spectrum_number.h"

@@ -1,8 +1,9 @@
 #include "basic/spectrum_number.h"
-#include "basic/char_codes.h"
 
 #include <charconv>
 #include <cmath>
+
+#include "basic/char_codes.h"
 
 namespace talvoc::basic {
 

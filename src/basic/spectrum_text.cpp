@@ -1,6 +1,6 @@
 #include "basic/spectrum_text.h"
-#include "basic/char_codes.h"
 
+#include "basic/char_codes.h"
 #include "basic/keywords.h"
 
 namespace talvoc::basic {

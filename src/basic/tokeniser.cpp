@@ -1,10 +1,10 @@
 #include "basic/tokeniser.h"
-#include "basic/char_codes.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
+#include "basic/char_codes.h"
 #include "basic/keywords.h"
 #include "basic/spectrum_text.h"
 

@@ -1,9 +1,9 @@
 #include "basic/variables_area.h"
-#include "basic/char_codes.h"
 
 #include <algorithm>
 #include <cctype>
 
+#include "basic/char_codes.h"
 #include "basic/rom_number.h"
 #include "basic/spectrum_number.h"
 #include "basic/spectrum_text.h"

@@ -1,9 +1,9 @@
 #include "debugger/memory_viewer.h"
-#include "basic/char_codes.h"
 
 #include <algorithm>
 #include <charconv>
 
+#include "basic/char_codes.h"
 #include "basic/program_area.h"
 #include "core/system_variables.h"
 #include "basic/variables_area.h"

@@ -1,9 +1,9 @@
 #include "debugger/variables_view.h"
-#include "basic/char_codes.h"
 
 #include <cctype>
 #include <cmath>
 
+#include "basic/char_codes.h"
 #include "platform/gcc_warnings.h"
 #include "basic/evaluator.h"
 #include "basic/program_area.h"

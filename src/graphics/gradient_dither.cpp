@@ -56,7 +56,7 @@ struct KernelEntry {
   int Row, Column, Weight;
 };
 
-struct Kernel {
+struct DiffusionKernel {
   int Divisor;
   std::span<const KernelEntry> Entries;
 };
@@ -93,7 +93,7 @@ constexpr KernelEntry kStevensonArceKernel[] = {
     {3, -3, 5}, {3, -1, 12}, {3, 1, 12}, {3, 3, 5}};
 
 // Indexed by method - kFirstDiffusion.
-const Kernel kKernels[] = {
+const DiffusionKernel kKernels[] = {
     {16, kFloydSteinbergKernel}, {48, kJarvisKernel},     {42, kStuckiKernel},
     {32, kBurkesKernel},         {32, kSierra3Kernel},    {16, kSierra2Kernel},
     {4, kSierraLiteKernel},      {8, kAtkinsonKernel},    {200, kStevensonArceKernel}};
@@ -138,7 +138,7 @@ void DitherPerPixel(LevelMap& map, int method, std::mt19937& rng) {
   }
 }
 
-void DiffuseError(LevelMap& map, const Kernel& kernel) {
+void DiffuseError(LevelMap& map, const DiffusionKernel& kernel) {
   const int w = map.Width, h = map.Height;
   const ptrdiff_t stride = w + 2 * kMargin;
   std::vector<int32_t> error(static_cast<size_t>(stride) * static_cast<size_t>(h + kMargin), 0);

@@ -317,9 +317,9 @@ constexpr uint8_t kM8[8][8] = {
     {16, 58, 30, 54, 19, 61, 33, 57}, {34, 0, 46, 12, 37, 3, 49, 15}, {26, 50, 20, 62, 29, 53, 23, 65},
     {42, 8, 38, 4, 45, 11, 41, 7},    {18, 60, 32, 56, 17, 59, 31, 55}, {36, 2, 48, 14, 35, 1, 47, 13},
     {28, 52, 22, 64, 27, 51, 21, 63}, {44, 10, 40, 6, 43, 9, 39, 5}};
-constexpr const char* kClustered[10] = {"000000000", "000010000", "000011000", "010011000", "011011000",
+constexpr const char* kClusteredCells[10] = {"000000000", "000010000", "000011000", "010011000", "011011000",
                                         "011011010", "011111010", "011111110", "111111110", "111111111"};
-constexpr const char* kDispersed[10] = {"000000000", "100000000", "100000010", "100001010", "101001010",
+constexpr const char* kDispersedCells[10] = {"000000000", "100000000", "100000010", "100001010", "101001010",
                                         "101101010", "101101110", "111101110", "111111110", "111111111"};
 
 struct KernelTap {
@@ -393,7 +393,7 @@ bool ChooseHigh(int method, double dLow, double dHigh, int x, int v, const Conve
     case 4:
     case 5: {
       const int q = std::min(RoundHalfEven(ratio * 10), 9);
-      return (method == 4 ? kClustered : kDispersed)[q][(v % 3) * 3 + x % 3] == '1';
+      return (method == 4 ? kClusteredCells : kDispersedCells)[q][(v % 3) * 3 + x % 3] == '1';
     }
     case 6: {
       const int q = RoundHalfEven(ratio * 255);

@@ -1,6 +1,6 @@
 #include "ide/add_code.h"
-#include "basic/char_codes.h"
 
+#include "basic/char_codes.h"
 #include "files/ascii.h"
 
 namespace talvoc::ide {

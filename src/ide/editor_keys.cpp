@@ -15,8 +15,6 @@
 
 namespace talvoc::ide {
 
-namespace {
-}  // namespace
 
 void ListingEditor::PlayEditorClick(int kind) {
   if (settings_.Opt_EditorSounds) host_->PlayClick(kind);

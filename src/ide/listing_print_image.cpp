@@ -1,9 +1,9 @@
 #include "ide/listing_print_image.h"
-#include "basic/char_codes.h"
 
 #include <algorithm>
 #include <cctype>
 
+#include "basic/char_codes.h"
 #include "basic/keywords.h"
 #include "basic/variables_area.h"
 #include "core/machine.h"

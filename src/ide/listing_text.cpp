@@ -1,7 +1,8 @@
 #include "ide/listing_text.h"
-#include "basic/char_codes.h"
 
 #include <algorithm>
+
+#include "basic/char_codes.h"
 
 namespace talvoc::ide {
 

@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kKindNames[] = {"Raw", "Screen", "Code", "Udg", "Chars", "Map"};
 constexpr const char* kStatusNames[] = {"Not in memory", "Intact", "Modified"};
 
-constexpr uint32_t kGround = 0xBBBDBB, kBlack = 0, kWhite = 0xFFFFFF, kMouseLine = 0x820000;
+constexpr uint32_t kMapGround = 0xBBBDBB, kMapBlack = 0, kMapWhite = 0xFFFFFF, kMapMouseLine = 0x820000;
 constexpr int kTopMargin = 12, kBottomMargin = 8;
 
 struct KindColours {
@@ -22,7 +22,7 @@ KindColours ColoursOf(int kind) {
     case 0: return {0xBD8C8C, 0x938282};
     case 1: return {0x8CBD8C, 0x829682};
     case 2: return {0xBBBE8C, 0x969682};
-    default: return {kBlack, kBlack};
+    default: return {kMapBlack, kMapBlack};
   }
 }
 
@@ -88,25 +88,25 @@ std::optional<int> RulerAddressAt(int imageWidth, int x) {
 void DrawRuler(platform::TFastDIB& image, uint16_t prog, uint16_t eLine, int fontScale, std::optional<int> mouseX) {
   const int w = image.Width(), h = image.Height();
   if (image.Bpp() != 24 || RulerScale(w) == 0 || h < kTopMargin + kBottomMargin + 4) return;
-  Fill(image, 0, 0, w - 1, h - 1, kGround);
+  Fill(image, 0, 0, w - 1, h - 1, kMapGround);
   const int top = kTopMargin, bottom = h - 1 - kBottomMargin;
   for (const RulerBar& bar : RulerBars(w, prog, eLine)) {
     const int x1 = bar.X, x2 = bar.X + std::max(bar.Width, 1) - 1;
     const KindColours c = ColoursOf(bar.ColourKind);
     Fill(image, x1, top, x2, bottom, c.main);
     Fill(image, x1, top, x2, top + (bottom - top) / 4, c.second);
-    graphics::FrameRect24(image, x1 + 1, top + 1, x2 - 1, bottom - 1, kWhite);
-    graphics::FrameRect24(image, x1, top, x2, bottom, kBlack);
+    graphics::FrameRect24(image, x1 + 1, top + 1, x2 - 1, bottom - 1, kMapWhite);
+    graphics::FrameRect24(image, x1, top, x2, bottom, kMapBlack);
   }
   const int spacing = 8 * std::max(fontScale, 1);
   for (int i = 0, x = 2; x < w - 1; ++i, x += spacing) {
     int length = 3;
     if (i % 2 == 0) length += 2;
     if (i % 8 == 0) length = 7;
-    graphics::Line24(image, x, 1, x, 1 + length, kBlack);
+    graphics::Line24(image, x, 1, x, 1 + length, kMapBlack);
   }
-  if (mouseX && *mouseX >= 2 && *mouseX <= w - 2) graphics::Line24(image, *mouseX, 1, *mouseX, h - 1, kMouseLine);
-  graphics::FrameRect24(image, 0, 0, w - 1, h - 1, kBlack);
+  if (mouseX && *mouseX >= 2 && *mouseX <= w - 2) graphics::Line24(image, *mouseX, 1, *mouseX, h - 1, kMapMouseLine);
+  graphics::FrameRect24(image, 0, 0, w - 1, h - 1, kMapBlack);
 }
 
 }  // namespace talvoc::ide

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kRomSize = 0x4000;
+constexpr size_t kRomBytes = 0x4000;
 constexpr size_t kNameSize = 10;
 constexpr size_t kDirEntrySize = 14;
 // Far above any real session file (the RLE code at worst grows a payload
@@ -27,7 +27,7 @@ void AppendState(std::vector<uint8_t>& out, const TMachineSnapshot& s) {
   const std::vector<uint8_t> bytes = s.Serialise();
   const size_t at = out.size();
   out.insert(out.end(), bytes.begin(), bytes.end());
-  std::fill_n(out.begin() + at, kRomSize, 0);
+  std::fill_n(out.begin() + at, kRomBytes, 0);
 }
 
 bool IsSessionName(const uint8_t* stored) {
@@ -111,7 +111,7 @@ std::optional<SessionRestore> LoadSession(Machine& m, const fs::path& file, File
 
   // The ROM paged in now stands in for the zeroed ROM area of all three.
   for (TMachineSnapshot* s : {&contents->Live, &contents->Command, &contents->PreRun})
-    std::memcpy(s->Mem.data(), m.Memory.data(), kRomSize);
+    std::memcpy(s->Mem.data(), m.Memory.data(), kRomBytes);
   m.CommandState = std::move(contents->Command);
   m.PreRunState = std::move(contents->PreRun);
 

@@ -1,11 +1,12 @@
 #include "platform/file_io.h"
-#include "platform/gcc_warnings.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/gcc_warnings.h"
 
 namespace talvoc::platform {
 namespace fs = std::filesystem;

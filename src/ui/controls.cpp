@@ -82,4 +82,11 @@ void LockWindowRedraw(QWidget* box, bool lock) {
   if (!lock) box->repaint();
 }
 
+QFrame* NewSunkenLine(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
 }  // namespace talvoc::ui

@@ -1,5 +1,5 @@
 // Small controls many windows use: a scroll box that reports its scrolling,
-// a flat bevel, and switching a window's drawing off while it is rebuilt.
+// a flat bevel, a sunken line, and switching a window's drawing off while it is rebuilt.
 #pragma once
 
 #include <QFrame>
@@ -45,6 +45,9 @@ class TThemeBevel : public QFrame {
   Shape shape_;
   bool raised_;
 };
+
+// A plain sunken line across a dialog, between groups of controls.
+QFrame* NewSunkenLine(QWidget* parent);
 
 // Switches a window's drawing off (lock) or on again and redraws it whole.
 void LockWindowRedraw(QWidget* box, bool lock);

@@ -1,5 +1,4 @@
 #include "assembler/ui/asm_editor_window.h"
-#include "ui/latin1.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,6 +42,7 @@
 #include "ide/search_targets.h"
 #include "platform/file_io.h"
 #include "ui/ide_services.h"
+#include "ui/latin1.h"
 
 namespace talvoc::ui {
 

@@ -1,5 +1,4 @@
 #include "debugger/ui/breakpoints_window.h"
-#include "ui/latin1.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -21,6 +20,7 @@
 #include "files/file_ui.h"
 #include "files/ui/qt_file_ui.h"
 #include "ui/ide_services.h"
+#include "ui/latin1.h"
 
 namespace talvoc::ui {
 

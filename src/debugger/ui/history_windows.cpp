@@ -1,5 +1,4 @@
 #include "debugger/ui/history_windows.h"
-#include "ui/latin1.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -12,13 +11,10 @@
 #include "basic/spectrum_text.h"
 #include "ide/listing_editor.h"
 #include "ui/ide_services.h"
+#include "ui/latin1.h"
 
 namespace talvoc::ui {
 
-namespace {
-
-
-}  // namespace
 
 // --- Command history ------------------------------------------------------------------------------
 

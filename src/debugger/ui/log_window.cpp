@@ -1,5 +1,4 @@
 #include "debugger/ui/log_window.h"
-#include "ui/latin1.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -16,6 +15,7 @@
 #include "files/ui/qt_file_ui.h"
 #include "platform/gcc_warnings.h"
 #include "ui/ide_services.h"
+#include "ui/latin1.h"
 
 namespace talvoc::ui {
 

@@ -1,5 +1,4 @@
 #include "debugger/ui/sys_vars_window.h"
-#include "ui/latin1.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -12,13 +11,10 @@
 #include "debugger/sys_var_values.h"
 #include "debugger/ui/hex_window.h"
 #include "ui/ide_services.h"
+#include "ui/latin1.h"
 
 namespace talvoc::ui {
 
-namespace {
-
-
-}  // namespace
 
 TSysVarsWindow::TSysVarsWindow(debugger::BasicDebugger& dbg, Machine& m)
     : TForm(QStringLiteral("SysVarsWindow")), dbg_(dbg), m_(m) {

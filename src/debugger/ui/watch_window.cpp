@@ -1,5 +1,4 @@
 #include "debugger/ui/watch_window.h"
-#include "ui/latin1.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,13 +18,10 @@
 #include "files/file_ui.h"
 #include "files/ui/qt_file_ui.h"
 #include "ui/ide_services.h"
+#include "ui/latin1.h"
 
 namespace talvoc::ui {
 
-namespace {
-
-
-}  // namespace
 
 // --- The properties dialog -----------------------------------------------------------------
 

@@ -33,6 +33,7 @@ class QtFileUi : public FileUi {
   static QStringList QtFilters(const FileDialogRequest& request);
 
  private:
+  friend class FileUiOwnerScope;
   // A box or dialog closed: the window it was shown over takes the focus back.
   void ReturnFocus(QWidget* owner);
   QPointer<QWidget> owner_;

@@ -15,19 +15,13 @@
 #include "core/machine.h"
 #include "core/render.h"
 #include "graphics/ula_palette.h"
+#include "ui/controls.h"
 
 namespace talvoc::ui {
 
 namespace {
 
 constexpr const char* kCaption = "Ula64 Palette Editor";
-
-QFrame* Bevel(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Sunken);
-  return line;
-}
 
 }  // namespace
 
@@ -75,8 +69,8 @@ TUlaColoursWindow::TUlaColoursWindow(Machine& m, Display& screen)
   available->setObjectName("Label1");
   headings->addWidget(mine, 0, 0);
   headings->addWidget(available, 0, 1);
-  headings->addWidget(Bevel(client), 1, 0);
-  headings->addWidget(Bevel(client), 1, 1);
+  headings->addWidget(NewSunkenLine(client), 1, 0);
+  headings->addWidget(NewSunkenLine(client), 1, 1);
   headings->setColumnMinimumWidth(0, 290);
   column->addLayout(headings);
 

@@ -18,6 +18,7 @@
 
 #include "basic/evaluator.h"
 #include "files/file_ui.h"
+#include "ui/controls.h"
 #include "ui/ide_services.h"
 
 namespace talvoc::ui {
@@ -30,13 +31,6 @@ QLabel* BoldHeading(const QString& text, QWidget* parent) {
   f.setBold(true);
   label->setFont(f);
   return label;
-}
-
-QFrame* Bevel(QWidget* parent) {
-  auto* bevel = new QFrame(parent);
-  bevel->setFrameShape(QFrame::HLine);
-  bevel->setFrameShadow(QFrame::Sunken);
-  return bevel;
 }
 
 QLineEdit* NumberBox(const QString& name, const QString& text, QWidget* parent) {
@@ -98,7 +92,7 @@ TUDGNew::TUDGNew() : TForm(QStringLiteral("UDGNew")) {
   setCentralWidget(client);
   auto* column = new QVBoxLayout(client);
   column->addWidget(BoldHeading(QStringLiteral("Create new Graphic Set"), client));
-  column->addWidget(Bevel(client));
+  column->addWidget(NewSunkenLine(client));
   edit4_ = NumberBox(QStringLiteral("Edit4"), QStringLiteral("21"), client);
   edit2_ = NumberBox(QStringLiteral("Edit2"), QStringLiteral("1"), client);
   edit1_ = NumberBox(QStringLiteral("Edit1"), QStringLiteral("8"), client);
@@ -154,9 +148,9 @@ TUDGGrabWindow::TUDGGrabWindow() : TForm(QStringLiteral("UDGGrabWindow")) {
   column->setSizeConstraint(QLayout::SetFixedSize);
   label1_ = BoldHeading(QStringLiteral("Grab graphics From..."), client);
   label1_->setObjectName("Label1");
-  bevel1_ = Bevel(client);
+  bevel1_ = NewSunkenLine(client);
   formatHeading_ = BoldHeading(QStringLiteral("Data Format Settings"), client);
-  bevel2_ = Bevel(client);
+  bevel2_ = NewSunkenLine(client);
   const char* names[] = {"Edit1", "Edit2", "Edit3", "Edit4"};
   const char* texts[] = {"Address", "Number of graphics", "Width (Bytes)", "Height (Pixels)"};
   QHBoxLayout* rows[4];
@@ -240,7 +234,7 @@ TBinaryGrabWindow::TBinaryGrabWindow() : TForm(QStringLiteral("BinaryGrabWindow"
   setCentralWidget(client);
   auto* column = new QVBoxLayout(client);
   column->addWidget(BoldHeading(QStringLiteral("Memory block parameters"), client));
-  column->addWidget(Bevel(client));
+  column->addWidget(NewSunkenLine(client));
   edit4_ = NumberBox(QStringLiteral("Edit4"), QStringLiteral("0"), client);
   edit2_ = NumberBox(QStringLiteral("Edit2"), QStringLiteral("0"), client);
   const std::pair<const char*, QLineEdit*> rows[] = {{"Address", edit4_}, {"Block size (bytes)", edit2_}};
@@ -286,7 +280,7 @@ TGridSetUpWindow::TGridSetUpWindow() : TForm(QStringLiteral("GridSetUpWindow")) 
   heading_ = BoldHeading(QStringLiteral("Grid Size Options"), client);
   heading_->setObjectName(QStringLiteral("Label5"));
   column->addWidget(heading_);
-  column->addWidget(Bevel(client));
+  column->addWidget(NewSunkenLine(client));
   // Left and Top on the left, Width and Height on the right; the character
   // set's two fields take the same rows in their own mode.
   const char* boxNames[] = {"Edit1", "Edit3", "Edit4", "Edit2", "Edit5", "Edit6"};

@@ -25,7 +25,7 @@ namespace talvoc::ui {
 
 namespace {
 
-QLineEdit* Box(QWidget* parent, const char* name) {
+QLineEdit* CodeBox(QWidget* parent, const char* name) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
   e->setFont(QFont(QStringLiteral("Courier New")));
@@ -74,7 +74,7 @@ TBlockProperties::TBlockProperties() : TForm(QStringLiteral("BlockProperties")) 
   auto* program = new QWidget;
   auto* p = new QGridLayout(program);
   p->addWidget(new QLabel(QStringLiteral("Program Name"), program), 0, 0);
-  programName_ = Box(program, "Edit1");
+  programName_ = CodeBox(program, "Edit1");
   p->addWidget(programName_, 1, 0);
   auto* autoStart = new QLabel(QStringLiteral("Auto-start"), program);
   autoStart->setFont(bold);
@@ -84,23 +84,23 @@ TBlockProperties::TBlockProperties() : TForm(QStringLiteral("BlockProperties")) 
   p->addWidget(enabled_, 3, 0);
   lineLabel_ = new QLabel(QStringLiteral("Line number"), program);
   p->addWidget(lineLabel_, 4, 0);
-  line_ = Box(program, "Edit2");
+  line_ = CodeBox(program, "Edit2");
   p->addWidget(line_, 5, 0);
   pages_->addWidget(program);
 
   auto* code = new QWidget;
   auto* c = new QGridLayout(code);
   c->addWidget(new QLabel(QStringLiteral("Block Name"), code), 0, 0);
-  codeName_ = Box(code, "Edit3");
+  codeName_ = CodeBox(code, "Edit3");
   c->addWidget(codeName_, 1, 0);
   auto* parameters = new QLabel(QStringLiteral("Parameters"), code);
   parameters->setFont(bold);
   c->addWidget(parameters, 2, 0);
   c->addWidget(new QLabel(QStringLiteral("Start Address"), code), 3, 0);
-  start_ = Box(code, "Edit7");
+  start_ = CodeBox(code, "Edit7");
   c->addWidget(start_, 4, 0);
   c->addWidget(new QLabel(QStringLiteral("Length (Read Only)"), code), 5, 0);
-  length_ = Box(code, "Edit8");
+  length_ = CodeBox(code, "Edit8");
   length_->setReadOnly(true);
   c->addWidget(length_, 6, 0);
   pages_->addWidget(code);
@@ -108,7 +108,7 @@ TBlockProperties::TBlockProperties() : TForm(QStringLiteral("BlockProperties")) 
   auto* variable = new QWidget;
   auto* v = new QGridLayout(variable);
   v->addWidget(new QLabel(QStringLiteral("Block Name"), variable), 0, 0);
-  varName_ = Box(variable, "Edit4");
+  varName_ = CodeBox(variable, "Edit4");
   v->addWidget(varName_, 1, 0);
   v->setRowStretch(2, 1);
   pages_->addWidget(variable);
