@@ -80,9 +80,12 @@ std::optional<TTapeEntry> CurrentProgramEntry(const Machine& m, std::string_view
                                               uint16_t autostart, basic::LiteralConverter* numbers);
 
 // Imports a file into the tape by its extension (.bas, .sna, .z80, .tvc,
-// .tvd, .scr, .tap, .tzx; anything else as CODE at 32768): replace empties
-// the tape and sets TapePosition to 0 first. A missing file clears
-// TransferFileName and changes nothing. The list is rebuilt through the host.
+// .tvd, .scr, .tap, .tzx; anything else as CODE at 32768): replace puts the
+// file's entries in place of the tape (TapePosition back to 0), asking first
+// when the tape holds unsaved blocks. A file that gives no block is refused
+// with a message saying why, and a missing file clears TransferFileName:
+// both leave the tape as it was (false). The list is rebuilt through the
+// host.
 bool ImportFileToTape(FileContext& c, const std::string& fileName, bool replace);
 
 // --- Saving one entry ---------------------------------------------------------------------------

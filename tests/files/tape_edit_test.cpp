@@ -210,12 +210,19 @@ TEST(TapeEntries, FilesImportByTheirType) {
   EXPECT_FALSE(ImportFileToTape(c, path("missing.bin"), true));
   EXPECT_TRUE(b.transfer.TransferFileName.empty());
   EXPECT_EQ(b.tape.TapeEntries.size(), 4u);
-  // A tape image replaces the tape and puts the marker back to the start.
+  // A tape image replaces the tape and puts the marker back to the start,
+  // once the user agreed to lose the blocks not saved.
   ASSERT_TRUE(SaveTapeImage(b.ui, path("t.tap"), std::span(b.tape.TapeEntries).first(2)));
   b.tape.TapePosition = 3;
+  b.ui.answer = MessageResult::No;
+  EXPECT_FALSE(ImportFileToTape(c, path("t.tap"), true));
+  EXPECT_EQ(b.tape.TapeEntries.size(), 4u);
+  b.ui.answer = MessageResult::Yes;
   EXPECT_TRUE(ImportFileToTape(c, path("t.tap"), true));
+  EXPECT_EQ(b.ui.questions.size(), 2u);
   EXPECT_EQ(b.tape.TapeEntries.size(), 2u);
   EXPECT_EQ(b.tape.TapePosition, 0u);
+  EXPECT_FALSE(b.tape.HasUnsavedEntries()) << "the tape is the image just read";
 }
 
 // A program block of a zmakebas tape saved as .bas gives the same program

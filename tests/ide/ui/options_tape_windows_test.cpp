@@ -1,18 +1,23 @@
 // The Options dialog and the Tape Image Builder with its dialogs, as the
 // user meets them in the running program.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
+#include <QTabWidget>
+#include <QTabBar>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "desktop_fixture.h"
 #include "core/booted_spectrum.h"
@@ -296,6 +301,118 @@ TEST_F(SettingsWindows, ExportTapAsksFirstAndWritesTheProgram) {
   const auto entries = ReadTapImage(*bytes);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(TapeEntryText(entries[0]).rfind("Program: Untitled", 0), 0u) << TapeEntryText(entries[0]);
+}
+
+// A tape of blocks not yet saved is not replaced without a question: not by
+// a tape image opened from the recent files (the LOAD of File > Open), nor
+// by the tape window's Open Tape Image. No keeps the blocks; Yes opens the
+// image; a tape just saved or opened is replaced without asking.
+TEST_F(SettingsWindows, ReplacingUnsavedTapeBlocksAsksFirst) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.ErrorNotify.fill(false);  // a LOAD that goes on ends with a report the ROM prints
+  auto* tape = Form<ui::TTapeWindow>("TapeWindow");
+  ASSERT_TRUE(tape);
+  TapeList& list = Main().Emu().Zx().Tapes;
+  const std::string other = (dir / "other.tap").string();
+  const TTapeEntry program = *MakeProgramTapeEntry("other", 32768, std::vector<uint8_t>{0, 50, 2, 0, 0xEA, 13}, 6);
+  ASSERT_TRUE(SaveTapeImage(fileUi, other, std::span(&program, 1)));
+  tape->show();
+  tape->Item("Screen1")->trigger();  // Block > Add From Current... > Screen, twice
+  tape->Item("Screen1")->trigger();
+  ASSERT_EQ(list.TapeEntries.size(), 2u);
+  const auto asked = [&] {
+    return std::count_if(fileUi.questions.begin(), fileUi.questions.end(), [](const RecordingQtUi::Message& q) {
+      return q.text.rfind("The Tape Image Builder holds blocks that have not been saved.", 0) == 0;
+    });
+  };
+
+  // File > Recent Files > other.tap, answered No: the LOAD stops, the blocks stay.
+  Main().AddToMRUList(other);
+  Main().UpdateMenu();
+  fileUi.answer = MessageResult::No;
+  Main().Item("Item11")->trigger();
+  ASSERT_TRUE(WaitFor([&] { return asked() == 1; }, 5000)) << "no question before the tape was replaced";
+  QTest::qWait(200);
+  EXPECT_EQ(list.TapeEntries.size(), 2u);
+  EXPECT_EQ(TapeEntryText(list.TapeEntries[0]), "Bytes: Unnamed CODE 16384,6912");
+  EXPECT_TRUE(fileUi.messages.empty()) << "a declined question needs no telling: " << fileUi.messages[0].text;
+
+  // The tape window's File > Open Tape Image..., answered No, then Yes.
+  fileUi.dialogAnswer = {true, {other}, 0};
+  tape->Item("OpenTapeImage1")->trigger();
+  EXPECT_EQ(asked(), 2);
+  EXPECT_EQ(list.TapeEntries.size(), 2u);
+  fileUi.answer = MessageResult::Yes;
+  tape->Item("OpenTapeImage1")->trigger();
+  EXPECT_EQ(asked(), 3);
+  ASSERT_EQ(list.TapeEntries.size(), 1u);
+  EXPECT_EQ(tape->List()->topLevelItem(0)->text(1).toStdString(), "Program: other");
+
+  // Nothing unsaved: the opened tape, and one saved after a block was added,
+  // are replaced at once.
+  fileUi.answer = MessageResult::No;
+  tape->Item("OpenTapeImage1")->trigger();
+  tape->Item("Screen1")->trigger();
+  fileUi.dialogAnswer = {true, {(dir / "saved.tap").string()}, 0};
+  tape->Item("SaveImageAs1")->trigger();
+  fileUi.dialogAnswer = {true, {other}, 0};
+  tape->Item("OpenTapeImage1")->trigger();
+  EXPECT_EQ(asked(), 3);
+  EXPECT_EQ(list.TapeEntries.size(), 1u);
+  tape->close();
+}
+
+// A file that gives no block is refused with a word and the tape stays as it
+// was: an empty or damaged tape image opened in place of the tape, a bad TZX
+// file, and a file too large for one block added from a file.
+TEST_F(SettingsWindows, AFileThatGivesNoBlockIsRefusedAndTheTapeKept) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  auto* tape = Form<ui::TTapeWindow>("TapeWindow");
+  ASSERT_TRUE(tape);
+  TapeList& list = Main().Emu().Zx().Tapes;
+  list.TapeEntries.clear();
+  tape->show();
+  tape->Item("Screen1")->trigger();
+  ASSERT_EQ(list.TapeEntries.size(), 1u);
+  std::vector<uint8_t> noise(5000);
+  uint32_t seed = 12345;
+  for (uint8_t& b : noise) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+  ASSERT_TRUE(ReadTapImage(noise).empty()) << "the noise must hold no block";
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "empty.tap", std::string_view()));
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "noise.tap", noise));
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "noise.tzx", noise));
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "big.bin", std::vector<uint8_t>(100000, 7)));
+  fileUi.answer = MessageResult::Yes;  // to any question: the tape would go
+  struct Case {
+    const char* file;
+    const char* item;
+    const char* says;     // the message's text holds this
+    const char* caption;
+  } cases[] = {
+      {"empty.tap", "OpenTapeImage1", "no header block followed by its data block", "File Error"},
+      {"noise.tap", "OpenTapeImage1", "no header block followed by its data block", "File Error"},
+      {"noise.tzx", "OpenTapeImage1", "does not appear to be a valid TZX File", "Unknown Tape File"},
+      {"big.bin", "FromFile1", "it holds 100000 bytes, and a tape block holds 0 to 65533 bytes", "File Error"},
+  };
+  for (const Case& c : cases) {
+    fileUi.messages.clear();
+    fileUi.dialogAnswer = {true, {(dir / c.file).string()}, 0};
+    tape->Item(QString::fromLatin1(c.item))->trigger();
+    ASSERT_EQ(fileUi.messages.size(), 1u) << c.file;
+    EXPECT_NE(fileUi.messages[0].text.find(c.says), std::string::npos) << fileUi.messages[0].text;
+    EXPECT_NE(fileUi.messages[0].text.find(c.file), std::string::npos) << fileUi.messages[0].text;
+    EXPECT_EQ(fileUi.messages[0].caption, c.caption) << c.file;
+    ASSERT_EQ(list.TapeEntries.size(), 1u) << c.file;
+    EXPECT_EQ(tape->List()->topLevelItemCount(), 1) << c.file;
+  }
+  // Any file is added as CODE, so "All Supported Types" offers raw binaries.
+  ASSERT_FALSE(fileUi.dialogs.empty());
+  EXPECT_EQ(fileUi.dialogs.back().Title, "Insert From File");
+  EXPECT_NE(fileUi.dialogs.back().Filters[0].Patterns.find("*.bin;"), std::string::npos)
+      << fileUi.dialogs.back().Filters[0].Description;
+  tape->close();
 }
 
 // The block properties dialog through the window's Properties button: a
