@@ -143,13 +143,13 @@ std::optional<int> ParseDecimalInRange(std::string_view text, int lo, int hi) {
   return value;
 }
 
-bool ApplyBlockProperties(TapeList& tape, size_t index, const BlockPropertiesEdit& edit) {
-  if (index >= tape.TapeEntries.size() || !HasHeader(tape.TapeEntries[index])) return true;
+BlockPropertiesResult ApplyBlockProperties(TapeList& tape, size_t index, const BlockPropertiesEdit& edit) {
+  BlockPropertiesResult result;
+  if (index >= tape.TapeEntries.size() || !HasHeader(tape.TapeEntries[index])) return result;
   TTapeEntry& e = tape.TapeEntries[index];
   // The name is stored first and stays stored even when a number is refused.
   const auto name = TapeName(edit.name);
   std::copy(name.begin(), name.end(), e.begin() + te::Name);
-  bool ok = true;
   const uint16_t p1 = Word(e, te::Param1);
   if (e[te::Type] == 0) {
     if (!edit.autostartEnabled) {
@@ -157,16 +157,16 @@ bool ApplyBlockProperties(TapeList& tape, size_t index, const BlockPropertiesEdi
     } else if (auto line = ParseDecimalInRange(edit.line, 0, 9999)) {
       PutWord(&e[te::Param1], static_cast<uint16_t>(*line));
     } else {
-      ok = false;
+      result = {false, "Valid Line Numbers range from 0 to 9999", "Invalid Line Number", true};
     }
   } else if (e[te::Type] == 3) {
     if (auto start = ParseDecimalInRange(edit.start, 0, 65535))
       PutWord(&e[te::Param1], static_cast<uint16_t>(*start));
     else
-      ok = false;
+      result = {false, "Valid Start Addresses range from 0 to 65535", "Invalid Address", false};
   }
   tape.UpdateHeaderChecksum(index);
-  return ok;
+  return result;
 }
 
 // --- Entries from the machine and from files --------------------------------------------------

@@ -416,7 +416,8 @@ TEST_F(SettingsWindows, AFileThatGivesNoBlockIsRefusedAndTheTapeKept) {
 }
 
 // The block properties dialog through the window's Properties button: a
-// refused line keeps it open with the name stored; Okay stores the line.
+// refused line says what is allowed and puts the focus on the line box,
+// keeping the dialog open with the name stored; Okay stores the line.
 TEST_F(SettingsWindows, BlockPropertiesThroughTheTapeWindow) {
   ASSERT_TRUE(Start());
   auto* tape = Form<ui::TTapeWindow>("TapeWindow");
@@ -425,30 +426,66 @@ TEST_F(SettingsWindows, BlockPropertiesThroughTheTapeWindow) {
   TapeList& list = Main().Emu().Zx().Tapes;
   const std::vector<uint8_t> image = {0, 10, 2, 0, 0xE2, 13};
   list.AddTapeEntry(*MakeProgramTapeEntry("prog", 10, image, 6));
+  list.AddTapeEntry(*MakeCodeTapeEntry("code", 30000, std::vector<uint8_t>(4, 1)));
   tape->show();
   tape->UpdateTapeList();
-  tape->Select(0);
-  bool stayed = false;
-  ASSERT_TRUE(CheckWhenShown(dialog, [&] { QTest::mouseClick(Control<QPushButton>(tape, "Button4"), Qt::LeftButton); },
-                             [&] {
-                               auto* name = Control<QLineEdit>(dialog, "Edit1");
-                               auto* line = Control<QLineEdit>(dialog, "Edit2");
-                               EXPECT_EQ(line->text().toStdString(), "10");
-                               name->setText("AB");
-                               line->setText("40000");
-                               dialog->Okay();
-                               stayed = dialog->isVisible();
-                               line->setText("20");
-                               dialog->Okay();
-                             }));
-  EXPECT_TRUE(stayed);
+  const auto edit = [&](int row, const std::function<void()>& check) {
+    tape->Select(static_cast<size_t>(row));
+    return CheckWhenShown(dialog, [&] { QTest::mouseClick(Control<QPushButton>(tape, "Button4"), Qt::LeftButton); }, check);
+  };
+  auto* okay = [&] {
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+      if (b->text() == "Okay") return b;
+    return static_cast<QPushButton*>(nullptr);
+  }();
+  ASSERT_TRUE(okay);
+  struct Refusal {
+    bool stayed = false, focused = false;
+    std::string text, caption;
+  };
+  const auto refuse = [&](QLineEdit* box, const char* typed) {
+    fileUi.messages.clear();
+    box->clear();
+    QTest::keyClicks(box, typed);
+    QTest::mouseClick(okay, Qt::LeftButton);
+    Refusal r;
+    r.stayed = dialog->isVisible();
+    r.focused = box->hasFocus() || QApplication::focusWidget() == box;
+    if (!fileUi.messages.empty()) r = {r.stayed, r.focused, fileUi.messages.back().text, fileUi.messages.back().caption};
+    return r;
+  };
+  std::vector<Refusal> lines, starts;
+  ASSERT_TRUE(edit(0, [&] {
+    auto* name = Control<QLineEdit>(dialog, "Edit1");
+    auto* line = Control<QLineEdit>(dialog, "Edit2");
+    EXPECT_EQ(line->text().toStdString(), "10");
+    name->setText("AB");
+    for (const char* typed : {"40000", "abc"}) lines.push_back(refuse(line, typed));
+    line->setText("20");
+    QTest::mouseClick(okay, Qt::LeftButton);
+  }));
+  ASSERT_TRUE(edit(1, [&] {
+    starts.push_back(refuse(Control<QLineEdit>(dialog, "Edit7"), "70000"));
+    dialog->close();
+  }));
+  for (const Refusal& r : lines) {
+    EXPECT_TRUE(r.stayed);
+    EXPECT_TRUE(r.focused);
+    EXPECT_EQ(r.text, "Valid Line Numbers range from 0 to 9999");
+    EXPECT_EQ(r.caption, "Invalid Line Number");
+  }
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_TRUE(starts[0].stayed);
+  EXPECT_TRUE(starts[0].focused);
+  EXPECT_EQ(starts[0].text, "Valid Start Addresses range from 0 to 65535");
+  EXPECT_EQ(starts[0].caption, "Invalid Address");
   EXPECT_EQ(TapeEntryText(list.TapeEntries[0]), "Program: AB LINE 20");
   EXPECT_EQ(tape->List()->topLevelItem(0)->text(1).toStdString(), "Program: AB LINE 20");
   tape->close();
 }
 
-// The add-memory-block dialog: expressions, refused values, and a close by
-// the frame counts as Cancel.
+// The add-memory-block dialog: expressions, refusals that say what is
+// allowed with the focus on the box, and a close by the frame adds nothing.
 TEST_F(SettingsWindows, MemoryBlockDialogValuesAndClosing) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Boot());
@@ -458,24 +495,81 @@ TEST_F(SettingsWindows, MemoryBlockDialogValuesAndClosing) {
   TapeList& list = Main().Emu().Zx().Tapes;
   list.TapeEntries.clear();
   tape->show();
-  const auto addBlock = [&](const char* start, const char* length, bool frameClose) {
+  struct Outcome {
+    std::string text, caption;
+    std::string focus;
+  };
+  const auto addBlock = [&](const char* start, const char* length) {
+    Outcome o;
+    fileUi.messages.clear();
     CheckWhenShown(dialog, [&] { tape->MenuItemClick(ui::TTapeWindow::tAddMemory, nullptr); }, [&] {
       QTest::keyClicks(Control<QLineEdit>(dialog, "Edit1"), start);
       QTest::keyClicks(Control<QLineEdit>(dialog, "Edit2"), length);
       QTest::keyClick(Control<QLineEdit>(dialog, "Edit2"), Qt::Key_Return);
+      if (!fileUi.messages.empty()) {
+        o = {fileUi.messages.back().text, fileUi.messages.back().caption, {}};
+        if (QWidget* f = QApplication::focusWidget()) o.focus = f->objectName().toStdString();
+      }
       if (dialog->isVisible()) dialog->close();  // refused: the frame closes it
     });
-    (void)frameClose;
+    return o;
   };
-  addBlock("16384+6144", "768", false);
+  EXPECT_TRUE(addBlock("16384+6144", "768").text.empty());
   ASSERT_EQ(list.TapeEntries.size(), 1u);
   EXPECT_EQ(TapeEntryText(list.TapeEntries[0]), "Bytes: Unnamed CODE 22528,768");
-  addBlock("70000", "10", true);   // refused, then closed by the frame
-  addBlock("100", "65536", true);  // refused
+  struct Case {
+    const char *start, *length, *text, *caption, *focus;
+  } cases[] = {
+      {"abc", "10", "Valid Start Addresses range from 0 to 65535", "Invalid Address", "Edit1"},
+      {"70000", "10", "Valid Start Addresses range from 0 to 65535", "Invalid Address", "Edit1"},
+      {"100", "65536", "Valid Block Lengths range from 1 to 65533 bytes", "Invalid Length", "Edit2"},
+      {"100", "0", "Valid Block Lengths range from 1 to 65533 bytes", "Invalid Length", "Edit2"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = addBlock(c.start, c.length);
+    EXPECT_EQ(o.text, c.text) << c.start << " " << c.length;
+    EXPECT_EQ(o.caption, c.caption) << c.start << " " << c.length;
+    EXPECT_EQ(o.focus, c.focus) << c.start << " " << c.length;
+  }
   EXPECT_EQ(list.TapeEntries.size(), 1u) << "no block added again";
   EXPECT_EQ(dialog->BlockStart, 0);
   EXPECT_EQ(dialog->BlockLength, 0);
   tape->close();
+}
+
+// Tools > Memory grabber...: Return in the size box is Okay, as in the
+// address box; a refused size says what is allowed.
+TEST_F(SettingsWindows, MemoryGrabberTakesReturnInEitherBox) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  auto* grabber = Form<ui::TForm>("BinaryGrabWindow");
+  auto* binary = Form<ui::TBinaryWindow>("BinaryWindow");
+  ASSERT_TRUE(grabber && binary);
+  QTimer closer;  // the binary window the grab fills comes up modally
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (binary->isVisible()) binary->close();
+  });
+  closer.start(20);
+  bool closedByReturn = false;
+  std::string refusal;
+  ASSERT_TRUE(CheckWhenShown(grabber, [&] { Main().MenuItemClick(48, nullptr); }, [&] {
+    auto* address = Control<QLineEdit>(grabber, "Edit4");
+    auto* size = Control<QLineEdit>(grabber, "Edit2");
+    address->setText("16384");
+    size->clear();
+    QTest::keyClicks(size, "0");
+    QTest::keyClick(size, Qt::Key_Return);
+    if (!fileUi.messages.empty()) refusal = fileUi.messages.back().text;
+    size->clear();
+    QTest::keyClicks(size, "6912");
+    QTest::keyClick(size, Qt::Key_Return);
+    closedByReturn = !grabber->isVisible();
+    if (grabber->isVisible()) grabber->close();
+  }));
+  EXPECT_EQ(refusal, "Valid block sizes are in the range 1 to 65535 bytes");
+  EXPECT_TRUE(closedByReturn);
+  ASSERT_FALSE(binary->Queue().Objects.empty());
+  EXPECT_EQ(binary->Queue().Objects.back().Name, "Memory Block (16384, 6912)");
 }
 
 }  // namespace
