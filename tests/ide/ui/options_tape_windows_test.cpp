@@ -205,6 +205,81 @@ TEST_F(SettingsWindows, FontTreePreviewAndCancel) {
   options->close();
 }
 
+// The "Editor font" tree dropped down in the Options shown by its menu
+// command: Escape puts it away, and so does a press elsewhere, which still
+// does its own work (Cancel closes Options). A folder typed into "Font
+// folder" is scanned as a browsed one is.
+TEST_F(SettingsWindows, TheFontTreeLetsGoOnEscapeAndAPressElsewhere) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  const fs::path fonts = dir / "Typed";
+  fs::create_directories(fonts);
+  ASSERT_TRUE(platform::WriteFileAtomic(fonts / "one.chr", std::vector<uint8_t>(768, 0x18)));
+  ui::TOptionsWindow* options = Options();
+  ASSERT_TRUE(options);
+  auto* tree = Control<QTreeWidget>(options, "TreeView1");
+  ASSERT_TRUE(tree);
+  bool afterEscape = true, dialogStayed = false, afterPress = true, typedScanned = false, cancelClosed = false;
+  int droppedDown = 0;
+  ASSERT_TRUE(CheckWhenShown(options, [&] { Main().MenuItemClick(44, nullptr); }, [&] {
+    auto* pages = Control<QTabWidget>(options, "PageControl1");
+    QTabBar* tabs = pages->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    auto* combo = Control<QComboBox>(options, "ComboBox4");
+    auto* folder = Control<QLineEdit>(options, "Edit1");
+    QTest::mouseClick(combo, Qt::LeftButton);
+    droppedDown += tree->isVisible();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : tree, Qt::Key_Escape);
+    afterEscape = tree->isVisible();
+    dialogStayed = options->isVisible();
+    QTest::mouseClick(combo, Qt::LeftButton);
+    droppedDown += tree->isVisible();
+    QTest::mouseClick(folder, Qt::LeftButton);
+    afterPress = tree->isVisible();
+    folder->selectAll();
+    QTest::keyClicks(folder, QString::fromStdString(fonts.string()));
+    QTest::keyClick(folder, Qt::Key_Return);
+    typedScanned = options->Fonts().FontFileList.size() == 2;
+    QTest::mouseClick(combo, Qt::LeftButton);
+    droppedDown += tree->isVisible();
+    QPushButton* cancel = Control<QPushButton>(options, "Button2");
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    cancelClosed = !options->isVisible();
+    if (options->isVisible()) {  // never left open: the test goes on
+      tree->hide();
+      options->close();
+    }
+  }));
+  EXPECT_EQ(droppedDown, 3);
+  EXPECT_FALSE(afterEscape) << "Escape left the tree down";
+  EXPECT_TRUE(dialogStayed);
+  EXPECT_FALSE(afterPress) << "a press elsewhere left the tree down";
+  EXPECT_TRUE(typedScanned) << "the typed folder was not scanned";
+  EXPECT_TRUE(cancelClosed) << "Cancel did not close Options";
+  EXPECT_FALSE(tree->isVisible());
+  EXPECT_EQ(settings.Opt_EditorFontFolder, Settings{}.Opt_EditorFontFolder) << "Cancel stores nothing";
+}
+
+// Options opens wide enough for its seven tabs to show whole, in every
+// interface language.
+TEST_F(SettingsWindows, OptionsShowsEveryTabWhole) {
+  ASSERT_TRUE(Start());
+  ui::TOptionsWindow* options = Options();
+  ASSERT_TRUE(options);
+  for (std::string_view language : kLanguages) {
+    settings.Opt_Language = std::string(language);
+    Main().OptionsApplied();
+    options->show();
+    QTabBar* tabs = Control<QTabWidget>(options, "PageControl1")->tabBar();
+    ASSERT_EQ(tabs->count(), 7);
+    QTest::qWait(20);
+    EXPECT_GE(tabs->width(), tabs->sizeHint().width()) << language;
+    EXPECT_LE(tabs->tabRect(6).right(), tabs->width()) << language;
+    for (QWidget* arrow : tabs->findChildren<QWidget*>()) EXPECT_FALSE(arrow->isVisible()) << language << ": scroll arrows";
+    options->close();
+  }
+}
+
 TEST_F(SettingsWindows, TheInstanceMarkerFollowsTheBox) {
   ASSERT_TRUE(Start());
   ui::TOptionsWindow* options = Options();
