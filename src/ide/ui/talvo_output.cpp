@@ -417,6 +417,8 @@ void TTalvoOutput::FormShow() {
 
   LoadSettings(settings_);
   ClampSettings(settings_);
+  // The editor's shades follow the colours just read.
+  editor_->UpdateEditorColours();
   // Every placement read is brought onto the desktop as it is now.
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect desk = screen ? screen->availableVirtualGeometry() : QRect(0, 0, 1024, 768);

@@ -579,5 +579,25 @@ TEST_F(DesktopUse, SaveAfterATapeLoadAsksAndLeavesOtherFilesAlone) {
   EXPECT_EQ(status->text().toStdString().rfind("Project mine, Line ", 0), 0u) << status->text().toStdString();
 }
 
+// The listing's line-number strip takes its shade from the background colour
+// the settings hold from the start, not only after Options > Okay.
+TEST_F(DesktopUse, TheEditorStripFollowsTheSavedBackgroundAfterARestart) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.Opt_Background = 5;  // cyan
+  ASSERT_TRUE(Restart());
+  ASSERT_TRUE(Boot());
+  EXPECT_EQ(settings.Opt_Background, 5);
+  const uint32_t cyan = Main().Emu().Zx().Screen.Palette[5];
+  const auto less10 = [](uint8_t v) { return v < 10 ? 0 : v - 10; };
+  const QColor expected(less10(platform::RedOf(cyan)), less10(platform::GreenOf(cyan)), less10(platform::BlueOf(cyan)));
+  Main().Editor().DrawListing(true);
+  const platform::TFastDIB& shown = Main().Editor().Image;  // what the listing widget paints
+  ASSERT_GT(shown.Height(), 8);
+  const uint32_t strip = shown.ColorAt(3, shown.Height() - 2) & 0xFFFFFF;
+  EXPECT_EQ(QColor(static_cast<QRgb>(strip)), expected) << "the strip stays grey until Options > Okay";
+  EXPECT_EQ(shown.ColorAt(shown.Width() - 2, shown.Height() - 2) & 0xFFFFFF, cyan & 0xFFFFFF) << "the background itself";
+}
+
 }  // namespace
 }  // namespace talvoc::test
