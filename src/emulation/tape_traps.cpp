@@ -184,6 +184,7 @@ bool TapeTraps::TakeTapeHeader() {
     }
     AdvanceTape();
     if (isHeader) {
+      headerFromTape_ = true;
       host_->UpdateTapeList();
       host_->ShowTapeWindow();
       return true;
@@ -208,7 +209,7 @@ void TapeTraps::LoadHeader(Machine& m) {
   const uint8_t wanted = m.Memory[static_cast<uint16_t>(c.IX - 17)];
   const bool opening = m.OpenFilePending;
   const std::string named = transfer_.TransferFileName;  // before a type is added to it
-  headerTaken_ = false;
+  headerTaken_ = headerFromTape_ = false;
   FileContext ctx = Context(m);
   // A file chosen in the IDE is loaded even while a tape is attached.
   const bool chosenFile = opening && !transfer_.TransferFileName.empty();
@@ -319,7 +320,14 @@ void TapeTraps::ProgramLoaded(Machine& m) {
   if (CommandOf(m) == kCommandLoad) {
     basic::ScanProgramFor128K(m);
     const std::string& name = transfer_.TransferFileName;
-    host_->SetProjectName(name.empty() ? TrimmedName(transfer_.TransferHeader) : name);
+    const std::string projectName = name.empty() ? TrimmedName(transfer_.TransferHeader) : name;
+    // A program from the tape has no file of its own: what its name names
+    // (a file of that name, or the tape image) is not the program's to
+    // overwrite, so its first Save asks where to save.
+    if (headerFromTape_)
+      host_->SetProjectNameWithoutFile(projectName);
+    else
+      host_->SetProjectName(projectName);
     if (DumpTextAfterLoad && !name.empty() &&
         WriteListingText(m, name, GetWord(&transfer_.TransferHeader[13]), Ui(), numbers_)) {
       DumpTextAfterLoad = false;

@@ -101,6 +101,8 @@ class TapeTraps {
   // LOAD: the header request just served a header; its data waits in
   // TransferData for the data request.
   bool headerTaken_ = false;
+  // LOAD: that header came from the tape list, not from a file.
+  bool headerFromTape_ = false;
 };
 
 }  // namespace talvoc

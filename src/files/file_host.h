@@ -52,6 +52,9 @@ class FileHost {
   // --- Project ----------------------------------------------------------------
   // The project takes the file's name (caption, "Project " label).
   virtual void SetProjectName(const std::string& fileName) {}
+  // A program loaded from the tape: the project takes the name (a header's
+  // name or the tape image's file) but has no file of its own yet.
+  virtual void SetProjectNameWithoutFile(const std::string& name) {}
   virtual std::string ProjectName() { return "Untitled"; }
   virtual std::string ProjectFileName() { return "Untitled"; }
   // The recent-file list in the settings changed.

@@ -104,13 +104,18 @@ std::string FileDialog(FileUi& ui, std::string_view title, uint32_t mask, std::s
   FileDialogRequest request;
   request.Title = title;
   request.Filters = BuildFileFilters(mask);
-  std::string folder = fs::path(path).parent_path().string();
+  // A dialog's kind: the first file type it offers.
+  const uint32_t kind = mask & (~mask + 1);
+  const auto last = ui.LastFolders.find(kind);
+  std::string folder = last != ui.LastFolders.end() ? last->second : fs::path(path).parent_path().string();
   request.StartFolder = folder.empty() ? "." : folder;
   request.FileName = initialName;
   request.Save = save;
   request.Multi = multi && !save;
   FileDialogAnswer answer = ui.ShowFileDialog(request);
   if (!answer.Accepted || answer.Files.empty()) return {};
+  if (const std::string chosen = fs::path(answer.Files[0]).parent_path().string(); !chosen.empty())
+    ui.LastFolders[kind] = chosen;
 
   if (!save) {
     if (answer.Files.size() == 1) return answer.Files[0];

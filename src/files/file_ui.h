@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,10 @@ class FileUi {
                             MessageButtons buttons, MessageIcon icon);
   // The open/save dialog itself; the default cancels.
   virtual FileDialogAnswer ShowFileDialog(const FileDialogRequest& request);
+
+  // The folder of the file last chosen in a dialog of each kind (the first
+  // file type of its mask): FileDialog opens the next one of that kind there.
+  std::map<uint32_t, std::string> LastFolders;
 };
 
 // The system's open or save dialog. Returns the chosen file; empty when the
@@ -87,7 +92,9 @@ class FileUi {
 // the chosen type's extension to a name without one and asks before an
 // existing file is replaced. With multi and several files, the result is the
 // folder and the names, each ended by a NUL character. initialName, when
-// given, is offered in the dialog's name box.
+// given, is offered in the dialog's name box. The dialog opens in the folder
+// last used for its kind of file, else in the folder of path, else in the
+// current folder.
 std::string FileDialog(FileUi& ui, std::string_view title, uint32_t mask, std::string_view path,
                        bool save, bool multi, std::string_view initialName = {});
 

@@ -90,7 +90,7 @@ std::optional<LoadResult> ReadRequestedFile(FileContext& c, std::string_view tit
     return LoadResult::Reported;
   }
   if (NamesTapeImage(c.transfer.TransferFileName)) {
-    if (!AttachTapeImage(c, c.transfer.TransferFileName)) return LoadResult::Reported;
+    if (!AttachTapeImage(c, c.transfer.TransferFileName, cancelText)) return LoadResult::Reported;
     // The name was the tape's own file name, which no header on it carries:
     // the LOAD takes the first block of its kind, as LOAD "" would.
     const uint16_t name = static_cast<uint16_t>(RequestAddress(c.m) + 1);
@@ -204,7 +204,7 @@ std::string HeaderNameFromFile(std::string_view fileName) {
   return name;
 }
 
-bool AttachTapeImage(FileContext& c, const std::string& fileName) {
+bool AttachTapeImage(FileContext& c, const std::string& fileName, std::string_view cancelText) {
   auto bytes = platform::ReadWholeFile(fileName, kMaxTransferFileBytes);
   if (!bytes) {
     c.Raise(ReadFailure(fileName, kMaxTransferFileBytes));
@@ -213,6 +213,10 @@ bool AttachTapeImage(FileContext& c, const std::string& fileName) {
   auto entries = ReadTapeImageFile(c.ui, fileName, *bytes);
   if (!entries || entries->empty()) {
     c.Raise("File not recognised");
+    return false;
+  }
+  if (!ConfirmTapeReplace(c.ui, c.tape)) {
+    c.Raise(cancelText);
     return false;
   }
   c.tape.ReplaceEntries(std::move(*entries));

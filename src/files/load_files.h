@@ -36,8 +36,9 @@ LoadResult LoadFileForType(FileContext& c, uint8_t type);
 
 // Replaces the tape list with the entries of a .tap or .tzx file and sets
 // RedirectLoad. Raises "File not found" or "File not recognised" (false)
-// when nothing could be attached.
-bool AttachTapeImage(FileContext& c, const std::string& fileName);
+// when nothing could be attached, and cancelText when the user would not
+// have unsaved blocks of the tape replaced.
+bool AttachTapeImage(FileContext& c, const std::string& fileName, std::string_view cancelText);
 
 // Whether the file name is that of a tape image (.tap or .tzx).
 bool NamesTapeImage(std::string_view fileName);

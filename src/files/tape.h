@@ -79,9 +79,18 @@ class TapeList {
   bool RedirectLoad = false;
   bool RedirectSave = false;
 
+  // The entries as last saved to or read from a tape image file.
+  std::vector<TTapeEntry> SavedEntries;
+
   void AddTapeEntry(TTapeEntry entry) { TapeEntries.push_back(std::move(entry)); }
-  // Replaces the tape (position back to 0).
+  // Replaces the tape with the entries of a tape image (position back to 0);
+  // they count as saved.
   void ReplaceEntries(std::vector<TTapeEntry> entries);
+  // The tape was written to a file.
+  void MarkSaved() { SavedEntries = TapeEntries; }
+  // Blocks would be lost if the tape were replaced: it holds entries that
+  // differ from those last saved or read.
+  bool HasUnsavedEntries() const { return !TapeEntries.empty() && TapeEntries != SavedEntries; }
   // Recomputes the header checksum of entry index (after its header changed).
   void UpdateHeaderChecksum(size_t index);
 };

@@ -143,13 +143,13 @@ std::optional<int> ParseDecimalInRange(std::string_view text, int lo, int hi) {
   return value;
 }
 
-bool ApplyBlockProperties(TapeList& tape, size_t index, const BlockPropertiesEdit& edit) {
-  if (index >= tape.TapeEntries.size() || !HasHeader(tape.TapeEntries[index])) return true;
+BlockPropertiesResult ApplyBlockProperties(TapeList& tape, size_t index, const BlockPropertiesEdit& edit) {
+  BlockPropertiesResult result;
+  if (index >= tape.TapeEntries.size() || !HasHeader(tape.TapeEntries[index])) return result;
   TTapeEntry& e = tape.TapeEntries[index];
   // The name is stored first and stays stored even when a number is refused.
   const auto name = TapeName(edit.name);
   std::copy(name.begin(), name.end(), e.begin() + te::Name);
-  bool ok = true;
   const uint16_t p1 = Word(e, te::Param1);
   if (e[te::Type] == 0) {
     if (!edit.autostartEnabled) {
@@ -157,16 +157,16 @@ bool ApplyBlockProperties(TapeList& tape, size_t index, const BlockPropertiesEdi
     } else if (auto line = ParseDecimalInRange(edit.line, 0, 9999)) {
       PutWord(&e[te::Param1], static_cast<uint16_t>(*line));
     } else {
-      ok = false;
+      result = {false, "Valid Line Numbers range from 0 to 9999", "Invalid Line Number", true};
     }
   } else if (e[te::Type] == 3) {
     if (auto start = ParseDecimalInRange(edit.start, 0, 65535))
       PutWord(&e[te::Param1], static_cast<uint16_t>(*start));
     else
-      ok = false;
+      result = {false, "Valid Start Addresses range from 0 to 65535", "Invalid Address", false};
   }
   tape.UpdateHeaderChecksum(index);
-  return ok;
+  return result;
 }
 
 // --- Entries from the machine and from files --------------------------------------------------
@@ -210,10 +210,6 @@ bool ImportFileToTape(FileContext& c, const std::string& fileName, bool replace)
   auto file = ReadFileChecked(c.ui, fileName, kMaxTransferFileBytes);
   if (!file) return false;
   c.transfer.TransferFileName = fileName;
-  if (replace) {
-    c.tape.TapeEntries.clear();
-    c.tape.TapePosition = 0;
-  }
   c.transfer.TransferData.clear();
   // The entry's name: the file's name without its last four characters, then
   // its first nine characters.
@@ -223,9 +219,19 @@ bool ImportFileToTape(FileContext& c, const std::string& fileName, bool replace)
   const std::string ext = LowerExtension(fileName);
   const std::vector<uint8_t>& bytes = *file;
   std::vector<TTapeEntry> added;
-  const auto add = [&](std::optional<TTapeEntry> e) {
-    if (e) added.push_back(std::move(*e));
+  // Why the file gave no block; empty when the user was told already.
+  std::string refusal;
+  const auto add = [&](std::optional<TTapeEntry> e, std::string_view why) {
+    if (e)
+      added.push_back(std::move(*e));
+    else
+      refusal = why;
   };
+  const auto tooLarge = [](size_t n) {
+    return "it holds " + std::to_string(n) + " bytes, and a tape block holds 0 to " +
+           std::to_string(kMaxTapeBlockData) + " bytes";
+  };
+  const std::string_view shortHeader = "it is shorter than the 17-byte header it must begin with";
   if (ext == ".bas") {
     basic::ExactLiteralConverter exact;
     basic::BasReadOptions read;
@@ -239,7 +245,10 @@ bool ImportFileToTape(FileContext& c, const std::string& fileName, bool replace)
     if (bas.report.empty())
       add(MakeProgramTapeEntry(name, bas.autostart,
                                std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()),
-                               static_cast<uint16_t>(bas.program.size())));
+                               static_cast<uint16_t>(bas.program.size())),
+          tooLarge(image.size()));
+    else
+      refusal = "it did not read as a program: " + bas.report;
   } else if (ext == ".sna" || ext == ".z80") {
     std::vector<uint8_t> sna;
     if (ext == ".z80") {
@@ -248,27 +257,54 @@ bool ImportFileToTape(FileContext& c, const std::string& fileName, bool replace)
       sna = bytes;
     }
     const auto view = Sna48View(sna);
-    if (const auto program = view ? SnaToProgram(*view) : std::nullopt)
+    const auto program = view ? SnaToProgram(*view) : std::nullopt;
+    if (program)
       add(MakeProgramTapeEntry(name, basic::kNoAutostart, std::span(program->Data).first(program->Length),
-                               program->ProgramLength));
+                               program->ProgramLength),
+          tooLarge(program->Length));
+    else
+      refusal = "it is not a snapshot that holds a program";
   } else if (ext == ".tvc") {
     if (bytes.size() >= TTapeHeader::Size) {
       const size_t length = std::min<size_t>(GetWord(&bytes[11]), bytes.size() - TTapeHeader::Size);
-      add(MakeCodeTapeEntry(name, GetWord(&bytes[13]), std::span(bytes).subspan(TTapeHeader::Size, length)));
+      add(MakeCodeTapeEntry(name, GetWord(&bytes[13]), std::span(bytes).subspan(TTapeHeader::Size, length)),
+          tooLarge(length));
+    } else {
+      refusal = shortHeader;
     }
   } else if (ext == ".tvd") {
     if (bytes.size() >= TTapeHeader::Size)
-      add(MakeArrayTapeEntry(name, bytes[14], bytes[0], std::span(bytes).subspan(TTapeHeader::Size)));
+      add(MakeArrayTapeEntry(name, bytes[14], bytes[0], std::span(bytes).subspan(TTapeHeader::Size)),
+          tooLarge(bytes.size() - TTapeHeader::Size));
+    else
+      refusal = shortHeader;
   } else if (ext == ".scr") {
-    add(MakeCodeTapeEntry(name, kScreenStart, std::span(bytes).first(std::min<size_t>(bytes.size(), kScreenBytes))));
+    add(MakeCodeTapeEntry(name, kScreenStart, std::span(bytes).first(std::min<size_t>(bytes.size(), kScreenBytes))),
+        {});
   } else if (ext == ".tap" || ext == ".tzx") {
-    if (auto entries = ReadTapeImageFile(c.ui, fileName, bytes)) added = std::move(*entries);
+    // A file that is no tape image at all has been named so already.
+    if (auto entries = ReadTapeImageFile(c.ui, fileName, bytes)) {
+      added = std::move(*entries);
+      refusal = "it holds no header block followed by its data block";
+    }
   } else {
-    add(MakeCodeTapeEntry(name, kCodeAt32768, bytes));
+    add(MakeCodeTapeEntry(name, kCodeAt32768, bytes), tooLarge(bytes.size()));
   }
-  for (TTapeEntry& e : added) c.tape.AddTapeEntry(std::move(e));
+  // A file that gives no block leaves the tape as it was.
+  if (added.empty()) {
+    if (!refusal.empty())
+      c.ui.ShowMessage("Nothing was added to the tape from the file\r" + FileNamePart(fileName) + ":\r" + refusal + ".",
+                       "File Error", MessageIcon::Warning);
+    return false;
+  }
+  if (replace) {
+    if (!ConfirmTapeReplace(c.ui, c.tape)) return false;
+    c.tape.ReplaceEntries(std::move(added));
+  } else {
+    for (TTapeEntry& e : added) c.tape.AddTapeEntry(std::move(e));
+  }
   c.host.UpdateTapeList();
-  return !added.empty();
+  return true;
 }
 
 // --- Saving one entry ---------------------------------------------------------------------------

@@ -57,11 +57,17 @@ struct BlockPropertiesEdit {
   std::string line;   // programs, read when autostartEnabled
   std::string start;  // CODE
 };
+// What became of an edit: a refused number keeps the dialog open, with a
+// message box saying what is allowed.
+struct BlockPropertiesResult {
+  bool Stored = true;
+  std::string Text, Caption;  // the refusal
+  bool LineRefused = false;   // the line box, else the start address box
+};
 // Applies the edit to entry index: the name always (also when the numbers are
 // refused), the autostart line (0..9999) or the start address (0..65535) when
-// they are decimal numbers in range; the header checksum follows. False when
-// a number was refused: the dialog stays open.
-bool ApplyBlockProperties(TapeList& tape, size_t index, const BlockPropertiesEdit& edit);
+// they are decimal numbers in range; the header checksum follows.
+BlockPropertiesResult ApplyBlockProperties(TapeList& tape, size_t index, const BlockPropertiesEdit& edit);
 
 // A decimal integer within lo..hi (blanks around allowed), else nullopt.
 std::optional<int> ParseDecimalInRange(std::string_view text, int lo, int hi);
@@ -80,9 +86,12 @@ std::optional<TTapeEntry> CurrentProgramEntry(const Machine& m, std::string_view
                                               uint16_t autostart, basic::LiteralConverter* numbers);
 
 // Imports a file into the tape by its extension (.bas, .sna, .z80, .tvc,
-// .tvd, .scr, .tap, .tzx; anything else as CODE at 32768): replace empties
-// the tape and sets TapePosition to 0 first. A missing file clears
-// TransferFileName and changes nothing. The list is rebuilt through the host.
+// .tvd, .scr, .tap, .tzx; anything else as CODE at 32768): replace puts the
+// file's entries in place of the tape (TapePosition back to 0), asking first
+// when the tape holds unsaved blocks. A file that gives no block is refused
+// with a message saying why, and a missing file clears TransferFileName:
+// both leave the tape as it was (false). The list is rebuilt through the
+// host.
 bool ImportFileToTape(FileContext& c, const std::string& fileName, bool replace);
 
 // --- Saving one entry ---------------------------------------------------------------------------

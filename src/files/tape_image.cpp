@@ -158,6 +158,13 @@ std::optional<std::vector<TTapeEntry>> ReadTapeImageFile(FileUi& ui, const std::
   return std::move(tzx.Entries);
 }
 
+bool ConfirmTapeReplace(FileUi& ui, const TapeList& tape) {
+  if (!tape.HasUnsavedEntries()) return true;
+  return ui.Ask("The Tape Image Builder holds blocks that have not been saved.\rThey will be lost when the tape is "
+                "replaced.\r\rContinue?",
+                "Warning", MessageButtons::YesNo, MessageIcon::Warning) == MessageResult::Yes;
+}
+
 bool SaveTapeImage(FileUi& ui, const std::string& fileName, std::span<const TTapeEntry> entries) {
   std::string ext = LowerExtension(fileName);
   if (ext != ".tap" && ext != ".tzx") {

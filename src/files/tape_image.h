@@ -45,6 +45,10 @@ std::vector<uint8_t> BuildTzxImage(std::span<const TTapeEntry> entries,
 std::optional<std::vector<TTapeEntry>> ReadTapeImageFile(FileUi& ui, const std::string& fileName,
                                                          std::span<const uint8_t> bytes);
 
+// Asks before a tape holding unsaved blocks is replaced; true when it may be
+// (nothing unsaved, or the user said Yes).
+bool ConfirmTapeReplace(FileUi& ui, const TapeList& tape);
+
 // Writes the entries as ".tap" or ".tzx" by the name's extension, atomically.
 // Another extension is refused with a message and no file is touched.
 bool SaveTapeImage(FileUi& ui, const std::string& fileName, std::span<const TTapeEntry> entries);

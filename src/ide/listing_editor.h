@@ -376,6 +376,9 @@ class ListingEditor {
   ListingEditorHost& Host() { return *host_; }
   basic::SyntaxChecker& Checker() { return checker_; }
 
+  // The project's name changed: the status line is written anew.
+  void RefreshStatusText() { SetStatusText(StatementStartOfCursor()); }
+
  private:
   friend class ListingPainter;
   void Layout(bool paint);

@@ -254,7 +254,7 @@ std::vector<MenuItemState> MainMenuStates(const MainMenuInputs& in) {
   enable("FindNext1", find && !in.LastFindTextEmpty);
   enable("ReplaceNext1", find && !in.LastFindTextEmpty);
   enable("GotoError1", !active && in.LastReportLine != 65534);
-  enable("Save1", in.ProjectHasFile);
+  enable("Save1", in.SaveOffered);
   enable("SaveBASICas1", true);
   const bool magnifier = in.RenderMethod >= 2 && in.RenderMethod <= 5;
   out.push_back({"Force11Aspect1", !magnifier, in.MaintainAspect || magnifier, {}, {}});

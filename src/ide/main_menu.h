@@ -65,7 +65,8 @@ struct MainMenuInputs {
   bool ClipboardHasText = false;
   bool LastFindTextEmpty = true;
   int LastReportLine = 65534;
-  bool ProjectHasFile = false;  // ProjectFileName is not the default
+  // The program has a file, or a name from a tape (whose Save asks for a file).
+  bool SaveOffered = false;
   int RenderMethod = 0;
   bool MaintainAspect = true;
   std::array<bool, 10> MarkerUsed{};

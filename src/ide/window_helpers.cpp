@@ -123,6 +123,13 @@ void TProject::SetProjectName(std::string_view fileName) {
   ProjectNamed = true;
 }
 
+void TProject::SetProjectNameWithoutFile(std::string_view name) {
+  LastFileOpened = FileNamePart(name);
+  ProjectName = StripExtension(LastFileOpened);
+  ProjectFileName = std::string(DefaultProjectName);
+  ProjectNamed = true;
+}
+
 void TProject::SetUntitled() {
   ProjectName = std::string(DefaultProjectName);
   ProjectFileName = std::string(DefaultProjectName);

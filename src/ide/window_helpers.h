@@ -57,8 +57,13 @@ struct TProject {
 
   // The program got a file: its names follow.
   void SetProjectName(std::string_view fileName);
+  // The program got a name but no file of its own (it came from a tape):
+  // saving it asks for a file.
+  void SetProjectNameWithoutFile(std::string_view name);
   // Back to the unnamed "Untitled".
   void SetUntitled();
+  // Save is offered: the program has a file, or a name to save under.
+  bool SaveOffered() const { return ProjectNamed || ProjectFileName != DefaultProjectName; }
 };
 
 }  // namespace talvoc

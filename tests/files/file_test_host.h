@@ -19,6 +19,7 @@ namespace talvoc::test {
 class RecordingHost : public FileHost {
  public:
   std::vector<std::string> projectNames;
+  std::vector<std::string> namesWithoutFile;  // programs from the tape
   int listingRebuilds = 0, tapeListUpdates = 0, tapeShown = 0, displayRaised = 0, resets = 0;
   int edits = 0, recentChanges = 0;
   bool lineEdited = false, programText = true;
@@ -30,6 +31,7 @@ class RecordingHost : public FileHost {
   bool HasProgramText(Machine&) override { return programText; }
   bool LineEdited() override { return lineEdited; }
   void SetProjectName(const std::string& fileName) override { projectNames.push_back(fileName); }
+  void SetProjectNameWithoutFile(const std::string& name) override { namesWithoutFile.push_back(name); }
   std::string ProjectName() override { return project; }
   std::string ProjectFileName() override { return projectFile; }
   void RecentFilesChanged() override { ++recentChanges; }

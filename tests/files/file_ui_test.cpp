@@ -65,6 +65,28 @@ TEST(FileDialog, SaveAddsTheChosenTypesExtensionAndAsksBeforeOverwriting) {
   EXPECT_EQ(FileDialog(ui, "Save BASIC Program", 7, "", true, false), (dir / "foo.bas").string());
 }
 
+// A dialog opens in the folder last used for its kind of file (the first
+// type it offers), whatever folder its caller names; other kinds keep
+// theirs, and a cancelled dialog changes nothing.
+TEST(FileDialog, OpensInTheFolderLastUsedForItsKind) {
+  RecordingUi ui;
+  ui.dialogAnswer = {true, {"/tapes/a.tap"}, 0};
+  FileDialog(ui, "Open Tape File", ftTape, "", false, false);
+  EXPECT_EQ(ui.dialogs.back().StartFolder, ".");
+  ui.dialogAnswer = {true, {"/progs/p.bas"}, 0};
+  FileDialog(ui, "Load BASIC Program", 71, "/session/s.bas", false, false);
+  EXPECT_EQ(ui.dialogs.back().StartFolder, "/session");
+  ui.dialogAnswer = {};
+  FileDialog(ui, "Insert From Tape File", ftTape, "/session/s.bas", false, false);
+  EXPECT_EQ(ui.dialogs.back().StartFolder, "/tapes");
+  FileDialog(ui, "Save BASIC Program", 7, "/session/s.bas", true, false);
+  EXPECT_EQ(ui.dialogs.back().StartFolder, "/progs") << "programs are opened and saved in one folder";
+  FileDialog(ui, "Save CODE Block", ftCode | ftAll, "/session/s.bas", true, false);
+  EXPECT_EQ(ui.dialogs.back().StartFolder, "/session");
+  FileDialog(ui, "Open Tape File", ftTape, "", false, false);
+  EXPECT_EQ(ui.dialogs.back().StartFolder, "/tapes");
+}
+
 TEST(FileDialog, CancelGivesAnEmptyNameAndSeveralFilesComeBackNulSeparated) {
   RecordingUi ui;
   EXPECT_EQ(FileDialog(ui, "Open BINARY File", ftAll, "", false, true), "");

@@ -206,6 +206,15 @@ TEST(LoadProgram, TapeImageReplacesTheTapeAndRedirectsLoad) {
   BackEndBench b;
   b.tape.AddTapeEntry(*MakeCodeTapeEntry("old", 1, Counting(1)));
   b.tape.TapePosition = 1;
+  // The block not saved is not lost without a question: No stops the LOAD.
+  FileContext declined = b.Context((dir / "t.tap").string());
+  EXPECT_EQ(LoadProgramFile(declined), LoadResult::Reported);
+  EXPECT_EQ(b.ReportText(), "PROG Load cancelled");
+  ASSERT_EQ(b.ui.questions.size(), 1u);
+  EXPECT_EQ(b.ui.questions[0].caption, "Warning");
+  EXPECT_EQ(b.tape.TapeEntries.size(), 1u);
+  EXPECT_FALSE(b.tape.RedirectLoad);
+  b.ui.answer = MessageResult::Yes;
   FileContext c = b.Context((dir / "t.tap").string());
   EXPECT_EQ(LoadProgramFile(c), LoadResult::TapeAttached);
   EXPECT_TRUE(b.tape.RedirectLoad);

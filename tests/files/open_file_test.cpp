@@ -116,7 +116,10 @@ TEST(OpenFile, ProgramRoundTripThroughEveryFormat) {
     EXPECT_EQ(Variables(b.m()), vars) << k.file;
     EXPECT_EQ(b.m().Memory[40000], k.autostart ? 123 : 0) << k.file;
     EXPECT_EQ(b.Report(), k.autostart ? "9 STOP statement, 30:1" : "0 OK, 0:1") << k.file;
-    EXPECT_EQ(b.host.projectNames.back(), (b.dir / k.file).string()) << k.file;
+    // A program from a tape takes the image's name but has no file of its own.
+    const std::vector<std::string>& named = k.tape ? b.host.namesWithoutFile : b.host.projectNames;
+    ASSERT_FALSE(named.empty()) << k.file;
+    EXPECT_EQ(named.back(), (b.dir / k.file).string()) << k.file;
   }
 }
 

@@ -111,13 +111,13 @@ TEST(BlockProperties, ViewAndEditOfAProgramHeader) {
   EXPECT_EQ(v.line, "10");
 
   // "AB" is padded to ten with a valid checksum.
-  EXPECT_TRUE(ApplyBlockProperties(t, 0, {"AB", true, "10", ""}));
+  EXPECT_TRUE(ApplyBlockProperties(t, 0, {"AB", true, "10", ""}).Stored);
   EXPECT_EQ(std::string(t.TapeEntries[0].begin() + te::Name, t.TapeEntries[0].begin() + te::Name + 10),
             "AB        ");
   EXPECT_TRUE(HeaderChecksumValid(t.TapeEntries[0]));
 
   // Enabled off keeps the line in the low bits; on again shows it.
-  EXPECT_TRUE(ApplyBlockProperties(t, 0, {"AB", false, "", ""}));
+  EXPECT_TRUE(ApplyBlockProperties(t, 0, {"AB", false, "", ""}).Stored);
   EXPECT_EQ(GetWord(&t.TapeEntries[0][te::Param1]), 0x8000 | 10);
   v = ViewBlockProperties(t.TapeEntries[0]);
   EXPECT_FALSE(v.autostartEnabled);
@@ -143,7 +143,7 @@ TEST(BlockProperties, NumbersOutOfRangeAreRefusedAndTheNameIsStoredAnyway) {
     TapeList t;
     t.AddTapeEntry(c.program ? Program("old", 10) : Code("old", 30000, 4));
     const BlockPropertiesEdit edit{"new", true, c.program ? c.number : "", c.program ? "" : c.number};
-    EXPECT_EQ(ApplyBlockProperties(t, 0, edit), c.accepted) << c.number;
+    EXPECT_EQ(ApplyBlockProperties(t, 0, edit).Stored, c.accepted) << c.number;
     EXPECT_EQ(GetWord(&t.TapeEntries[0][te::Param1]), c.param1) << c.number;
     EXPECT_EQ(TapeEntryName(t.TapeEntries[0]), "new") << c.number;
     EXPECT_TRUE(HeaderChecksumValid(t.TapeEntries[0]));
@@ -210,12 +210,19 @@ TEST(TapeEntries, FilesImportByTheirType) {
   EXPECT_FALSE(ImportFileToTape(c, path("missing.bin"), true));
   EXPECT_TRUE(b.transfer.TransferFileName.empty());
   EXPECT_EQ(b.tape.TapeEntries.size(), 4u);
-  // A tape image replaces the tape and puts the marker back to the start.
+  // A tape image replaces the tape and puts the marker back to the start,
+  // once the user agreed to lose the blocks not saved.
   ASSERT_TRUE(SaveTapeImage(b.ui, path("t.tap"), std::span(b.tape.TapeEntries).first(2)));
   b.tape.TapePosition = 3;
+  b.ui.answer = MessageResult::No;
+  EXPECT_FALSE(ImportFileToTape(c, path("t.tap"), true));
+  EXPECT_EQ(b.tape.TapeEntries.size(), 4u);
+  b.ui.answer = MessageResult::Yes;
   EXPECT_TRUE(ImportFileToTape(c, path("t.tap"), true));
+  EXPECT_EQ(b.ui.questions.size(), 2u);
   EXPECT_EQ(b.tape.TapeEntries.size(), 2u);
   EXPECT_EQ(b.tape.TapePosition, 0u);
+  EXPECT_FALSE(b.tape.HasUnsavedEntries()) << "the tape is the image just read";
 }
 
 // A program block of a zmakebas tape saved as .bas gives the same program
@@ -266,9 +273,9 @@ TEST(TapeEntries, BuiltTapeLoadsAndRunsOnTheRom) {
   EXPECT_EQ(MoveTapeEntry(t, 2, true), 1u);
   EXPECT_EQ(MoveTapeEntry(t, 1, false), 2u);
   EXPECT_EQ(TapeEntryName(t.TapeEntries[0]), "Untitled p");
-  EXPECT_FALSE(ApplyBlockProperties(t, 0, {"Loader", true, "abc", ""}));
-  EXPECT_TRUE(ApplyBlockProperties(t, 0, {"Loader", true, "10", ""}));
-  EXPECT_TRUE(ApplyBlockProperties(t, 2, {"Block", false, "", "30000"}));
+  EXPECT_FALSE(ApplyBlockProperties(t, 0, {"Loader", true, "abc", ""}).Stored);
+  EXPECT_TRUE(ApplyBlockProperties(t, 0, {"Loader", true, "10", ""}).Stored);
+  EXPECT_TRUE(ApplyBlockProperties(t, 2, {"Block", false, "", "30000"}).Stored);
   const std::string tap = (b.dir / "built.tap").string();
   ASSERT_TRUE(SaveTapeImage(b.ui, tap, t.TapeEntries));
 

@@ -244,7 +244,8 @@ TBinaryGrabWindow::TBinaryGrabWindow() : TForm(QStringLiteral("BinaryGrabWindow"
     line->addWidget(box);
     column->addLayout(line);
   }
-  connect(edit4_, &QLineEdit::returnPressed, this, &TBinaryGrabWindow::Okay);
+  // Enter in either box presses Okay.
+  for (QLineEdit* box : {edit4_, edit2_}) connect(box, &QLineEdit::returnPressed, this, &TBinaryGrabWindow::Okay);
   AddButtons(this, column, true, [this] { Okay(); }, [] { return std::string("window_block_grabber.html"); });
 }
 

@@ -1,11 +1,13 @@
 #include "ide/ui/options_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -89,6 +91,10 @@ TOptionsWindow::TOptionsWindow(Settings& settings, Machine& machine, TapeList& t
   column->setContentsMargins(8, 8, 8, 8);
   pages_ = new QTabWidget(client);
   pages_->setObjectName("PageControl1");
+  // Every tab shows its whole caption: the dialog is at least as wide as
+  // the row of tabs needs, whatever the font.
+  pages_->setUsesScrollButtons(false);
+  pages_->setElideMode(Qt::ElideNone);
   column->addWidget(pages_);
 
   // --- TalvoC
@@ -166,20 +172,29 @@ TOptionsWindow::TOptionsWindow(Settings& settings, Machine& machine, TapeList& t
     previewLabel_->setFixedSize(242, 150);
     g->addWidget(previewLabel_, 7, 0, 1, 2);
     g->setRowStretch(8, 1);
-    // The tree drops down over the page below the combo box.
+    // The tree drops down over the page below the combo box: a part of the
+    // page, so that the dialog's other controls and keys stay live.
     fontTree_ = new QTreeWidget(page);
     fontTree_->setObjectName("TreeView1");
     fontTree_->setHeaderHidden(true);
-    fontTree_->setWindowFlags(Qt::Popup);
     fontTree_->hide();
     pages_->addTab(page, QStringLiteral("Editor fonts"));
     fontCombo_->OnDropDown = [this] { DropTree(); };
-    connect(fontTree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    const auto choose = [this](QTreeWidgetItem* item) {
       if (item->childCount() > 0) return;  // a folder opens or closes
       ChooseFont(item->data(0, Qt::UserRole).toInt());
-      fontTree_->hide();
-    });
+      HideTree();
+    };
+    connect(fontTree_, &QTreeWidget::itemClicked, this, choose);
+    connect(fontTree_, &QTreeWidget::itemActivated, this, choose);  // Enter
+    connect(fontTree_, &QTreeWidget::itemExpanded, this, [this] { SizeTree(); });
+    connect(fontTree_, &QTreeWidget::itemCollapsed, this, [this] { SizeTree(); });
     connect(browse, &QPushButton::clicked, this, [this] { BrowseFontFolder(); });
+    // A folder typed in (Enter, or on leaving the box) is scanned as a
+    // browsed one is.
+    connect(fontFolder_, &QLineEdit::editingFinished, this, [this] {
+      if (fontFolder_->text() != scannedFolder_) GatherFonts();
+    });
   }
 
   // --- Error reporting
@@ -558,14 +573,15 @@ void TOptionsWindow::Okay() {
 }
 
 void TOptionsWindow::closeEvent(QCloseEvent* e) {
-  fontTree_->hide();
+  HideTree();
   // The font in use comes back unless "Okay" kept the one previewed.
   if (LoadFont) LoadFont(s_.Opt_EditorFontFilename, s_.Opt_EditorCustomFont);
   TForm::closeEvent(e);
 }
 
 void TOptionsWindow::GatherFonts() {
-  fonts_ = talvoc::GatherFonts(std::filesystem::path(fontFolder_->text().toStdString()));
+  scannedFolder_ = fontFolder_->text();
+  fonts_ = talvoc::GatherFonts(std::filesystem::path(scannedFolder_.toStdString()));
   fontTree_->clear();
   auto* defaults = new QTreeWidgetItem(fontTree_);
   defaults->setText(0, QLatin1String(kDefaultFont));
@@ -596,11 +612,64 @@ void TOptionsWindow::ChooseFont(int index) {
 }
 
 void TOptionsWindow::DropTree() {
-  const QPoint below = fontCombo_->mapToGlobal(QPoint(0, fontCombo_->height() + 2));
-  fontTree_->setGeometry(below.x(), below.y(), fontCombo_->width(), 200);
+  SizeTree();
   fontTree_->show();
+  fontTree_->raise();
   if (QTreeWidgetItem* item = fontTree_->currentItem()) fontTree_->scrollToItem(item);
   fontTree_->setFocus();
+  qApp->installEventFilter(this);
+}
+
+// As high as its open rows need, but not past the page's foot.
+void TOptionsWindow::SizeTree() {
+  QWidget* page = fontTree_->parentWidget();
+  const QPoint below = fontCombo_->mapTo(page, QPoint(0, fontCombo_->height() + 2));
+  int rows = 0;
+  for (QTreeWidgetItemIterator it(fontTree_, QTreeWidgetItemIterator::NotHidden); *it; ++it) {
+    bool shown = true;
+    for (QTreeWidgetItem* p = (*it)->parent(); p && shown; p = p->parent()) shown = p->isExpanded();
+    rows += shown ? 1 : 0;
+  }
+  const int rowHeight = std::max(fontTree_->sizeHintForRow(0), fontTree_->fontMetrics().height());
+  const int wanted = rows * rowHeight + 2 * fontTree_->frameWidth() + 4;
+  const int room = std::max(rowHeight * 2, page->height() - below.y() - 16);
+  fontTree_->setGeometry(below.x(), below.y(), fontCombo_->width(), std::min(wanted, room));
+}
+
+void TOptionsWindow::HideTree() {
+  qApp->removeEventFilter(this);
+  if (!fontTree_->isVisible()) return;
+  fontTree_->hide();
+  fontCombo_->setFocus();
+}
+
+// While the tree is down: Escape, a press anywhere outside it or the focus
+// going elsewhere puts it away (the press still does what it does there).
+bool TOptionsWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (!fontTree_->isVisible()) return TForm::eventFilter(watched, e);
+  auto* widget = qobject_cast<QWidget*>(watched);
+  const bool inTree = widget && (widget == fontTree_ || fontTree_->isAncestorOf(widget));
+  switch (e->type()) {
+    case QEvent::KeyPress:
+      if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && widget && widget->window() == this) {
+        HideTree();
+        return true;
+      }
+      break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      if (widget && (widget == fontCombo_ || fontCombo_->isAncestorOf(widget))) {
+        HideTree();  // the drop-down's own button puts the tree away again
+        return true;
+      }
+      if (widget && !inTree) HideTree();
+      break;
+    case QEvent::FocusIn:
+      if (widget && !inTree && widget->window() == this) HideTree();
+      break;
+    default: break;
+  }
+  return TForm::eventFilter(watched, e);
 }
 
 void TOptionsWindow::RenderFontPreview() {

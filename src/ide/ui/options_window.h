@@ -66,6 +66,7 @@ class TOptionsWindow : public TForm {
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void FormShow();
@@ -74,6 +75,8 @@ class TOptionsWindow : public TForm {
   void GatherFonts();
   void RenderFontPreview();
   void DropTree();
+  void SizeTree();
+  void HideTree();
   void BrowseFontFolder();
   void BrowseExternal();
   QCheckBox* Check(QWidget* page, const char* name, const QString& caption);
@@ -85,6 +88,7 @@ class TOptionsWindow : public TForm {
   bool aspectFlag_ = false, integerFlag_ = false;
   int previousMethod_ = 0;
   QString chosenFont_;
+  QString scannedFolder_;  // the folder the tree shows
   FontTree fonts_;
   QImage preview_;
 

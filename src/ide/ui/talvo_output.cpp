@@ -418,6 +418,8 @@ void TTalvoOutput::FormShow() {
 
   LoadSettings(settings_);
   ClampSettings(settings_);
+  // The editor's shades follow the colours just read.
+  editor_->UpdateEditorColours();
   // The windows open at the last exit are made now, to be shown again; the
   // others are made when first asked for.
   TApplication& app = TApplication::Instance();
@@ -803,6 +805,11 @@ void TTalvoOutput::SetProjectName(const std::string& fileName) {
   SetCaption();
 }
 
+void TTalvoOutput::SetProjectNameWithoutFile(const std::string& name) {
+  Project.SetProjectNameWithoutFile(name);
+  SetCaption();
+}
+
 void TTalvoOutput::SetProjectUntitled() {
   Project.SetUntitled();
   SetCaption();
@@ -897,7 +904,7 @@ void TTalvoOutput::UpdateMenu() {
   in.LastFindTextEmpty = LastFindText.empty();
   in.LastReportLine = emu_->Zx().Traps.LastReportLine;
   in.RenderMethod = settings_.Opt_RenderMethod;
-  in.ProjectHasFile = Project.ProjectFileName != DefaultProjectName;
+  in.SaveOffered = Project.SaveOffered();
   in.MaintainAspect = settings_.Opt_MaintainAspect;
   in.AddBreakpointEnabled = Item("AddBreakpoint1")->isEnabled();
   in.TraceExecution = TraceExecution;
@@ -960,9 +967,14 @@ void TTalvoOutput::AddToMRUList(const std::string& fileName) {
 void TTalvoOutput::SetCaption() {
   setWindowTitle(TALVOC_VERSION_TEXT);
   if (QAction* save = findChild<QAction*>(QStringLiteral("SpeedButton_save")))
-    save->setEnabled(Project.ProjectFileName != DefaultProjectName);
+    save->setEnabled(Project.SaveOffered());
   setWindowIconText(QString::fromStdString(Project.ProjectName) + " - TalvoC");
-  projectLabel_->setText(QStringLiteral("Project ") + QString::fromStdString(Project.ProjectName));
+  // The status line names the project; a cached one would bring the old
+  // name back at the next change of the editing mode.
+  if (editor_)
+    editor_->RefreshStatusText();
+  else
+    projectLabel_->setText(QStringLiteral("Project ") + QString::fromStdString(Project.ProjectName));
 }
 
 void TTalvoOutput::SetSyntaxHelper() {

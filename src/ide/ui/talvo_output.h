@@ -209,6 +209,7 @@ class TTalvoOutput : public TForm,
   bool ShiftHeld() override;
   void AddLogLines(const std::vector<std::string>& lines) override;
   void SetProjectName(const std::string& fileName) override;
+  void SetProjectNameWithoutFile(const std::string& name) override;
   void UpdateTapeList() override;
   void ClearTapeSelection() override;
   void ShowTapeWindow() override;

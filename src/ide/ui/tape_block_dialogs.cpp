@@ -18,6 +18,7 @@
 
 #include "basic/evaluator.h"
 #include "core/machine.h"
+#include "files/file_ui.h"
 #include "files/tape_edit.h"
 #include "ui/ide_services.h"
 
@@ -50,6 +51,14 @@ QHBoxLayout* Buttons(TForm* form, QWidget* parent, const char* page, QPushButton
   auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), form);
   QObject::connect(esc, &QShortcut::activated, form, &TForm::close);
   return row;
+}
+
+// A value refused: the message box says what is allowed, and the box
+// concerned takes the focus with its text selected for retyping.
+void Refuse(std::string_view text, std::string_view caption, QLineEdit* box) {
+  if (IdeServices* s = Services()) s->Ui().ShowMessage(text, caption, MessageIcon::Warning);
+  box->setFocus();
+  box->selectAll();
 }
 
 }  // namespace
@@ -166,7 +175,11 @@ void TBlockProperties::Okay() {
   const BlockPropertiesEdit edit{name->text().toLatin1().toStdString(), enabled_->isChecked(),
                                  line_->text().toStdString(), start_->text().toStdString()};
   // The name is stored even when a number keeps the dialog open.
-  if (!ApplyBlockProperties(*tape_, static_cast<size_t>(EntryIndex), edit)) return;
+  const BlockPropertiesResult result = ApplyBlockProperties(*tape_, static_cast<size_t>(EntryIndex), edit);
+  if (!result.Stored) {
+    Refuse(result.Text, result.Caption, result.LineRefused ? line_ : start_);
+    return;
+  }
   Cancelled = false;
   close();
 }
@@ -212,15 +225,20 @@ void TMemBlockWindow::Okay() {
   basic::ExpressionEvaluator* evaluator = services ? services->Evaluator() : nullptr;
   long values[2] = {-1, -1};
   QLineEdit* boxes[2] = {start_, length_};
+  // A block holds at least one byte and at most what one tape block holds.
+  const struct {
+    long lo, hi;
+    const char *text, *caption;
+  } ranges[2] = {{0, 65535, "Valid Start Addresses range from 0 to 65535", "Invalid Address"},
+                 {1, static_cast<long>(kMaxTapeBlockData), "Valid Block Lengths range from 1 to 65533 bytes",
+                  "Invalid Length"}};
   for (int i = 0; i < 2; ++i) {
     if (evaluator) {
       const long double v = evaluator->EvaluateNumber(services->M(), boxes[i]->text().toStdString(), -1);
       if (std::isfinite(v)) values[i] = std::lround(v);
     }
-    // Values that do not fit 16 bits are refused as a non-number is.
-    if (values[i] < 0 || values[i] > 65535) {
-      QApplication::beep();
-      boxes[i]->setFocus();
+    if (values[i] < ranges[i].lo || values[i] > ranges[i].hi) {
+      Refuse(ranges[i].text, ranges[i].caption, boxes[i]);
       return;
     }
   }

@@ -28,7 +28,9 @@
 namespace talvoc::ui {
 
 namespace {
-constexpr uint32_t kInsertTypes = ftBasic | ftSnapshot | ftCode | ftData | ftScreen | ftTape | ftAll;
+// Any file is added (as CODE when of no known type), so raw binaries are
+// offered among the supported types too.
+constexpr uint32_t kInsertTypes = ftBasic | ftSnapshot | ftCode | ftData | ftScreen | ftTape | ftBinary | ftAll;
 }
 
 TTapeWindow::TTapeWindow(TTalvoOutput& main) : TForm(QStringLiteral("TapeWindow")), main_(main) {
@@ -210,7 +212,7 @@ void TTapeWindow::MenuItemClick(int tag, QObject* sender) {
     case tSaveImageAs: {
       FileContext c = Files();
       const std::string name = FileDialog(c.ui, "Save Tape Image", ftTape, c.settings.SessionProjectFileName, true, false);
-      if (!name.empty()) SaveTapeImage(c.ui, name, tape.TapeEntries);
+      if (!name.empty() && SaveTapeImage(c.ui, name, tape.TapeEntries)) tape.MarkSaved();
       return;
     }
     case tExit: close(); return;

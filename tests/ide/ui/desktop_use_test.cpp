@@ -22,6 +22,8 @@
 #include "desktop_fixture.h"
 #include "basic/program_area.h"
 #include "files/log.h"
+#include "files/tape_image.h"
+#include "files/tape.h"
 #include "ide/languages.h"
 #include "ide/single_instance.h"
 #include "ide/status_bar.h"
@@ -514,6 +516,87 @@ TEST_F(DesktopUse, SaveHasOneRuleAndRecentFilesHoldWholePaths) {
   Main().UpdateMenu();
   EXPECT_TRUE(Main().Item("Save1")->isEnabled());
   EXPECT_EQ(save->isEnabled(), Main().Item("Save1")->isEnabled());
+}
+
+// A program loaded from the tape is named after its header but has no file
+// of its own: Ctrl+S goes through Save As, and a file of that name in the
+// current folder (not the project's) is left as it was. After Save As the
+// status line names the project at once.
+TEST_F(DesktopUse, SaveAfterATapeLoadAsksAndLeavesOtherFilesAlone) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  const std::string before = "10 REM someone else's\r\n";
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "hello.bas", before));
+  const std::vector<uint8_t> line = {0, 10, 9, 0, 0xF5, '1', 0x0E, 0, 0, 1, 0, 0, 13};  // 10 PRINT 1
+  const TTapeEntry hello = *MakeProgramTapeEntry("hello", 32768, line, static_cast<uint16_t>(line.size()));
+  ASSERT_TRUE(SaveTapeImage(fileUi, (dir / "tape.tap").string(), std::span(&hello, 1)));
+  std::error_code ec;
+  std::filesystem::path was = std::filesystem::current_path(ec);
+  if (ec) was = std::filesystem::temp_directory_path();
+  std::filesystem::current_path(dir.path());
+
+  // The tape window opens the tape and its Load button loads the program.
+  settings.ErrorNotify[0] = false;  // "0 OK" is printed by the ROM
+  auto* tape = ui::TApplication::Instance().Find(QStringLiteral("TapeWindow"));
+  ASSERT_TRUE(tape);
+  Main().MenuItemClick(62, nullptr);  // Tape Editor...
+  fileUi.dialogAnswer = {true, {(dir / "tape.tap").string()}, 0};
+  tape->Item("OpenTapeImage1")->trigger();
+  QTest::mouseClick(tape->findChild<QPushButton*>(QStringLiteral("Button5")), Qt::LeftButton);  // Load
+  ASSERT_TRUE(WaitFor([&] { return basic::FindLineAddress(M(), 10) >= 0 && Main().Project.ProjectName == "hello"; }, 10000))
+      << Main().Project.ProjectName;
+  ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running; }, 5000));
+  tape->close();
+
+  // Changed, then Ctrl+S: the Save As dialog (cancelled here), no file touched.
+  ASSERT_TRUE(Activate());
+  settings.Opt_Predictive = false;
+  TypeLine("20 REM mine");
+  ASSERT_GE(basic::FindLineAddress(M(), 20), 0) << Text();
+  Main().UpdateMenu();
+  EXPECT_TRUE(Main().Item("Save1")->isEnabled());
+  fileUi.dialogs.clear();
+  fileUi.dialogAnswer = {};
+  QTest::keyClick(L(), Qt::Key_S, Qt::ControlModifier);
+  QTest::qWait(100);
+  std::filesystem::current_path(was);
+  ASSERT_EQ(fileUi.dialogs.size(), 1u) << "Save did not ask for a file";
+  EXPECT_EQ(fileUi.dialogs[0].Title, "Save BASIC Program");
+  EXPECT_EQ(platform::ReadWholeFile(dir / "hello.bas"), std::vector<uint8_t>(before.begin(), before.end()));
+  EXPECT_FALSE(std::filesystem::exists(dir / "tape.tap.bas"));
+
+  // Saved where the user says: the project is that file, named at once.
+  fileUi.dialogAnswer = {true, {(dir / "mine.bas").string()}, 0};
+  Main().Item("SaveBASICas1")->trigger();
+  ASSERT_TRUE(std::filesystem::exists(dir / "mine.bas"));
+  EXPECT_EQ(Main().Project.ProjectFileName, (dir / "mine.bas").string());
+  auto* status = Main().findChild<QLabel*>(QStringLiteral("Label1"));
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->text().toStdString().rfind("Project mine", 0), 0u) << status->text().toStdString();
+  // Insert (and back) changes the mode shown, not the project named.
+  QTest::keyClick(L(), Qt::Key_Insert);
+  QTest::keyClick(L(), Qt::Key_Insert);
+  EXPECT_EQ(status->text().toStdString().rfind("Project mine, Line ", 0), 0u) << status->text().toStdString();
+}
+
+// The listing's line-number strip takes its shade from the background colour
+// the settings hold from the start, not only after Options > Okay.
+TEST_F(DesktopUse, TheEditorStripFollowsTheSavedBackgroundAfterARestart) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.Opt_Background = 5;  // cyan
+  ASSERT_TRUE(Restart());
+  ASSERT_TRUE(Boot());
+  EXPECT_EQ(settings.Opt_Background, 5);
+  const uint32_t cyan = Main().Emu().Zx().Screen.Palette[5];
+  const auto less10 = [](uint8_t v) { return v < 10 ? 0 : v - 10; };
+  const QColor expected(less10(platform::RedOf(cyan)), less10(platform::GreenOf(cyan)), less10(platform::BlueOf(cyan)));
+  Main().Editor().DrawListing(true);
+  const platform::TFastDIB& shown = Main().Editor().Image;  // what the listing widget paints
+  ASSERT_GT(shown.Height(), 8);
+  const uint32_t strip = shown.ColorAt(3, shown.Height() - 2) & 0xFFFFFF;
+  EXPECT_EQ(QColor(static_cast<QRgb>(strip)), expected) << "the strip stays grey until Options > Okay";
+  EXPECT_EQ(shown.ColorAt(shown.Width() - 2, shown.Height() - 2) & 0xFFFFFF, cyan & 0xFFFFFF) << "the background itself";
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 // on the real ROM.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -19,6 +23,7 @@
 #include "ide/help_pages.h"
 #include "ide/help_syntax.h"
 #include "ide/ui/help_window.h"
+#include "ui/form.h"
 
 namespace talvoc::test {
 namespace {
@@ -186,6 +191,102 @@ TEST(HelpPages, EveryReportHasAPage) {
     const std::string title(SpectrumErrors[static_cast<size_t>(i)].Title);
     EXPECT_NE(PlainText(PageSource(QString::fromStdString(page))).find(title), std::string::npos)
         << page << " does not name " << title;
+  }
+}
+
+// A page shows its markup as markup: no tag written out as text (an escaped
+// "<sup>" reads as "10<sup>38</sup>" in the help window).
+TEST(HelpPages, NoPageShowsMarkupAsText) {
+  EnsureApp();
+  static const QRegularExpression tag(QStringLiteral("</?(sup|sub|b|i|code|br|p|span|table|tr|td)>"));
+  for (const QString& page : ui::HelpPageNames()) {
+    const QString text = QString::fromStdString(PlainText(PageSource(page)));
+    const QRegularExpressionMatch m = tag.match(text);
+    EXPECT_FALSE(m.hasMatch()) << page.toStdString() << " shows " << m.captured(0).toStdString();
+  }
+}
+
+// --- Menu paths -------------------------------------------------------------------------------
+
+// A menu path a page names: <span class="menu">Tools &gt; Tape Editor...</span>,
+// in the main window's menus, or with data-window="TapeWindow" in that
+// window's own.
+struct MenuPath {
+  std::string page, window, text;
+  QStringList steps;
+};
+
+std::vector<MenuPath> MenuPathsOfPages() {
+  static const QRegularExpression span(
+      QStringLiteral("<span class=\"menu\"(?: data-window=\"(\\w+)\")?>(.*?)</span>"),
+      QRegularExpression::DotMatchesEverythingOption);
+  std::vector<MenuPath> out;
+  for (const QString& page : ui::HelpPageNames()) {
+    auto it = span.globalMatch(PageSource(page));
+    while (it.hasNext()) {
+      const QRegularExpressionMatch m = it.next();
+      const std::string text = PlainText(m.captured(2));
+      MenuPath path{page.toStdString(), m.capturedLength(1) ? m.captured(1).toStdString() : "TalvoOutput", text, {}};
+      for (const QString& step : QString::fromStdString(text).split(QStringLiteral(" > ")))
+        path.steps << step.simplified();
+      out.push_back(std::move(path));
+    }
+  }
+  return out;
+}
+
+// An item's caption as the menu shows it: no "&" marker, no shortcut.
+QString Caption(const QAction* item) {
+  QString text = item->text().section('\t', 0, 0);
+  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  text.remove('&');
+  text.replace(QChar(1), QChar('&'));
+  return text.trimmed();
+}
+
+// Whether the steps lead through shown items of the menu bar.
+bool MenuBarHasPath(const QMenuBar* bar, const QStringList& steps) {
+  QList<QAction*> items = bar->actions();
+  for (qsizetype i = 0; i < steps.size(); ++i) {
+    const auto found = std::find_if(items.begin(), items.end(), [&](const QAction* a) {
+      return a->isVisible() && !a->isSeparator() && Caption(a) == steps[i];
+    });
+    if (found == items.end()) return false;
+    if (i + 1 == steps.size()) return true;
+    if (!(*found)->menu()) return false;
+    items = (*found)->menu()->actions();
+  }
+  return false;
+}
+
+class HelpMenuPaths : public Desktop {};
+
+// Every menu path a page names is one the user finds in the program's menus
+// as they read (in English, as the program starts), and no page names a path
+// in prose ("File menu, Open") that escapes this check.
+TEST_F(HelpMenuPaths, EveryMenuPathAPageNamesIsInTheRealMenus) {
+  ASSERT_TRUE(Start());
+  const std::vector<MenuPath> paths = MenuPathsOfPages();
+  ASSERT_GT(paths.size(), 40u);
+  std::set<std::string> windows;
+  for (const MenuPath& path : paths) {
+    windows.insert(path.window);
+    ui::TForm* form = ui::TApplication::Instance().Find(QString::fromStdString(path.window));
+    ASSERT_TRUE(form) << path.page << " names the window " << path.window;
+    const QMenuBar* bar = form->findChild<QMenuBar*>();
+    ASSERT_TRUE(bar) << path.window;
+    EXPECT_TRUE(MenuBarHasPath(bar, path.steps)) << path.page << ": " << path.text << " is not in the menus of " << path.window;
+  }
+  EXPECT_TRUE(windows.count("TapeWindow")) << "the tape window's own menus are checked too";
+
+  QStringList tops;
+  for (const QAction* a : Main().findChild<QMenuBar*>()->actions())
+    if (a->isVisible()) tops << QRegularExpression::escape(Caption(a));
+  ASSERT_TRUE(tops.contains(QStringLiteral("Tools")));
+  const QRegularExpression prose(QStringLiteral("\\b(%1) menu, [A-Z]").arg(tops.join('|')));
+  for (const QString& page : ui::HelpPageNames()) {
+    const QRegularExpressionMatch m = prose.match(QString::fromStdString(PlainText(PageSource(page))));
+    EXPECT_FALSE(m.hasMatch()) << page.toStdString() << " names a menu path in prose: " << m.captured(0).toStdString();
   }
 }
 

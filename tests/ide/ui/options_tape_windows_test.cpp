@@ -1,18 +1,23 @@
 // The Options dialog and the Tape Image Builder with its dialogs, as the
 // user meets them in the running program.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
+#include <QTabWidget>
+#include <QTabBar>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "desktop_fixture.h"
 #include "core/booted_spectrum.h"
@@ -200,6 +205,81 @@ TEST_F(SettingsWindows, FontTreePreviewAndCancel) {
   options->close();
 }
 
+// The "Editor font" tree dropped down in the Options shown by its menu
+// command: Escape puts it away, and so does a press elsewhere, which still
+// does its own work (Cancel closes Options). A folder typed into "Font
+// folder" is scanned as a browsed one is.
+TEST_F(SettingsWindows, TheFontTreeLetsGoOnEscapeAndAPressElsewhere) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  const fs::path fonts = dir / "Typed";
+  fs::create_directories(fonts);
+  ASSERT_TRUE(platform::WriteFileAtomic(fonts / "one.chr", std::vector<uint8_t>(768, 0x18)));
+  ui::TOptionsWindow* options = Options();
+  ASSERT_TRUE(options);
+  auto* tree = Control<QTreeWidget>(options, "TreeView1");
+  ASSERT_TRUE(tree);
+  bool afterEscape = true, dialogStayed = false, afterPress = true, typedScanned = false, cancelClosed = false;
+  int droppedDown = 0;
+  ASSERT_TRUE(CheckWhenShown(options, [&] { Main().MenuItemClick(44, nullptr); }, [&] {
+    auto* pages = Control<QTabWidget>(options, "PageControl1");
+    QTabBar* tabs = pages->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    auto* combo = Control<QComboBox>(options, "ComboBox4");
+    auto* folder = Control<QLineEdit>(options, "Edit1");
+    QTest::mouseClick(combo, Qt::LeftButton);
+    droppedDown += tree->isVisible();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : tree, Qt::Key_Escape);
+    afterEscape = tree->isVisible();
+    dialogStayed = options->isVisible();
+    QTest::mouseClick(combo, Qt::LeftButton);
+    droppedDown += tree->isVisible();
+    QTest::mouseClick(folder, Qt::LeftButton);
+    afterPress = tree->isVisible();
+    folder->selectAll();
+    QTest::keyClicks(folder, QString::fromStdString(fonts.string()));
+    QTest::keyClick(folder, Qt::Key_Return);
+    typedScanned = options->Fonts().FontFileList.size() == 2;
+    QTest::mouseClick(combo, Qt::LeftButton);
+    droppedDown += tree->isVisible();
+    QPushButton* cancel = Control<QPushButton>(options, "Button2");
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    cancelClosed = !options->isVisible();
+    if (options->isVisible()) {  // never left open: the test goes on
+      tree->hide();
+      options->close();
+    }
+  }));
+  EXPECT_EQ(droppedDown, 3);
+  EXPECT_FALSE(afterEscape) << "Escape left the tree down";
+  EXPECT_TRUE(dialogStayed);
+  EXPECT_FALSE(afterPress) << "a press elsewhere left the tree down";
+  EXPECT_TRUE(typedScanned) << "the typed folder was not scanned";
+  EXPECT_TRUE(cancelClosed) << "Cancel did not close Options";
+  EXPECT_FALSE(tree->isVisible());
+  EXPECT_EQ(settings.Opt_EditorFontFolder, Settings{}.Opt_EditorFontFolder) << "Cancel stores nothing";
+}
+
+// Options opens wide enough for its seven tabs to show whole, in every
+// interface language.
+TEST_F(SettingsWindows, OptionsShowsEveryTabWhole) {
+  ASSERT_TRUE(Start());
+  ui::TOptionsWindow* options = Options();
+  ASSERT_TRUE(options);
+  for (std::string_view language : kLanguages) {
+    settings.Opt_Language = std::string(language);
+    Main().OptionsApplied();
+    options->show();
+    QTabBar* tabs = Control<QTabWidget>(options, "PageControl1")->tabBar();
+    ASSERT_EQ(tabs->count(), 7);
+    QTest::qWait(20);
+    EXPECT_GE(tabs->width(), tabs->sizeHint().width()) << language;
+    EXPECT_LE(tabs->tabRect(6).right(), tabs->width()) << language;
+    for (QWidget* arrow : tabs->findChildren<QWidget*>()) EXPECT_FALSE(arrow->isVisible()) << language << ": scroll arrows";
+    options->close();
+  }
+}
+
 TEST_F(SettingsWindows, TheInstanceMarkerFollowsTheBox) {
   ASSERT_TRUE(Start());
   ui::TOptionsWindow* options = Options();
@@ -298,8 +378,121 @@ TEST_F(SettingsWindows, ExportTapAsksFirstAndWritesTheProgram) {
   EXPECT_EQ(TapeEntryText(entries[0]).rfind("Program: Untitled", 0), 0u) << TapeEntryText(entries[0]);
 }
 
+// A tape of blocks not yet saved is not replaced without a question: not by
+// a tape image opened from the recent files (the LOAD of File > Open), nor
+// by the tape window's Open Tape Image. No keeps the blocks; Yes opens the
+// image; a tape just saved or opened is replaced without asking.
+TEST_F(SettingsWindows, ReplacingUnsavedTapeBlocksAsksFirst) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.ErrorNotify.fill(false);  // a LOAD that goes on ends with a report the ROM prints
+  auto* tape = Form<ui::TTapeWindow>("TapeWindow");
+  ASSERT_TRUE(tape);
+  TapeList& list = Main().Emu().Zx().Tapes;
+  const std::string other = (dir / "other.tap").string();
+  const TTapeEntry program = *MakeProgramTapeEntry("other", 32768, std::vector<uint8_t>{0, 50, 2, 0, 0xEA, 13}, 6);
+  ASSERT_TRUE(SaveTapeImage(fileUi, other, std::span(&program, 1)));
+  tape->show();
+  tape->Item("Screen1")->trigger();  // Block > Add From Current... > Screen, twice
+  tape->Item("Screen1")->trigger();
+  ASSERT_EQ(list.TapeEntries.size(), 2u);
+  const auto asked = [&] {
+    return std::count_if(fileUi.questions.begin(), fileUi.questions.end(), [](const RecordingQtUi::Message& q) {
+      return q.text.rfind("The Tape Image Builder holds blocks that have not been saved.", 0) == 0;
+    });
+  };
+
+  // File > Recent Files > other.tap, answered No: the LOAD stops, the blocks stay.
+  Main().AddToMRUList(other);
+  Main().UpdateMenu();
+  fileUi.answer = MessageResult::No;
+  Main().Item("Item11")->trigger();
+  ASSERT_TRUE(WaitFor([&] { return asked() == 1; }, 5000)) << "no question before the tape was replaced";
+  QTest::qWait(200);
+  EXPECT_EQ(list.TapeEntries.size(), 2u);
+  EXPECT_EQ(TapeEntryText(list.TapeEntries[0]), "Bytes: Unnamed CODE 16384,6912");
+  EXPECT_TRUE(fileUi.messages.empty()) << "a declined question needs no telling: " << fileUi.messages[0].text;
+
+  // The tape window's File > Open Tape Image..., answered No, then Yes.
+  fileUi.dialogAnswer = {true, {other}, 0};
+  tape->Item("OpenTapeImage1")->trigger();
+  EXPECT_EQ(asked(), 2);
+  EXPECT_EQ(list.TapeEntries.size(), 2u);
+  fileUi.answer = MessageResult::Yes;
+  tape->Item("OpenTapeImage1")->trigger();
+  EXPECT_EQ(asked(), 3);
+  ASSERT_EQ(list.TapeEntries.size(), 1u);
+  EXPECT_EQ(tape->List()->topLevelItem(0)->text(1).toStdString(), "Program: other");
+
+  // Nothing unsaved: the opened tape, and one saved after a block was added,
+  // are replaced at once.
+  fileUi.answer = MessageResult::No;
+  tape->Item("OpenTapeImage1")->trigger();
+  tape->Item("Screen1")->trigger();
+  fileUi.dialogAnswer = {true, {(dir / "saved.tap").string()}, 0};
+  tape->Item("SaveImageAs1")->trigger();
+  fileUi.dialogAnswer = {true, {other}, 0};
+  tape->Item("OpenTapeImage1")->trigger();
+  EXPECT_EQ(asked(), 3);
+  EXPECT_EQ(list.TapeEntries.size(), 1u);
+  tape->close();
+}
+
+// A file that gives no block is refused with a word and the tape stays as it
+// was: an empty or damaged tape image opened in place of the tape, a bad TZX
+// file, and a file too large for one block added from a file.
+TEST_F(SettingsWindows, AFileThatGivesNoBlockIsRefusedAndTheTapeKept) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  auto* tape = Form<ui::TTapeWindow>("TapeWindow");
+  ASSERT_TRUE(tape);
+  TapeList& list = Main().Emu().Zx().Tapes;
+  list.TapeEntries.clear();
+  tape->show();
+  tape->Item("Screen1")->trigger();
+  ASSERT_EQ(list.TapeEntries.size(), 1u);
+  std::vector<uint8_t> noise(5000);
+  uint32_t seed = 12345;
+  for (uint8_t& b : noise) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+  ASSERT_TRUE(ReadTapImage(noise).empty()) << "the noise must hold no block";
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "empty.tap", std::string_view()));
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "noise.tap", noise));
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "noise.tzx", noise));
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "big.bin", std::vector<uint8_t>(100000, 7)));
+  fileUi.answer = MessageResult::Yes;  // to any question: the tape would go
+  struct Case {
+    const char* file;
+    const char* item;
+    const char* says;     // the message's text holds this
+    const char* caption;
+  } cases[] = {
+      {"empty.tap", "OpenTapeImage1", "no header block followed by its data block", "File Error"},
+      {"noise.tap", "OpenTapeImage1", "no header block followed by its data block", "File Error"},
+      {"noise.tzx", "OpenTapeImage1", "does not appear to be a valid TZX File", "Unknown Tape File"},
+      {"big.bin", "FromFile1", "it holds 100000 bytes, and a tape block holds 0 to 65533 bytes", "File Error"},
+  };
+  for (const Case& c : cases) {
+    fileUi.messages.clear();
+    fileUi.dialogAnswer = {true, {(dir / c.file).string()}, 0};
+    tape->Item(QString::fromLatin1(c.item))->trigger();
+    ASSERT_EQ(fileUi.messages.size(), 1u) << c.file;
+    EXPECT_NE(fileUi.messages[0].text.find(c.says), std::string::npos) << fileUi.messages[0].text;
+    EXPECT_NE(fileUi.messages[0].text.find(c.file), std::string::npos) << fileUi.messages[0].text;
+    EXPECT_EQ(fileUi.messages[0].caption, c.caption) << c.file;
+    ASSERT_EQ(list.TapeEntries.size(), 1u) << c.file;
+    EXPECT_EQ(tape->List()->topLevelItemCount(), 1) << c.file;
+  }
+  // Any file is added as CODE, so "All Supported Types" offers raw binaries.
+  ASSERT_FALSE(fileUi.dialogs.empty());
+  EXPECT_EQ(fileUi.dialogs.back().Title, "Insert From File");
+  EXPECT_NE(fileUi.dialogs.back().Filters[0].Patterns.find("*.bin;"), std::string::npos)
+      << fileUi.dialogs.back().Filters[0].Description;
+  tape->close();
+}
+
 // The block properties dialog through the window's Properties button: a
-// refused line keeps it open with the name stored; Okay stores the line.
+// refused line says what is allowed and puts the focus on the line box,
+// keeping the dialog open with the name stored; Okay stores the line.
 TEST_F(SettingsWindows, BlockPropertiesThroughTheTapeWindow) {
   ASSERT_TRUE(Start());
   auto* tape = Form<ui::TTapeWindow>("TapeWindow");
@@ -308,30 +501,66 @@ TEST_F(SettingsWindows, BlockPropertiesThroughTheTapeWindow) {
   TapeList& list = Main().Emu().Zx().Tapes;
   const std::vector<uint8_t> image = {0, 10, 2, 0, 0xE2, 13};
   list.AddTapeEntry(*MakeProgramTapeEntry("prog", 10, image, 6));
+  list.AddTapeEntry(*MakeCodeTapeEntry("code", 30000, std::vector<uint8_t>(4, 1)));
   tape->show();
   tape->UpdateTapeList();
-  tape->Select(0);
-  bool stayed = false;
-  ASSERT_TRUE(CheckWhenShown(dialog, [&] { QTest::mouseClick(Control<QPushButton>(tape, "Button4"), Qt::LeftButton); },
-                             [&] {
-                               auto* name = Control<QLineEdit>(dialog, "Edit1");
-                               auto* line = Control<QLineEdit>(dialog, "Edit2");
-                               EXPECT_EQ(line->text().toStdString(), "10");
-                               name->setText("AB");
-                               line->setText("40000");
-                               dialog->Okay();
-                               stayed = dialog->isVisible();
-                               line->setText("20");
-                               dialog->Okay();
-                             }));
-  EXPECT_TRUE(stayed);
+  const auto edit = [&](int row, const std::function<void()>& check) {
+    tape->Select(static_cast<size_t>(row));
+    return CheckWhenShown(dialog, [&] { QTest::mouseClick(Control<QPushButton>(tape, "Button4"), Qt::LeftButton); }, check);
+  };
+  auto* okay = [&] {
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+      if (b->text() == "Okay") return b;
+    return static_cast<QPushButton*>(nullptr);
+  }();
+  ASSERT_TRUE(okay);
+  struct Refusal {
+    bool stayed = false, focused = false;
+    std::string text, caption;
+  };
+  const auto refuse = [&](QLineEdit* box, const char* typed) {
+    fileUi.messages.clear();
+    box->clear();
+    QTest::keyClicks(box, typed);
+    QTest::mouseClick(okay, Qt::LeftButton);
+    Refusal r;
+    r.stayed = dialog->isVisible();
+    r.focused = box->hasFocus() || QApplication::focusWidget() == box;
+    if (!fileUi.messages.empty()) r = {r.stayed, r.focused, fileUi.messages.back().text, fileUi.messages.back().caption};
+    return r;
+  };
+  std::vector<Refusal> lines, starts;
+  ASSERT_TRUE(edit(0, [&] {
+    auto* name = Control<QLineEdit>(dialog, "Edit1");
+    auto* line = Control<QLineEdit>(dialog, "Edit2");
+    EXPECT_EQ(line->text().toStdString(), "10");
+    name->setText("AB");
+    for (const char* typed : {"40000", "abc"}) lines.push_back(refuse(line, typed));
+    line->setText("20");
+    QTest::mouseClick(okay, Qt::LeftButton);
+  }));
+  ASSERT_TRUE(edit(1, [&] {
+    starts.push_back(refuse(Control<QLineEdit>(dialog, "Edit7"), "70000"));
+    dialog->close();
+  }));
+  for (const Refusal& r : lines) {
+    EXPECT_TRUE(r.stayed);
+    EXPECT_TRUE(r.focused);
+    EXPECT_EQ(r.text, "Valid Line Numbers range from 0 to 9999");
+    EXPECT_EQ(r.caption, "Invalid Line Number");
+  }
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_TRUE(starts[0].stayed);
+  EXPECT_TRUE(starts[0].focused);
+  EXPECT_EQ(starts[0].text, "Valid Start Addresses range from 0 to 65535");
+  EXPECT_EQ(starts[0].caption, "Invalid Address");
   EXPECT_EQ(TapeEntryText(list.TapeEntries[0]), "Program: AB LINE 20");
   EXPECT_EQ(tape->List()->topLevelItem(0)->text(1).toStdString(), "Program: AB LINE 20");
   tape->close();
 }
 
-// The add-memory-block dialog: expressions, refused values, and a close by
-// the frame counts as Cancel.
+// The add-memory-block dialog: expressions, refusals that say what is
+// allowed with the focus on the box, and a close by the frame adds nothing.
 TEST_F(SettingsWindows, MemoryBlockDialogValuesAndClosing) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Boot());
@@ -341,24 +570,81 @@ TEST_F(SettingsWindows, MemoryBlockDialogValuesAndClosing) {
   TapeList& list = Main().Emu().Zx().Tapes;
   list.TapeEntries.clear();
   tape->show();
-  const auto addBlock = [&](const char* start, const char* length, bool frameClose) {
+  struct Outcome {
+    std::string text, caption;
+    std::string focus;
+  };
+  const auto addBlock = [&](const char* start, const char* length) {
+    Outcome o;
+    fileUi.messages.clear();
     CheckWhenShown(dialog, [&] { tape->MenuItemClick(ui::TTapeWindow::tAddMemory, nullptr); }, [&] {
       QTest::keyClicks(Control<QLineEdit>(dialog, "Edit1"), start);
       QTest::keyClicks(Control<QLineEdit>(dialog, "Edit2"), length);
       QTest::keyClick(Control<QLineEdit>(dialog, "Edit2"), Qt::Key_Return);
+      if (!fileUi.messages.empty()) {
+        o = {fileUi.messages.back().text, fileUi.messages.back().caption, {}};
+        if (QWidget* f = QApplication::focusWidget()) o.focus = f->objectName().toStdString();
+      }
       if (dialog->isVisible()) dialog->close();  // refused: the frame closes it
     });
-    (void)frameClose;
+    return o;
   };
-  addBlock("16384+6144", "768", false);
+  EXPECT_TRUE(addBlock("16384+6144", "768").text.empty());
   ASSERT_EQ(list.TapeEntries.size(), 1u);
   EXPECT_EQ(TapeEntryText(list.TapeEntries[0]), "Bytes: Unnamed CODE 22528,768");
-  addBlock("70000", "10", true);   // refused, then closed by the frame
-  addBlock("100", "65536", true);  // refused
+  struct Case {
+    const char *start, *length, *text, *caption, *focus;
+  } cases[] = {
+      {"abc", "10", "Valid Start Addresses range from 0 to 65535", "Invalid Address", "Edit1"},
+      {"70000", "10", "Valid Start Addresses range from 0 to 65535", "Invalid Address", "Edit1"},
+      {"100", "65536", "Valid Block Lengths range from 1 to 65533 bytes", "Invalid Length", "Edit2"},
+      {"100", "0", "Valid Block Lengths range from 1 to 65533 bytes", "Invalid Length", "Edit2"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = addBlock(c.start, c.length);
+    EXPECT_EQ(o.text, c.text) << c.start << " " << c.length;
+    EXPECT_EQ(o.caption, c.caption) << c.start << " " << c.length;
+    EXPECT_EQ(o.focus, c.focus) << c.start << " " << c.length;
+  }
   EXPECT_EQ(list.TapeEntries.size(), 1u) << "no block added again";
   EXPECT_EQ(dialog->BlockStart, 0);
   EXPECT_EQ(dialog->BlockLength, 0);
   tape->close();
+}
+
+// Tools > Memory grabber...: Return in the size box is Okay, as in the
+// address box; a refused size says what is allowed.
+TEST_F(SettingsWindows, MemoryGrabberTakesReturnInEitherBox) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  auto* grabber = Form<ui::TForm>("BinaryGrabWindow");
+  auto* binary = Form<ui::TBinaryWindow>("BinaryWindow");
+  ASSERT_TRUE(grabber && binary);
+  QTimer closer;  // the binary window the grab fills comes up modally
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (binary->isVisible()) binary->close();
+  });
+  closer.start(20);
+  bool closedByReturn = false;
+  std::string refusal;
+  ASSERT_TRUE(CheckWhenShown(grabber, [&] { Main().MenuItemClick(48, nullptr); }, [&] {
+    auto* address = Control<QLineEdit>(grabber, "Edit4");
+    auto* size = Control<QLineEdit>(grabber, "Edit2");
+    address->setText("16384");
+    size->clear();
+    QTest::keyClicks(size, "0");
+    QTest::keyClick(size, Qt::Key_Return);
+    if (!fileUi.messages.empty()) refusal = fileUi.messages.back().text;
+    size->clear();
+    QTest::keyClicks(size, "6912");
+    QTest::keyClick(size, Qt::Key_Return);
+    closedByReturn = !grabber->isVisible();
+    if (grabber->isVisible()) grabber->close();
+  }));
+  EXPECT_EQ(refusal, "Valid block sizes are in the range 1 to 65535 bytes");
+  EXPECT_TRUE(closedByReturn);
+  ASSERT_FALSE(binary->Queue().Objects.empty());
+  EXPECT_EQ(binary->Queue().Objects.back().Name, "Memory Block (16384, 6912)");
 }
 
 }  // namespace
