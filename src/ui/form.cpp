@@ -153,6 +153,12 @@ void TForm::SettlePlacement(int round) {
     return;
   }
   const QMargins m = FrameMargins(this);
+  // Moved since by the program or the user (not by the window manager
+  // framing it, which changes the margins): that place stands.
+  if (round > 0 && m == settleMargins_ && frameGeometry() != settleFrame_) {
+    placed_.reset();
+    return;
+  }
   if (!m.isNull()) g_frameGuess = m;
   const TRect want = *placed_;
   // Window managers frame a window some time after it is shown: the frame is
@@ -163,6 +169,8 @@ void TForm::SettlePlacement(int round) {
     return;
   }
   if (frameGeometry() != QRect(want.Left, want.Top, want.Width, want.Height)) PlaceFrame(want);
+  settleFrame_ = frameGeometry();
+  settleMargins_ = FrameMargins(this);
   const int serial = ++settleSerial_;
   QTimer::singleShot(kWaitMs[round], this, [this, round, serial] {
     if (serial == settleSerial_) SettlePlacement(round + 1);

@@ -115,6 +115,10 @@ class TForm : public QMainWindow {
   // The frame asked for, until the window has been seen framed at it.
   std::optional<TRect> placed_;
   QSize placedSize_;
+  // The frame and its margins as last checked while settling: a frame moved
+  // since with the same margins was moved by the user or the program.
+  QRect settleFrame_;
+  QMargins settleMargins_;
   // Shown at least once: the frame's margins are the window manager's.
   bool framed_ = false;
   int settleSerial_ = 0;

@@ -114,7 +114,7 @@ std::string DisassemblerSpelling(const std::string& text) {
   return s;
 }
 
-struct Program {
+struct ToolProgram {
   std::vector<std::string> texts;  // concrete instruction per slot
   std::string source;              // ORG per slot
 };
@@ -122,9 +122,9 @@ struct Program {
 // Every template text but "IM 0/1", in slots; with pasmoOnly the forms pasmo
 // lacks are left out. "OUT (C), 0" has a template but no key reaches it (its
 // operand is a value), so its slot holds the bytes, to check the text.
-Program MakeProgram(bool pasmoOnly) {
+ToolProgram MakeToolProgram(bool pasmoOnly) {
   static const std::regex copyForm(R"(^LD \w, (RLC|RRC|RL|RR|SLA|SRA|SLL|SRL|RES|SET) )");
-  Program p;
+  ToolProgram p;
   int serial = 0;
   for (int32_t number : TemplateIndex()) {
     std::string tpl(TemplateText(number));
@@ -164,7 +164,7 @@ std::vector<uint8_t> AssembleOurs(const std::string& source, int* errors) {
 TEST(ExternalTools, EveryInstructionReadsBackThroughZ80dasm) {
   const std::string z80dasm = FindTool("z80dasm");
   if (z80dasm.empty()) MISSING_TEST_INPUT() << "z80dasm is not installed";
-  Program program = MakeProgram(false);
+  ToolProgram program = MakeToolProgram(false);
   ASSERT_EQ(program.texts.size(), 1129u);
   int errors = 0;
   std::vector<uint8_t> memory = AssembleOurs(program.source, &errors);
@@ -203,7 +203,7 @@ TEST(ExternalTools, EveryInstructionReadsBackThroughZ80dasm) {
 TEST(ExternalTools, SharedInstructionsGiveTheSameBytesAsPasmo) {
   const std::string pasmo = FindTool("pasmo");
   if (pasmo.empty()) MISSING_TEST_INPUT() << "pasmo is not installed";
-  Program program = MakeProgram(true);
+  ToolProgram program = MakeToolProgram(true);
   ASSERT_EQ(program.texts.size(), 791u);
   int errors = 0;
   std::vector<uint8_t> ours = AssembleOurs(program.source, &errors);

@@ -32,7 +32,7 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.line; }
 
-class ParseLineCases : public testing::TestWithParam<Case> {};
+class ParseLineCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ParseLineCases, Verdict) {
   const Case& c = GetParam();
@@ -51,7 +51,7 @@ TEST_P(ParseLineCases, Verdict) {
 // Line classes, numbering, the statement driver and the expression check.
 INSTANTIATE_TEST_SUITE_P(
     Driver, ParseLineCases,
-    testing::Values(
+    ::testing::Values(
         Case{"", 0, "Ok, ", "§1LineNumber§0/§1Statement§0/§1Expression", 0, 0, 0},
         Case{"10", 0, "Ok, ", "LineNumber [§1Statement§1]", 0, 0, 0},
         Case{"10   ", 0, "Ok, ", "LineNumber [§1Statement§1]", 0, 0, 0},
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Expression scanner: operators, types, brackets, subscripts and slices.
 INSTANTIATE_TEST_SUITE_P(
     Expressions, ParseLineCases,
-    testing::Values(
+    ::testing::Values(
         Case{"a$+1", -2, "Cannot Add a String to a Numeric.", nullptr, 1, 5, 1},
         Case{"a$=1", -2, "Cannot Compare a String to a Numeric.", nullptr, 1, 5, 1},
         Case{"a$ AND 1", 0, "Ok, ", "§1String Expression", 0, 0, 1},
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Statement rules and their templates.
 INSTANTIATE_TEST_SUITE_P(
     Statements, ParseLineCases,
-    testing::Values(
+    ::testing::Values(
         Case{"BEEP 1", -1, "Expecting a Comma", "BEEP Duration§2, §0Pitch§4 [Statement]", 7, 7, 1},
         Case{"BEEP 1,2", 22, "Ok", "BEEP Duration, §0Pitch§4 [Statement]", 0, 0, 1},
         Case{"RUN", 22, "Ok", "RUN [§1Line Number§0]§4 [Statement]", 0, 0, 1},
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
 // accept broken ones.
 INSTANTIATE_TEST_SUITE_P(
     Mended, ParseLineCases,
-    testing::Values(
+    ::testing::Values(
         // A number may end in its decimal point.
         Case{"PRINT 5.", 22, "Ok", nullptr, 0, 0, 1},
         Case{"PRINT .", -1, "Expecting an Expression.", nullptr, 7, 8, 1},

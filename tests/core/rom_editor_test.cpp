@@ -261,7 +261,7 @@ TEST(EditorTraps, EnterWithDamagedEditLinePointers) {
       {0x6000, 0x6000, 0x5000, 0x20},  // INPUT: WORKSP above STKBOT
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.eline << " " << c.worksp);
+    SCOPED_TRACE(::testing::Message() << std::hex << c.eline << " " << c.worksp);
     auto zx = Boot();
     REQUIRE_BOOTED(zx);
     Machine& m = zx->M();

@@ -56,7 +56,7 @@ class FakeClock : public PacingClock {
   }
 };
 
-class RecordingHost : public SoundHost {
+class RecordingSoundHost : public SoundHost {
  public:
   std::vector<std::string> errors;
   void ShowSoundError(const std::string& text) override { errors.push_back(text); }

@@ -19,7 +19,7 @@ class SoundWriter : public ::testing::Test {
   Sound snd{ay};
   FakeOutput out;
   FakeClock clock;
-  RecordingHost host;
+  RecordingSoundHost host;
   RecordingClicks clicks;
 
   void Start(SoundSettings s) {

@@ -41,7 +41,7 @@ void WriteQuick(const fs::path& file, const std::vector<uint8_t>& bytes) {
   std::fclose(f);
 }
 
-std::string ReadText(const fs::path& file) {
+std::string ReadFileText(const fs::path& file) {
   auto b = platform::ReadWholeFile(file);
   return b ? Text(*b) : std::string("<missing>");
 }
@@ -61,7 +61,7 @@ std::vector<uint8_t> BlockFile(uint8_t type, std::string_view name, uint16_t len
   return file;
 }
 
-std::vector<uint8_t> Counting(size_t n) {
+std::vector<uint8_t> CountingBytes(size_t n) {
   std::vector<uint8_t> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 7 + 1);
   return v;
@@ -199,12 +199,12 @@ TEST(LoadProgram, DamagedSnapshotsAreSnapshotErrors) {
 
 TEST(LoadProgram, TapeImageReplacesTheTapeAndRedirectsLoad) {
   TempDir dir;
-  std::vector<TTapeEntry> entries = {*MakeCodeTapeEntry("a", 40000, Counting(10)),
-                                     *MakeCodeTapeEntry("b", 40000, Counting(20))};
+  std::vector<TTapeEntry> entries = {*MakeCodeTapeEntry("a", 40000, CountingBytes(10)),
+                                     *MakeCodeTapeEntry("b", 40000, CountingBytes(20))};
   Write(dir / "t.tap", BuildTapImage(entries));
   Write(dir / "empty.tap", {});
   BackEndBench b;
-  b.tape.AddTapeEntry(*MakeCodeTapeEntry("old", 1, Counting(1)));
+  b.tape.AddTapeEntry(*MakeCodeTapeEntry("old", 1, CountingBytes(1)));
   b.tape.TapePosition = 1;
   // The block not saved is not lost without a question: No stops the LOAD.
   FileContext declined = b.Context((dir / "t.tap").string());
@@ -339,11 +339,11 @@ TEST(FileNames, ProgramNamesGetATypeThatIsReadBack) {
 
 TEST(LoadCode, StartLengthAndFileKindDecideTheBlock) {
   TempDir dir;
-  Write(dir / "pic.scr", Counting(6912));
-  Write(dir / "raw.bin", Counting(300));
-  Write(dir / "big.tvc", BlockFile(3, "big", 10000, 30000, Counting(10000)));
-  Write(dir / "shot.tvc", BlockFile(3, "shot", 6912, 16384, Counting(6912)));
-  Write(dir / "cut.tvc", BlockFile(3, "cut", 500, 30000, Counting(100)));
+  Write(dir / "pic.scr", CountingBytes(6912));
+  Write(dir / "raw.bin", CountingBytes(300));
+  Write(dir / "big.tvc", BlockFile(3, "big", 10000, 30000, CountingBytes(10000)));
+  Write(dir / "shot.tvc", BlockFile(3, "shot", 6912, 16384, CountingBytes(6912)));
+  Write(dir / "cut.tvc", BlockFile(3, "cut", 500, 30000, CountingBytes(100)));
   struct Case {
     const char* file;
     uint16_t start, length;
@@ -376,7 +376,7 @@ TEST(LoadCode, StartLengthAndFileKindDecideTheBlock) {
     EXPECT_EQ(HeaderWord(b, 13), k.wantStart) << where;
     EXPECT_EQ(HeaderWord(b, 11), k.wantLength) << where;
     ASSERT_EQ(b.transfer.TransferData.size(), k.wantLength) << where;
-    EXPECT_EQ(b.transfer.TransferData[0], Counting(1)[0]) << where;
+    EXPECT_EQ(b.transfer.TransferData[0], CountingBytes(1)[0]) << where;
     EXPECT_EQ(b.RequestedName(), HeaderNameFromFile(k.file)) << where;
   }
 }
@@ -398,16 +398,16 @@ TEST(LoadCode, CancelledDialogOffersScreensOnlyWithAnAddress) {
 
 TEST(LoadArray, TypeLengthAndTheFilesOwnName) {
   TempDir dir;
-  Write(dir / "nums.tvd", BlockFile(1, "nums", 8, 0x8100, Counting(8)));
-  Write(dir / "chars.tvd", BlockFile(2, "chars", 5, 0xC100, Counting(5)));
-  Write(dir / "short.tvd", BlockFile(1, "short", 50, 0x8100, Counting(8)));
+  Write(dir / "nums.tvd", BlockFile(1, "nums", 8, 0x8100, CountingBytes(8)));
+  Write(dir / "chars.tvd", BlockFile(2, "chars", 5, 0xC100, CountingBytes(5)));
+  Write(dir / "short.tvd", BlockFile(1, "short", 50, 0x8100, CountingBytes(8)));
   Write(dir / "tiny.tvd", Bytes("\x01\x02"));
 
   BackEndBench b;
   b.Request(1, "list", 0, 0);
   FileContext c = b.Context((dir / "nums.tvd").string());
   ASSERT_EQ(LoadNumberArrayFile(c), LoadResult::Ready);
-  EXPECT_EQ(b.transfer.TransferData, Counting(8));
+  EXPECT_EQ(b.transfer.TransferData, CountingBytes(8));
   EXPECT_EQ(HeaderWord(b, 13), 0x8100);
   // The typed name differs from the file's: the file's own name answers.
   EXPECT_EQ(b.RequestedName(), "nums      ");
@@ -457,7 +457,7 @@ TEST(SaveProgram, WritesBasTextWithRecentFileAndChecksum) {
   s.Header(0, 0, 10);
   FileContext c = s.Context((dir / "prog").string());
   ASSERT_TRUE(SaveProgramFile(c));
-  const std::string text = ReadText(dir / "prog.bas");
+  const std::string text = ReadFileText(dir / "prog.bas");
   EXPECT_NE(text.find("Auto 10"), std::string::npos);
   EXPECT_NE(text.find("  10 PRINT \"hi\""), std::string::npos);
   EXPECT_EQ(text.rfind("Check ", 0), 0u);
@@ -471,7 +471,7 @@ TEST(SaveProgram, WritesBasTextWithRecentFileAndChecksum) {
   noted.Header(0, 0, 10);
   FileContext cn = noted.Context((dir / "noted").string());
   ASSERT_TRUE(SaveProgramFile(cn));
-  EXPECT_NE(ReadText(dir / "noted.bas").find("#Note 00000000 check the loop\r\n#Note 00000000 10:1 PRINT\r\n"),
+  EXPECT_NE(ReadFileText(dir / "noted.bas").find("#Note 00000000 check the loop\r\n#Note 00000000 10:1 PRINT\r\n"),
             std::string::npos);
 
   SaveBench backup;
@@ -539,15 +539,15 @@ TEST(SaveCode, RawOrWithHeaderByExtension) {
   s.Header(3, 10, 40000);
   FileContext c = s.Context((dir / "scr.bin").string());
   ASSERT_TRUE(SaveCodeFile(c));
-  EXPECT_EQ(ReadText(dir / "scr.bin"), Text(std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(ReadFileText(dir / "scr.bin"), Text(std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 
   s.Header(3, 10, 40000);
   FileContext c2 = s.Context((dir / "shot").string());
   ASSERT_TRUE(SaveCodeFile(c2));
-  const std::string tvc = ReadText(dir / "shot.tvc");
+  const std::string tvc = ReadFileText(dir / "shot.tvc");
   ASSERT_EQ(tvc.size(), 27u);
   EXPECT_EQ(tvc.substr(1, 10), "shot      ");
-  EXPECT_EQ(tvc.substr(17), ReadText(dir / "scr.bin"));
+  EXPECT_EQ(tvc.substr(17), ReadFileText(dir / "scr.bin"));
 
   // A block running past 65535 wraps to 0 as the ROM's own SAVE would.
   s.areas.m.Memory[0xFFFF] = 0x77;
@@ -555,7 +555,7 @@ TEST(SaveCode, RawOrWithHeaderByExtension) {
   s.Header(3, 2, 0xFFFF);
   FileContext c3 = s.Context((dir / "wrap.bin").string());
   ASSERT_TRUE(SaveCodeFile(c3));
-  EXPECT_EQ(ReadText(dir / "wrap.bin"), "\x77\x66");
+  EXPECT_EQ(ReadFileText(dir / "wrap.bin"), "\x77\x66");
 }
 
 TEST(SaveArray, NameGetsTvdAndBecomesTheHeaderName) {
@@ -566,7 +566,7 @@ TEST(SaveArray, NameGetsTvdAndBecomesTheHeaderName) {
   s.Header(1, 4, 0x8100);
   FileContext c = s.Context((dir / "list.txt").string());
   ASSERT_TRUE(SaveArrayFile(c));
-  const std::string tvd = ReadText(dir / "list.txt.tvd");
+  const std::string tvd = ReadFileText(dir / "list.txt.tvd");
   ASSERT_EQ(tvd.size(), 21u);
   EXPECT_EQ(tvd.substr(1, 10), "list.txt  ");
   EXPECT_EQ(tvd.substr(17), "\x40\x41\x42\x43");
@@ -592,7 +592,7 @@ TEST(SaveProgramAs, AutostartOptionAndUntitled) {
     s.settings.Opt_Autostart = autostart;
     FileContext c = s.Context("");
     ASSERT_TRUE(SaveProgramAs(c, (dir / "as.bas").string()));
-    EXPECT_EQ(ReadText(dir / "as.bas").find("Auto 1\r\n") != std::string::npos, autostart);
+    EXPECT_EQ(ReadFileText(dir / "as.bas").find("Auto 1\r\n") != std::string::npos, autostart);
     EXPECT_FALSE(c.reportRaised);
   }
   SaveBench s;
@@ -644,7 +644,7 @@ TEST(SaveProgramBlock, EntryTextWithVariablesAndNoMemoryChange) {
   FileContext c = s.Context("");
   ASSERT_TRUE(SaveProgramBlock(c, *entry));
   EXPECT_EQ(s.areas.m.Memory, before);
-  const std::string text = ReadText(dir / "block.bas");
+  const std::string text = ReadFileText(dir / "block.bas");
   EXPECT_NE(text.find("Auto 10"), std::string::npos);
   EXPECT_NE(text.find("  10 PRINT a"), std::string::npos);
   EXPECT_NE(text.find("Var a: Num = 7"), std::string::npos) << text;
@@ -664,8 +664,8 @@ TEST(LoadFilesFuzz, MutatedCodeDataAndBasFilesNeverCrash) {
   const fs::path dir = (fs::is_directory(shm, ec) ? shm : fs::temp_directory_path()) /
                        ("talvoc_fuzz_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  const std::vector<uint8_t> tvc = BlockFile(3, "c", 200, 30000, Counting(200));
-  const std::vector<uint8_t> tvd = BlockFile(1, "d", 11, 0x8100, Counting(11));
+  const std::vector<uint8_t> tvc = BlockFile(3, "c", 200, 30000, CountingBytes(200));
+  const std::vector<uint8_t> tvd = BlockFile(1, "d", 11, 0x8100, CountingBytes(11));
   const std::vector<uint8_t> bas =
       Bytes("Check 00000000\r\nAuto 10\r\n#Note hi\r\n  10 PRINT \"a\\{i2}b\";1.5: GO TO @x\r\n@x:\r\n  20 REM \\\r\n more\r\na$ = \"x\"\r\nb(2) = 1,2\r\n");
   std::mt19937 rng(42);
@@ -727,8 +727,8 @@ TEST(SaveProgram, ZeroLengthLineRecordIsWrittenAsListShowsIt) {
   FileContext c = s.Context((dir / "saved").string());
   ASSERT_TRUE(SaveProgramFile(c));
   const std::string listed = "  10 PRINT 1\r\n  20 \\#000\\#030\\#002\\#000 STOP\r\n";
-  const std::string text = ReadText(dir / "saved.bas");
+  const std::string text = ReadFileText(dir / "saved.bas");
   EXPECT_NE(text.find(listed), std::string::npos) << text;
   ASSERT_TRUE(WriteListingText(s.areas.m, (dir / "dump.txt").string(), 0x8000, ui, nullptr));
-  EXPECT_EQ(ReadText(dir / "dump.txt"), listed);
+  EXPECT_EQ(ReadFileText(dir / "dump.txt"), listed);
 }

@@ -12,7 +12,7 @@ namespace talvoc::graphics {
 namespace {
 
 enum Style { kLinear, kRectangular, kCircular, kRadial };
-constexpr int kOrdered16 = 4, kFloydSteinberg = 6;
+constexpr int kMethodOrdered16 = 4, kMethodFloydSteinberg = 6;
 
 LevelMap Build(GradientBuilder& builder, int w, int h, int style, int rotation, int repeats) {
   LevelMap map(w, h);
@@ -239,7 +239,7 @@ TEST(GradientBuilder, DitheringKeepsTheLastQuarterOfTheDoubledMap) {
     return map;
   };
   // The ordered table meets pixel (c, r) at column 5 + c, row 3 + r.
-  const LevelMap ordered = dithered(5, 3, 30, kOrdered16);
+  const LevelMap ordered = dithered(5, 3, 30, kMethodOrdered16);
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 5; ++c) {
       const int tc = (5 + c) % 4, tr = (3 + r) % 4;
@@ -247,7 +247,7 @@ TEST(GradientBuilder, DitheringKeepsTheLastQuarterOfTheDoubledMap) {
     }
   // Alone, 64 gives 0; in the last quarter it arrives with the error of the
   // three before it (64 + 4 + 29 + 44 = 141) and gives 255.
-  EXPECT_EQ(dithered(1, 1, 64, kFloydSteinberg).At(0, 0), 255);
+  EXPECT_EQ(dithered(1, 1, 64, kMethodFloydSteinberg).At(0, 0), 255);
   // No method, or an unknown one: the levels as they are.
   EXPECT_EQ(dithered(3, 2, 77, -1).Levels, std::vector<uint8_t>(6, 77));
   EXPECT_EQ(dithered(3, 2, 77, 15).Levels, std::vector<uint8_t>(6, 77));
@@ -259,10 +259,10 @@ TEST(GradientBuilder, PreviewDitheredWithSixteenLevelsMatchesTheMapAlone) {
   for (int style : {kLinear, kRectangular, kCircular, kRadial}) {
     GradientBuilder builder;
     LevelMap dithered(128, 128), plain(128, 128);
-    builder.BuildGradient(dithered, style, 30, 1, true, kOrdered16);
-    builder.BuildGradient(plain, style, 30, 1, false, kOrdered16);
+    builder.BuildGradient(dithered, style, 30, 1, true, kMethodOrdered16);
+    builder.BuildGradient(plain, style, 30, 1, false, kMethodOrdered16);
     std::mt19937 rng(1);
-    DitherGradient(plain, kOrdered16, rng);
+    DitherGradient(plain, kMethodOrdered16, rng);
     EXPECT_EQ(dithered.Levels, plain.Levels) << style;
   }
 }
@@ -274,7 +274,7 @@ TEST(GradientBuilder, EmptyMapsAndUnknownStyles) {
     map.Width = w;
     map.Height = h;
     map.Levels = {1, 2, 3};
-    builder.BuildGradient(map, kLinear, 0, 0, true, kFloydSteinberg);
+    builder.BuildGradient(map, kLinear, 0, 0, true, kMethodFloydSteinberg);
     EXPECT_EQ(map.Levels, (std::vector<uint8_t>{1, 2, 3}));
   }
   LevelMap kept(2, 2);
@@ -285,7 +285,7 @@ TEST(GradientBuilder, EmptyMapsAndUnknownStyles) {
   LevelMap unsized;
   unsized.Width = 3;
   unsized.Height = 2;
-  builder.BuildGradient(unsized, kRadial, 0, 0, true, kFloydSteinberg);
+  builder.BuildGradient(unsized, kRadial, 0, 0, true, kMethodFloydSteinberg);
   EXPECT_EQ(unsized.Levels.size(), 6u);
 }
 

@@ -16,7 +16,7 @@ using test::UndoBench;
 using Bytes = std::vector<uint8_t>;
 using Cmd = ScrPaint::SelectionCommand;
 
-std::string Str(std::initializer_list<int> bytes) {
+std::string ByteString(std::initializer_list<int> bytes) {
   std::string s;
   for (int b : bytes) s += static_cast<char>(b);
   return s;
@@ -66,7 +66,7 @@ TEST(PaintUndo, AFreehandDotIsRecordedAsOneByteOfOnePart) {
   UndoBench b;
   b.Drag(1, 1, 2, 1, 2);  // the freehand tool, one pixel at (1, 2)
   ASSERT_EQ(b.image().UndoList.size(), 1u);
-  EXPECT_EQ(b.image().UndoList[0], "Freehand drawing" + Str({0xFF, 0x01, 0x01, 0x00, 0xC3, 0x00, 0x01, 0x00, 0x00}));
+  EXPECT_EQ(b.image().UndoList[0], "Freehand drawing" + ByteString({0xFF, 0x01, 0x01, 0x00, 0xC3, 0x00, 0x01, 0x00, 0x00}));
   EXPECT_EQ(UndoRecordName(b.image().UndoList[0]), "Freehand drawing");
 }
 
@@ -78,10 +78,10 @@ TEST(PaintUndo, EncodeUndoDiffKeepsTheChangedStretchOrTheWholeArray) {
   };
   const Case cases[] = {
       {"equal", {1, 2, 3}, {1, 2, 3}, ""},
-      {"one byte", {1, 2, 3}, {1, 9, 3}, Str({1, 0, 2, 0, 1, 0, 2})},
-      {"first to last", {1, 2, 3, 4}, {0, 2, 3, 0}, Str({1, 0, 1, 0, 4, 0, 1, 2, 3, 4})},
-      {"longer", {7, 8}, {7, 8, 9}, Str({0, 0, 2, 0, 0, 0, 7, 8})},
-      {"was empty", {}, {5}, Str({0, 0, 0, 0, 0, 0})},
+      {"one byte", {1, 2, 3}, {1, 9, 3}, ByteString({1, 0, 2, 0, 1, 0, 2})},
+      {"first to last", {1, 2, 3, 4}, {0, 2, 3, 0}, ByteString({1, 0, 1, 0, 4, 0, 1, 2, 3, 4})},
+      {"longer", {7, 8}, {7, 8, 9}, ByteString({0, 0, 2, 0, 0, 0, 7, 8})},
+      {"was empty", {}, {5}, ByteString({0, 0, 0, 0, 0, 0})},
   };
   for (const Case& c : cases) EXPECT_EQ(EncodeUndoDiff(c.old, c.now), c.expected) << c.name;
 
@@ -251,14 +251,14 @@ TEST(PaintUndo, DamagedRecordsAreAppliedOnlyAsFarAsTheyHold) {
     int pixel0, selX;
   };
   const Case cases[] = {
-      {"whole", Str({1, 1, 0, 1, 0, 1, 0, 1, 7, 5, 0}), 1, 5},
-      {"span past the end", Str({1, 1, 0, 0x00, 0xC0, 2, 0, 1, 1, 7, 5, 0}), 0, 5},
-      {"span start 0", Str({1, 1, 0, 0, 0, 1, 0, 1, 7, 5, 0}), 0, 5},
-      {"short span", Str({1, 1, 0, 1, 0, 9, 0, 1}), 0, 0},
-      {"short whole form", Str({5, 0, 0, 0xFF, 0xFF, 0, 0, 1}), 0, 0},
-      {"unknown part", Str({42, 1, 7, 5, 0}), 0, 0},
-      {"one byte left", Str({7, 5, 0, 8}), 0, 5},
-      {"truncated field", Str({7, 5, 0, 8, 3}), 0, 5},
+      {"whole", ByteString({1, 1, 0, 1, 0, 1, 0, 1, 7, 5, 0}), 1, 5},
+      {"span past the end", ByteString({1, 1, 0, 0x00, 0xC0, 2, 0, 1, 1, 7, 5, 0}), 0, 5},
+      {"span start 0", ByteString({1, 1, 0, 0, 0, 1, 0, 1, 7, 5, 0}), 0, 5},
+      {"short span", ByteString({1, 1, 0, 1, 0, 9, 0, 1}), 0, 0},
+      {"short whole form", ByteString({5, 0, 0, 0xFF, 0xFF, 0, 0, 1}), 0, 0},
+      {"unknown part", ByteString({42, 1, 7, 5, 0}), 0, 0},
+      {"one byte left", ByteString({7, 5, 0, 8}), 0, 5},
+      {"truncated field", ByteString({7, 5, 0, 8, 3}), 0, 5},
   };
   for (const Case& c : cases) {
     TScrImage im;
@@ -270,7 +270,7 @@ TEST(PaintUndo, DamagedRecordsAreAppliedOnlyAsFarAsTheyHold) {
     EXPECT_EQ(im.Attrs[0], kBlankAttr) << c.name;
   }
   // The file part: both texts, or neither when the record ends inside it.
-  const std::string file = Str({11, 2, 0, 0, 0}) + "/a" + Str({1, 0, 0, 0}) + "a";
+  const std::string file = ByteString({11, 2, 0, 0, 0}) + "/a" + ByteString({1, 0, 0, 0}) + "a";
   for (size_t cut = 1; cut <= file.size(); ++cut) {
     TScrImage im;
     im.FileName = "/b", im.TabCaption = "b";
@@ -281,11 +281,11 @@ TEST(PaintUndo, DamagedRecordsAreAppliedOnlyAsFarAsTheyHold) {
   }
   TScrImage im;
   ClearScrImage(im);
-  ApplyUndo(Str({1, 1, 0, 1, 0, 1, 0, 1}), im);  // no separator: no parts
+  ApplyUndo(ByteString({1, 1, 0, 1, 0, 1, 0, 1}), im);  // no separator: no parts
   EXPECT_EQ(im.Pixels[0], 0);
   // Positions come back signed; an empty old array never empties one.
   im.SelMask = {1, 1};
-  ApplyUndo("x\xFF" + Str({4, 0, 0, 0, 0, 0, 0, 7, 0xF6, 0xFF, 8, 0x00, 0x80}), im);
+  ApplyUndo("x\xFF" + ByteString({4, 0, 0, 0, 0, 0, 0, 7, 0xF6, 0xFF, 8, 0x00, 0x80}), im);
   EXPECT_EQ(im.SelMask, (Bytes{1, 1}));
   EXPECT_EQ(im.SelX, -10);
   EXPECT_EQ(im.SelY, -32768);

@@ -125,7 +125,7 @@ TEST_F(ToolFixtures, DecodedPixelsEqualTheToolsOwnReaders) {
     SCOPED_TRACE(f.file);
     const std::vector<uint8_t> bytes = Fixture(f.file);
     ASSERT_FALSE(bytes.empty()) << "the tool made no file";
-    const test::ToolResult ref = RunTool(Folder() + f.reference);
+    const talvoc::test::ToolResult ref = RunTool(Folder() + f.reference);
     ASSERT_EQ(ref.status, 0) << ref.err;
     int w = 0, h = 0;
     const std::vector<uint32_t> expected = ParsePpm(ref.out, w, h);

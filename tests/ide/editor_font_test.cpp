@@ -21,7 +21,7 @@ std::vector<uint8_t> CodedCharset() {
   return cs;
 }
 
-TSpectrumColours Colours() {
+TSpectrumColours DefaultColours() {
   TSpectrumColours c{};
   for (int i = 0; i < 16; ++i) c[i] = 0xFF000000u | static_cast<uint32_t>(i + 1);
   return c;
@@ -79,7 +79,7 @@ TEST(EditorFont, LoadingAFontFile) {
 class SpectrumText : public ::testing::Test {
  protected:
   TEditorFont font = BuildDefaultEditorFont(std::vector<uint8_t>(768, 0xF0));  // left half set
-  TSpectrumColours colours = Colours();
+  TSpectrumColours colours = DefaultColours();
   platform::TFastDIB dib{32, 16, 32};
   uint32_t Ink(int i) const { return colours[i]; }
   void Draw(std::string_view text, int ink, int paper, int bright = 0, bool italic = false,
