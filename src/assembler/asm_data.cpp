@@ -102,7 +102,7 @@ void TZ80Assembler::DoDefineData(const LineParts& p, bool words) {
     pos = SkipBlanks(ops, pos);
     if (pos >= ops.size()) return;
     if (ops[pos] != ',' || SkipBlanks(ops, pos + 1) >= ops.size()) {
-      AddError(asmerr::Garbage);
+      AddError(asmerr::Garbage, false, ops.substr(pos));
       return;
     }
     ++pos;
@@ -129,7 +129,7 @@ void TZ80Assembler::DoDefineSpace(const LineParts& p, int itemSize) {
   pos = SkipBlanks(ops, pos);
   if (pos < ops.size()) {
     if (ops[pos] != ',' || SkipBlanks(ops, pos + 1) >= ops.size()) {
-      AddError(asmerr::Garbage);
+      AddError(asmerr::Garbage, false, ops.substr(pos));
       return;
     }
     ++pos;
@@ -143,7 +143,7 @@ void TZ80Assembler::DoDefineSpace(const LineParts& p, int itemSize) {
       return;
     }
     if (SkipBlanks(ops, pos) < ops.size()) {
-      AddError(asmerr::Garbage);
+      AddError(asmerr::Garbage, false, TrimBlanks(ops.substr(pos)));
       return;
     }
     fill = f.value & 0xFF;
@@ -173,7 +173,7 @@ void TZ80Assembler::DoAlign(const LineParts& p) {
     return;
   }
   if (SkipBlanks(ops, pos) < ops.size()) {
-    AddError(asmerr::Garbage);
+    AddError(asmerr::Garbage, false, TrimBlanks(ops.substr(pos)));
     return;
   }
   const int32_t n = op.value;

@@ -44,7 +44,7 @@ struct History {
 void TZ80Assembler::Encode(const LineParts& p) {
   const int32_t tok = p.token;
   if (tok < 0) {
-    AddError(asmerr::UnrecognisedInstruction);
+    AddError(asmerr::UnrecognisedInstruction, false, p.mnemonic);
     return;
   }
   if (inStruct_) {

@@ -1,5 +1,6 @@
 // Expressions: strictly left to right, no precedence, parentheses for
 // grouping; 32-bit values that wrap.
+#include <algorithm>
 #include <climits>
 
 #include "assembler/assembler.h"
@@ -114,12 +115,14 @@ size_t TZ80Assembler::FindClosingBracket(std::string_view text, char closeChar, 
 }
 
 void TZ80Assembler::Evaluate(std::string_view text, int32_t& value, int32_t& flags) const {
+  evalDetail_.clear();
   int32_t v = 0;
   flags = EvaluateRange(text, v, 0);
   if (flags == 0) value = v;
 }
 
 void TZ80Assembler::EvaluateSubstring(std::string_view text, size_t length) {
+  evalDetail_.clear();
   int32_t v = 0;
   LastFlags = EvaluateRange(text.substr(0, length), v, 0);
   LastValue = LastFlags == 0 ? v : 0;
@@ -158,7 +161,12 @@ int32_t TZ80Assembler::EvaluateNumber(std::string_view t, int32_t& value) const 
 }
 
 int32_t TZ80Assembler::EvaluateRange(std::string_view s, int32_t& value, int depth) const {
-  if (depth > kMaxNesting) return kEvalBad;
+  // A failure notes what it stopped at, for the error message.
+  const auto fail = [this](std::string_view what, int32_t flags = kEvalBad) {
+    evalDetail_.assign(TrimBlanks(what));
+    return flags;
+  };
+  if (depth > kMaxNesting) return fail(s);
   const size_t n = s.size();
   size_t i = 0;
   uint32_t acc = 0;
@@ -166,23 +174,30 @@ int32_t TZ80Assembler::EvaluateRange(std::string_view s, int32_t& value, int dep
   auto skipBlanks = [&] {
     while (i < n && IsBlank(s[i])) ++i;
   };
+  // The word (or the one character) at position at.
+  auto wordAt = [&](size_t at) {
+    size_t end = at;
+    while (end < n && (IsLetter(s[end]) || IsDigit(s[end]) || s[end] == '.' || s[end] == '\'')) ++end;
+    return s.substr(at, std::max(end, at + 1) - at);
+  };
   for (;;) {
     // An operand.
     skipBlanks();
-    if (i >= n) return kEvalBad;  // empty, or ends with an operator
+    if (i >= n) return fail(s);  // empty, or ends with an operator
     bool negate = false;
     if (s[i] == '-') {
       negate = true;
       ++i;
       skipBlanks();
-      if (i >= n || s[i] == '-') return kEvalBad;
+      if (i >= n) return fail(s);
+      if (s[i] == '-') return fail(wordAt(i));
     }
     uint32_t operand = 0;
     char c = s[i];
     if (c == '(' || c == '[') {
       char close = c == '(' ? ')' : ']';
       size_t end = FindClosingBracket(s, close, i + 1, c);
-      if (end == std::string_view::npos) return kEvalBad;
+      if (end == std::string_view::npos) return fail(s.substr(i));
       int32_t inner = 0;
       int32_t flags = EvaluateRange(s.substr(i + 1, end - i - 1), inner, depth + 1);
       if (flags != 0) return flags;
@@ -190,9 +205,9 @@ int32_t TZ80Assembler::EvaluateRange(std::string_view s, int32_t& value, int dep
       i = end + 1;
     } else if (c == '\'' || c == '"') {
       size_t end = s.find(c, i + 1);
-      if (end == std::string_view::npos) return kEvalBad;
+      if (end == std::string_view::npos) return fail(s.substr(i));
       size_t len = end - i - 1;
-      if (len < 1 || len > 4) return kEvalBad;
+      if (len < 1 || len > 4) return fail(s.substr(i, end + 1 - i));
       for (size_t k = i + 1; k < end; ++k) operand = (operand << 8) | static_cast<uint8_t>(s[k]);
       i = end + 1;
     } else if (IsLetter(c) || c == '.') {
@@ -208,23 +223,23 @@ int32_t TZ80Assembler::EvaluateRange(std::string_view s, int32_t& value, int dep
       } else {
         found = FindSymbolIndex(name);
       }
-      if (found < 0) return kEvalBad | kEvalUndefined;
+      if (found < 0) return fail(name, kEvalBad | kEvalUndefined);
       const TAsmSymbol& sym = symbols_[static_cast<size_t>(found)];
       if ((sym.Flags & kSymbolSetFlag) && (sym.Flags & kSymbolPreviousPass)) {
-        return kEvalBad | kEvalUndefined;  // a SET symbol not yet set in this pass
+        return fail(name, kEvalBad | kEvalUndefined);  // a SET symbol not yet set in this pass
       }
       operand = static_cast<uint32_t>(sym.Value);
     } else if (IsDigit(c) || c == '$' || c == '%' || c == '&') {
       size_t start = i++;
       while (i < n && IsNumberChar(s[i])) ++i;
       int32_t v = 0;
-      if (EvaluateNumber(s.substr(start, i - start), v) != 0) return kEvalBad;
+      if (EvaluateNumber(s.substr(start, i - start), v) != 0) return fail(s.substr(start, i - start));
       operand = static_cast<uint32_t>(v);
     } else {
-      return kEvalBad;
+      return fail(wordAt(i));
     }
     if (negate) operand = 0u - operand;
-    if (!Apply(pending, acc, operand)) return kEvalBad;
+    if (!Apply(pending, acc, operand)) return fail(s);  // a division by zero
 
     // An operator, or the end.
     skipBlanks();
@@ -247,7 +262,7 @@ int32_t TZ80Assembler::EvaluateRange(std::string_view s, int32_t& value, int dep
       ++i;
     }
     pending = WordOperator(s.substr(start, i - start));
-    if (pending == Op::None) return kEvalBad;  // text left over
+    if (pending == Op::None) return fail(i > start ? s.substr(start, i - start) : wordAt(start));  // text left over
   }
   value = static_cast<int32_t>(acc);
   return 0;
@@ -256,6 +271,7 @@ int32_t TZ80Assembler::EvaluateRange(std::string_view s, int32_t& value, int dep
 TZ80Assembler::Operand TZ80Assembler::GetOperandValue(std::string_view ops, size_t& pos,
                                                       bool stringsAllowed) {
   Operand r;
+  evalDetail_.clear();
   const size_t n = ops.size();
   size_t i = pos;
   while (i < n && IsBlank(ops[i])) ++i;

@@ -52,6 +52,7 @@ AssemblyResult AssembleTab(const std::vector<AsmSourceCopy>& tabs, size_t curren
   if (errors != 0) {
     int32_t code = 0;
     a.GetError(0, r.ErrorLine, r.ErrorMessage, code, r.ErrorFile);
+    r.ErrorMessage = AsmErrorText(code, a.Errors().front().Detail);
     return r;
   }
   r.Ok = true;

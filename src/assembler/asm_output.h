@@ -38,7 +38,7 @@ struct AssembledSymbol {
 struct AssemblyResult {
   bool Ok = false;
   bool Stopped = false;
-  // The first error.
+  // The first error; its message names the symbol or the text it is about.
   int32_t ErrorLine = 0;
   std::string ErrorMessage;
   std::string ErrorFile;  // empty: the current tab

@@ -106,6 +106,10 @@ bool TZ80Assembler::AssemblePass(const AsmText& source, int32_t org, const std::
   const bool another = u > 0 && u != prevUndefinedCount_ && ErrorCount() == u;
   prevUndefinedCount_ = u;
   if (!another) {
+    // A register or other reserved word where a value belongs is no symbol
+    // still to be defined: the expression cannot be read there.
+    for (TAsmError& e : errors_)
+      if (e.Code == asmerr::UndefinedSymbol && LookupKeyword(e.Detail) >= 0) e.Code = asmerr::BadExpression;
     bool others = std::any_of(errors_.begin(), errors_.end(),
                               [](const TAsmError& e) { return e.Code != asmerr::UndefinedSymbol; });
     if (others) {
@@ -162,6 +166,7 @@ void TZ80Assembler::ProcessLine() {
   const int32_t line = lineIndex_;
   const int32_t depth = static_cast<int32_t>(includeStack_.size()) - 1;
   redirected_ = false;
+  evalDetail_.clear();
   lineStart_ = pc_;
   emitStart_ = outputAddress_;
   lineBlock_ = currentBlock_;
@@ -478,7 +483,7 @@ void TZ80Assembler::DoConditional(const LineParts& p) {
       return;
     }
     if (!TrimBlanks(rest).empty()) {
-      AddError(asmerr::Garbage);
+      AddError(asmerr::Garbage, false, TrimBlanks(rest));
       return;
     }
     int32_t n = FindSymbolIndex(name);
@@ -593,7 +598,7 @@ bool TZ80Assembler::GetSingleValue(std::string_view operands, int32_t& value) {
     return false;
   }
   if (!TrimBlanks(operands.substr(pos)).empty()) {
-    AddError(asmerr::Garbage);
+    AddError(asmerr::Garbage, false, TrimBlanks(operands.substr(pos)));
     return false;
   }
   value = op.value;
@@ -627,7 +632,7 @@ void TZ80Assembler::DoEqu(const LineParts& p, bool isSet) {
     return;
   }
   if (!TrimBlanks(p.operands.substr(pos)).empty()) {
-    AddError(asmerr::Garbage);
+    AddError(asmerr::Garbage, false, TrimBlanks(p.operands.substr(pos)));
     return;
   }
   if (!p.hasLabel) {
@@ -737,7 +742,7 @@ void TZ80Assembler::DoRepeat(LineParts& p) {
     return;
   }
   if (ops[pos] != ',') {
-    AddError(asmerr::Garbage);
+    AddError(asmerr::Garbage, false, ops.substr(pos));
     return;
   }
   std::string_view statement = TrimBlanks(ops.substr(pos + 1));
@@ -752,7 +757,7 @@ void TZ80Assembler::DoRepeat(LineParts& p) {
 
 void TZ80Assembler::DoEndRepeat(const LineParts& p) {
   if (!p.operands.empty()) {
-    AddError(asmerr::Garbage);
+    AddError(asmerr::Garbage, false, p.operands);
     return;
   }
   if (repeatStack_.size() <= repeatBase_) {

@@ -110,6 +110,12 @@ const char* AsmErrorMessage(int32_t code) {
   return "Error";
 }
 
+std::string AsmErrorText(int32_t code, std::string_view detail) {
+  std::string text = AsmErrorMessage(code);
+  if (!detail.empty()) text.append(": '").append(detail).append("'");
+  return text;
+}
+
 TZ80Assembler::TZ80Assembler() { Rehash(256); }
 
 TZ80Assembler::~TZ80Assembler() = default;
@@ -177,8 +183,12 @@ int32_t TZ80Assembler::FileSizeOf(const std::string& name) {
   return size;
 }
 
-void TZ80Assembler::AddError(int32_t code, bool counted) {
-  errors_.push_back({code, lineIndex_ + 1, fileIndex_, 0});
+void TZ80Assembler::AddError(int32_t code, bool counted, std::string_view detail) {
+  const bool fromExpression = code == asmerr::UndefinedSymbol || code == asmerr::BadExpression ||
+                              code == asmerr::MustEvaluate || code == asmerr::BadOrg ||
+                              code == asmerr::BadBitExpression;
+  if (detail.empty() && fromExpression) detail = evalDetail_;
+  errors_.push_back({code, lineIndex_ + 1, fileIndex_, 0, std::string(detail)});
   if (counted && code == asmerr::UndefinedSymbol) ++countedUndefined_;
 }
 

@@ -54,6 +54,10 @@ struct TAsmError {
   int32_t Line = 0;       // 1-based line number within its file
   int32_t FileIndex = 0;  // index into Sources()
   int32_t Reserved = 0;
+  // What the message names, when known: the symbol not defined (-7), else
+  // the text the assembler could not read (the word or character where an
+  // expression stopped, the mnemonic, what follows an instruction).
+  std::string Detail;
 };
 
 // A text the pass may read: entry 0 is the main source (empty name), then the
@@ -96,6 +100,9 @@ inline constexpr int32_t JumpOutOfRange = -2, InvalidByteData = -3, BadDisplacem
 
 // The message of an error code; "Error" for a code without its own text.
 const char* AsmErrorMessage(int32_t code);
+// The message with what it names: "Undefined symbol: 'LOOPX'" (the message
+// alone when detail is empty).
+std::string AsmErrorText(int32_t code, std::string_view detail);
 
 class TZ80Assembler {
  public:
@@ -255,7 +262,9 @@ class TZ80Assembler {
   int32_t AddSymbol(const std::string& name);
   void Rehash(size_t slots);
   void ClearSymbols();
-  void AddError(int32_t code, bool counted = false);
+  // Records an error at the current line. An expression's error without a
+  // detail of its own names what the last evaluation stopped at.
+  void AddError(int32_t code, bool counted = false, std::string_view detail = {});
 
   // Caller's set-up and results.
   std::vector<std::unique_ptr<TZ80MemBlock>> blocks_;
@@ -275,6 +284,9 @@ class TZ80Assembler {
   bool stopped_ = false;
   int32_t prevUndefinedCount_ = 0;
   std::string globalLabelText_;  // for .name references; kept across passes
+  // After an evaluation that failed: the name not defined, or the text it
+  // could not read (empty after a success). The evaluator is const.
+  mutable std::string evalDetail_;
 
   // Addresses.
   TZ80MemBlock* currentBlock_ = nullptr;

@@ -683,9 +683,11 @@ void TBasicCompiler::Compile(std::string_view programArea) {
   CompilerLabels.clear();
   CompilerStrings.clear();
   CompilerOutput.clear();
+  Uncompiled.clear();
 
   std::span<const uint8_t> area(reinterpret_cast<const uint8_t*>(programArea.data()), programArea.size());
   lineNumbers_.clear();
+  std::vector<std::pair<int, int>> places;  // line and statement of each statement
   for (const basic::LineRecord& r : basic::ProgramLines(area)) {
     lineNumbers_.push_back(r.number);
     std::string_view body = programArea.substr(r.body(), r.length);
@@ -695,6 +697,7 @@ void TBasicCompiler::Compile(std::string_view programArea) {
       CompilerStatements.push_back(std::move(statements[k]));
       CompilerLabels.push_back(k == 0 ? std::to_string(r.number)
                                       : std::to_string(r.number) + "_" + std::to_string(k));
+      places.emplace_back(r.number, static_cast<int>(k) + 1);
     }
   }
 
@@ -751,6 +754,10 @@ void TBasicCompiler::Compile(std::string_view programArea) {
   }
   bool endLabelUsed = false;
   for (size_t i = 0; i < n; ++i) {
+    const uint8_t first = At(CompilerStatements[i], 0);
+    // A REM or an empty statement does nothing: leaving it out loses nothing.
+    if (!gen[i].compiled && first != kRem && !CompilerStatements[i].empty())
+      Uncompiled.push_back({places[i].first, places[i].second, std::string(basic::TokenKeyword(first))});
     const std::string block = BlockText(i, gen[i]);
     if (gen[i].compiled && gen[i].code.find(kEndLabel) != std::string::npos) endLabelUsed = true;
     size_t start = 0;
@@ -967,7 +974,33 @@ CompiledBasic CompileProgramArea(std::string_view programArea) {
   compiler.Compile(programArea);
   result.Ok = true;
   result.Lines = std::move(compiler.CompilerOutput);
+  result.Uncompiled = std::move(compiler.Uncompiled);
   return result;
+}
+
+namespace {
+
+std::string PlaceText(const UncompiledStatement& s) {
+  std::string text = std::to_string(s.Line) + ":" + std::to_string(s.Statement);
+  if (!s.Keyword.empty()) text += " " + s.Keyword;
+  return text;
+}
+
+}  // namespace
+
+std::string UncompiledMessage(const std::vector<UncompiledStatement>& statements) {
+  constexpr size_t kListed = 12;  // a box that still fits the screen
+  std::string text = "The compiled program runs without these statements,\rwhich the compiler does not translate:\r";
+  for (size_t i = 0; i < statements.size() && i < kListed; ++i) text += "\r" + PlaceText(statements[i]);
+  if (statements.size() > kListed)
+    text += "\r... and " + std::to_string(statements.size() - kListed) + " more (the log lists them all)";
+  return text + "\r\rThey are marked [Uncompiled] in " + std::string(kCompiledBasicName) + ".";
+}
+
+std::vector<std::string> UncompiledLogLines(const std::vector<UncompiledStatement>& statements) {
+  std::vector<std::string> lines;
+  for (const UncompiledStatement& s : statements) lines.push_back("Not compiled: " + PlaceText(s));
+  return lines;
 }
 
 CompiledBasic CompileProgram(const Machine& m) {

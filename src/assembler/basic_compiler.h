@@ -36,11 +36,28 @@ inline constexpr std::string_view kCompilerErrorCaption = "Compiler Error";
 inline constexpr std::string_view kNoProgramMessage = "There is currently no BASIC program\nin memory.";
 inline constexpr int kCompiledOrg = 40000;
 
+// A statement the compiler left out: the compiled program runs without it.
+struct UncompiledStatement {
+  int Line = 0;
+  int Statement = 1;    // 1-based, as the ROM counts them
+  std::string Keyword;  // "PRINT"; empty when it begins with no keyword
+};
+
 struct CompiledBasic {
   bool Ok = false;
   std::string Message;  // why nothing was compiled
   AsmText Lines;
+  // The statements left out, in program order (a REM, which does nothing,
+  // is not one of them).
+  std::vector<UncompiledStatement> Uncompiled;
 };
+
+inline constexpr std::string_view kUncompiledCaption = "Statements Not Compiled";
+// The box after a compile that left statements out: it lists them (the
+// first ones, when there are many: the log has them all).
+std::string UncompiledMessage(const std::vector<UncompiledStatement>& statements);
+// "Not compiled: 20:1 IF", one line per statement, for the log.
+std::vector<std::string> UncompiledLogLines(const std::vector<UncompiledStatement>& statements);
 
 // The program between PROG and VARS of the machine; kNoProgramMessage when
 // there is none.
@@ -107,6 +124,8 @@ class TBasicCompiler {
   std::vector<std::string> CompilerLabels;  // "10", "10_1", ...
   std::vector<std::string> CompilerStrings;
   AsmText CompilerOutput;
+  // The statements left out by the last Compile.
+  std::vector<UncompiledStatement> Uncompiled;
 
  private:
   struct Generated {

@@ -382,6 +382,31 @@ TEST(BasicCompilerCode, UncompiledStatementsKeepTheirTextOnly) {
   }
 }
 
+TEST(BasicCompilerCode, TheStatementsLeftOutAreListedForTheUser) {
+  const CompiledBasic r = CompileProgramArea(Program({"10 INPUT b: LET a=b: LET c=1", "20 IF c>5 THEN GO TO 40: PRINT 2",
+                                                      "30 REM nothing to run", "40 BORDER 2: GO SUB 10: :RETURN"}));
+  ASSERT_TRUE(r.Ok);
+  std::vector<std::string> left;
+  for (const UncompiledStatement& s : r.Uncompiled)
+    left.push_back(std::to_string(s.Line) + ":" + std::to_string(s.Statement) + " " + s.Keyword);
+  // A LET that reads a variable nothing compiled sets is left out too; a
+  // REM and an empty statement do nothing and are not listed.
+  EXPECT_EQ(left, (std::vector<std::string>{"10:1 INPUT", "10:2 LET", "20:1 IF", "40:2 GO SUB", "40:4 RETURN"}));
+  EXPECT_EQ(UncompiledLogLines(r.Uncompiled)[2], "Not compiled: 20:1 IF");
+
+  // A long list is cut in the box; the log keeps every one.
+  std::vector<std::string> prints;
+  for (int line = 1; line <= 14; ++line) prints.push_back(std::to_string(line) + " PRINT " + std::to_string(line));
+  const CompiledBasic many = CompileProgramArea(Program(prints));
+  ASSERT_EQ(many.Uncompiled.size(), 14u);
+  EXPECT_EQ(UncompiledLogLines(many.Uncompiled).size(), 14u);
+  const std::string text = UncompiledMessage(many.Uncompiled);
+  EXPECT_NE(text.find("\r12:1 PRINT\r... and 2 more (the log lists them all)\r\r"), std::string::npos) << text;
+  EXPECT_EQ(text.find("13:1"), std::string::npos);
+
+  EXPECT_TRUE(CompileProgramArea(Program({"10 BORDER 1", "20 REM only"})).Uncompiled.empty());
+}
+
 TEST(BasicCompilerCode, StringConstants) {
   struct Case {
     std::string text;

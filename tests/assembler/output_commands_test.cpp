@@ -54,6 +54,37 @@ TEST(AsmOutput, ToMemoryWritesOnlyAfterSuccess) {
   EXPECT_EQ(FailedText(r.ErrorLine, r.ErrorMessage).substr(0, 37), "Assembly failed at line 4 with error:");
 }
 
+TEST(AsmOutput, TheErrorNamesTheSymbolOrTheTextItCouldNotRead) {
+  const struct {
+    const char* source;
+    int line;
+    const char* message;
+  } cases[] = {
+      {" ORG 32768\n JP LOOPX", 2, "Undefined symbol: 'LOOPX'"},
+      {" ORG 32768\n LD A,(BC+2)", 2, "Bad expression: 'BC'"},  // a register, not a symbol
+      {" ORG 32768\n LD A,(IX+B)", 2, "Bad expression: 'B'"},
+      {" ORG 32768\n LD A,5 FOO 3", 2, "Bad expression: 'FOO'"},
+      {" ORG 32768\n DB #5", 2, "Bad expression: '#'"},
+      {" ORG 32768\n DB 1+", 2, "Bad expression: '1+'"},
+      {" ORG 32768\n DB 1 2", 2, "Bad expression: '2'"},
+      {" ORG 32768\n DB 1,", 2, "Garbage following instruction: ','"},
+      {" ORG 32768\n LDX A,1", 2, "Unrecognised instruction: 'LDX'"},
+      {" ORG NOWHERE", 1, "Expression must evaluate: 'NOWHERE'"},
+      // Beside another error the undefined symbols are not reported.
+      {" ORG 32768\n JP LOOPX\n LD A,(BC+2)", 3, "Bad expression: 'BC'"},
+  };
+  for (const auto& c : cases) {
+    const AssemblyResult r = Assemble(c.source);
+    EXPECT_FALSE(r.Ok) << c.source;
+    EXPECT_EQ(r.ErrorLine, c.line) << c.source;
+    EXPECT_EQ(r.ErrorMessage, c.message) << c.source;
+  }
+  // A label spelt like a keyword may still be used before its line.
+  const AssemblyResult keywordLabel = Assemble(" ORG 32768\n DW nop\nnop: DB 1");
+  ASSERT_TRUE(keywordLabel.Ok) << keywordLabel.ErrorMessage;
+  EXPECT_EQ(RunsOf(keywordLabel), (std::vector<std::pair<int, std::vector<uint8_t>>>{{32768, {2, 128, 1}}}));
+}
+
 TEST(AsmOutput, DefsWithoutFillKeepsWhatMemoryHeld) {
   std::vector<uint8_t> memory(0x10000, 0x77);
   AssemblyResult r = Assemble(" ORG 40000\n DEFB 1\n DS 2\n DEFB 2",

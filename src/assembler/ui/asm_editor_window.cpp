@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QImage>
@@ -319,6 +320,19 @@ void TASMEditorWindow::OpenAsmText(const std::string& name, const AsmText& text,
   AddTab(std::move(file));
 }
 
+void TASMEditorWindow::ShowCompiledText(const std::string& name, const AsmText& text) {
+  for (int i = 0; i < TabCount(); ++i) {
+    TAsmFile& f = File(i);
+    if (f.Named || f.Modified || f.FileName != name) continue;
+    f.ResetView();
+    f.SetText(text);
+    SelectTab(i);
+    PaintEditor(true);
+    return;
+  }
+  OpenAsmText(name, text);
+}
+
 bool TASMEditorWindow::SaveAsmFile(int index, bool askName) {
   if (index < 0 || index >= TabCount()) return false;
   TAsmFile& f = File(index);
@@ -349,7 +363,8 @@ bool TASMEditorWindow::QuerySaveAsmFile(int index) {
       default: return true;
     }
   }
-  if (!f.Named && f.HasText()) {
+  // Only a modified text whose save was cancelled is asked about again.
+  if (f.Modified && !f.Named && f.HasText()) {
     switch (CurrentFileUi().Ask("Your assembly text \r'" + name + "' has not been saved.\rSave now?",
                                 "Save Assembly text", MessageButtons::YesNoCancel, MessageIcon::Question)) {
       case MessageResult::Yes: return SaveAsmFile(index, false);
@@ -692,6 +707,9 @@ void TASMEditorWindow::UpdateMenuStates() {
 }
 
 void TASMEditorWindow::MenuItemClick(int tag, QObject*) {
+  // The boxes and dialogs of the window's commands are the window's own: it
+  // stays in front of the main window, with an error's line in view.
+  FileUiOwnerScope owner(this);
   TAsmFile* f = Current();
   switch (tag) {
     case tagNew: NewAsmFile(); return;
@@ -835,6 +853,7 @@ void TASMEditorWindow::AssembleToTape() {
   auto entry = MakeCodeTapeEntry("Assembly", static_cast<uint16_t>(r->LowestWritten), bytes);
   if (!entry) return;
   tapes->AddTapeEntry(std::move(*entry));
+  if (TapeListChanged) TapeListChanged();
   if (TForm* window = TApplication::Instance().Find(QStringLiteral("TapeWindow"))) ShowForm(window, false);
 }
 
@@ -883,6 +902,11 @@ TAssembleForm::TAssembleForm(Machine& m, asmedit::DataLineOptions& options)
   grid->addWidget(ok, 6, 0);
   grid->addWidget(cancel, 6, 1);
   setCentralWidget(central);
+  // The window manager cuts a caption its title bar cannot hold: room for
+  // the caption in the title bar's bold letters and for the frame's buttons.
+  QFont bold = font();
+  bold.setBold(true);
+  setMinimumWidth(QFontMetrics(bold).horizontalAdvance(windowTitle()) + 140);
   connect(ok, &QPushButton::clicked, this, [this] { Okay(); });
   connect(cancel, &QPushButton::clicked, this, [this] {
     Cancelled = true;
@@ -896,6 +920,7 @@ void TAssembleForm::showEvent(QShowEvent* e) {
 }
 
 void TAssembleForm::Okay() {
+  FileUiOwnerScope owner(this);
   Cancelled = false;
   debugger::TAddressSymbols symbols;
   const debugger::TAddressSymbols* known = &symbols;

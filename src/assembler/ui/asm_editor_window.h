@@ -62,7 +62,13 @@ class TASMEditorWindow : public TForm {
   // A new tab holding text. Unless named, its first save asks for a name
   // (proposing name).
   void OpenAsmText(const std::string& name, const AsmText& text, bool named = false);
+  // The compiler's output: into the tab of the last compile while it holds
+  // that output unchanged and unsaved, else into a new tab (so text the user
+  // changed is never replaced).
+  void ShowCompiledText(const std::string& name, const AsmText& text);
   bool SaveAsmFile(int index, bool askName);
+  // Asks about a modified tab (an unchanged one, saved or not, is closed
+  // without a question); false on Cancel.
   bool QuerySaveAsmFile(int index);
   bool CloseAsmFile();
   // Asks about every modified tab, then closes them all; false on Cancel.
@@ -97,9 +103,11 @@ class TASMEditorWindow : public TForm {
   // Set while an assembly runs (the busy notice's Stop sets it).
   std::atomic<bool> StopRequested = false;
 
-  // Hooks the main window sets: the tape list To Tape appends to, the Add
-  // Program Lines window the DATA lines go to, and the Compiler command.
+  // Hooks the main window sets: the tape list To Tape appends to and the
+  // refresh of the tape window after it, the Add Program Lines window the
+  // DATA lines go to, and the Compiler command.
   std::function<TapeList*()> Tapes;
+  std::function<void()> TapeListChanged;
   std::function<void(const std::vector<std::string>& lines)> AddProgramLines;
   std::function<void()> CompileRequested;
   // The editor's key click (kind 1).

@@ -39,6 +39,14 @@ QWidget* QtFileUi::Owner() const {
   return QApplication::activeWindow();
 }
 
+FileUiOwnerScope::FileUiOwnerScope(QWidget* owner) : ui_(dynamic_cast<QtFileUi*>(&CurrentFileUi())) {
+  if (ui_) previous_ = ui_->SetOwner(owner);
+}
+
+FileUiOwnerScope::~FileUiOwnerScope() {
+  if (ui_) ui_->SetOwner(previous_);
+}
+
 void QtFileUi::ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) {
   ModalScope hold;
   QMessageBox box(IconOf(icon), FromEngineText(caption), FromEngineText(text), QMessageBox::Ok, Owner());

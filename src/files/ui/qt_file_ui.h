@@ -13,7 +13,14 @@ class QtFileUi : public FileUi {
  public:
   // owner: the window the boxes belong to (normally the main window).
   explicit QtFileUi(QWidget* owner = nullptr) : owner_(owner) {}
-  void SetOwner(QWidget* owner) { owner_ = owner; }
+  // Returns the owner before.
+  QWidget* SetOwner(QWidget* owner) {
+    QWidget* previous = owner_;
+    owner_ = owner;
+    return previous;
+  }
+  // The window the next box or dialog belongs to.
+  QWidget* Owner() const;
 
   void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) override;
   MessageResult Ask(std::string_view text, std::string_view caption, MessageButtons buttons,
@@ -25,8 +32,23 @@ class QtFileUi : public FileUi {
   static QStringList QtFilters(const FileDialogRequest& request);
 
  private:
-  QWidget* Owner() const;
   QPointer<QWidget> owner_;
+};
+
+// While it lives, the boxes and file dialogs of the Qt interface belong to
+// owner, so that a tool window's own messages keep that window in front
+// (a box belonging to the main window raises the main window over it).
+// Does nothing when the interface in use is not the Qt one.
+class FileUiOwnerScope {
+ public:
+  explicit FileUiOwnerScope(QWidget* owner);
+  ~FileUiOwnerScope();
+  FileUiOwnerScope(const FileUiOwnerScope&) = delete;
+  FileUiOwnerScope& operator=(const FileUiOwnerScope&) = delete;
+
+ private:
+  QtFileUi* ui_;
+  QPointer<QWidget> previous_;
 };
 
 }  // namespace talvoc::ui

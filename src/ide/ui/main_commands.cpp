@@ -176,8 +176,10 @@ bool TMainCommands::ExportToBinaryWindow(const std::string& name, const std::vec
   return true;
 }
 
-// The Compiler command: the program in memory as commented assembly in a
-// new tab of the assembler window, whose first save asks for a name.
+// The Compiler command: the program in memory as commented assembly in the
+// assembler window's compiled tab, whose first save asks for a name. The
+// statements left out are said at once, in a box and in the log, before the
+// user assembles and runs a program that lacks them.
 void TMainCommands::CompileBasic() {
   auto* editor = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
   if (!editor) return;
@@ -186,8 +188,12 @@ void TMainCommands::CompileBasic() {
     Ui().ShowMessage(result.Message, std::string(kCompilerErrorCaption), MessageIcon::Warning);
     return;
   }
-  editor->OpenAsmText(std::string(kCompiledBasicName), result.Lines);
+  editor->ShowCompiledText(std::string(kCompiledBasicName), result.Lines);
   ShowForm(editor, false);
+  if (result.Uncompiled.empty()) return;
+  for (const std::string& line : UncompiledLogLines(result.Uncompiled)) AddLogLine(line);
+  FileUiOwnerScope owner(editor);
+  Ui().ShowMessage(UncompiledMessage(result.Uncompiled), kUncompiledCaption, MessageIcon::Warning);
 }
 
 void TMainCommands::GrabMemoryBlock() {
@@ -267,6 +273,7 @@ void TMainCommands::WireWindows() {
   }
   if (auto* editor = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"))) {
     editor->Tapes = [this] { return &main_.Emu().Zx().Tapes; };
+    editor->TapeListChanged = [this] { main_.UpdateTapeList(); };
     editor->PlayClick = [this](int kind) { main_.Emu().Snd().PlayClick(kind); };
     editor->CompileRequested = [this] { CompileBasic(); };
     editor->AddProgramLines = [editor](const std::vector<std::string>& lines) {

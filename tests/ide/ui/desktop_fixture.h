@@ -47,6 +47,7 @@ class RecordingQtUi : public ui::QtFileUi {
  public:
   struct Message {
     std::string text, caption;
+    QWidget* owner = nullptr;  // the window the box would belong to
   };
   std::vector<Message> messages;
   std::vector<Message> questions;
@@ -54,10 +55,10 @@ class RecordingQtUi : public ui::QtFileUi {
   std::vector<FileDialogRequest> dialogs;
   FileDialogAnswer dialogAnswer;  // to every file dialog (cancelled by default)
   void ShowMessage(std::string_view text, std::string_view caption, MessageIcon) override {
-    messages.push_back({std::string(text), std::string(caption)});
+    messages.push_back({std::string(text), std::string(caption), Owner()});
   }
   MessageResult Ask(std::string_view text, std::string_view caption, MessageButtons, MessageIcon) override {
-    questions.push_back({std::string(text), std::string(caption)});
+    questions.push_back({std::string(text), std::string(caption), Owner()});
     return answer;
   }
   FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) override {
