@@ -1,6 +1,11 @@
 #include "ide/ui/find_terms.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QRadioButton>
+#include <QVBoxLayout>
 
 #include <vector>
 
@@ -35,6 +40,42 @@ std::optional<std::string> ResolveTerm(const std::string& text, bool asExpressio
     return std::nullopt;
   }
   return result.Term;
+}
+
+SearchChoices AddSearchChoices(QWidget* client, QBoxLayout* column, const char* directionName,
+                               const char* originName, const QString& option2, const QString& option3) {
+  SearchChoices c{};
+  auto* groups = new QHBoxLayout;
+  auto* direction = new QGroupBox(QStringLiteral(" Direction "), client);
+  direction->setObjectName(QString::fromLatin1(directionName));
+  auto* d = new QVBoxLayout(direction);
+  c.Forward = new QRadioButton(QStringLiteral("Forward"), direction);
+  c.Backward = new QRadioButton(QStringLiteral("Backward"), direction);
+  c.Forward->setChecked(true);
+  d->addWidget(c.Forward);
+  d->addWidget(c.Backward);
+  auto* origin = new QGroupBox(QStringLiteral(" Origin "), client);
+  origin->setObjectName(QString::fromLatin1(originName));
+  auto* o = new QVBoxLayout(origin);
+  c.FromStart = new QRadioButton(QStringLiteral("Start of BASIC"), origin);
+  c.FromCursor = new QRadioButton(QStringLiteral("Current Program Cursor"), origin);
+  c.FromCursor->setChecked(true);
+  o->addWidget(c.FromStart);
+  o->addWidget(c.FromCursor);
+  groups->addWidget(direction);
+  groups->addWidget(origin);
+  column->addLayout(groups);
+
+  auto* options = new QGroupBox(QStringLiteral(" Options "), client);
+  auto* row = new QHBoxLayout(options);
+  const QString captions[] = {QStringLiteral("Case Sensitive"), option2, option3};
+  for (int i = 0; i < 3; ++i) {
+    c.Options[i] = new QCheckBox(captions[i], options);
+    c.Options[i]->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
+    row->addWidget(c.Options[i]);
+  }
+  column->addWidget(options);
+  return c;
 }
 
 }  // namespace talvoc::ui
