@@ -72,6 +72,10 @@ TSysVarsWindow::TSysVarsWindow(debugger::BasicDebugger& dbg, Machine& m)
   };
   SetUpdateChoice(1);
   FillSysVarList();
+  // Shown with "on each step", the values follow every stop at a statement.
+  Follow(dbg_.Stopped.Subscribe([this] {
+    if (isVisible() && UpdateOnStep) UpdateSysVars(false);
+  }));
 }
 
 void TSysVarsWindow::SetUpdateChoice(int index) {

@@ -239,6 +239,10 @@ TVariablesWindow::TVariablesWindow(debugger::BasicDebugger& dbg, Machine& m)
   Ask = DefaultAsk;
   ShowSpecial = [](TSpecialVarsWindow& w) { ShowForm(&w, true); };
   UpdateCommands();
+  // A shown list follows the program's variables.
+  Follow(dbg_.VariablesChanged.Subscribe([this] {
+    if (isVisible()) UpdateVarsList();
+  }));
 }
 
 void TVariablesWindow::SetSpecialEditor(TSpecialVarsWindow* special) {

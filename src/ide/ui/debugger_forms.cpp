@@ -86,6 +86,8 @@ TForm* CreateDebuggerForm(std::string_view name, TTalvoOutput& main) {
     auto* vars = new TVariablesWindow(dbg, m);
     vars->Ask = Ask;
     vars->WatchAdded = WatchAdded;
+    // No editing while the program runs.
+    vars->Follow(main.Emu().RunningChanged.Subscribe([vars](bool running) { vars->SetRunning(running); }));
     return vars;
   }
   if (name == "SpecialVarsWindow") {

@@ -142,7 +142,9 @@ void CreateLaterForms(TTalvoOutput* main) {
     if (main && n == "ErrorForm") {
       report = new TErrorForm(main->Emu().M(), main->Emu().Zx().Traps, main->Editor(), main->Options(), main);
     } else if (main && n == "CPUWindow") {
-      new TCPUWindow(main->Emu().M(), main->Options());
+      auto* monitor = new TCPUWindow(main->Emu().M(), main->Options());
+      // Its buttons follow the machine, whatever started or stopped it.
+      monitor->Follow(main->Emu().RunningChanged.Subscribe([monitor](bool) { monitor->RunningChanged(); }));
     } else if (main && n == "ASMEditorWindow") {
       new TASMEditorWindow(main->Emu().M(), main->Options());
     } else if (auto* editor = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
@@ -152,6 +154,10 @@ void CreateLaterForms(TTalvoOutput* main) {
       new THexWindow(main->Emu().M());
     } else if (main && n == "MemMapWindow") {
       auto* map = new TMemMapWindow(main->Emu().M());
+      // Shown, it is drawn anew after every frame.
+      map->Follow(main->Emu().FrameEnded.Subscribe([map] {
+        if (map->isVisible()) map->DrawMap();
+      }));
       map->GosubStack = [main] {
         const RomTraps& traps = main->Emu().Zx().Traps;
         return std::pair<uint16_t, int>(traps.GosubStackTop, traps.GosubDepth);
@@ -159,6 +165,8 @@ void CreateLaterForms(TTalvoOutput* main) {
     } else if (main && n == "ProfileForm") {
       auto* profile = new TProfileForm(main->Emu().M());
       profile->ProjectFileName = [main] { return main->Project.ProjectFileName; };
+      // A run or a loaded program starts a profile while profiling is on.
+      profile->Follow(main->Debugger().ProfileStarts.Subscribe([profile](Machine&) { profile->StartProfile(); }));
     } else if (main && n == "ProgInfoForm") {
       auto* info = new TProgInfoForm(main->Emu().M());
       info->ProgramName = [main] { return main->Project.ProjectName; };

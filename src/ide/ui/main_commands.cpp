@@ -213,18 +213,12 @@ void TMainCommands::AddLogLine(std::string_view text) {
   WriteLog(text);
 }
 
+// The Breakpoints window follows the debugger's breakpoints.
 void TMainCommands::ToggleBreakpoint(int line, int statement) {
-  if (auto* list = TApplication::Instance().FindAs<TBreakpointsWindow>(QStringLiteral("BreakpointsWindow"))) {
-    list->ToggleBreakpoint(line, statement);
-    return;
-  }
-  main_.Debugger().Breakpoints.ToggleBreakpoint(line, statement);
+  bool full = false;
+  main_.Debugger().ToggleBreakpoint(line, statement, &full);
+  if (full) Ui().ShowMessage(debugger::kBreakpointsFull, "Breakpoints", MessageIcon::Warning);
   if (ide::ListingEditor* editor = Editor()) editor->DrawListing(true);
-}
-
-void TMainCommands::RefreshBreakpoints() {
-  if (auto* list = TApplication::Instance().FindAs<TBreakpointsWindow>(QStringLiteral("BreakpointsWindow")))
-    if (list->isVisible() && !list->Updating()) list->UpdateBreakpointList();
 }
 
 void TMainCommands::ShowLogWindow() {
@@ -273,7 +267,6 @@ void TMainCommands::WireWindows() {
   }
   if (auto* editor = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"))) {
     editor->Tapes = [this] { return &main_.Emu().Zx().Tapes; };
-    editor->TapeListChanged = [this] { main_.UpdateTapeList(); };
     editor->PlayClick = [this](int kind) { main_.Emu().Snd().PlayClick(kind); };
     editor->CompileRequested = [this] { CompileBasic(); };
     editor->AddProgramLines = [editor](const std::vector<std::string>& lines) {

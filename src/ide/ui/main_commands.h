@@ -97,9 +97,8 @@ class TMainCommands : public QObject, public IdeServices {
   void NotesRead(const std::vector<std::string>& notes);
 
   // The breakpoint at a line and statement added or deleted (the listing's
-  // double click and Toggle Breakpoint); the Breakpoints list rebuilt.
+  // double click and Toggle Breakpoint).
   void ToggleBreakpoint(int line, int statement);
-  void RefreshBreakpoints();
 
   // Log window lines written while it does not exist yet.
   std::vector<std::string> LogLines;
