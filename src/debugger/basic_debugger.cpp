@@ -13,6 +13,14 @@ int BasicDebugger::ToggleBreakpoint(int line, int statement, bool* full) {
   return slot;
 }
 
+bool BasicDebugger::AddWatch(uint8_t type, uint8_t sysVarIndex, std::string_view expression,
+                             std::string_view varName) {
+  if (Watches.AddWatch(true, type, 0, sysVarIndex, 0, expression, varName, false) < 0) return false;
+  Watches.UpdateWatchList();
+  WatchesChanged.Notify();
+  return true;
+}
+
 uint8_t BasicDebugger::BreakpointAt(uint16_t line, uint8_t statement) {
   const uint8_t slot = Breakpoints.SlotAt(line, statement);
   return slot && Breakpoints[slot].Used ? slot : 0;

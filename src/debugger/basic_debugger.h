@@ -58,12 +58,17 @@ class BasicDebugger : public TrapDebugger {
   Observers<> EditLineChanged;
   // The running program stopped at a statement.
   Observers<> Stopped;
+  // A watch was added from another window than the Watch List.
+  Observers<> WatchesChanged;
   // A profile starts (a command, or a program loaded, while profiling is on).
   Observers<Machine&> ProfileStarts;
 
   // Adds a breakpoint at an empty statement or deletes the one there; the
   // new slot or -1. *full: a breakpoint to add found every slot in use.
   int ToggleBreakpoint(int line, int statement, bool* full = nullptr);
+  // Adds an enabled watch that does not break (Watch Variable, Watch
+  // System Variable, Evaluate's Add Watch); false when every slot is in use.
+  bool AddWatch(uint8_t type, uint8_t sysVarIndex, std::string_view expression, std::string_view varName);
 
   // --- The traps' calls (TrapDebugger) ---------------------------------------------------
   // A used slot at a line and statement; 0 for none.

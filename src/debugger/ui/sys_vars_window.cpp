@@ -146,12 +146,8 @@ void TSysVarsWindow::EditSysVar(int row) {
 void TSysVarsWindow::WatchSysVar(int row) {
   if (row < 0) row = SelectedRow();
   if (row < 0) return;
-  if (dbg_.Watches.AddWatch(true, debugger::wtSysVar, 0, static_cast<uint8_t>(row), 0, "", "", false) < 0) {
+  if (!dbg_.AddWatch(debugger::wtSysVar, static_cast<uint8_t>(row), "", ""))
     ShowDebuggerWarning(std::string(debugger::kWatchesFull), "Watch List");
-    return;
-  }
-  dbg_.Watches.UpdateWatchList();
-  if (WatchAdded) WatchAdded();
 }
 
 }  // namespace talvoc::ui

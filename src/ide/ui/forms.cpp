@@ -189,8 +189,18 @@ void CreateLaterForms(TTalvoOutput* main) {
           ShowForm(colours, true);
         }
       };
+    } else if (main && n == "TokenForm") {
+      auto* table = new TTokenForm;
+      // The table follows the BASIC in use (its keywords differ in 128K).
+      table->Follow(main->Bench().EditorTookOver.Subscribe([table] {
+        if (table->isVisible()) table->DrawAll();
+      }));
     } else if (main && n == "UDGWindow") {
       auto* udg = new TUDGWindow(main->Emu().M().Is128KMode != 0);
+      // Its first load waits until the machine has started.
+      udg->Follow(main->Bench().EditorTookOver.Subscribe([udg] {
+        if (udg->isVisible() && udg->Set.InitPending) udg->FormShow();
+      }));
       // Sent graphics show in the token table's UDGs.
       udg->MemorySent = [] {
         if (auto* table = TApplication::Instance().FindAs<TTokenForm>(QStringLiteral("TokenForm")); table && table->isVisible())

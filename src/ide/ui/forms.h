@@ -1,7 +1,7 @@
 // The program's windows in the order they are made: nine before the main
-// window is first shown, the other 46 by that first showing. Windows whose
-// own classes come later are stand-ins (stand_in.h) until then: replace the
-// line of a window here when its class is written.
+// window is first shown, the other 46 by that first showing. A window that
+// cannot be made (stand_in.h) is a stand-in. The windows that show an engine
+// model subscribe to it when they are made.
 #pragma once
 
 #include <span>

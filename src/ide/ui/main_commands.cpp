@@ -94,7 +94,8 @@ class EditorMerger : public ide::MergeHost {
   ide::ListingEditor& editor_;
 };
 
-// Windows that come with later parts of the program, by command.
+// The window a command shows (one of those made at the first showing), by
+// command.
 const char* LaterWindowOf(Command c) {
   switch (c) {
     case Command::Assembler: case Command::Compiler: return "ASMEditorWindow";
@@ -574,7 +575,7 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
       }
       return;
     case Command::ExternalUtility: ExternalUtility(); return;
-    // Windows of later parts of the program: their stand-ins.
+    // Commands that show their window.
     case Command::Compiler: CompileBasic(); return;
     case Command::Assembler: case Command::CommandHistory: case Command::Variables:
     case Command::SystemVariables: case Command::Breakpoints: case Command::Watches: case Command::GosubStack:

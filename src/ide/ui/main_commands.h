@@ -1,6 +1,5 @@
 // The main window's commands: every Tag of its menus, popup and toolbar
-// reaches Run, which runs the command (or, for a window that comes with a
-// later part of the program, shows that window's stand-in). Also the
+// reaches Run, which runs the command or shows its window. Also the
 // interface language, the session file at start and exit, and what the
 // command windows need of the main window (IdeServices).
 #pragma once

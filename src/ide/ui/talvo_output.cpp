@@ -1,7 +1,5 @@
 #include "ide/ui/talvo_output.h"
 
-#include "ide/ui/token_form.h"
-
 #include "assembler/ui/asm_editor_window.h"
 
 #include <QAction>
@@ -34,7 +32,6 @@
 #include "core/reports.h"
 #include "emulation/rom.h"
 #include "ide/rom_files.h"
-#include "graphics/ui/udg_window.h"
 #include "core/ui/console_form.h"
 #include "core/ui/display_window.h"
 #include "emulation/data_archive.h"
@@ -603,13 +600,6 @@ void TTalvoOutput::FollowBench() {
 void TTalvoOutput::EditorTookOver() {
   ++EditorReturns;
   EnableMenus();
-  // The token table follows the BASIC in use (its keywords differ in 128K).
-  if (auto* table = TApplication::Instance().FindAs<TTokenForm>(QStringLiteral("TokenForm")); table && table->isVisible())
-    table->DrawAll();
-  // The UDG editor's first load waits until the machine has started.
-  if (auto* udg = TApplication::Instance().FindAs<TUDGWindow>(QStringLiteral("UDGWindow"));
-      udg && udg->isVisible() && udg->Set.InitPending)
-    udg->FormShow();
 }
 
 void TTalvoOutput::ShowReport() {

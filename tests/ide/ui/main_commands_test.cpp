@@ -1,6 +1,6 @@
 // The main window's commands on the running program: New, Open, Save, Save
 // As and Exit with their questions, the session kept over an exit and a new
-// start, and the stand-ins of windows that come later.
+// start, and the windows the commands show.
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
