@@ -1,17 +1,17 @@
 #include "ide/workbench.h"
 
 #include "files/file_ui.h"
-#include "ide/emulation.h"
+#include "emulation/spectrum.h"
 #include "ide/listing_editor.h"
 
 namespace talvoc::ide {
 
-Workbench::Workbench(Emulation& emu, ListingEditor& editor, TProject& project, FileUi& ui)
-    : emu_(emu), editor_(editor), project_(project), ui_(ui), shownProgramActive_(!emu.M().ProgramActive) {}
+Workbench::Workbench(Spectrum& zx, ListingEditor& editor, TProject& project, FileUi& ui)
+    : zx_(zx), editor_(editor), project_(project), ui_(ui), shownProgramActive_(!zx.M().ProgramActive) {}
 
 void Workbench::UpdateRunButtons() {
   editor_.UpdateRunButtons();
-  shownProgramActive_ = emu_.M().ProgramActive != 0;
+  shownProgramActive_ = zx_.M().ProgramActive != 0;
 }
 
 // --- TrapHost ----------------------------------------------------------------------------------
@@ -43,7 +43,7 @@ void Workbench::SetProjectUntitled() {
   CaptionChanged.Notify();
 }
 
-void Workbench::ResetSound() { emu_.Snd().ResetSound(); }
+void Workbench::ResetSound() { zx_.Devices->Snd.ResetSound(); }
 
 // --- FileHost ----------------------------------------------------------------------------------
 
@@ -61,9 +61,9 @@ void Workbench::SetProjectName(const std::string& fileName) {
   CaptionChanged.Notify();
 }
 
-void Workbench::UpdateTapeList() { emu_.Zx().Tapes.ListChanged.Notify(); }
+void Workbench::UpdateTapeList() { zx_.Tapes.ListChanged.Notify(); }
 
-void Workbench::ClearTapeSelection() { emu_.Zx().Tapes.SelectionCleared.Notify(); }
+void Workbench::ClearTapeSelection() { zx_.Tapes.SelectionCleared.Notify(); }
 
 std::vector<std::string> Workbench::ProjectNotes() {
   return Answers.ProjectNotes ? Answers.ProjectNotes() : std::vector<std::string>{};

@@ -21,8 +21,8 @@
 #include "platform/observers.h"
 
 namespace talvoc {
-class Emulation;
 class FileUi;
+class Spectrum;
 }  // namespace talvoc
 
 namespace talvoc::ide {
@@ -31,8 +31,8 @@ class ListingEditor;
 
 class Workbench : public TrapHost, public FileHost, public basic::ProgramRunHost {
  public:
-  // All four must outlive the workbench.
-  Workbench(Emulation& emu, ListingEditor& editor, TProject& project, FileUi& ui);
+  // zx: the machine the editor works on. All four must outlive the workbench.
+  Workbench(Spectrum& zx, ListingEditor& editor, TProject& project, FileUi& ui);
 
   ListingEditor& Editor() { return editor_; }
   TProject& Project() { return project_; }
@@ -113,7 +113,7 @@ class Workbench : public TrapHost, public FileHost, public basic::ProgramRunHost
   bool ShownProgramActive() override { return shownProgramActive_; }
 
  private:
-  Emulation& emu_;
+  Spectrum& zx_;
   ListingEditor& editor_;
   TProject& project_;
   FileUi& ui_;

@@ -182,7 +182,7 @@ TTalvoOutput::TTalvoOutput(Settings& settings, QtFileUi& ui)
   editor_->SetRunControl(&emu_->Zx().Traps.Run);
   // The traps answer to the owners of the data: the workbench for the
   // listing editor and the project, the BASIC debugger for its models.
-  bench_ = std::make_unique<ide::Workbench>(*emu_, *editor_, Project, ui_);
+  bench_ = std::make_unique<ide::Workbench>(emu_->Zx(), *editor_, Project, ui_);
   debugger_ = std::make_unique<debugger::BasicDebugger>();
   emu_->Zx().Traps.SetHost(bench_.get());
   emu_->Zx().Tape.SetHost(bench_.get());
