@@ -46,24 +46,24 @@ SearchChoices AddSearchChoices(QWidget* client, QBoxLayout* column, const char* 
                                const char* originName, const QString& option2, const QString& option3) {
   SearchChoices c{};
   auto* groups = new QHBoxLayout;
-  auto* direction = new QGroupBox(QStringLiteral(" Direction "), client);
-  direction->setObjectName(QString::fromLatin1(directionName));
-  auto* d = new QVBoxLayout(direction);
-  c.Forward = new QRadioButton(QStringLiteral("Forward"), direction);
-  c.Backward = new QRadioButton(QStringLiteral("Backward"), direction);
-  c.Forward->setChecked(true);
-  d->addWidget(c.Forward);
-  d->addWidget(c.Backward);
-  auto* origin = new QGroupBox(QStringLiteral(" Origin "), client);
-  origin->setObjectName(QString::fromLatin1(originName));
-  auto* o = new QVBoxLayout(origin);
-  c.FromStart = new QRadioButton(QStringLiteral("Start of BASIC"), origin);
-  c.FromCursor = new QRadioButton(QStringLiteral("Current Program Cursor"), origin);
-  c.FromCursor->setChecked(true);
-  o->addWidget(c.FromStart);
-  o->addWidget(c.FromCursor);
-  groups->addWidget(direction);
-  groups->addWidget(origin);
+  // A group of two choices beside the other group, the first or the second
+  // chosen.
+  const auto addGroup = [&](const QString& title, const char* name, QRadioButton*& first, const QString& firstText,
+                            QRadioButton*& second, const QString& secondText, bool firstChosen) {
+    auto* group = new QGroupBox(title, client);
+    group->setObjectName(QString::fromLatin1(name));
+    auto* box = new QVBoxLayout(group);
+    first = new QRadioButton(firstText, group);
+    second = new QRadioButton(secondText, group);
+    (firstChosen ? first : second)->setChecked(true);
+    box->addWidget(first);
+    box->addWidget(second);
+    groups->addWidget(group);
+  };
+  addGroup(QStringLiteral(" Direction "), directionName, c.Forward, QStringLiteral("Forward"), c.Backward,
+           QStringLiteral("Backward"), true);
+  addGroup(QStringLiteral(" Origin "), originName, c.FromStart, QStringLiteral("Start of BASIC"), c.FromCursor,
+           QStringLiteral("Current Program Cursor"), false);
   column->addLayout(groups);
 
   auto* options = new QGroupBox(QStringLiteral(" Options "), client);
