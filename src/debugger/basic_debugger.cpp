@@ -4,12 +4,29 @@ namespace talvoc::debugger {
 
 BasicDebugger::BasicDebugger(DebugLog::Clock clock) : Log(std::move(clock)) {}
 
-uint8_t BasicDebugger::BreakpointAt(int line, int statement) const {
+int BasicDebugger::ToggleBreakpoint(int line, int statement, bool* full) {
+  const bool adding = Breakpoints.State(line, statement) == 0;
+  const int slot = Breakpoints.ToggleBreakpoint(line, statement);
+  if (full) *full = adding && slot < 0 && Breakpoints.UsedCount() == BreakpointStore::kSlots - 1;
+  ++version_;
+  BreakpointsChanged.Notify();
+  return slot;
+}
+
+bool BasicDebugger::AddWatch(uint8_t type, uint8_t sysVarIndex, std::string_view expression,
+                             std::string_view varName) {
+  if (Watches.AddWatch(true, type, 0, sysVarIndex, 0, expression, varName, false) < 0) return false;
+  Watches.UpdateWatchList();
+  WatchesChanged.Notify();
+  return true;
+}
+
+uint8_t BasicDebugger::BreakpointAt(uint16_t line, uint8_t statement) {
   const uint8_t slot = Breakpoints.SlotAt(line, statement);
   return slot && Breakpoints[slot].Used ? slot : 0;
 }
 
-bool BasicDebugger::CheckBreakpoint(Machine& m, int slot) {
+bool BasicDebugger::CheckBreakpoint(Machine& m, uint8_t slot) {
   ++version_;
   return Breakpoints.CheckBreakpoint(evaluator_, m, slot, Log);
 }
@@ -20,16 +37,17 @@ bool BasicDebugger::UpdateWatches(Machine& m) {
   return Watches.UpdateWatches(evaluator_, m, WatchListShown, Log);
 }
 
-void BasicDebugger::LogExpression(Machine& m, int line, int statement, std::string_view text) {
+void BasicDebugger::LogExpression(Machine& m, uint16_t line, uint8_t statement, std::string_view text) {
   Log.AddLogLine(LogExpressionText(evaluator_, m, checker_, line, statement, text));
 }
 
 void BasicDebugger::ResetDebugState() {
   Breakpoints.DeleteAll();
   ++version_;
+  BreakpointsChanged.Notify();
 }
 
-void BasicDebugger::GosubPush(int line, int statement) {
+void BasicDebugger::GosubPush(uint16_t line, uint8_t statement) {
   if (GosubShown) Gosub.Push(line, statement);
 }
 

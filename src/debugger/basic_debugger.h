@@ -1,8 +1,12 @@
-// The BASIC debugger's state and what the ROM traps ask of it: the
+// The BASIC debugger's state and its answers to the ROM traps: the
 // breakpoints, watches, log, command history and GO SUB rows, evaluated
-// against the live machine by the shared expression evaluator. The windows
-// show and edit these models; a window shown tells the model so (the watch
-// list is evaluated only while shown, the GO SUB rows kept only while shown).
+// against the live machine by the shared expression evaluator. Installed on
+// the machine's traps (Spectrum::SetDebugger), it is their TrapDebugger.
+//
+// The windows show and edit these models and follow them: each subscribes
+// to the observers of what it shows when it is made. A window shown tells
+// the model so (the watch list is evaluated only while shown, the GO SUB
+// rows kept only while shown).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +18,8 @@
 #include "debugger/debug_log.h"
 #include "debugger/gosub_stack.h"
 #include "debugger/watches.h"
+#include "emulation/trap_host.h"
+#include "platform/observers.h"
 
 namespace talvoc {
 class Machine;
@@ -24,7 +30,7 @@ class ExpressionEvaluator;
 
 namespace talvoc::debugger {
 
-class BasicDebugger {
+class BasicDebugger : public TrapDebugger {
  public:
   explicit BasicDebugger(DebugLog::Clock clock = {});
 
@@ -41,17 +47,45 @@ class BasicDebugger {
   bool WatchListShown = false;
   bool GosubShown = false;
 
-  // --- The traps' calls ---------------------------------------------------------------
+  // --- What the windows follow -------------------------------------------------------
+  // The breakpoints were added, deleted or moved (not their pass counts,
+  // which Version follows).
+  Observers<> BreakpointsChanged;
+  // The program's variables may differ (a statement changed them, a command
+  // ended, a program was loaded).
+  Observers<> VariablesChanged;
+  // The ROM's edit line or its mode changed: "Send To Edit" may differ.
+  Observers<> EditLineChanged;
+  // The running program stopped at a statement.
+  Observers<> Stopped;
+  // A watch was added from another window than the Watch List.
+  Observers<> WatchesChanged;
+  // A profile starts (a command, or a program loaded, while profiling is on).
+  Observers<Machine&> ProfileStarts;
+
+  // Adds a breakpoint at an empty statement or deletes the one there; the
+  // new slot or -1. *full: a breakpoint to add found every slot in use.
+  int ToggleBreakpoint(int line, int statement, bool* full = nullptr);
+  // Adds an enabled watch that does not break (Watch Variable, Watch
+  // System Variable, Evaluate's Add Watch); false when every slot is in use.
+  bool AddWatch(uint8_t type, uint8_t sysVarIndex, std::string_view expression, std::string_view varName);
+
+  // --- The traps' calls (TrapDebugger) ---------------------------------------------------
   // A used slot at a line and statement; 0 for none.
-  uint8_t BreakpointAt(int line, int statement) const;
-  bool CheckBreakpoint(Machine& m, int slot);
-  bool UpdateWatches(Machine& m);
-  void LogExpression(Machine& m, int line, int statement, std::string_view text);
+  uint8_t BreakpointAt(uint16_t line, uint8_t statement) override;
+  bool CheckBreakpoint(Machine& m, uint8_t slot) override;
+  bool UpdateWatches(Machine& m) override;
+  void LogExpression(Machine& m, uint16_t line, uint8_t statement, std::string_view text) override;
   // NEW, LOAD and reset: every breakpoint goes.
-  void ResetDebugState();
-  void GosubPush(int line, int statement);
-  void GosubPop();
-  void GosubClear();
+  void ResetDebugState() override;
+  void StartProfile(Machine& m) override { ProfileStarts.Notify(m); }
+  void StoppedAtStatement(Machine&) override { Stopped.Notify(); }
+  void VariablesMayHaveChanged(Machine&) override { VariablesChanged.Notify(); }
+  void AddCommandToHistory(Machine& m) override { History.AddFromEditLine(m); }
+  void RomEditorChanged() override { EditLineChanged.Notify(); }
+  void GosubPush(uint16_t line, uint8_t statement) override;
+  void GosubPop() override;
+  void GosubClear() override;
 
   // Bumped by every change the traps make (counts, results, rows), so a
   // shown window repaints once per frame at most.

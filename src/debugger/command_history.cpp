@@ -30,6 +30,7 @@ void CommandHistory::Add(std::string_view text) {
   entries_.emplace_back(text);
   index_ = static_cast<uint8_t>(entries_.size() - 1);
   ++version_;
+  Changed.Notify();
 }
 
 void CommandHistory::AddFromEditLine(Machine& m) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/observers.h"
+
 namespace talvoc {
 class Machine;
 }
@@ -31,6 +33,8 @@ class CommandHistory {
   const std::vector<std::string>& Entries() const { return entries_; }
   uint8_t Index() const { return index_; }
   uint64_t Version() const { return version_; }
+  // An entry was added.
+  Observers<> Changed;
 
  private:
   std::vector<std::string> entries_;

@@ -6,17 +6,17 @@ namespace talvoc::debugger {
 
 void GosubList::Push(int line, int statement) {
   rows_.insert(rows_.begin(), std::to_string(line) + ":" + std::to_string(statement));
-  ++version_;
+  Bump();
 }
 
 void GosubList::Pop() {
   if (!rows_.empty()) rows_.erase(rows_.begin());
-  ++version_;
+  Bump();
 }
 
 void GosubList::Clear() {
   rows_.clear();
-  ++version_;
+  Bump();
 }
 
 void GosubList::ReadStackFromMemory(const Machine& m, uint16_t top, uint16_t depth) {
@@ -28,7 +28,7 @@ void GosubList::ReadStackFromMemory(const Machine& m, uint16_t top, uint16_t dep
     const uint8_t statement = m.Memory[static_cast<uint16_t>(at + 2)];
     rows_.push_back(std::to_string(line) + ":" + std::to_string(statement - 1));
   }
-  ++version_;
+  Bump();
 }
 
 std::string GosubList::CountText() const {

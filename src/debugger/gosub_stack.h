@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/observers.h"
+
 namespace talvoc {
 class Machine;
 }
@@ -27,8 +29,15 @@ class GosubList {
   // "0 Items", "1 Item", "3 Items".
   std::string CountText() const;
   uint64_t Version() const { return version_; }
+  // The rows changed (once for every push, pop and reading).
+  Observers<> Changed;
 
  private:
+  void Bump() {
+    ++version_;
+    Changed.Notify();
+  }
+
   std::vector<std::string> rows_;
   uint64_t version_ = 0;
 };

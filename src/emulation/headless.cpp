@@ -21,6 +21,7 @@ bool HeadlessSpectrum::Init(const RomImages& roms, bool with128k, std::string* w
   Machine& m = zx_->M();
   m.SetHost(this);
   zx_->Traps.SetHost(this);
+  zx_->SetDebugger(this);
   const bool up = zx_->InitEmulation(roms);
   if (!up || (with128k && !m.Rom128Loaded)) {
     if (why) *why = !up ? "the 48K ROM is not the standard image" : "the 128K ROM pair was not loaded";

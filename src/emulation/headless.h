@@ -8,8 +8,10 @@
 //   zx->ScreenRow(0);                            // "2"
 //
 // It is its own MachineHost (renders through the Spectrum's Display, records
-// posted messages) and TrapHost (records what the traps ask of the IDE).
-// Tests may override the TrapHost methods in a subclass.
+// posted messages), TrapHost (records what the traps ask of the IDE) and
+// TrapDebugger (no breakpoints, no watches). Tests may override the methods
+// of both roles in a subclass, or install a real debugger on the traps
+// (Zx().SetDebugger).
 #pragma once
 
 #include <functional>
@@ -24,7 +26,7 @@
 
 namespace talvoc {
 
-class HeadlessSpectrum : public MachineHost, public TrapHost {
+class HeadlessSpectrum : public MachineHost, public TrapHost, public TrapDebugger {
  public:
   // Brings a machine up on the ROM images given (their owner reads them:
   // ide/rom_files.h). When the 48K ROM is not the standard image (or, with

@@ -59,6 +59,11 @@ class Spectrum {
   // The dialogs and messages of this machine's LOAD and SAVE (default: none
   // shown, every dialog cancelled); ui must outlive the Spectrum.
   void SetFileUi(FileUi* ui) { Tape.SetUi(ui); }
+  // The BASIC debugger the ROM and tape traps report to (null: none).
+  void SetDebugger(TrapDebugger* debugger) {
+    Traps.SetDebugger(debugger);
+    Tape.SetDebugger(debugger);
+  }
 
   // Brings the emulation up: checks and patches the ROM images (kept as
   // Roms()), resets the machine, starts it (the ROM boots as frames run) and

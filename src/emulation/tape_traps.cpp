@@ -315,6 +315,7 @@ void TapeTraps::LoadData(Machine& m) {
 
 void TapeTraps::ProgramLoaded(Machine& m) {
   host_->ResetDebugState();
+  debugger_->ResetDebugState();
   host_->RebuildListing(m);
   host_->FormResize();
   if (CommandOf(m) == kCommandLoad) {
@@ -336,7 +337,7 @@ void TapeTraps::ProgramLoaded(Machine& m) {
   }
   m.Host().PostMainMessage(MainMessage::ProgramChanged, 1, 0);
   m.Host().PostMainMessage(MainMessage::VariablesChanged, 0, 0);
-  if (m.ProfilingEnabled) host_->StartProfile(m);
+  if (m.ProfilingEnabled) debugger_->StartProfile(m);
   m.SaveMachineState(m.PreRunState);
 }
 

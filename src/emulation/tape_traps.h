@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "emulation/trap_host.h"
 #include "files/file_host.h"
 #include "files/file_ui.h"
 
@@ -46,6 +47,9 @@ class TapeTraps {
 
   void SetHost(FileHost* host) { host_ = host ? host : &nullHost_; }  // none: the do-nothing host
   FileHost& Host() { return *host_; }
+  // The BASIC debugger: a program loaded deletes its breakpoints and, while
+  // profiling is on, starts a profile (none: the do-nothing one).
+  void SetDebugger(TrapDebugger* debugger) { debugger_ = debugger ? debugger : &nullDebugger_; }
   // The dialogs and messages (default: none shown, every dialog cancelled).
   void SetUi(FileUi* ui) { ui_ = ui ? ui : &defaultUi_; }
   void SetLiteralConverter(basic::LiteralConverter* numbers) { numbers_ = numbers; }
@@ -90,6 +94,8 @@ class TapeTraps {
   TapeList& tape_;
   FileHost nullHost_;
   FileHost* host_ = &nullHost_;
+  TrapDebugger nullDebugger_;
+  TrapDebugger* debugger_ = &nullDebugger_;
   std::function<std::span<const uint8_t>()> snapshotTemplate_;
   FileUi defaultUi_;
   FileUi* ui_ = &defaultUi_;

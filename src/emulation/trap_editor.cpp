@@ -147,7 +147,7 @@ void RomTraps::Editor(Machine& m) {
   }
   m.CPU.PC = 0x0F2F;
   m.EditAnchor = m.GetWord(sysvar::K_CUR);
-  host_->UpdateCommandSendButton();
+  debugger_->RomEditorChanged();
 }
 
 void RomTraps::EditorLoopTrap(Machine& m) {
@@ -160,7 +160,7 @@ void RomTraps::EditorLoopTrap(Machine& m) {
     m.CPU.PC = EditorLoop;
     m.EmulateCall(WaitKey);
     if (basic::IsEditMode(m)) {
-      host_->UpdateVarsList(m);
+      debugger_->VariablesMayHaveChanged(m);
       m.PageROM(false);
       const basic::ProgramModes modes = basic::ScanProgramFor128K(m);
       m.Is128KMode = modes.Is128KMode;
@@ -246,7 +246,7 @@ void RomTraps::EditEnd(Machine& m) {
     basic::SetEditLineText(m, AddRamDiskHiddenNumbers(tokens, Literals()));
   }
   m.CPU.PC = 0x102A;
-  host_->UpdateCommandSendButton();
+  debugger_->RomEditorChanged();
 }
 
 void RomTraps::EditCopy(Machine& m) {

@@ -163,6 +163,7 @@ void RomTraps::RamDone(Machine& m) {
   // The memory map's marks begin after the test, which touched every byte.
   m.AccessMap.fill(0);
   host_->ResetDebugState();
+  debugger_->ResetDebugState();
   EndRun(m);
   m.Host().PostMainMessage(MainMessage::ProgramChanged, 0, 0);
   m.Host().PostMainMessage(MainMessage::VariablesChanged, 0, 0);
@@ -187,7 +188,7 @@ void RomTraps::SetRamtop(Machine& m) {
   m.CPU.PC = static_cast<uint16_t>(trap + 3);
   GosubStackTop = m.CPU.HL;
   GosubDepth = 0;
-  host_->GosubClear();
+  debugger_->GosubClear();
 }
 
 void RomTraps::MainExecStart(Machine& m) {
@@ -241,9 +242,9 @@ void RomTraps::CommandStarts(Machine& m) {
     m.Host().PostMainMessage(MainMessage::VariablesChanged);
     m.Host().PostMainMessage(MainMessage::StatusBar);
   }
-  host_->AddCommandToHistory(m);
-  if (m.ProfilingEnabled) host_->StartProfile(m);
-  host_->CommandStarted(m);
+  debugger_->AddCommandToHistory(m);
+  if (m.ProfilingEnabled) debugger_->StartProfile(m);
+  debugger_->CommandStarted(m);
 }
 
 void RomTraps::MainAdd(Machine& m, uint16_t trap) {
@@ -258,7 +259,7 @@ void RomTraps::MainAdd(Machine& m, uint16_t trap) {
       c.HL = m.GetWord(sysvar::E_PPC);
       c.PC = 0x15A2;
       host_->UpdateMenu();
-      host_->AddCommandToHistory(m);
+      debugger_->AddCommandToHistory(m);
       break;
     case 0x15AC:  // JP MAIN-EXEC: the listing is rebuilt from memory
       m.Host().PostMainMessage(MainMessage::ProgramChanged, c.DE, 0);
@@ -300,8 +301,8 @@ void RomTraps::Statement(Machine& m) {
   // The breakpoint map has rows for lines 0-9999 only; a POKEd line number
   // can be higher.
   if (TrapLine < 10000) {
-    if (uint8_t slot = host_->BreakpointAt(TrapLine, TrapStatement))
-      if (host_->CheckBreakpoint(m, slot)) m.Host().SetRunning(m, false);
+    if (uint8_t slot = debugger_->BreakpointAt(TrapLine, TrapStatement))
+      if (debugger_->CheckBreakpoint(m, slot)) m.Host().SetRunning(m, false);
   }
   if (Run.StepStatement) {
     m.Host().SetRunning(m, false);
@@ -318,10 +319,11 @@ void RomTraps::Statement(Machine& m) {
     Run.GoToLineTarget = 0;
     keys_.InkeyChar = 0;
   }
-  if (host_->UpdateWatches(m)) m.Host().SetRunning(m, false);
+  if (debugger_->UpdateWatches(m)) m.Host().SetRunning(m, false);
   const bool stopped = !c.Running;
   if (stopped) {
     host_->StoppedAtStatement(m);
+    debugger_->StoppedAtStatement(m);
   }
   if (c.A == basic::TokRem) RemCommand(m);
   if (Run.TraceExecution || stopped)
@@ -359,7 +361,7 @@ void RomTraps::RemCommand(Machine& m) {
     std::string text;
     for (uint16_t p = static_cast<uint16_t>(a + 3); m.Memory[p] != basic::kEndOfLine && text.size() < 0x10000; ++p)
       text.push_back(static_cast<char>(m.Memory[p]));
-    host_->LogExpression(m, TrapLine, TrapStatement, text);
+    debugger_->LogExpression(m, TrapLine, TrapStatement, text);
   }
 }
 
@@ -502,7 +504,7 @@ void RomTraps::Report(Machine& m) {
   LastReportStatement = m.Memory[sysvar::SUBPPC];
   host_->MarkSyntaxHelperDirty();
   m.EmuState = esReport;
-  host_->UpdateWatches(m);
+  debugger_->UpdateWatches(m);
   host_->UpdateMenu();
   EndRun(m);
   if (settings_.Opt_CursorToError && LastReportLine > 0 && LastReportLine < 10000)
@@ -579,7 +581,7 @@ void RomTraps::GoSub(Machine& m) {
   if (GosubDepth < 0xFFFF) {
     ++GosubDepth;
     GosubStackTop = static_cast<uint16_t>(GosubStackTop - 3);
-    host_->GosubPush(m.GetWord(sysvar::PPC), m.Memory[sysvar::SUBPPC]);
+    debugger_->GosubPush(m.GetWord(sysvar::PPC), m.Memory[sysvar::SUBPPC]);
   }
 }
 
@@ -589,7 +591,7 @@ void RomTraps::Return(Machine& m) {
   if (GosubDepth > 0) {
     --GosubDepth;
     GosubStackTop = static_cast<uint16_t>(GosubStackTop + 3);
-    host_->GosubPop();
+    debugger_->GosubPop();
   }
 }
 

@@ -1,8 +1,14 @@
-// The IDE as the ROM traps see it: the listing editor and main window, the
-// error window, the debugger's breakpoints, watches, profiler and windows,
-// and the sound. The window layer implements this; every method has a
-// do-nothing default (or the answer that lets the ROM go on), so the traps
-// run headless in tests and tools.
+// What the ROM traps tell the IDE, by role, each answered by the object that
+// owns the data:
+//   - TrapHost: the listing editor and the main window (the editor taking
+//     over, the cursor, the project's name, the report window, the sound),
+//     answered by the IDE's workbench (ide/workbench.h);
+//   - TrapDebugger: the BASIC debugger (breakpoints, watches, the REM log,
+//     the command history, the GO SUB rows, the start of a profile and the
+//     models its windows show), answered by debugger::BasicDebugger.
+// Every method has a do-nothing default (or the answer that lets the ROM go
+// on), so the traps run headless in tests and tools with either role left
+// out.
 //
 // Calls arrive on the GUI thread from inside the frame loop, while
 // Machine::TrapActive is set. A method may open a modal window (the
@@ -30,8 +36,7 @@ class TrapHost {
   virtual void MarkSyntaxHelperDirty() {}
   virtual void UpdateMenu() {}
   // The running program stopped at a statement (a breakpoint, a step, a
-  // watch, run to): the run buttons, the system variables window and the
-  // main window follow.
+  // watch, run to): the run buttons and the main window follow.
   virtual void StoppedAtStatement(Machine& m) {}
   // The caption after BREAK.
   virtual void SetCaption() {}
@@ -39,7 +44,7 @@ class TrapHost {
   virtual void GoToLine(uint16_t line, uint8_t statement) {}
   // A GO TO chosen in the editor is carried out at the next statement.
   virtual void GoToStatement(Machine& m, uint16_t line, uint8_t statement) {}
-  // Breakpoint passes, watches' history and the like start over (reset, NEW).
+  // Run targets, steps and the view start over (reset, NEW).
   virtual void ResetDebugState() {}
   // The listing cursor to a character position (1 = the start).
   virtual void UpdateCursorPos(int position) {}
@@ -49,13 +54,25 @@ class TrapHost {
   virtual void SetProjectUntitled() {}
   // Before NEW: asks to save a changed program. False (cancel) keeps it.
   virtual bool AskSaveChanges() { return true; }
+  // The token table window redraws (the UDGs or the character set changed).
+  virtual void RedrawTokenTable() {}
 
   // --- Display and error windows ------------------------------------------------------
   // A report whose notify flag is set: the ROM did not print it, so the
   // display keeps its size and the error report window shows the report.
   virtual void ReportNotified(Machine& m) {}
 
-  // --- Debugger ----------------------------------------------------------------------------
+  // --- Sound and keys ---------------------------------------------------------------------
+  virtual void ResetSound() {}
+  // Escape is held while one of the program's own windows has the focus.
+  virtual bool BreakKeyDown() { return false; }
+};
+
+class TrapDebugger {
+ public:
+  virtual ~TrapDebugger() = default;
+
+  // --- Breakpoints, watches and the REM log ------------------------------------------------
   // The breakpoint slot at a line (below 10000) and statement, 0 for none.
   virtual uint8_t BreakpointAt(uint16_t line, uint8_t statement) { return 0; }
   // Evaluates the slot's condition, counts the pass and logs; true: stop.
@@ -64,27 +81,30 @@ class TrapHost {
   virtual bool UpdateWatches(Machine& m) { return false; }
   // REM log: evaluates text and writes "[line:statement] value" to the log.
   virtual void LogExpression(Machine& m, uint16_t line, uint8_t statement, std::string_view text) {}
-  // A direct command starts while profiling is on.
+  // Every breakpoint goes (reset, NEW, a program loaded).
+  virtual void ResetDebugState() {}
+
+  // --- The run -------------------------------------------------------------------------------
+  // A direct command starts (or a program was loaded) while profiling is on.
   virtual void StartProfile(Machine& m) {}
-  virtual void AddCommandToHistory(Machine& m) {}
-  // The command history window's "Send To Edit" button (when shown).
-  virtual void UpdateCommandSendButton() {}
-  // The variables window's list (when shown).
-  virtual void UpdateVarsList(Machine& m) {}
   // A direct command starts: the CPU monitor, when showing, refreshes and
   // remembers that the machine was running.
   virtual void CommandStarted(Machine& m) {}
-  // The GO SUB stack window (when shown).
+  // The running program stopped at a statement (the system variables shown
+  // on each step follow).
+  virtual void StoppedAtStatement(Machine& m) {}
+  // The ROM's editor waits for a key after a command: the program's
+  // variables may have changed.
+  virtual void VariablesMayHaveChanged(Machine& m) {}
+
+  // --- Command history and GO SUB rows -------------------------------------------------------
+  // A line passed through the ROM's edit line (a command, a stored line).
+  virtual void AddCommandToHistory(Machine& m) {}
+  // The ROM's edit line or its mode changed (what "Send To Edit" may do).
+  virtual void RomEditorChanged() {}
   virtual void GosubPush(uint16_t line, uint8_t statement) {}
   virtual void GosubPop() {}
   virtual void GosubClear() {}
-  // The token table window redraws (the UDGs or the character set changed).
-  virtual void RedrawTokenTable() {}
-
-  // --- Sound and keys ---------------------------------------------------------------------
-  virtual void ResetSound() {}
-  // Escape is held while one of the program's own windows has the focus.
-  virtual bool BreakKeyDown() { return false; }
 };
 
 }  // namespace talvoc

@@ -8,8 +8,10 @@
 // reset and NEW, GO SUB, POKE, BREAK and INKEY$, and runs the 128K
 // statements in ROM 0 of the 128K pair.
 //
-// The IDE is reached through TrapHost (trap_host.h) and the machine's own
-// MachineHost (refresh messages, running state, display).
+// The IDE is reached through its two roles (trap_host.h): TrapHost, the
+// listing editor and main window, and TrapDebugger, the BASIC debugger; and
+// through the machine's own MachineHost (refresh messages, running state,
+// display).
 #pragma once
 
 #include <array>
@@ -75,6 +77,9 @@ class RomTraps : public TrapHandler {
   RomTraps(Keyboard& keys, const Settings& settings, TrapHost* host = nullptr);
 
   void SetHost(TrapHost* host) { host_ = host ? host : &nullHost_; }
+  // The BASIC debugger the statement, REM, GO SUB and command traps report
+  // to (none: the do-nothing one).
+  void SetDebugger(TrapDebugger* debugger) { debugger_ = debugger ? debugger : &nullDebugger_; }
   // The LOAD and SAVE traps (063Ah, 04C2h, 0556h); without them the ROM's
   // own tape routines run.
   void SetTapeTraps(TapeTraps* tape) { tape_ = tape; }
@@ -200,6 +205,8 @@ class RomTraps : public TrapHandler {
   bool token128_ = false;
   TrapHost nullHost_;
   TrapHost* host_;
+  TrapDebugger nullDebugger_;
+  TrapDebugger* debugger_ = &nullDebugger_;
   TapeTraps* tape_ = nullptr;
 };
 

@@ -1,7 +1,8 @@
 // What the LOAD and SAVE back-ends and the tape traps need of the IDE: the
 // listing editor, the project's name, the tape window, the display window and
-// the session. The window layer implements FileHost; every method has a
-// do-nothing default, so loading and saving run headless in tests and tools.
+// the session. The IDE's workbench (ide/workbench.h) implements FileHost;
+// every method has a do-nothing default, so loading and saving run headless
+// in tests and tools.
 //
 // FileContext bundles what one LOAD or SAVE works on.
 #pragma once
@@ -34,7 +35,7 @@ class FileHost {
   virtual void RebuildListing(Machine& m) {}
   virtual void DrawListing() {}
   virtual void FormResize() {}
-  // Breakpoints and run targets start over (a program was loaded).
+  // Run targets, steps and the view start over (a program was loaded).
   virtual void ResetDebugState() {}
   // The listing cursor to a character position (1 = the start).
   virtual void UpdateCursorPos(int position) {}
@@ -67,8 +68,6 @@ class FileHost {
   // A loaded program will run: the display window comes to the front.
   virtual void BringDisplayToFront() {}
   virtual void UpdateRunButtons() {}
-  // A program was loaded while profiling is on.
-  virtual void StartProfile(Machine& m) {}
 
   // --- Project notes ------------------------------------------------------------
   // The notes kept with the program, one line each ("#Note" lines of .bas

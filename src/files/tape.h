@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/observers.h"
+
 namespace talvoc {
 
 // The 17-byte Spectrum tape header (little-endian words).
@@ -93,6 +95,12 @@ class TapeList {
   bool HasUnsavedEntries() const { return !TapeEntries.empty() && TapeEntries != SavedEntries; }
   // Recomputes the header checksum of entry index (after its header changed).
   void UpdateHeaderChecksum(size_t index);
+
+  // Whoever changes the entries or the position tells the windows that show
+  // them (the file code through FileHost::UpdateTapeList).
+  Observers<> ListChanged;
+  // A block is about to be added by SAVE: no block stays selected.
+  Observers<> SelectionCleared;
 };
 
 }  // namespace talvoc

@@ -131,6 +131,7 @@ PumpStep Emulation::IdleProc() {
     m.CPU.FrameReady = 0;
   }
   host_.FrameEnded();
+  FrameEnded.Notify();
   if (!m.CPU.Running) return {PumpStep::Idle, 0};
   return next;
 }
@@ -165,6 +166,7 @@ void Emulation::SetRunning(Machine& m, bool running) {
     }
   }
   host_.RunningChanged(running);
+  RunningChanged.Notify(running);
 }
 
 void Emulation::WriteLog(std::string_view text) { host_.WriteLog(text); }

@@ -19,6 +19,7 @@
 #include "core/sound.h"
 #include "emulation/spectrum.h"
 #include "ide/display_worker.h"
+#include "platform/observers.h"
 
 namespace talvoc {
 
@@ -65,14 +66,13 @@ class EmulationHost {
   // stopped the machine inside a frame: the CPU monitor comes up.
   // wasRunning: the machine's running state before the stop.
   virtual void CPUBreak(bool wasRunning) {}
-  // After every run-switch change (the CPU monitor's buttons, the
-  // variables window's Edit button).
+  // After every run-switch change (the run buttons, the pump).
   virtual void RunningChanged(bool running) {}
   // The display window should come to the front (true) or not (false).
   virtual void SetRaiseRequest(bool raise) {}
   // The display window is showing (frames are drawn only then).
   virtual bool DisplayShowing() { return true; }
-  // A frame ended (the memory map redraws when visible).
+  // A frame ended.
   virtual void FrameEnded() {}
   virtual void ShowSoundError(const std::string& text) {}
   virtual void WriteLog(std::string_view text);
@@ -114,6 +114,11 @@ class Emulation : public MachineHost, public SoundHost {
 
   // Draws the machine's screen as it is now, whatever the run state.
   void PresentNow();
+
+  // What the windows that show the machine follow (after the host heard it):
+  // every change of the run switch, and the end of every frame.
+  Observers<bool> RunningChanged;
+  Observers<> FrameEnded;
 
   // MachineHost
   void PostMainMessage(MainMessage msg, uintptr_t wParam, intptr_t lParam) override;

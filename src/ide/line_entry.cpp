@@ -508,7 +508,6 @@ void ListingEditor::ResetDebugState() {
     run_->StepStatement = 0;
   }
   TopRow = LeftColumn = 0;
-  host_->ResetBreakpoints();
   UpdateRunButtons();
 }
 

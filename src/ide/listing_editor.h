@@ -151,8 +151,6 @@ class ListingEditorHost {
   // key events and the INKEY$ character dropped.
   virtual void QueueEnterKey() {}
   virtual void ClearKeyQueue() {}
-  // The breakpoints start over (reset, NEW, LOAD).
-  virtual void ResetBreakpoints() {}
   // The current program's name (for the status line above the listing).
   virtual std::string ProjectName() { return "Untitled"; }
 };

@@ -39,6 +39,7 @@
 #include "files/settings.h"
 #include "ide/main_menu.h"
 #include "ide/window_helpers.h"
+#include "platform/observers.h"
 
 class QMenu;
 class QMenuBar;
@@ -92,6 +93,11 @@ class TForm : public QMainWindow {
   // program (centred, kept on the screen), or where it was last shown.
   bool HasPlace() const { return framed_ || testAttribute(Qt::WA_Moved); }
 
+  // --- Models followed ----------------------------------------------------------------------
+  // Keeps a subscription to a model's observers for as long as the window
+  // exists: a window subscribes to what it shows when it is made.
+  void Follow(Subscription subscription) { follows_.push_back(std::move(subscription)); }
+
   // --- Modal showing -----------------------------------------------------------------------
   // Shows the window application-modal and returns when it is hidden.
   void ShowModal();
@@ -125,6 +131,7 @@ class TForm : public QMainWindow {
   std::map<QString, QAction*> items_;
   std::map<QString, QMenu*> menus_;
   QEventLoop* modalLoop_ = nullptr;
+  std::vector<Subscription> follows_;
 };
 
 // What the layer needs of the emulation: the run switch.

@@ -1,5 +1,6 @@
-// Stand-ins for windows and commands whose own code comes later: a window
-// that says so, and a message for a command.
+// The stand-in for a window of the start-up order that cannot be made: the
+// Evaluate window without a 48K ROM, and every window made at the first
+// showing when there is no main window to work with.
 #pragma once
 
 #include <QString>
@@ -8,15 +9,12 @@
 
 namespace talvoc::ui {
 
-// A window of the start-up order whose real class is not written yet.
+// A window that says it is not available.
 class TStandInForm : public TForm {
   Q_OBJECT
 
  public:
   TStandInForm(const QString& name, const QString& caption);
 };
-
-// Says that a command is not available yet.
-void CommandComesLater(QWidget* owner, const QString& command);
 
 }  // namespace talvoc::ui

@@ -1,5 +1,6 @@
-// A booted 48K Spectrum whose ROM traps reach a BasicDebugger, with the
-// expression evaluator on the unpatched ROM, as the main window wires them.
+// A booted 48K Spectrum with a BasicDebugger installed on its ROM and tape
+// traps, and the expression evaluator on the unpatched ROM, as the main
+// window wires them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,18 +21,6 @@ namespace talvoc::test {
 class DebuggedSpectrum : public HeadlessSpectrum {
  public:
   debugger::BasicDebugger Debugger{[] { return std::string("12:00:00"); }};
-
-  uint8_t BreakpointAt(uint16_t line, uint8_t statement) override { return Debugger.BreakpointAt(line, statement); }
-  bool CheckBreakpoint(Machine& m, uint8_t slot) override { return Debugger.CheckBreakpoint(m, slot); }
-  bool UpdateWatches(Machine& m) override { return Debugger.UpdateWatches(m); }
-  void LogExpression(Machine& m, uint16_t line, uint8_t statement, std::string_view text) override {
-    Debugger.LogExpression(m, line, statement, text);
-  }
-  void ResetDebugState() override { Debugger.ResetDebugState(); }
-  void AddCommandToHistory(Machine& m) override { Debugger.History.AddFromEditLine(m); }
-  void GosubPush(uint16_t line, uint8_t statement) override { Debugger.GosubPush(line, statement); }
-  void GosubPop() override { Debugger.GosubPop(); }
-  void GosubClear() override { Debugger.GosubClear(); }
 };
 
 class BasicDebuggerTest : public ::testing::Test {
@@ -40,6 +29,7 @@ class BasicDebuggerTest : public ::testing::Test {
     rom_ = testing::LoadRom48();
     zx_ = testing_rom::Boot<DebuggedSpectrum>();
     if (!rom_ || !zx_) MISSING_TEST_INPUT() << "ROM images not found (set TALVOC_ROM_DIR)";
+    zx_->Zx().SetDebugger(&zx_->Debugger);
     evaluator_ = std::make_unique<basic::ExpressionEvaluator>(*rom_, std::chrono::milliseconds(3000));
     zx_->Debugger.SetEvaluator(evaluator_.get());
   }

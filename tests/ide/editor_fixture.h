@@ -1,5 +1,6 @@
 // A booted Spectrum with the listing editor wired to its traps as the main
-// window wires them, for tests of line entry, running and stepping.
+// window wires them (through the workbench), for tests of line entry,
+// running and stepping.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 #include "basic/rom_number.h"
 #include "core/booted_spectrum.h"
 #include "emulation/headless.h"
+#include "files/file_ui.h"
 #include "ide/listing_editor.h"
+#include "ide/workbench.h"
 #include "../basic/spectrum48.h"
 #include "core/testdata.h"
 
@@ -35,6 +38,11 @@ class EditorSpectrum : public HeadlessSpectrum {
  public:
   std::unique_ptr<ide::ListingEditor> Ed;
   RecordingHost Host;
+  // The traps' editor role, as the main window installs it.
+  TProject Project;
+  FileUi Files;
+  std::unique_ptr<ide::Workbench> Bench;
+  std::vector<Subscription> Heard;
   std::unique_ptr<basic::RomLiteralConverter> Numbers;
   // What the error window does when a report is shown (default: nothing).
   std::function<void(Machine&)> OnError;
@@ -45,6 +53,13 @@ class EditorSpectrum : public HeadlessSpectrum {
     if (!Init(roms, false, why)) return false;
     Ed = std::make_unique<ide::ListingEditor>(M(), Options, &Host);
     Ed->SetRunControl(&Zx().Traps.Run);
+    Bench = std::make_unique<ide::Workbench>(Zx(), *Ed, Project, Files);
+    Zx().Traps.SetHost(Bench.get());
+    Heard.push_back(Bench->EditorTookOver.Subscribe([this] { ++EditorReturns; }));
+    Heard.push_back(Bench->ReportToShow.Subscribe([this] {
+      ++ErrorWindows;
+      if (OnError) OnError(M());
+    }));
     if (auto rom = LoadRom48()) {
       Numbers = std::make_unique<basic::RomLiteralConverter>(*rom);
       Ed->SetLiteralConverter(Numbers.get());
@@ -91,19 +106,6 @@ class EditorSpectrum : public HeadlessSpectrum {
     return out;
   }
 
-  void ReturnToEditor(Machine& m) override {
-    ++EditorReturns;
-    Ed->ReturnToEditor();
-  }
-  void ReportNotified(Machine& m) override {
-    ++ErrorWindows;
-    if (OnError) OnError(m);
-  }
-  void GoToStatement(Machine& m, uint16_t line, uint8_t statement) override {
-    Ed->GoToStatement(line, statement);
-  }
-  void GoToLine(uint16_t line, uint8_t statement) override { Ed->GoToLine(line, statement); }
-  void StoppedAtStatement(Machine& m) override { Ed->UpdateRunButtons(); }
   uint8_t BreakpointAt(uint16_t line, uint8_t statement) override {
     return line == Host.BreakLine && statement == Host.BreakStatement ? 1 : 0;
   }

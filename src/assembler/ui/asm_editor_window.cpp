@@ -890,7 +890,7 @@ void TASMEditorWindow::AssembleToTape() {
   auto entry = MakeCodeTapeEntry("Assembly", static_cast<uint16_t>(r->LowestWritten), bytes);
   if (!entry) return;
   tapes->AddTapeEntry(std::move(*entry));
-  if (TapeListChanged) TapeListChanged();
+  tapes->ListChanged.Notify();
   if (TForm* window = TApplication::Instance().Find(QStringLiteral("TapeWindow"))) ShowForm(window, false);
 }
 

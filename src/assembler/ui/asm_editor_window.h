@@ -103,11 +103,10 @@ class TASMEditorWindow : public TForm {
   // Set while an assembly runs (the busy notice's Stop sets it).
   std::atomic<bool> StopRequested = false;
 
-  // Hooks the main window sets: the tape list To Tape appends to and the
-  // refresh of the tape window after it, the Add Program Lines window the
-  // DATA lines go to, and the Compiler command.
+  // Hooks the main window sets: the tape list To Tape appends to (the
+  // windows that show it follow it), the Add Program Lines window the DATA
+  // lines go to, and the Compiler command.
   std::function<TapeList*()> Tapes;
-  std::function<void()> TapeListChanged;
   std::function<void(const std::vector<std::string>& lines)> AddProgramLines;
   std::function<void()> CompileRequested;
   // The editor's key click (kind 1).

@@ -185,6 +185,10 @@ TBreakpointsWindow::TBreakpointsWindow(debugger::BasicDebugger& dbg, Machine& m,
   // Counts rise at every pass: a shown list repaints at most once a frame.
   repaint_.setInterval(20);
   connect(&repaint_, &QTimer::timeout, this, &TBreakpointsWindow::RefreshIfChanged);
+  // Breakpoints added or deleted elsewhere (the listing, a reset) show at once.
+  Follow(dbg_.BreakpointsChanged.Subscribe([this] {
+    if (isVisible() && !Updating()) UpdateBreakpointList();
+  }));
 }
 
 void TBreakpointsWindow::showEvent(QShowEvent* e) {
@@ -245,11 +249,9 @@ void TBreakpointsWindow::UpdateBreakpointRow(int slot) {
 }
 
 int TBreakpointsWindow::ToggleBreakpoint(int line, int statement) {
-  const bool adding = dbg_.Breakpoints.State(line, statement) == 0;
-  const int slot = dbg_.Breakpoints.ToggleBreakpoint(line, statement);
-  if (adding && slot < 0 && dbg_.Breakpoints.UsedCount() == debugger::BreakpointStore::kSlots - 1)
-    Warn(debugger::kBreakpointsFull);
-  dbg_.Touch();
+  bool full = false;
+  const int slot = dbg_.ToggleBreakpoint(line, statement, &full);
+  if (full) Warn(debugger::kBreakpointsFull);
   UpdateBreakpointList();
   if (hooks_.DrawListing) hooks_.DrawListing();
   return slot;

@@ -44,17 +44,18 @@ TCommandWindow::TCommandWindow(debugger::BasicDebugger& dbg, Machine& m)
   connect(help, &QPushButton::clicked, this, [] {
     if (IdeServices* s = Services()) s->ShowHelp("window_command_history.html");
   });
-  repaint_.setInterval(20);
-  connect(&repaint_, &QTimer::timeout, this, [this] {
-    if (!isVisible()) repaint_.stop();
-    else if (dbg_.History.Version() != shownVersion_) UpdateHistoryList();
-  });
+  // Shown, the list follows the history and the button the ROM's edit line.
+  Follow(dbg_.History.Changed.Subscribe([this] {
+    if (isVisible()) UpdateHistoryList();
+  }));
+  Follow(dbg_.EditLineChanged.Subscribe([this] {
+    if (isVisible()) UpdateSendButton();
+  }));
 }
 
 void TCommandWindow::showEvent(QShowEvent* e) {
   UpdateHistoryList();
   UpdateSendButton();
-  repaint_.start();
   TForm::showEvent(e);
 }
 
@@ -64,7 +65,6 @@ void TCommandWindow::changeEvent(QEvent* e) {
 }
 
 void TCommandWindow::UpdateHistoryList() {
-  shownVersion_ = dbg_.History.Version();
   const auto& entries = dbg_.History.Entries();
   list_->setUpdatesEnabled(false);
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -128,15 +128,20 @@ TGOSUBWindow::TGOSUBWindow(debugger::BasicDebugger& dbg, Machine& m)
   connect(showSource_, &QPushButton::clicked, this, [this] { ShowSource(); });
   connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
   connect(list_, &QListWidget::itemSelectionChanged, this, [this] { UpdateButton(); });
+  // The rows change at every GO SUB and RETURN of a running program: the
+  // list repaints at most once a frame.
+  repaint_.setSingleShot(true);
   repaint_.setInterval(20);
   connect(&repaint_, &QTimer::timeout, this, [this] { Refresh(); });
+  Follow(dbg_.Gosub.Changed.Subscribe([this] {
+    if (isVisible() && !repaint_.isActive()) repaint_.start();
+  }));
   UpdateButton();
 }
 
 void TGOSUBWindow::showEvent(QShowEvent* e) {
   dbg_.GosubShown = true;
   ReadStackFromMemory();
-  repaint_.start();
   TForm::showEvent(e);
 }
 

@@ -51,8 +51,6 @@ class TCommandWindow : public TForm {
   Machine& m_;
   QListWidget* list_;
   QPushButton* send_;
-  QTimer repaint_;
-  uint64_t shownVersion_ = ~uint64_t{0};
 };
 
 class TGOSUBWindow : public TForm {

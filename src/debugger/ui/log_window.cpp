@@ -271,12 +271,8 @@ void TEvaluationWindow::Stop() {
 
 void TEvaluationWindow::AddAsWatch() {
   const std::string text = box_->currentText().toLatin1().toStdString();
-  if (dbg_.Watches.AddWatch(true, debugger::wtExpression, 0, 0, 0, text, "", false) < 0) {
+  if (!dbg_.AddWatch(debugger::wtExpression, 0, text, ""))
     CurrentFileUi().ShowMessage(debugger::kWatchesFull, "Watch List", MessageIcon::Warning);
-    return;
-  }
-  dbg_.Watches.UpdateWatchList();
-  if (WatchAdded) WatchAdded();
 }
 
 }  // namespace talvoc::ui

@@ -69,7 +69,6 @@ class TEvaluationWindow : public TForm {
   void EvaluateClicked();
   void AddAsWatch();
   // Called when a watch was added (the Watch List rebuilds when shown).
-  std::function<void()> WatchAdded;
   // Holds the emulation pump while the private machine runs.
   std::function<void(bool)> HoldPump;
 

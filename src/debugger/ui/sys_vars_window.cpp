@@ -68,6 +68,10 @@ TSysVarsWindow::TSysVarsWindow(debugger::BasicDebugger& dbg, Machine& m)
   };
   SetUpdateChoice(1);
   FillSysVarList();
+  // Shown with "on each step", the values follow every stop at a statement.
+  Follow(dbg_.Stopped.Subscribe([this] {
+    if (isVisible() && UpdateOnStep) UpdateSysVars(false);
+  }));
 }
 
 void TSysVarsWindow::SetUpdateChoice(int index) {
@@ -138,12 +142,8 @@ void TSysVarsWindow::EditSysVar(int row) {
 void TSysVarsWindow::WatchSysVar(int row) {
   if (row < 0) row = SelectedRow();
   if (row < 0) return;
-  if (dbg_.Watches.AddWatch(true, debugger::wtSysVar, 0, static_cast<uint8_t>(row), 0, "", "", false) < 0) {
+  if (!dbg_.AddWatch(debugger::wtSysVar, static_cast<uint8_t>(row), "", ""))
     ShowDebuggerWarning(std::string(debugger::kWatchesFull), "Watch List");
-    return;
-  }
-  dbg_.Watches.UpdateWatchList();
-  if (WatchAdded) WatchAdded();
 }
 
 }  // namespace talvoc::ui

@@ -43,7 +43,6 @@ class TSysVarsWindow : public TForm {
   AskFn Ask;
   // Shows bytes of memory modally in the memory viewer (address, size, name).
   std::function<void(uint16_t, int, const std::string&)> ShowMemory;
-  std::function<void()> WatchAdded;
 
  protected:
   void showEvent(QShowEvent* e) override;

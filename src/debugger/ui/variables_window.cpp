@@ -238,6 +238,10 @@ TVariablesWindow::TVariablesWindow(debugger::BasicDebugger& dbg, Machine& m)
   Ask = DefaultAsk;
   ShowSpecial = [](TSpecialVarsWindow& w) { ShowForm(&w, true); };
   UpdateCommands();
+  // A shown list follows the program's variables.
+  Follow(dbg_.VariablesChanged.Subscribe([this] {
+    if (isVisible()) UpdateVarsList();
+  }));
 }
 
 void TVariablesWindow::SetSpecialEditor(TSpecialVarsWindow* special) {
@@ -299,12 +303,8 @@ void TVariablesWindow::SetRunning(bool running) {
 void TVariablesWindow::WatchVariable(int row) {
   if (row < 0) row = SelectedRow();
   if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-  if (dbg_.Watches.AddWatch(true, debugger::wtVariable, 0, 0, 0, "", rows_[row].Name, false) < 0) {
+  if (!dbg_.AddWatch(debugger::wtVariable, 0, "", rows_[row].Name))
     ShowDebuggerWarning(std::string(debugger::kWatchesFull), "Watch List");
-    return;
-  }
-  dbg_.Watches.UpdateWatchList();
-  if (WatchAdded) WatchAdded();
 }
 
 void TVariablesWindow::EditVariable(int row) {

@@ -100,7 +100,6 @@ class TVariablesWindow : public TForm {
 
   AskFn Ask;
   std::function<void(TSpecialVarsWindow&)> ShowSpecial;
-  std::function<void()> WatchAdded;
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -179,6 +179,10 @@ TWatchWindow::TWatchWindow(debugger::BasicDebugger& dbg, Machine& m)
   ShowDialog = [](TWatchProperties& dialog) { ShowForm(&dialog, true); };
   repaint_.setInterval(20);
   connect(&repaint_, &QTimer::timeout, this, &TWatchWindow::RefreshIfChanged);
+  // A watch added from another window shows at once.
+  Follow(dbg_.WatchesChanged.Subscribe([this] {
+    if (isVisible()) UpdateWatchList();
+  }));
 }
 
 void TWatchWindow::showEvent(QShowEvent* e) {

@@ -31,11 +31,6 @@ std::string Ask(const std::string& caption, const std::string& prompt, const std
   return query->Answer.toLatin1().toStdString();
 }
 
-// A watch added by another window shows at once when the Watch List is up.
-void WatchAdded() {
-  if (auto* watches = Find<TWatchWindow>("WatchWindow"); watches && watches->isVisible()) watches->UpdateWatchList();
-}
-
 void GoToLine(TTalvoOutput& main, int line, int statement) {
   main.BringMainWindowToFront();
   main.Editor().GoToLine(line, statement);
@@ -59,7 +54,6 @@ TForm* CreateDebuggerForm(std::string_view name, TTalvoOutput& main) {
       else
         hold->reset();
     };
-    evaluate->WatchAdded = WatchAdded;
     return evaluate;
   }
   if (name == "BreakpointsWindow") {
@@ -85,7 +79,8 @@ TForm* CreateDebuggerForm(std::string_view name, TTalvoOutput& main) {
   if (name == "VariablesWindow") {
     auto* vars = new TVariablesWindow(dbg, m);
     vars->Ask = Ask;
-    vars->WatchAdded = WatchAdded;
+    // No editing while the program runs.
+    vars->Follow(main.Emu().RunningChanged.Subscribe([vars](bool running) { vars->SetRunning(running); }));
     return vars;
   }
   if (name == "SpecialVarsWindow") {
@@ -96,7 +91,6 @@ TForm* CreateDebuggerForm(std::string_view name, TTalvoOutput& main) {
   if (name == "SysVarsWindow") {
     auto* sysvars = new TSysVarsWindow(dbg, m);
     sysvars->Ask = Ask;
-    sysvars->WatchAdded = WatchAdded;
     return sysvars;
   }
   if (name == "CommandWindow") {

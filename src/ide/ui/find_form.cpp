@@ -47,39 +47,8 @@ TFindForm::TFindForm() : TForm("FindForm") {
   termRow->addWidget(term_, 1);
   column->addLayout(termRow);
 
-  auto* groups = new QHBoxLayout;
-  auto* direction = new QGroupBox(QStringLiteral(" Direction "), client);
-  direction->setObjectName("RadioGroup1");
-  auto* d = new QVBoxLayout(direction);
-  forward_ = new QRadioButton(QStringLiteral("Forward"), direction);
-  backward_ = new QRadioButton(QStringLiteral("Backward"), direction);
-  forward_->setChecked(true);
-  d->addWidget(forward_);
-  d->addWidget(backward_);
-  auto* origin = new QGroupBox(QStringLiteral(" Origin "), client);
-  origin->setObjectName("RadioGroup2");
-  auto* o = new QVBoxLayout(origin);
-  fromStart_ = new QRadioButton(QStringLiteral("Start of BASIC"), origin);
-  fromCursor_ = new QRadioButton(QStringLiteral("Current Program Cursor"), origin);
-  fromCursor_->setChecked(true);
-  o->addWidget(fromStart_);
-  o->addWidget(fromCursor_);
-  groups->addWidget(direction);
-  groups->addWidget(origin);
-  column->addLayout(groups);
-
-  auto* options = new QGroupBox(QStringLiteral(" Options "), client);
-  auto* opt = new QHBoxLayout(options);
-  caseSensitive_ = new QCheckBox(QStringLiteral("Case Sensitive"), options);
-  caseSensitive_->setObjectName("CheckBox1");
-  expression_ = new QCheckBox(QStringLiteral("Expression"), options);
-  expression_->setObjectName("CheckBox2");
-  wholeWord_ = new QCheckBox(QStringLiteral("Whole word only"), options);
-  wholeWord_->setObjectName("CheckBox3");
-  opt->addWidget(caseSensitive_);
-  opt->addWidget(expression_);
-  opt->addWidget(wholeWord_);
-  column->addWidget(options);
+  choices_ = AddSearchChoices(client, column, "RadioGroup1", "RadioGroup2", QStringLiteral("Expression"),
+                              QStringLiteral("Whole word only"));
 
   auto* buttons = new QHBoxLayout;
   help_ = new QPushButton(QStringLiteral("Help"), client);
@@ -113,7 +82,7 @@ void TFindForm::TermChanged() { find_->setEnabled(!term_->currentText().isEmpty(
 
 void TFindForm::showEvent(QShowEvent* e) {
   TakePlaceOf(this, "ReplaceForm");
-  fromStart_->setText(Target == 1 ? QStringLiteral("Start of Assembly") : QStringLiteral("Start of BASIC"));
+  choices_.FromStart->setText(Target == 1 ? QStringLiteral("Start of Assembly") : QStringLiteral("Start of BASIC"));
   TermChanged();
   term_->setFocus();
   term_->lineEdit()->selectAll();
@@ -124,19 +93,19 @@ void TFindForm::FindNext(bool fromDialog) {
   IdeServices* services = Services();
   if (!services) return;
   const std::optional<std::string> term =
-      ResolveTerm(RememberBoxTerm(term_), expression_->isChecked(), ide::kFindErrorCaption);
+      ResolveTerm(RememberBoxTerm(term_), Expression()->isChecked(), ide::kFindErrorCaption);
   if (!term) return;
   services->LastFindText() = *term;
   bool found = false;
   if (Target == 0) {
     services->UpdateMenu();
     if (ide::ListingEditor* editor = services->Editor())
-      found = ide::FindInListing(*editor, *term, fromDialog && fromStart_->isChecked(),
-                                 forward_->isChecked(), caseSensitive_->isChecked(),
-                                 wholeWord_->isChecked());
+      found = ide::FindInListing(*editor, *term, fromDialog && choices_.FromStart->isChecked(),
+                                 choices_.Forward->isChecked(), CaseSensitive()->isChecked(),
+                                 WholeWord()->isChecked());
   } else if (auto* sources = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"))) {
-    found = sources->FindAndSelect(*term, fromDialog && fromStart_->isChecked(), forward_->isChecked(),
-                                   caseSensitive_->isChecked());
+    found = sources->FindAndSelect(*term, fromDialog && choices_.FromStart->isChecked(), choices_.Forward->isChecked(),
+                                   CaseSensitive()->isChecked());
   }
   if (found) {
     close();

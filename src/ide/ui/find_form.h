@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ide/ui/find_terms.h"
 #include "ui/form.h"
 
 class QCheckBox;
@@ -27,11 +28,11 @@ class TFindForm : public TForm {
   void FindNext(bool fromDialog);
 
   QComboBox* Term() const { return term_; }
-  QRadioButton* Backward() const { return backward_; }
-  QRadioButton* FromStart() const { return fromStart_; }
-  QCheckBox* CaseSensitive() const { return caseSensitive_; }
-  QCheckBox* Expression() const { return expression_; }
-  QCheckBox* WholeWord() const { return wholeWord_; }
+  QRadioButton* Backward() const { return choices_.Backward; }
+  QRadioButton* FromStart() const { return choices_.FromStart; }
+  QCheckBox* CaseSensitive() const { return choices_.Options[0]; }
+  QCheckBox* Expression() const { return choices_.Options[1]; }
+  QCheckBox* WholeWord() const { return choices_.Options[2]; }
   QPushButton* FindButton() const { return find_; }
 
  protected:
@@ -40,13 +41,7 @@ class TFindForm : public TForm {
  private:
   void TermChanged();
   QComboBox* term_;
-  QRadioButton* forward_;
-  QRadioButton* backward_;
-  QRadioButton* fromStart_;
-  QRadioButton* fromCursor_;
-  QCheckBox* caseSensitive_;
-  QCheckBox* expression_;
-  QCheckBox* wholeWord_;
+  SearchChoices choices_{};
   QPushButton* find_;
   QPushButton* cancel_;
   QPushButton* help_;

@@ -164,7 +164,12 @@ TForm* MakeLaterForm(std::string_view n, TTalvoOutput* main) {
     main->SetErrorForms(app.MadeAs<TErrorForm>(QStringLiteral("ErrorForm")), help);
     return help;
   }
-  if (main && n == "CPUWindow") return new TCPUWindow(main->Emu().M(), main->Options());
+  if (main && n == "CPUWindow") {
+    auto* monitor = new TCPUWindow(main->Emu().M(), main->Options());
+    // Its buttons follow the machine, whatever started or stopped it.
+    monitor->Follow(main->Emu().RunningChanged.Subscribe([monitor](bool) { monitor->RunningChanged(); }));
+    return monitor;
+  }
   if (main && n == "ASMEditorWindow") return new TASMEditorWindow(main->Emu().M(), main->Options());
   if (main && n == "AssembleForm") {
     if (auto* editor = app.FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow")))
@@ -173,6 +178,10 @@ TForm* MakeLaterForm(std::string_view n, TTalvoOutput* main) {
   if (main && n == "HexWindow") return new THexWindow(main->Emu().M());
   if (main && n == "MemMapWindow") {
     auto* map = new TMemMapWindow(main->Emu().M());
+    // Shown, it is drawn anew after every frame.
+    map->Follow(main->Emu().FrameEnded.Subscribe([map] {
+      if (map->isVisible()) map->DrawMap();
+    }));
     map->GosubStack = [main] {
       const RomTraps& traps = main->Emu().Zx().Traps;
       return std::pair<uint16_t, int>(traps.GosubStackTop, traps.GosubDepth);
@@ -182,6 +191,8 @@ TForm* MakeLaterForm(std::string_view n, TTalvoOutput* main) {
   if (main && n == "ProfileForm") {
     auto* profile = new TProfileForm(main->Emu().M());
     profile->ProjectFileName = [main] { return main->Project.ProjectFileName; };
+    // A run or a loaded program starts a profile while profiling is on.
+    profile->Follow(main->Debugger().ProfileStarts.Subscribe([profile](Machine&) { profile->StartProfile(); }));
     return profile;
   }
   if (main && n == "ProgInfoForm") {
@@ -207,8 +218,20 @@ TForm* MakeLaterForm(std::string_view n, TTalvoOutput* main) {
     };
     return options;
   }
+  if (main && n == "TokenForm") {
+    auto* table = new TTokenForm;
+    // The table follows the BASIC in use (its keywords differ in 128K).
+    table->Follow(main->Bench().EditorTookOver.Subscribe([table] {
+      if (table->isVisible()) table->DrawAll();
+    }));
+    return table;
+  }
   if (main && n == "UDGWindow") {
     auto* udg = new TUDGWindow(main->Emu().M().Is128KMode != 0);
+    // Its first load waits until the machine has started.
+    udg->Follow(main->Bench().EditorTookOver.Subscribe([udg] {
+      if (udg->isVisible() && udg->Set.InitPending) udg->FormShow();
+    }));
     // Sent graphics show in the token table's UDGs.
     udg->MemorySent = [] {
       if (auto* table = TApplication::Instance().MadeAs<TTokenForm>(QStringLiteral("TokenForm")); table && table->isVisible())

@@ -1,8 +1,7 @@
 // The program's windows: the main window and the display window are made at
 // start, the other 53 the first time they are asked for (TApplication::Find;
-// those open at the last exit at the main window's first showing). Windows
-// whose own classes come later are stand-ins (stand_in.h) until then:
-// replace the line of a window here when its class is written.
+// those open at the last exit at the main window's first showing). The
+// windows that show an engine model subscribe to it when they are made.
 #pragma once
 
 #include <span>

@@ -62,7 +62,6 @@ class TListingWidget : public QAbstractScrollArea, public ide::ListingEditorHost
   void BreakKey() override { outer_->BreakKey(); }
   void QueueEnterKey() override { outer_->QueueEnterKey(); }
   void ClearKeyQueue() override { outer_->ClearKeyQueue(); }
-  void ResetBreakpoints() override { outer_->ResetBreakpoints(); }
   std::string ProjectName() override { return outer_->ProjectName(); }
 
  protected:

@@ -94,7 +94,8 @@ class EditorMerger : public ide::MergeHost {
   ide::ListingEditor& editor_;
 };
 
-// Windows that come with later parts of the program, by command.
+// The window a command shows (one of those made at the first showing), by
+// command.
 const char* LaterWindowOf(Command c) {
   switch (c) {
     case Command::Assembler: case Command::Compiler: return "ASMEditorWindow";
@@ -213,18 +214,12 @@ void TMainCommands::AddLogLine(std::string_view text) {
   WriteLog(text);
 }
 
+// The Breakpoints window follows the debugger's breakpoints.
 void TMainCommands::ToggleBreakpoint(int line, int statement) {
-  if (auto* list = TApplication::Instance().FindAs<TBreakpointsWindow>(QStringLiteral("BreakpointsWindow"))) {
-    list->ToggleBreakpoint(line, statement);
-    return;
-  }
-  main_.Debugger().Breakpoints.ToggleBreakpoint(line, statement);
+  bool full = false;
+  main_.Debugger().ToggleBreakpoint(line, statement, &full);
+  if (full) Ui().ShowMessage(debugger::kBreakpointsFull, "Breakpoints", MessageIcon::Warning);
   if (ide::ListingEditor* editor = Editor()) editor->DrawListing(true);
-}
-
-void TMainCommands::RefreshBreakpoints() {
-  if (auto* list = TApplication::Instance().FindAs<TBreakpointsWindow>(QStringLiteral("BreakpointsWindow")))
-    if (list->isVisible() && !list->Updating()) list->UpdateBreakpointList();
 }
 
 void TMainCommands::ShowLogWindow() {
@@ -279,7 +274,6 @@ void TMainCommands::WireWindows() {
     auto* editor = dynamic_cast<TASMEditorWindow*>(form);
     if (!editor) return;
     editor->Tapes = [this] { return &main_.Emu().Zx().Tapes; };
-    editor->TapeListChanged = [this] { main_.UpdateTapeList(); };
     editor->PlayClick = [this](int kind) { main_.Emu().Snd().PlayClick(kind); };
     editor->CompileRequested = [this] { CompileBasic(); };
     editor->AddProgramLines = [editor](const std::vector<std::string>& lines) {
@@ -589,7 +583,7 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
       }
       return;
     case Command::ExternalUtility: ExternalUtility(); return;
-    // Windows of later parts of the program: their stand-ins.
+    // Commands that show their window.
     case Command::Compiler: CompileBasic(); return;
     case Command::Assembler: case Command::CommandHistory: case Command::Variables:
     case Command::SystemVariables: case Command::Breakpoints: case Command::Watches: case Command::GosubStack:

@@ -1,6 +1,5 @@
 // The main window's commands: every Tag of its menus, popup and toolbar
-// reaches Run, which runs the command (or, for a window that comes with a
-// later part of the program, shows that window's stand-in). Also the
+// reaches Run, which runs the command or shows its window. Also the
 // interface language, the session file at start and exit, and what the
 // command windows need of the main window (IdeServices).
 #pragma once
@@ -97,9 +96,8 @@ class TMainCommands : public QObject, public IdeServices {
   void NotesRead(const std::vector<std::string>& notes);
 
   // The breakpoint at a line and statement added or deleted (the listing's
-  // double click and Toggle Breakpoint); the Breakpoints list rebuilt.
+  // double click and Toggle Breakpoint).
   void ToggleBreakpoint(int line, int statement);
-  void RefreshBreakpoints();
 
   // Log window lines written while it does not exist yet.
   std::vector<std::string> LogLines;

@@ -47,39 +47,8 @@ TReplaceForm::TReplaceForm() : TForm("ReplaceForm") {
   terms->addRow(QStringLiteral("Replace With:"), replacement_);
   column->addLayout(terms);
 
-  auto* groups = new QHBoxLayout;
-  auto* direction = new QGroupBox(QStringLiteral(" Direction "), client);
-  direction->setObjectName("RadioGroup2");
-  auto* d = new QVBoxLayout(direction);
-  forward_ = new QRadioButton(QStringLiteral("Forward"), direction);
-  backward_ = new QRadioButton(QStringLiteral("Backward"), direction);
-  forward_->setChecked(true);
-  d->addWidget(forward_);
-  d->addWidget(backward_);
-  auto* origin = new QGroupBox(QStringLiteral(" Origin "), client);
-  origin->setObjectName("RadioGroup1");
-  auto* o = new QVBoxLayout(origin);
-  fromStart_ = new QRadioButton(QStringLiteral("Start of BASIC"), origin);
-  fromCursor_ = new QRadioButton(QStringLiteral("Current Program Cursor"), origin);
-  fromCursor_->setChecked(true);
-  o->addWidget(fromStart_);
-  o->addWidget(fromCursor_);
-  groups->addWidget(direction);
-  groups->addWidget(origin);
-  column->addLayout(groups);
-
-  auto* options = new QGroupBox(QStringLiteral(" Options "), client);
-  auto* opt = new QHBoxLayout(options);
-  caseSensitive_ = new QCheckBox(QStringLiteral("Case Sensitive"), options);
-  caseSensitive_->setObjectName("CheckBox1");
-  findExpression_ = new QCheckBox(QStringLiteral("Find Expression"), options);
-  findExpression_->setObjectName("CheckBox2");
-  replaceExpression_ = new QCheckBox(QStringLiteral("Replace Expression"), options);
-  replaceExpression_->setObjectName("CheckBox3");
-  opt->addWidget(caseSensitive_);
-  opt->addWidget(findExpression_);
-  opt->addWidget(replaceExpression_);
-  column->addWidget(options);
+  choices_ = AddSearchChoices(client, column, "RadioGroup2", "RadioGroup1", QStringLiteral("Find Expression"),
+                              QStringLiteral("Replace Expression"));
 
   auto* buttons = new QHBoxLayout;
   help_ = new QPushButton(QStringLiteral("Help"), client);
@@ -119,7 +88,7 @@ void TReplaceForm::TermChanged() {
 
 void TReplaceForm::showEvent(QShowEvent* e) {
   TakePlaceOf(this, "FindForm");
-  fromStart_->setText(Target == 1 ? QStringLiteral("Start of Assembly") : QStringLiteral("Start of BASIC"));
+  choices_.FromStart->setText(Target == 1 ? QStringLiteral("Start of Assembly") : QStringLiteral("Start of BASIC"));
   TermChanged();
   term_->setFocus();
   TForm::showEvent(e);
@@ -131,10 +100,10 @@ void TReplaceForm::DoReplace(Started how) {
   const std::string withText = RememberBoxTerm(replacement_);
   const std::string termText = RememberBoxTerm(term_);
   const std::optional<std::string> term =
-      ResolveTerm(termText, findExpression_->isChecked(), ide::kSearchTermErrorCaption);
+      ResolveTerm(termText, FindExpression()->isChecked(), ide::kSearchTermErrorCaption);
   if (!term) return;
   const std::optional<std::string> with =
-      ResolveTerm(withText, replaceExpression_->isChecked(), ide::kReplaceTermErrorCaption);
+      ResolveTerm(withText, ReplaceExpression()->isChecked(), ide::kReplaceTermErrorCaption);
   if (!with) return;
   services->LastFindText() = *term;
   services->UpdateMenu();
@@ -149,12 +118,12 @@ void TReplaceForm::DoReplace(Started how) {
   int count = 0;
   if (Target == 0) {
     if (ide::ListingEditor* editor = services->Editor()) {
-      ide::ReplaceRequest request{*term, *with, forward_->isChecked(), caseSensitive_->isChecked(), all, {}};
-      count = ide::ReplaceInListing(*editor, request, how != Started::Menu && fromStart_->isChecked());
+      ide::ReplaceRequest request{*term, *with, choices_.Forward->isChecked(), CaseSensitive()->isChecked(), all, {}};
+      count = ide::ReplaceInListing(*editor, request, how != Started::Menu && choices_.FromStart->isChecked());
     }
   } else if (auto* sources = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"))) {
-    count = sources->ReplaceText(*term, *with, how != Started::Menu && fromStart_->isChecked(), forward_->isChecked(),
-                                 caseSensitive_->isChecked(), all);
+    count = sources->ReplaceText(*term, *with, how != Started::Menu && choices_.FromStart->isChecked(),
+                                 choices_.Forward->isChecked(), CaseSensitive()->isChecked(), all);
   }
   if (all) {
     if (busy) busy->HideBusy();

@@ -2,6 +2,7 @@
 // listing (or an assembler source).
 #pragma once
 
+#include "ide/ui/find_terms.h"
 #include "ui/form.h"
 
 class QCheckBox;
@@ -26,11 +27,11 @@ class TReplaceForm : public TForm {
 
   QComboBox* Term() const { return term_; }
   QComboBox* Replacement() const { return replacement_; }
-  QRadioButton* Backward() const { return backward_; }
-  QRadioButton* FromStart() const { return fromStart_; }
-  QCheckBox* CaseSensitive() const { return caseSensitive_; }
-  QCheckBox* FindExpression() const { return findExpression_; }
-  QCheckBox* ReplaceExpression() const { return replaceExpression_; }
+  QRadioButton* Backward() const { return choices_.Backward; }
+  QRadioButton* FromStart() const { return choices_.FromStart; }
+  QCheckBox* CaseSensitive() const { return choices_.Options[0]; }
+  QCheckBox* FindExpression() const { return choices_.Options[1]; }
+  QCheckBox* ReplaceExpression() const { return choices_.Options[2]; }
   QPushButton* ReplaceButton() const { return replace_; }
   QPushButton* ReplaceAllButton() const { return replaceAll_; }
 
@@ -40,14 +41,8 @@ class TReplaceForm : public TForm {
  private:
   void TermChanged();
   QComboBox* term_;
+  SearchChoices choices_{};
   QComboBox* replacement_;
-  QRadioButton* forward_;
-  QRadioButton* backward_;
-  QRadioButton* fromStart_;
-  QRadioButton* fromCursor_;
-  QCheckBox* caseSensitive_;
-  QCheckBox* findExpression_;
-  QCheckBox* replaceExpression_;
   QPushButton* replace_;
   QPushButton* replaceAll_;
   QPushButton* cancel_;

@@ -1,7 +1,4 @@
 #include "ide/ui/talvo_output.h"
-#include "ide/ui/tape_window.h"
-
-#include "ide/ui/token_form.h"
 
 #include "assembler/ui/asm_editor_window.h"
 
@@ -35,12 +32,8 @@
 #include "core/reports.h"
 #include "emulation/rom.h"
 #include "ide/rom_files.h"
-#include "graphics/ui/udg_window.h"
 #include "core/ui/console_form.h"
 #include "core/ui/display_window.h"
-#include "debugger/ui/history_windows.h"
-#include "debugger/ui/sys_vars_window.h"
-#include "debugger/ui/variables_window.h"
 #include "emulation/data_archive.h"
 #include "files/log.h"
 #include "files/transfer.h"
@@ -55,8 +48,6 @@
 #include "ide/ui/listing_widget.h"
 #include "ide/ui/main_commands.h"
 #include "debugger/ui/cpu_window.h"
-#include "debugger/ui/mem_map_window.h"
-#include "debugger/ui/profile_form.h"
 #include "ui/stand_in.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
@@ -175,11 +166,8 @@ class TTalvoOutput::EditorSide : public ide::ListingEditorHost {
   void UpdateVarsList() override { variables_ = nullptr; }
   int BreakpointState(int line, int statement) override { return w_.Debugger().Breakpoints.State(line, statement); }
   void ToggleBreakpoint(int line, int statement) override { w_.Commands->ToggleBreakpoint(line, statement); }
-  void RefreshBreakpoints() override { w_.Commands->RefreshBreakpoints(); }
-  void ResetBreakpoints() override {
-    w_.Debugger().ResetDebugState();
-    w_.Commands->RefreshBreakpoints();
-  }
+  // Lines moved under the breakpoints: the windows that list them follow.
+  void RefreshBreakpoints() override { w_.Debugger().BreakpointsChanged.Notify(); }
 
  private:
   TTalvoOutput& w_;
@@ -189,12 +177,18 @@ class TTalvoOutput::EditorSide : public ide::ListingEditorHost {
 TTalvoOutput::TTalvoOutput(Settings& settings, QtFileUi& ui)
     : TForm("TalvoOutput"), settings_(settings), ui_(ui) {
   emu_ = std::make_unique<Emulation>(settings_, *this);
-  emu_->Zx().Traps.SetHost(this);
   editorSide_ = std::make_unique<EditorSide>(*this);
   editor_ = std::make_unique<ide::ListingEditor>(emu_->M(), settings_);
   editor_->SetRunControl(&emu_->Zx().Traps.Run);
-  emu_->Zx().Tape.SetHost(this);
+  // The traps answer to the owners of the data: the workbench for the
+  // listing editor and the project, the BASIC debugger for its models.
+  bench_ = std::make_unique<ide::Workbench>(emu_->Zx(), *editor_, Project, ui_);
+  debugger_ = std::make_unique<debugger::BasicDebugger>();
+  emu_->Zx().Traps.SetHost(bench_.get());
+  emu_->Zx().Tape.SetHost(bench_.get());
+  emu_->Zx().SetDebugger(debugger_.get());
   emu_->Zx().Tape.SetUi(&ui_);
+  FollowBench();
   ui_.SetOwner(this);
   TApplication& app = TApplication::Instance();
   app.SetRunSwitch(this);
@@ -232,7 +226,6 @@ TTalvoOutput::~TTalvoOutput() {
 
 void TTalvoOutput::FormCreate() {
   StartFailed = false;
-  shownProgramActive_ = !emu_->M().ProgramActive;
   setWindowTitle(TALVOC_VERSION_TEXT);
   Commands = new TMainCommands(*this);
   Commands->EditorAccess = [this] { return editor_.get(); };
@@ -385,6 +378,8 @@ void TTalvoOutput::FormShow() {
   if (auto roms = LoadRomImages(ui_, [this](std::string_view text) { emu_->WriteLog(text); },
                                 RomFolders ? *RomFolders : platform::DataSearchFolders())) {
     roms_ = std::move(*roms);
+    // Breakpoint conditions and watches are evaluated on the ROM as it comes.
+    debugger_->SetEvaluator(Commands->Evaluator());
   } else {
     StartFailure();
     return;
@@ -486,7 +481,7 @@ void TTalvoOutput::FormShow() {
   // (a file named at start, loading, brings the machine there itself).
   if (restored)
     QTimer::singleShot(0, this, [this] {
-      if (!closed_ && !ShuttingDown && !Running()) ReturnToEditor(emu_->M());
+      if (!closed_ && !ShuttingDown && !Running()) bench_->ReturnToEditor(emu_->M());
     });
 }
 
@@ -573,10 +568,6 @@ void TTalvoOutput::CPUBreak(bool wasRunning) {
 
 void TTalvoOutput::RunningChanged(bool running) {
   if (running) WakePump();
-  if (auto* vars = TApplication::Instance().MadeAs<TVariablesWindow>(QStringLiteral("VariablesWindow")))
-    vars->SetRunning(running);
-  if (auto* monitor = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow")))
-    monitor->RunningChanged();
   UpdateRunButtons();
   // The helper says paused or running now, also while a trap's window (a
   // report) holds the pump.
@@ -589,34 +580,44 @@ void TTalvoOutput::SetRaiseRequest(bool raise) {
 
 bool TTalvoOutput::DisplayShowing() { return display_ && display_->isVisible(); }
 
-void TTalvoOutput::FrameEnded() {
-  if (auto* map = TApplication::Instance().MadeAs<TMemMapWindow>(QStringLiteral("MemMapWindow"));
-      map && map->isVisible())
-    map->DrawMap();
-}
-
-void TTalvoOutput::StartProfile(Machine&) {
-  if (auto* profile = TApplication::Instance().FindAs<TProfileForm>(QStringLiteral("ProfileForm")))
-    profile->StartProfile();
-}
-
 void TTalvoOutput::ShowSoundError(const std::string& text) {
   ui_.ShowMessage(text, SoundErrorCaption, MessageIcon::Warning);
 }
 
-// --- TrapHost -------------------------------------------------------------------------
+// --- The workbench's observers -------------------------------------------------------
 
-void TTalvoOutput::ReturnToEditor(Machine& m) {
+void TTalvoOutput::FollowBench() {
+  ide::Workbench& b = *bench_;
+  Follow(b.EditorTookOver.Subscribe([this] { EditorTookOver(); }));
+  Follow(b.MenuChanged.Subscribe([this] { UpdateMenu(); }));
+  Follow(b.CaptionChanged.Subscribe([this] { SetCaption(); }));
+  Follow(b.Stopped.Subscribe([this] {
+    if (panel0_) panel0_->update();
+    BringMainWindowToFront();
+  }));
+  Follow(b.ReportToShow.Subscribe([this] { ShowReport(); }));
+  Follow(b.DisplayToFront.Subscribe([this] { SetRaiseRequest(true); }));
+  Follow(b.TapeWindowWanted.Subscribe([] {
+    if (TForm* tape = TApplication::Instance().Find(QStringLiteral("TapeWindow"))) ShowForm(tape, false);
+  }));
+  Follow(b.LogLinesAdded.Subscribe([this](const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) Commands->AddLogLine(line);
+  }));
+  Follow(b.NotesLoaded.Subscribe([this](const std::vector<std::string>& notes) { Commands->NotesRead(notes); }));
+  b.Answers.ShiftHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
+  b.Answers.ProjectNotes = [this] { return Commands->ProjectNotes(); };
+  b.Answers.LoadSession = [this](const std::string& fileName) { return Commands->LoadSession(fileName, true); };
+  b.Answers.SaveSession = [this](const std::string& fileName) { return Commands->SaveSession(fileName); };
+}
+
+void TTalvoOutput::EditorTookOver() {
   ++EditorReturns;
-  editor_->ReturnToEditor();
   EnableMenus();
-  // The token table follows the BASIC in use (its keywords differ in 128K).
-  if (auto* table = TApplication::Instance().MadeAs<TTokenForm>(QStringLiteral("TokenForm")); table && table->isVisible())
-    table->DrawAll();
-  // The UDG editor's first load waits until the machine has started.
-  if (auto* udg = TApplication::Instance().MadeAs<TUDGWindow>(QStringLiteral("UDGWindow"));
-      udg && udg->isVisible() && udg->Set.InitPending)
-    udg->FormShow();
+}
+
+void TTalvoOutput::ShowReport() {
+  if (display_) display_->ApplyDisplaySize();
+  if (errorForm_) errorForm_->ShowError(true);
 }
 
 // The menus, created disabled, open once the editor has the machine.
@@ -625,76 +626,14 @@ void TTalvoOutput::EnableMenus() {
 }
 
 void TTalvoOutput::UpdateRunButtons() {
-  editor_->UpdateRunButtons();
-  shownProgramActive_ = emu_->M().ProgramActive != 0;
+  bench_->UpdateRunButtons();
   if (panel0_) panel0_->update();
 }
 
-void TTalvoOutput::GoToLine(uint16_t line, uint8_t statement) { editor_->GoToLine(line, statement); }
-
-void TTalvoOutput::GoToStatement(Machine&, uint16_t line, uint8_t statement) {
-  editor_->GoToStatement(line, statement);
-}
-
-void TTalvoOutput::ResetDebugState() { editor_->ResetDebugState(); }
-
 debugger::BasicDebugger& TTalvoOutput::Debugger() {
-  if (!debugger_) debugger_ = std::make_unique<debugger::BasicDebugger>();
-  // The evaluator is made on first use (it reads the ROM file).
+  // The evaluator is made on first use (it runs the ROM read at start-up).
   if (!debugger_->Evaluator() && Commands) debugger_->SetEvaluator(Commands->Evaluator());
   return *debugger_;
-}
-
-uint8_t TTalvoOutput::BreakpointAt(uint16_t line, uint8_t statement) {
-  return Debugger().BreakpointAt(line, statement);
-}
-
-bool TTalvoOutput::CheckBreakpoint(Machine& m, uint8_t slot) { return Debugger().CheckBreakpoint(m, slot); }
-
-bool TTalvoOutput::UpdateWatches(Machine& m) { return Debugger().UpdateWatches(m); }
-
-void TTalvoOutput::LogExpression(Machine& m, uint16_t line, uint8_t statement, std::string_view text) {
-  Debugger().LogExpression(m, line, statement, text);
-}
-
-void TTalvoOutput::AddCommandToHistory(Machine& m) { Debugger().History.AddFromEditLine(m); }
-
-void TTalvoOutput::GosubPush(uint16_t line, uint8_t statement) { Debugger().GosubPush(line, statement); }
-void TTalvoOutput::GosubPop() { Debugger().GosubPop(); }
-void TTalvoOutput::GosubClear() { Debugger().GosubClear(); }
-
-void TTalvoOutput::UpdateVarsList(Machine&) {
-  if (auto* vars = TApplication::Instance().MadeAs<TVariablesWindow>(QStringLiteral("VariablesWindow"));
-      vars && vars->isVisible())
-    vars->UpdateVarsList();
-}
-
-void TTalvoOutput::UpdateSysVars(Machine&) {
-  if (auto* sysvars = TApplication::Instance().MadeAs<TSysVarsWindow>(QStringLiteral("SysVarsWindow"));
-      sysvars && sysvars->isVisible() && sysvars->UpdateOnStep)
-    sysvars->UpdateSysVars(false);
-}
-
-void TTalvoOutput::UpdateCommandSendButton() {
-  if (auto* history = TApplication::Instance().MadeAs<TCommandWindow>(QStringLiteral("CommandWindow"));
-      history && history->isVisible())
-    history->UpdateSendButton();
-}
-
-void TTalvoOutput::UpdateCursorPos(int position) { editor_->UpdateCursorPos(position, false); }
-
-void TTalvoOutput::DrawListing() { editor_->DrawListing(true); }
-
-void TTalvoOutput::UpdateTapeList() {
-  if (auto* tape = TApplication::Instance().FindAs<TTapeWindow>(QStringLiteral("TapeWindow"))) tape->UpdateTapeList();
-}
-
-void TTalvoOutput::ClearTapeSelection() {
-  if (auto* tape = TApplication::Instance().FindAs<TTapeWindow>(QStringLiteral("TapeWindow"))) tape->ClearSelection();
-}
-
-void TTalvoOutput::ShowTapeWindow() {
-  if (TForm* tape = TApplication::Instance().Find(QStringLiteral("TapeWindow"))) ShowForm(tape, false);
 }
 
 void TTalvoOutput::OptionsApplied() {
@@ -719,8 +658,6 @@ bool TTalvoOutput::LoadFontFile(const std::string& file, bool custom) {
   editor_->DrawListing(true);
   return read;
 }
-
-void TTalvoOutput::MarkSyntaxHelperDirty() { editor_->SyntaxHelperDirty = true; }
 
 void TTalvoOutput::ApplyRunButtons(const ide::RunButtons& b) {
   if (!coolBar_) return;
@@ -765,68 +702,6 @@ void TTalvoOutput::BringMainWindowToFront() {
   activateWindow();
 }
 
-void TTalvoOutput::StoppedAtStatement(Machine& m) {
-  UpdateRunButtons();
-  UpdateSysVars(m);
-  BringMainWindowToFront();
-}
-
-void TTalvoOutput::ResetSound() { emu_->Snd().ResetSound(); }
-
-void TTalvoOutput::ReportNotified(Machine& m) {
-  if (display_) display_->ApplyDisplaySize();
-  if (errorForm_) errorForm_->ShowError(true);
-}
-
-// --- ProgramRunHost -----------------------------------------------------------------------
-
-std::vector<uint8_t> TTalvoOutput::LoadSnapshot() { return ReadLoadSnapshot(); }
-
-// --- FileHost ------------------------------------------------------------------------------
-
-void TTalvoOutput::RebuildListing(Machine&) { editor_->RebuildListing(); }
-
-// The listing as typed goes into memory (before a save), without a check.
-void TTalvoOutput::TokeniseEditText(Machine&) { editor_->TokeniseEditText(false); }
-
-// An empty listing is a lone carriage return: nothing to ask about saving.
-bool TTalvoOutput::HasProgramText(Machine&) { return editor_->EditText.size() >= 2; }
-
-bool TTalvoOutput::LineEdited() { return editor_->LineEdited; }
-
-bool TTalvoOutput::ShiftHeld() { return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier; }
-
-void TTalvoOutput::AddLogLines(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) Commands->AddLogLine(line);
-}
-
-void TTalvoOutput::SetProjectName(const std::string& fileName) {
-  Project.SetProjectName(fileName);
-  SetCaption();
-}
-
-void TTalvoOutput::SetProjectNameWithoutFile(const std::string& name) {
-  Project.SetProjectNameWithoutFile(name);
-  SetCaption();
-}
-
-void TTalvoOutput::SetProjectUntitled() {
-  Project.SetUntitled();
-  SetCaption();
-}
-
-std::vector<std::string> TTalvoOutput::ProjectNotes() { return Commands->ProjectNotes(); }
-
-void TTalvoOutput::NotesRead(const std::vector<std::string>& notes) { Commands->NotesRead(notes); }
-
-bool TTalvoOutput::LoadSession(Machine&, const std::string& fileName) {
-  return Commands->LoadSession(fileName, true);
-}
-
-bool TTalvoOutput::SaveSession(Machine&, const std::string& fileName) { return Commands->SaveSession(fileName); }
-
-void TTalvoOutput::WarnAutoBackup() { ui_.ShowMessage(basic::kAutoBackupWarning, "Warning", MessageIcon::Warning); }
-
 // --- Refresh messages ----------------------------------------------------------------
 
 void TTalvoOutput::customEvent(QEvent* e) {
@@ -848,11 +723,7 @@ void TTalvoOutput::OnMessage(const MainMessageEvent& e) {
       if (e.WParam == 1) settings_.SavedChecksum = basic::ProgramChecksum(m);
       UpdateRunButtons();
       break;
-    case MainMessage::VariablesChanged:
-      if (auto* vars = TApplication::Instance().MadeAs<TVariablesWindow>(QStringLiteral("VariablesWindow"));
-          vars && vars->isVisible())
-        vars->UpdateVarsList();
-      break;
+    case MainMessage::VariablesChanged: debugger_->VariablesChanged.Notify(); break;
     case MainMessage::GoToLine:
       editor_->GoToLine(static_cast<double>(e.WParam), static_cast<int>(e.LParam));
       break;
@@ -1191,7 +1062,7 @@ void TTalvoOutput::OpenFile(const std::string& fileName) {
   if (!Commands->AskSaveChanges()) return;
   emit FileOpenRequested(QString::fromStdString(fileName));
   emu_->Zx().Transfer.TransferFileName = fileName;
-  if (basic::OpenProgramFile(emu_->M(), emu_->Zx().Transfer, fileName, *this)) WakePump();
+  if (basic::OpenProgramFile(emu_->M(), emu_->Zx().Transfer, fileName, *bench_)) WakePump();
   else ui_.ShowMessage("Could not open the file:\r" + FileNamePart(fileName) + "\r" + std::string(kDataArchiveName) +
                        " is missing or damaged.", "File Error", MessageIcon::Warning);
 }

@@ -1,6 +1,11 @@
 // The main window: menus, toolbar, the listing area, the Syntax Helper bar
 // and the status bar; the system's start-up when it is first shown, the
 // emulation pump, the refresh messages and the shut-down.
+//
+// It owns the machine (Emulation), the listing editor, the BASIC debugger and
+// the workbench. The ROM traps report to the workbench (the editor's and the
+// main window's role) and to the debugger (its own role) directly; this
+// window follows the workbench's observers for what only it can do.
 #pragma once
 
 #include <QEvent>
@@ -15,13 +20,11 @@
 #include <vector>
 
 #include "debugger/basic_debugger.h"
-#include "emulation/program_control.h"
-#include "emulation/trap_host.h"
-#include "files/file_host.h"
 #include "files/ui/qt_file_ui.h"
 #include "ide/auto_backup.h"
 #include "ide/emulation.h"
 #include "ide/listing_editor.h"
+#include "ide/workbench.h"
 #include "ui/form.h"
 #include "ide/window_helpers.h"
 
@@ -57,12 +60,7 @@ class MainMessageEvent : public QEvent {
   intptr_t LParam;
 };
 
-class TTalvoOutput : public TForm,
-                     public EmulationHost,
-                     public TrapHost,
-                     public RunSwitch,
-                     public FileHost,
-                     public basic::ProgramRunHost {
+class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   Q_OBJECT
 
  public:
@@ -78,6 +76,8 @@ class TTalvoOutput : public TForm,
   std::optional<std::vector<std::filesystem::path>> RomFolders;
   // The listing editor (engine) and its widget.
   ide::ListingEditor& Editor() { return *editor_; }
+  // What the traps and the file code see of the listing editor and the project.
+  ide::Workbench& Bench() { return *bench_; }
   TListingWidget* Listing() const { return listing_; }
   // The error windows (made with the windows created after the first showing).
   void SetErrorForms(TErrorForm* report, TErrorDescriptions* help) {
@@ -123,11 +123,11 @@ class TTalvoOutput : public TForm,
   // --- Commands ----------------------------------------------------------------------
   void MenuItemClick(int tag, QObject* sender) override;
   // Refreshes every menu state (no menu-loop side effects).
-  void UpdateMenu() override;
+  void UpdateMenu();
   void OnEnterMenuLoop();
   void OnExitMenuLoop();
   void AddToMRUList(const std::string& fileName);
-  void SetCaption() override;
+  void SetCaption();
   void SetSyntaxHelper();
   // The editor font from a font file (custom) or the built-in one; the
   // listing repaints. False when the file could not be read.
@@ -170,62 +170,10 @@ class TTalvoOutput : public TForm,
   void SetRaiseRequest(bool raise) override;
   bool DisplayShowing() override;
   void ShowSoundError(const std::string& text) override;
-  // The memory map redraws after every frame while it shows.
-  void FrameEnded() override;
 
-  // TrapHost (the listing editor and the debugger come later)
-  void ReturnToEditor(Machine& m) override;
-  void StoppedAtStatement(Machine& m) override;
+  // Brings the run buttons and the Run menu up to date.
   void UpdateRunButtons();
   void BringMainWindowToFront();
-  void ResetSound() override;
-  void ReportNotified(Machine& m) override;
-  void GoToLine(uint16_t line, uint8_t statement) override;
-  void GoToStatement(Machine& m, uint16_t line, uint8_t statement) override;
-  void ResetDebugState() override;
-  void UpdateCursorPos(int position) override;
-  void DrawListing() override;
-  void MarkSyntaxHelperDirty() override;
-  uint8_t BreakpointAt(uint16_t line, uint8_t statement) override;
-  bool CheckBreakpoint(Machine& m, uint8_t slot) override;
-  bool UpdateWatches(Machine& m) override;
-  void LogExpression(Machine& m, uint16_t line, uint8_t statement, std::string_view text) override;
-  void AddCommandToHistory(Machine& m) override;
-  void GosubPush(uint16_t line, uint8_t statement) override;
-  void GosubPop() override;
-  void GosubClear() override;
-  void UpdateVarsList(Machine& m) override;
-  void UpdateSysVars(Machine& m);
-  void UpdateCommandSendButton() override;
-  // A run starts or a program was loaded while profiling is on (the trap
-  // and the tape host both call it).
-  void StartProfile(Machine& m) override;
-
-  // FileHost (the tape window comes later)
-  void RebuildListing(Machine& m) override;
-  void TokeniseEditText(Machine& m) override;
-  bool HasProgramText(Machine& m) override;
-  bool LineEdited() override;
-  bool ShiftHeld() override;
-  void AddLogLines(const std::vector<std::string>& lines) override;
-  void SetProjectName(const std::string& fileName) override;
-  void SetProjectNameWithoutFile(const std::string& name) override;
-  void UpdateTapeList() override;
-  void ClearTapeSelection() override;
-  void ShowTapeWindow() override;
-  std::string ProjectName() override { return Project.ProjectName; }
-  std::string ProjectFileName() override { return Project.ProjectFileName; }
-  void BringDisplayToFront() override { SetRaiseRequest(true); }
-  void SetProjectUntitled() override;
-  std::vector<std::string> ProjectNotes() override;
-  void NotesRead(const std::vector<std::string>& notes) override;
-  bool LoadSession(Machine& m, const std::string& fileName) override;
-  bool SaveSession(Machine& m, const std::string& fileName) override;
-
-  // ProgramRunHost
-  std::vector<uint8_t> LoadSnapshot() override;
-  void WarnAutoBackup() override;
-  bool ShownProgramActive() override { return shownProgramActive_; }
 
  signals:
   // A refresh message was handled (in posting order).
@@ -259,6 +207,13 @@ class TTalvoOutput : public TForm,
   void HandOffReady();
   void RefreshRecentFiles();
   void EnableMenus();
+  // Subscribes to the workbench: what the traps and the file code leave to
+  // this window.
+  void FollowBench();
+  // The listing editor took the machine over.
+  void EditorTookOver();
+  // The report window for a report whose notify flag is set.
+  void ShowReport();
   // The run buttons and Run menu items as the editor works them out.
   void ApplyRunButtons(const ide::RunButtons& b);
 
@@ -270,6 +225,7 @@ class TTalvoOutput : public TForm,
   class EditorSide;
   std::unique_ptr<EditorSide> editorSide_;
   std::unique_ptr<ide::ListingEditor> editor_;
+  std::unique_ptr<ide::Workbench> bench_;
   TListingWidget* listing_ = nullptr;
   TRulerWidget* rulerWidget_ = nullptr;
   TErrorForm* errorForm_ = nullptr;
@@ -287,7 +243,6 @@ class TTalvoOutput : public TForm,
   // Refreshes without parameters that are posted and not yet handled
   // (variables, run buttons, status bar): they are not posted again.
   std::array<std::atomic<bool>, 3> refreshPending_{};
-  bool shownProgramActive_ = false;
   bool hintShown_ = false;  // the first status panel shows a hint, not the figures
 
   QTimer pumpTimer_, timer2_, timer3_;

@@ -122,6 +122,9 @@ TTapeWindow::TTapeWindow(TTalvoOutput& main) : TForm(QStringLiteral("TapeWindow"
   });
   resize(420, 300);
   UpdateEnabling();
+  // The list follows the tape, whoever changed it.
+  Follow(Tape().ListChanged.Subscribe([this] { UpdateTapeList(); }));
+  Follow(Tape().SelectionCleared.Subscribe([this] { ClearSelection(); }));
 }
 
 // The program's .bas form has an Auto line when saving with autostart is on.

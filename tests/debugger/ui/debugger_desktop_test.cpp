@@ -2,20 +2,28 @@
 // them: the CPU monitor's buttons through a run, a stop, a breakpoint and
 // Exit Func; Enter in the Evaluate window; Escape and Stop during PAUSE 0 on
 // the real ROM; where tool windows open the first time, and Escape closing
-// them.
+// them; the BASIC debugger's windows following a run.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "core/booted_spectrum.h"
+#include "debugger/ui/breakpoints_window.h"
 #include "debugger/ui/cpu_window.h"
+#include "debugger/ui/history_windows.h"
 #include "debugger/ui/log_window.h"
+#include "debugger/ui/sys_vars_window.h"
+#include "debugger/ui/variables_window.h"
+#include "debugger/ui/watch_window.h"
 #include "emulation/traps.h"
 #include "ide/ui/desktop_fixture.h"
 #include "ide/ui/error_forms.h"
@@ -213,6 +221,72 @@ TEST_F(DebuggerDesktop, ToolWindowsFirstOpenCascadedOnTheScreenAndEscapeClosesTh
     EXPECT_TRUE(WaitFor([&] { return !form->isVisible(); })) << "Escape left it open";
     ASSERT_TRUE(Activate());
   }
+}
+
+// The debugger's windows, opened from the View menu, follow their models:
+// the breakpoint F5 sets in the listing is listed at once; the run F9 starts
+// stops there with its GO SUB rows, variables, command and system variables
+// shown; a watch added in the Variables window is in the Watch List, and the
+// rows follow the program's GO SUBs and RETURNs to the next stop.
+TEST_F(DebuggerDesktop, TheDebugWindowsFollowARunToABreakpoint) {
+  ASSERT_TRUE(StartWith({"10 LET a=0", "20 GO SUB 100", "30 LET a=a+1: IF a<3 THEN GO TO 20", "40 STOP",
+                         "100 GO SUB 200: RETURN", "200 LET b=a: RETURN"}));
+  for (const char* item : {"Breakpoints1", "GOSUBStack1", "Variables1", "SystemVariables1", "Watches1",
+                           "CommandHistory1"})
+    Main().Item(item)->trigger();
+  const ui::TApplication& app = ui::TApplication::Instance();
+  auto* breakpoints = app.FindAs<ui::TBreakpointsWindow>(QStringLiteral("BreakpointsWindow"));
+  auto* gosub = app.FindAs<ui::TGOSUBWindow>(QStringLiteral("GOSUBWindow"));
+  auto* vars = app.FindAs<ui::TVariablesWindow>(QStringLiteral("VariablesWindow"));
+  auto* sysvars = app.FindAs<ui::TSysVarsWindow>(QStringLiteral("SysVarsWindow"));
+  auto* watches = app.FindAs<ui::TWatchWindow>(QStringLiteral("WatchWindow"));
+  auto* history = app.FindAs<ui::TCommandWindow>(QStringLiteral("CommandWindow"));
+  for (ui::TForm* w : std::initializer_list<ui::TForm*>{breakpoints, gosub, vars, sysvars, watches, history})
+    ASSERT_TRUE(w && w->isVisible());
+  EXPECT_EQ(breakpoints->List()->topLevelItemCount(), 0);
+
+  ASSERT_TRUE(Activate());
+  Main().Editor().GoToLine(200, 1);
+  QTest::keyClick(L(), Qt::Key_F5);
+  ASSERT_EQ(breakpoints->List()->topLevelItemCount(), 1) << "listed at once";
+  EXPECT_EQ(breakpoints->List()->topLevelItem(0)->text(1), "200:1");
+
+  QTest::keyClick(L(), Qt::Key_F9);
+  ASSERT_TRUE(WaitFor([&] { return Paused(); }));
+  EXPECT_EQ(M().GetWord(23621), 200);
+  const auto rows = [&] {
+    QStringList texts;
+    for (int i = 0; i < gosub->List()->count(); ++i) texts << gosub->List()->item(i)->text();
+    return texts;
+  };
+  EXPECT_TRUE(WaitFor([&] { return rows() == QStringList{"100:1", "20:1"}; })) << rows().join(' ').toStdString();
+  EXPECT_EQ(gosub->Count()->text(), "2 Items");
+  ASSERT_GE(vars->RowOfName("a"), 0) << "the variables of the stop";
+  const auto historyHas = [&](const QString& text) {
+    for (int i = 0; i < history->List()->count(); ++i)
+      if (history->List()->item(i)->text() == text) return true;
+    return false;
+  };
+  EXPECT_TRUE(historyHas("RUN"));
+  QTreeWidgetItem* ppc = nullptr;
+  for (int i = 0; i < sysvars->List()->topLevelItemCount(); ++i)
+    if (sysvars->List()->topLevelItem(i)->text(0) == "PPC") ppc = sysvars->List()->topLevelItem(i);
+  ASSERT_TRUE(ppc);
+  EXPECT_TRUE(ppc->text(2).startsWith("200")) << ppc->text(2).toStdString();
+
+  // Watch Variable in the Variables window: the Watch List shows it at once.
+  vars->WatchVariable(vars->RowOfName("a"));
+  ASSERT_EQ(watches->List()->topLevelItemCount(), 1);
+  EXPECT_EQ(watches->List()->topLevelItem(0)->text(1), "Var: a");
+
+  // Resume: through two RETURNs and two GO SUBs to the breakpoint again.
+  ASSERT_TRUE(Activate());
+  QTest::keyClick(L(), Qt::Key_F9);
+  ASSERT_TRUE(WaitFor([&] { return Paused() && Main().Debugger().Breakpoints[1].PassCount == 2; }));
+  EXPECT_EQ(M().GetWord(23621), 200);
+  EXPECT_TRUE(WaitFor([&] { return rows() == QStringList{"100:1", "20:1"}; })) << rows().join(' ').toStdString();
+  EXPECT_TRUE(WaitFor([&] { return breakpoints->List()->topLevelItem(0)->text(4) == "2"; }))
+      << breakpoints->List()->topLevelItem(0)->text(4).toStdString();
 }
 
 }  // namespace

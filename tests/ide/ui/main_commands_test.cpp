@@ -1,6 +1,6 @@
 // The main window's commands on the running program: New, Open, Save, Save
 // As and Exit with their questions, the session kept over an exit and a new
-// start, and the stand-ins of windows that come later.
+// start, and the windows the commands show.
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
@@ -406,7 +406,7 @@ TEST_F(MainCommands, TokenTableFollowsTheBasicWhenTheEditorTakesOver) {
   EXPECT_EQ(keywords->CodeOf(0), 165) << "48K BASIC starts with RND";
   // The editor taking over redraws it (a grid not drawn since shown is -2).
   keywords->Tag = -2;
-  Main().ReturnToEditor(M());
+  Main().Bench().ReturnToEditor(M());
   EXPECT_EQ(keywords->Tag, -1);
   // Drawn again, the keywords follow the BASIC in use.
   M().Is128KMode = 1;
@@ -610,7 +610,7 @@ TEST_F(MainCommands, TheUdgEditorLoadsAtTheFirstReturnToTheEditor) {
   udg->show();
   EXPECT_TRUE(udg->Set.InitPending);
   M().EmuState = esNormal;
-  Main().ReturnToEditor(M());
+  Main().Bench().ReturnToEditor(M());
   EXPECT_FALSE(udg->Set.InitPending);
   EXPECT_EQ(udg->Set.GraphicBytes,
             std::vector<uint8_t>(M().Memory.begin() + udg->Set.Address,

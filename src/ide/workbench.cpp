@@ -1,0 +1,89 @@
+#include "ide/workbench.h"
+
+#include "files/file_ui.h"
+#include "emulation/spectrum.h"
+#include "ide/listing_editor.h"
+
+namespace talvoc::ide {
+
+Workbench::Workbench(Spectrum& zx, ListingEditor& editor, TProject& project, FileUi& ui)
+    : zx_(zx), editor_(editor), project_(project), ui_(ui), shownProgramActive_(!zx.M().ProgramActive) {}
+
+void Workbench::UpdateRunButtons() {
+  editor_.UpdateRunButtons();
+  shownProgramActive_ = zx_.M().ProgramActive != 0;
+}
+
+// --- TrapHost ----------------------------------------------------------------------------------
+
+void Workbench::ReturnToEditor(Machine&) {
+  editor_.ReturnToEditor();
+  EditorTookOver.Notify();
+}
+
+void Workbench::MarkSyntaxHelperDirty() { editor_.SyntaxHelperDirty = true; }
+
+void Workbench::StoppedAtStatement(Machine&) {
+  UpdateRunButtons();
+  Stopped.Notify();
+}
+
+void Workbench::GoToLine(uint16_t line, uint8_t statement) { editor_.GoToLine(line, statement); }
+
+void Workbench::GoToStatement(Machine&, uint16_t line, uint8_t statement) { editor_.GoToStatement(line, statement); }
+
+void Workbench::ResetDebugState() { editor_.ResetDebugState(); }
+
+void Workbench::UpdateCursorPos(int position) { editor_.UpdateCursorPos(position, false); }
+
+void Workbench::DrawListing() { editor_.DrawListing(true); }
+
+void Workbench::SetProjectUntitled() {
+  project_.SetUntitled();
+  CaptionChanged.Notify();
+}
+
+void Workbench::ResetSound() { zx_.Devices->Snd.ResetSound(); }
+
+// --- FileHost ----------------------------------------------------------------------------------
+
+void Workbench::RebuildListing(Machine&) { editor_.RebuildListing(); }
+
+// The listing as typed goes into memory (before a save), without a check.
+void Workbench::TokeniseEditText(Machine&) { editor_.TokeniseEditText(false); }
+
+bool Workbench::HasProgramText(Machine&) { return editor_.EditText.size() >= 2; }
+
+bool Workbench::LineEdited() { return editor_.LineEdited; }
+
+void Workbench::SetProjectName(const std::string& fileName) {
+  project_.SetProjectName(fileName);
+  CaptionChanged.Notify();
+}
+
+void Workbench::SetProjectNameWithoutFile(const std::string& name) {
+  project_.SetProjectNameWithoutFile(name);
+  CaptionChanged.Notify();
+}
+
+void Workbench::UpdateTapeList() { zx_.Tapes.ListChanged.Notify(); }
+
+void Workbench::ClearTapeSelection() { zx_.Tapes.SelectionCleared.Notify(); }
+
+std::vector<std::string> Workbench::ProjectNotes() {
+  return Answers.ProjectNotes ? Answers.ProjectNotes() : std::vector<std::string>{};
+}
+
+bool Workbench::LoadSession(Machine&, const std::string& fileName) {
+  return Answers.LoadSession && Answers.LoadSession(fileName);
+}
+
+bool Workbench::SaveSession(Machine&, const std::string& fileName) {
+  return Answers.SaveSession && Answers.SaveSession(fileName);
+}
+
+// --- ProgramRunHost ----------------------------------------------------------------------------
+
+void Workbench::WarnAutoBackup() { ui_.ShowMessage(basic::kAutoBackupWarning, "Warning", MessageIcon::Warning); }
+
+}  // namespace talvoc::ide
