@@ -15,6 +15,16 @@
 using namespace talvoc;
 using namespace talvoc::test;
 
+namespace {
+
+// A pacing clock that moves only when the test moves it.
+struct HeldClock : PumpClock {
+  uint64_t now = 0;
+  uint64_t NowMs() override { return now; }
+};
+
+}  // namespace
+
 TEST_F(Desktop, WindowsAreMadeWhenFirstAskedForAndTheMarkedOnesShown) {
   // The notes window was open at the last exit; the token table had a place.
   Settings saved;
@@ -186,8 +196,26 @@ TEST_F(Desktop, WithoutASoundDeviceSoundSaysSoAndTheClockPaces) {
   EXPECT_FALSE(Main().Options().Opt_SoundEnabled);
   ASSERT_TRUE(Boot());
   ASSERT_TRUE(EnterCommand("PAUSE 0"));
-  const uint16_t frames0 = M().GetWord(23672);
-  QTest::qWait(300);
-  EXPECT_GT(static_cast<uint16_t>(M().GetWord(23672) - frames0), 5);
+  auto frames = [&] { return static_cast<uint16_t>(M().GetWord(23672)); };  // FRAMES counts the interrupts
+  ASSERT_TRUE(WaitFor([&] { return frames() >= 2; })) << "PAUSE is not counting frames";
+  // The pacing clock, held by the test from the last frame's start: no frame
+  // runs while it stands still, one each time it reaches 19 ms past the last.
+  HeldClock clock;
+  clock.now = Main().Emu().LastFrameTicks;
+  Main().Emu().SetPumpClock(&clock);
+  const uint16_t frames0 = frames();
+  QTest::qWait(100);
+  EXPECT_EQ(frames(), frames0);
+  for (int i = 1; i <= 5; ++i) {
+    clock.now += 18;
+    QTest::qWait(40);
+    EXPECT_EQ(frames(), static_cast<uint16_t>(frames0 + i - 1)) << "a frame ran before its 19 ms";
+    clock.now += 1;
+    EXPECT_TRUE(WaitFor([&] { return frames() == static_cast<uint16_t>(frames0 + i); })) << "frame " << i;
+  }
+  QTest::qWait(40);
+  EXPECT_EQ(frames(), static_cast<uint16_t>(frames0 + 5));
+  EXPECT_TRUE(M().CPU.Running);
+  Main().Emu().SetPumpClock(nullptr);
   Main().close();
 }
