@@ -1,5 +1,6 @@
 // Start-up, the modal run switch, the pump and the shut-down, with the real
 // ROM on Qt's offscreen platform.
+#include <algorithm>
 #include <functional>
 #include <vector>
 
