@@ -98,7 +98,9 @@ TParseError SyntaxChecker::OnStackFor(size_t textLength, Check check) {
   capReached_ = false;
   TParseError v = check();
   if (!capReached_) return v;
+  const long work = work_;
   *this = before;
+  work_ = work;
   const size_t chars = std::min(textLength + 2, kLongestLine);
   struct Context {
     Check* check;

@@ -171,6 +171,10 @@ class SyntaxChecker {
   TParseError CheckStatements(std::string_view text, bool hasLineNumber);
 
   const std::string& CurrentMessage() const { return currentMessage_; }
+  // The scanner's work since the checker was made, in steps and levels
+  // entered (a check repeated on a larger stack counted whole): what the
+  // bounds below hold to the size of the text.
+  long WorkDone() const { return work_; }
 
   // The nesting the caller's own stack is trusted with; a line nesting
   // deeper is checked on a stack made for it, where only its length (up to
@@ -230,6 +234,7 @@ class SyntaxChecker {
   bool capReached_ = false;  // the check stopped at depthCap_
   long steps_ = 0;
   long stepLimit_ = 0;
+  long work_ = 0;
   bool aborted_ = false;
 };
 

@@ -84,6 +84,7 @@ std::string ExpectedName(int item) {
 
 bool SyntaxChecker::Enter() {
   if (aborted_) return false;
+  ++work_;
   if (depth_ >= depthLimit_) {
     if (depth_ >= depthCap_) capReached_ = true;
     return false;
@@ -94,6 +95,7 @@ bool SyntaxChecker::Enter() {
 
 bool SyntaxChecker::Step() {
   if (aborted_) return false;
+  ++work_;
   return ++steps_ <= stepLimit_;
 }
 

@@ -107,6 +107,9 @@ class Emulation : public MachineHost, public SoundHost {
 
   // One idle call: runs a frame when one is due.
   PumpStep IdleProc();
+  // The clock that paces frames without sound from now on (null: the host's
+  // steady clock).
+  void SetPumpClock(PumpClock* clock) { clock_ = clock ? clock : &steadyClock_; }
   uint64_t LastFrameTicks = 0;  // when the last paced frame started (ms)
   // Frames left before the next drawn frame when frames are drawn here
   // (Opt_AutoFrameSkip off).

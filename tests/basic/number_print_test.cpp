@@ -92,6 +92,9 @@ TEST(NumberPrint, EveryShownNumberIsTheRomsPrintedText) {
   const uint16_t elements = static_cast<uint16_t>(m.GetWord(sysvar::VARS) + data);
 
   RomNumberPrinter printer(m.Rom48Image);
+  // The variable's shown value runs the ROM on a printer of its own, made
+  // once as the debugger's watches keep one (not the one compared above).
+  RomNumberPrinter shown(m.Rom48Image);
   const std::vector<std::string> values = Values();
   ASSERT_GE(values.size(), 10000u);
   size_t compared = 0;
@@ -106,7 +109,7 @@ TEST(NumberPrint, EveryShownNumberIsTheRomsPrintedText) {
       screen += (i ? ", " : "") + row;
       ++compared;
     }
-    ASSERT_EQ(GetVariableValueText(m, "a"), screen);
+    ASSERT_EQ(GetVariableValueText(m, "a", &shown), screen);
   }
   EXPECT_GE(compared, 10000u);
 }

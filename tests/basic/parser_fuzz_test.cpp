@@ -2,8 +2,6 @@
 // gives one of its verdict codes and reports spans inside the text.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <random>
 
 #include "basic/keywords.h"
@@ -51,12 +49,6 @@ std::string RandomLine(std::mt19937& rng) {
   return line;
 }
 
-double SecondsFor(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
 
 TEST(SyntaxFuzz, RandomLines) {
@@ -96,11 +88,15 @@ TEST(SyntaxFuzz, HostileLinesEndQuickly) {
       "PLOT " + repeat("INK 1;", 30000) + "1,1",
       many,
   };
+  // The work done on each is a few of the checker's units (steps and levels
+  // entered) a character: none of them keeps it busy, and nothing on them
+  // grows faster than the line (any of these lines checked in work growing
+  // with its square would be thousands of units a character).
   SyntaxChecker checker;
   for (const std::string& line : lines) {
-    TParseError v;
-    const double seconds = SecondsFor([&] { v = checker.ParseLine(line); });
-    EXPECT_LT(seconds, 5.0) << line.substr(0, 40);
+    const long before = checker.WorkDone();
+    const TParseError v = checker.ParseLine(line);
+    EXPECT_LE(checker.WorkDone() - before, 4 * static_cast<long>(line.size())) << line.substr(0, 40);
     ExpectSane(v, line.substr(0, 40));
   }
 }

@@ -13,6 +13,7 @@
 #include "basic/tokeniser.h"
 #include "platform/file_io.h"
 #include "core/testdata.h"
+#include "files/test_util.h"
 #include "platform/gcc_warnings.h"
 
 using namespace talvoc::basic;
@@ -20,9 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool HaveTool(const char* name) {
-  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
+using talvoc::test::HaveTool;
 
 fs::path Fixture() { return fs::path(TALVOC_TEST_SOURCE_DIR) / "data" / "zmakebas_lines.bas"; }
 

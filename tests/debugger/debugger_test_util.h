@@ -1,30 +1,16 @@
-// Helpers of the debugger tests: Debian's tools looked up on PATH (a test
+// Helpers of the debugger tests: Debian's tools (files/test_util.h; a test
 // that needs one fails when it is missing), and a 64 KB memory to decode.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <sstream>
-#include <string>
 #include <vector>
 
-namespace talvoc::test {
+#include "files/test_util.h"
 
-inline std::string FindTool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::filesystem::path candidate = std::filesystem::path(dir) / name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  return {};
-}
+namespace talvoc::test {
 
 using Memory64 = std::array<uint8_t, 0x10000>;
 

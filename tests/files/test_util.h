@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 #include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,13 +134,45 @@ inline std::vector<uint8_t> Mutate(const std::vector<uint8_t>& base, std::mt1993
   return out;
 }
 
-// Runs an outside tool through the shell; stdout and stderr kept apart.
+// Outside tools: found on PATH, run through the shell (a command line) or
+// without it (a program and its arguments); stdout and stderr kept apart.
 struct ToolResult {
   int status = -1;
   std::string out, err;
 };
-inline bool HaveTool(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+// An outside tool's full path, looked up on PATH as the shell does; empty
+// when it is missing.
+inline std::string FindTool(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    std::filesystem::path candidate = std::filesystem::path(dir.empty() ? "." : dir) / name;
+    if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate)) return candidate.string();
+  }
+  return {};
+}
+inline bool HaveTool(const std::string& name) { return !FindTool(name).empty(); }
+
+// Runs a program (a full path) with its arguments, no shell between, its
+// standard output and error into the files given; its exit status, or -1
+// when it did not run to its end.
+inline int RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& out,
+                      const std::filesystem::path& err) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, args[0], &files, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) return -1;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 inline ToolResult RunTool(const std::string& command) {
   ToolResult r;

@@ -2,9 +2,14 @@
 // fixtures those tools make from one synthetic picture; hand-made BMPs for
 // what the tools do not write; and damaged, cut and oversized files.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 #include "core/testdata.h"
 #include "files/test_util.h"
@@ -16,7 +21,7 @@ namespace {
 
 using platform::TFastDIB;
 using talvoc::test::FuzzRounds;
-using talvoc::test::HaveTool;
+using talvoc::test::FindTool;
 using talvoc::test::Mutate;
 using talvoc::test::RunTool;
 using talvoc::test::TempDir;
@@ -27,12 +32,13 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& p) {
   return platform::ReadWholeFile(p).value_or(std::vector<uint8_t>{});
 }
 
-// A picture with many colours and gradients.
-void WriteBase(const std::filesystem::path& path) {
-  std::ofstream out(path, std::ios::binary);
+// A picture with many colours and gradients, as a binary PPM.
+std::string BasePicture() {
+  std::ostringstream out;
   out << "P6\n" << kW << " " << kH << "\n255\n";
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) out << static_cast<char>(x * 7) << static_cast<char>(y * 11) << static_cast<char>(x * y);
+  return out.str();
 }
 
 // A binary PPM (maxval 255) as 0xFFRRGGBB pixels, rows from the top.
@@ -89,32 +95,96 @@ const ToolFixture kToolFixtures[] = {
     {"core.bmp", "ppmtobmp -os2 -bpp=8 q200.ppm > core.bmp", "bmptopnm core.bmp"},
 };
 
-// Makes every fixture once per test program; empty (and the reason) when a
-// tool is missing.
+// FNV-1a, for the name of the fixtures' folder.
+uint64_t Hash(uint64_t h, std::string_view bytes) {
+  for (unsigned char c : bytes) h = (h ^ c) * 0x100000001B3ull;
+  return h;
+}
+
+const char* const kTools[] = {"pnmtopng", "pngtopnm", "pnmtojpeg", "jpegtopnm", "ppmtogif", "giftopnm", "bmptopnm",
+                              "ppmtobmp", "pnmquant", "convert", "ppmtopgm", "pnmdepth", "ppmtoppm", "pgmtopbm"};
+
+// The fixtures and each one's reference (<file>.ref, .ref.err, .ref.status)
+// are made once for the build, beside the test program, and shared by every
+// process that runs these tests (ctest runs each test in its own): the
+// folder's name holds a hash of the commands, the base picture and the tools'
+// files, so a change to any of them makes a new one. The first process makes
+// it while the others wait on a lock; a folder whose tools failed is not
+// shared but kept by its process alone, so the tests fail as they would.
 class ToolFixtures : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    for (const char* tool : {"pnmtopng", "pngtopnm", "pnmtojpeg", "jpegtopnm", "ppmtogif", "giftopnm", "bmptopnm",
-                             "ppmtobmp", "pnmquant", "convert", "ppmtopgm", "pnmdepth", "ppmtoppm", "pgmtopbm"})
-      if (!HaveTool(tool)) missing_ += std::string(" ") + tool;
+    std::string key;
+    for (const char* tool : kTools) {
+      const std::string path = FindTool(tool);
+      if (path.empty()) missing_ += std::string(" ") + tool;
+      std::error_code ec;
+      key += path + std::to_string(std::filesystem::file_size(path, ec)) +
+             std::to_string(std::filesystem::last_write_time(path, ec).time_since_epoch().count());
+    }
     if (!missing_.empty()) return;
-    WriteBase(*dir_ / "base.ppm");
-    const std::string cd = "cd '" + dir_->path().string() + "' && ";
-    RunTool(cd + "pnmquant 16 base.ppm > q16.ppm && pnmquant 200 base.ppm > q200.ppm && ppmtopgm base.ppm > mask.pgm");
-    for (const ToolFixture& f : kToolFixtures) RunTool(cd + f.make);
+    const std::string base = BasePicture();
+    key += base + kPrepare;
+    for (const ToolFixture& f : kToolFixtures) key += std::string(f.file) + f.make + f.reference;
+    char name[40];
+    std::snprintf(name, sizeof name, "picture_tools-%016llx", static_cast<unsigned long long>(Hash(0xCBF29CE484222325ull, key)));
+    std::error_code ec;
+    const std::filesystem::path shared = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "shared_fixtures";
+    std::filesystem::create_directories(shared, ec);
+    const int lock = ::open((shared / (std::string(name) + ".lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock >= 0) ::flock(lock, LOCK_EX);
+    if (std::filesystem::exists(shared / name / "made")) {
+      dir_ = shared / name;
+    } else {
+      private_ = new TempDir;
+      dir_ = private_->path();
+      Make(base);
+      // Shared only when every fixture was made and read back.
+      bool whole = true;
+      for (const ToolFixture& f : kToolFixtures)
+        whole = whole && !Fixture(f.file).empty() && ReadText(f.file + std::string(".ref.status")) == "0\n";
+      if (whole && lock >= 0) {
+        std::ofstream(dir_ / "made") << "made\n";
+        std::filesystem::rename(dir_, shared / name, ec);
+        if (!ec) {
+          std::filesystem::create_directories(dir_, ec);  // for the TempDir to remove
+          dir_ = shared / name;
+        }
+      }
+    }
+    if (lock >= 0) ::close(lock);
   }
   static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
+    delete private_;
+    private_ = nullptr;
   }
-  static std::vector<uint8_t> Fixture(const std::string& name) { return ReadAll(*dir_ / name); }
-  static std::string Folder() { return "cd '" + dir_->path().string() + "' && "; }
 
-  static TempDir* dir_;
+  static constexpr const char* kPrepare =
+      "pnmquant 16 base.ppm > q16.ppm && pnmquant 200 base.ppm > q200.ppm && ppmtopgm base.ppm > mask.pgm";
+
+  // All the tools' runs in one shell.
+  static void Make(const std::string& base) {
+    std::ofstream(dir_ / "base.ppm", std::ios::binary) << base;
+    std::string script = "cd '" + dir_.string() + "'\n" + kPrepare + "\n";
+    for (const ToolFixture& f : kToolFixtures) script += std::string(f.make) + "\n";
+    for (const ToolFixture& f : kToolFixtures)
+      script += std::string("{ ") + f.reference + "; } > " + f.file + ".ref 2> " + f.file + ".ref.err; echo $? > " +
+                f.file + ".ref.status\n";
+    RunTool(script);
+  }
+
+  static std::vector<uint8_t> Fixture(const std::string& name) { return ReadAll(dir_ / name); }
+  static std::string ReadText(const std::string& name) {
+    const std::vector<uint8_t> bytes = Fixture(name);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  static std::filesystem::path dir_;
+  static TempDir* private_;
   static std::string missing_;
 };
-TempDir* ToolFixtures::dir_ = nullptr;
+std::filesystem::path ToolFixtures::dir_;
+TempDir* ToolFixtures::private_ = nullptr;
 std::string ToolFixtures::missing_;
 
 std::string Extension(const std::string& name) { return name.substr(name.rfind('.')); }
@@ -125,10 +195,10 @@ TEST_F(ToolFixtures, DecodedPixelsEqualTheToolsOwnReaders) {
     SCOPED_TRACE(f.file);
     const std::vector<uint8_t> bytes = Fixture(f.file);
     ASSERT_FALSE(bytes.empty()) << "the tool made no file";
-    const talvoc::test::ToolResult ref = RunTool(Folder() + f.reference);
-    ASSERT_EQ(ref.status, 0) << ref.err;
+    const std::string ref = f.file + std::string(".ref");
+    ASSERT_EQ(ReadText(ref + ".status"), "0\n") << ReadText(ref + ".err");
     int w = 0, h = 0;
-    const std::vector<uint32_t> expected = ParsePpm(ref.out, w, h);
+    const std::vector<uint32_t> expected = ParsePpm(ReadText(ref), w, h);
     ASSERT_EQ(expected.size(), static_cast<size_t>(kW * kH));
     TFastDIB picture;
     std::string error;

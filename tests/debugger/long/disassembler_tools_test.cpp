@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "assembler/asm_test_util.h"
 #include "debugger/address_symbols.h"
@@ -157,32 +159,44 @@ std::string ReadText(const std::filesystem::path& file) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// All slots go to z80dasm in one file, each at its own address, kSlotSpacing
+// apart with zeros (NOPs) between: z80dasm reads a slot's first line at the
+// slot's address with zeros after the item, as from a file of the item alone,
+// and whatever it makes of the item's remaining bytes ends in the zeros, so
+// the next slot starts a line of its own. (Items packed side by side would
+// not do: on a stream z80dasm merges lone prefixes.)
+constexpr size_t kSlotSpacing = 16;
+
 TEST(DisassemblerTools, EverySlotReadsAsZ80dasmReadsIt) {
   const std::string z80dasm = test::FindTool("z80dasm");
   ASSERT_FALSE(z80dasm.empty()) << "z80dasm is not installed (make setup installs it)";
   const std::vector<Slot> slots = InstructionSlots();
+  ASSERT_LE(kAt + slots.size() * kSlotSpacing, 0x10000u);
   test::TempFolder dir;
-  // Zeros after the item: z80dasm reads ahead; only its first line counts.
-  for (size_t i = 0; i < slots.size(); ++i)
-    dir.Write("s" + std::to_string(i) + ".bin", std::string(slots[i].bytes.begin(), slots[i].bytes.end()) + std::string(4, '\0'));
-  // One instruction per run: on a stream z80dasm merges lone prefixes.
-  const std::string command = "cd '" + dir.path().string() + "' && seq 0 " + std::to_string(slots.size() - 1) +
-                              " | xargs -P 8 -I@ sh -c \"'" + z80dasm +
-                              "' -u -g 0x8000 s@.bin > s@.txt 2>/dev/null\"";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::map<size_t, std::string> theirs;
-  for (size_t i = 0; i < slots.size(); ++i) {
-    std::istringstream in(ReadText(dir / ("s" + std::to_string(i) + ".txt")));
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.empty() || line[0] != '\t') continue;
-      line = line.substr(1, line.find(';') == std::string::npos ? std::string::npos : line.find(';') - 1);
-      if (line.rfind("org", 0) == 0) continue;
-      theirs.try_emplace(i, line);
-    }
+  std::string image;
+  for (const Slot& s : slots) {
+    image.append(s.bytes.begin(), s.bytes.end());
+    image.resize(image.size() + kSlotSpacing - s.bytes.size(), '\0');
+  }
+  dir.Write("slots.bin", image);
+  ASSERT_EQ(test::RunProgram({z80dasm, "-u", "-a", "-g", "0x8000", (dir / "slots.bin").string()},
+                             dir / "slots.txt", dir / "errors.txt"),
+            0);
+  // Each line's address follows its last ";"; its text ends at its first.
+  std::map<size_t, std::string> theirs;  // slot -> the line at its address
+  std::istringstream in(ReadText(dir / "slots.txt"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] != '\t' || line.find(';') == std::string::npos) continue;
+    const size_t at = std::stoul(line.substr(line.rfind(';') + 1), nullptr, 16);
+    if (at < kAt || (at - kAt) % kSlotSpacing != 0) continue;
+    theirs.try_emplace((at - kAt) / kSlotSpacing, line.substr(1, line.find(';') - 1));
   }
   for (size_t i = 0; i < slots.size(); ++i) {
     const Slot& s = slots[i];
+    // Relative targets read "$+n", alike at every address, so the line reads
+    // as the one at kAt.
+    ASSERT_TRUE(theirs.count(i)) << SlotName(s) << ": z80dasm started no line at the slot's address";
     const bool same = Normalise(theirs[i], kAt) == Normalise(AsZ80dasmWrites(s.text), kAt);
     const KnownDifference* known = KnownDifferenceOf(s);
     if (known) {
@@ -225,26 +239,119 @@ TEST(DisassemblerTools, TextsAssembleBackWithOurAssembler) {
   }
 }
 
+// pasmo on a run of slots, each text at ORG $8000 as when assembled alone:
+// the bytes each text gave (from pasmo's listing, -d), or the first text it
+// refused (it stops at its first error).
+struct PasmoRun {
+  bool accepted = false;
+  size_t refused = 0;                      // when not accepted: index into the run
+  std::vector<std::vector<uint8_t>> bytes;  // when accepted: each text's bytes
+  std::string problem;                     // a run whose output could not be read
+};
+
+PasmoRun RunPasmo(const std::string& pasmo, const test::TempFolder& dir, const std::string& name,
+                  const std::vector<std::string>& texts) {
+  std::string source;
+  for (const std::string& text : texts) source += " ORG $8000\n " + text + "\n";
+  const std::string asmFile = dir.Write(name + ".asm", source);
+  const auto bin = dir / (name + ".bin"), listing = dir / (name + ".txt"), errors = dir / (name + ".err");
+  PasmoRun run;
+  const int status = test::RunProgram({pasmo, "-d", "--bin", asmFile, bin.string()}, listing, errors);
+  if (status != 0) {
+    // "ERROR on line <n> of file ...": line 2k+2 holds text k.
+    static const std::regex where(R"(ERROR on line (\d+))");
+    std::smatch m;
+    const std::string message = ReadText(errors);
+    const long line = std::regex_search(message, m, where) ? std::stol(m[1]) : 0;
+    if (line < 2 || line % 2 != 0 || static_cast<size_t>(line / 2 - 1) >= texts.size())
+      run.problem = "pasmo ended with " + std::to_string(status) + ": " + message;
+    run.refused = static_cast<size_t>(line / 2 - 1);
+    return run;
+  }
+  // The listing: "8000:DDCB3446\tBIT 0, (IX+34)" for each text, in order.
+  static const std::regex emitted(R"(^([0-9A-F]{4}):([0-9A-F]*)\t)");
+  std::istringstream in(ReadText(listing));
+  std::string line;
+  std::array<int, 0x10000> last{};  // what the binary must hold: each address's last byte
+  last.fill(-1);
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (!std::regex_search(line, m, emitted)) continue;
+    const std::string hex = m[2].str();
+    std::vector<uint8_t> b;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    const size_t at = std::stoul(m[1], nullptr, 16);
+    for (size_t i = 0; i < b.size() && at + i < last.size(); ++i) last[at + i] = b[i];
+    run.bytes.push_back(b);
+  }
+  if (run.bytes.size() != texts.size()) {
+    run.problem = "pasmo's listing has " + std::to_string(run.bytes.size()) + " instructions for " +
+                  std::to_string(texts.size()) + " texts";
+    return run;
+  }
+  // The listing is what went into the binary: the texts overlay one another at 8000h.
+  const std::string image = ReadText(bin);
+  for (size_t i = 0; i < image.size(); ++i)
+    if (last[kAt + i] != static_cast<uint8_t>(image[i])) {
+      run.problem = "pasmo's listing and binary differ at " + std::to_string(kAt + i);
+      return run;
+    }
+  run.accepted = true;
+  return run;
+}
+
+// Each text alone at ORG $8000, as a source of its own would be: runs of
+// slots through pasmo; a refused text is taken out and the search for the
+// next one goes on after it, until the run of the accepted texts passes whole.
 TEST(DisassemblerTools, TextsPasmoAcceptsAssembleBackToTheirBytes) {
   const std::string pasmo = test::FindTool("pasmo");
   ASSERT_FALSE(pasmo.empty()) << "pasmo is not installed (make setup installs it)";
   const std::vector<Slot> slots = InstructionSlots();
   test::TempFolder dir;
-  for (size_t i = 0; i < slots.size(); ++i) dir.Write("s" + std::to_string(i) + ".asm", " ORG $8000\n " + slots[i].text + "\n");
-  const std::string command = "cd '" + dir.path().string() + "' && seq 0 " + std::to_string(slots.size() - 1) +
-                              " | xargs -P 8 -I@ sh -c \"'" + pasmo +
-                              "' --bin s@.asm s@.bin >/dev/null 2>&1 || rm -f s@.bin\"";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  // A few runs side by side, each over its share of the slots.
+  constexpr size_t kShares = 4;
+  struct Share {
+    std::vector<size_t> accepted, refused;
+    std::vector<std::vector<uint8_t>> bytes;
+    std::string problem;
+  };
+  std::vector<Share> shares(kShares);
+  std::vector<std::thread> threads;
+  for (size_t k = 0; k < kShares; ++k)
+    threads.emplace_back([&, k] {
+      Share& share = shares[k];
+      for (size_t i = k; i < slots.size(); i += kShares) share.accepted.push_back(i);
+      size_t from = 0;  // the texts before it passed pasmo's first pass
+      for (;;) {
+        std::vector<std::string> texts;
+        for (size_t j = from; j < share.accepted.size(); ++j) texts.push_back(slots[share.accepted[j]].text);
+        const PasmoRun run = RunPasmo(pasmo, dir, "share" + std::to_string(k), texts);
+        if (!run.problem.empty()) {
+          share.problem = run.problem;
+          return;
+        }
+        if (run.accepted && from == 0) {
+          share.bytes = run.bytes;
+          return;
+        }
+        if (run.accepted) {
+          from = 0;  // all found: once more with every accepted text, for their bytes
+          continue;
+        }
+        share.refused.push_back(share.accepted[from + run.refused]);
+        share.accepted.erase(share.accepted.begin() + static_cast<std::ptrdiff_t>(from + run.refused));
+        from += run.refused;
+      }
+    });
+  for (std::thread& t : threads) t.join();
   std::vector<std::string> refused;
-  for (size_t i = 0; i < slots.size(); ++i) {
-    const Slot& s = slots[i];
-    const auto bin = dir / ("s" + std::to_string(i) + ".bin");
-    if (!std::filesystem::exists(bin)) {
-      refused.push_back(s.text);
-      continue;
+  for (const Share& share : shares) {
+    ASSERT_EQ(share.problem, "");
+    for (size_t j = 0; j < share.accepted.size(); ++j) {
+      const Slot& s = slots[share.accepted[j]];
+      EXPECT_EQ(share.bytes[j], ExpectedBytes(s)) << SlotName(s) << " \"" << s.text << "\"";
     }
-    const std::string bytes = ReadText(bin);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), ExpectedBytes(s)) << SlotName(s) << " \"" << s.text << "\"";
+    for (size_t i : share.refused) refused.push_back(slots[i].text);
   }
   // pasmo lacks only the undocumented forms.
   for (const std::string& text : refused) {

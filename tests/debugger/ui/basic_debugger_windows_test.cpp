@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +16,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -252,19 +252,19 @@ TEST_F(DebuggerWindows, EvaluateShowsResultsKeepsHistoryAndStops) {
   EXPECT_EQ(evaluate("A$"), "\"hi\"");
   EXPECT_EQ(w.Box()->count(), 2);
   EXPECT_EQ(w.Box()->itemText(0), "A$");
-  // An endless machine-code loop: Stop ends it long before the time-out.
+  // An endless machine-code loop: Stop ends it, with a time-out far off
+  // (a minute) so that nothing else can.
   m().Memory[32768] = 0x18;  // JR -2
   m().Memory[32769] = 0xFE;
+  w.Evaluator().SetTimeLimit(std::chrono::minutes(1));
   w.Box()->setEditText("USR 32768");
-  QElapsedTimer t;
-  t.start();
   QTest::mouseClick(w.EvaluateButton(), Qt::LeftButton);
   ASSERT_TRUE(w.Running());
   EXPECT_EQ(w.EvaluateButton()->text(), "Stop");
   QTest::qWait(100);
+  EXPECT_TRUE(w.Running());
   QTest::mouseClick(w.EvaluateButton(), Qt::LeftButton);
   EXPECT_FALSE(w.Running());
-  EXPECT_LT(t.elapsed(), w.Evaluator().TimeLimit().count() / 2);
   EXPECT_EQ(w.EvaluateButton()->text(), "Evaluate");
   w.AddAsWatch();
   EXPECT_EQ(dbg().Watches[0].Expression, "USR 32768");

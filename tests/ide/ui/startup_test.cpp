@@ -1,6 +1,7 @@
 // Start-up, the modal run switch, the pump and the shut-down, with the real
 // ROM on Qt's offscreen platform.
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include <QMenu>
@@ -14,6 +15,53 @@
 
 using namespace talvoc;
 using namespace talvoc::test;
+
+namespace {
+
+// A pacing clock that moves only when the test moves it.
+struct HeldClock : PumpClock {
+  uint64_t now = 0;
+  uint64_t NowMs() override { return now; }
+};
+
+// A pacing clock a frame's time on at each look: every frame is due.
+struct RacingClock : PumpClock {
+  uint64_t now = 0;
+  uint64_t NowMs() override { return now += kMinFrameMs; }
+};
+
+uint16_t Frames(ui::TTalvoOutput& main) { return main.Emu().M().GetWord(23672); }  // FRAMES counts the interrupts
+
+// Runs the event loop until count more frames have counted (a command just
+// entered first runs its line, then PAUSE counts each frame).
+bool WaitForFrames(ui::TTalvoOutput& main, int count) {
+  const uint16_t from = Frames(main);
+  return WaitFor([&] { return static_cast<uint16_t>(Frames(main) - from) >= count; });
+}
+
+// With the machine running, on a pacing clock held by the test from the last
+// frame's start: no frame runs while it stands still, and one each time it
+// reaches 19 ms past the last, not a millisecond before.
+void ExpectAFrameEach19Ms(ui::TTalvoOutput& main, int count) {
+  HeldClock clock;
+  clock.now = main.Emu().LastFrameTicks;
+  main.Emu().SetPumpClock(&clock);
+  const uint16_t frames0 = Frames(main);
+  QTest::qWait(100);
+  EXPECT_EQ(Frames(main), frames0) << "a frame ran while the clock stood still";
+  for (int i = 1; i <= count; ++i) {
+    clock.now += kMinFrameMs - 1;
+    QTest::qWait(40);
+    EXPECT_EQ(Frames(main), static_cast<uint16_t>(frames0 + i - 1)) << "a frame ran before its 19 ms";
+    clock.now += 1;
+    EXPECT_TRUE(WaitFor([&] { return Frames(main) == static_cast<uint16_t>(frames0 + i); })) << "frame " << i;
+  }
+  QTest::qWait(40);
+  EXPECT_EQ(Frames(main), static_cast<uint16_t>(frames0 + count));
+  main.Emu().SetPumpClock(nullptr);
+}
+
+}  // namespace
 
 TEST_F(Desktop, WindowsAreMadeWhenFirstAskedForAndTheMarkedOnesShown) {
   // The notes window was open at the last exit; the token table had a place.
@@ -95,31 +143,26 @@ TEST_F(Desktop, ThePumpPacesFramesAndLeavesTheWindowThreadFree) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Boot());
   ASSERT_TRUE(EnterCommand("PAUSE 0"));  // a program that keeps the machine running
-  const uint16_t frames0 = M().GetWord(23672);  // FRAMES counts the interrupts
-  QElapsedTimer t;
-  t.start();
-  // Work posted to the window thread runs promptly while the machine runs.
-  // A shared machine may delay a post now and then: the typical post must
-  // be prompt, and only a few may be late.
-  std::vector<qint64> waits;
-  for (int i = 0; i < 20; ++i) {
-    QElapsedTimer posted;
-    posted.start();
-    bool ran = false;
-    QTimer::singleShot(0, [&] { ran = true; });
-    WaitFor([&] { return ran; }, 1000);
-    waits.push_back(posted.elapsed());
-    QTest::qWait(20);
+  ASSERT_TRUE(WaitForFrames(Main(), 2)) << "PAUSE is not counting frames";
+  ExpectAFrameEach19Ms(Main(), 10);
+  // Work posted to the window thread runs between any two frames, even with
+  // every frame due at once (a clock 19 ms on at each look): a post that
+  // posts itself again sees at most one frame from one turn to the next.
+  RacingClock racing;
+  Main().Emu().SetPumpClock(&racing);
+  ASSERT_TRUE(WaitForFrames(Main(), 2));
+  std::vector<uint16_t> seen;
+  std::function<void()> turn = [&] {
+    seen.push_back(Frames(Main()));
+    if (seen.size() < 40) QTimer::singleShot(0, turn);
+  };
+  QTimer::singleShot(0, turn);
+  ASSERT_TRUE(WaitFor([&] { return seen.size() == 40; }));
+  for (size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_LE(static_cast<uint16_t>(seen[i] - seen[i - 1]), 1) << "frames ran back to back at turn " << i;
   }
-  const double seconds = t.elapsed() / 1000.0;
-  const int frames = static_cast<uint16_t>(M().GetWord(23672) - frames0);
-  const auto late = std::count_if(waits.begin(), waits.end(), [](qint64 ms) { return ms > 40; });
-  std::nth_element(waits.begin(), waits.begin() + waits.size() / 2, waits.end());
-  EXPECT_LE(waits[waits.size() / 2], 40) << "the median post waited too long";
-  EXPECT_LE(late, 3);
-  // 19 ms a frame without sound: at most 53 frames a second, and not far below.
-  EXPECT_LE(frames, seconds * 1000 / 19 + 2);
-  EXPECT_GE(frames, seconds * 1000 / 19 * 0.6);
+  EXPECT_GE(static_cast<uint16_t>(seen.back() - seen.front()), 20) << "the frames did not run at once";
+  Main().Emu().SetPumpClock(nullptr);
 }
 
 TEST_F(Desktop, ShutDownJoinsTheDisplayThreadAndWritesTheSettings) {
@@ -186,8 +229,8 @@ TEST_F(Desktop, WithoutASoundDeviceSoundSaysSoAndTheClockPaces) {
   EXPECT_FALSE(Main().Options().Opt_SoundEnabled);
   ASSERT_TRUE(Boot());
   ASSERT_TRUE(EnterCommand("PAUSE 0"));
-  const uint16_t frames0 = M().GetWord(23672);
-  QTest::qWait(300);
-  EXPECT_GT(static_cast<uint16_t>(M().GetWord(23672) - frames0), 5);
+  ASSERT_TRUE(WaitForFrames(Main(), 2)) << "PAUSE is not counting frames";
+  ExpectAFrameEach19Ms(Main(), 5);
+  EXPECT_TRUE(M().CPU.Running);
   Main().close();
 }
