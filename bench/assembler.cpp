@@ -1,8 +1,6 @@
 // Assembling a generated 10,000-line source (mixed instructions, 5,000
 // labels, forward references, two passes) into a buffer. Target: < 10 ms.
 // The bytes must equal pasmo's for the same source, or the bench fails.
-// GCC 12 reports a false -Wrestrict inside std::string concatenation.
-#pragma GCC diagnostic ignored "-Wrestrict"
 
 #include <benchmark/benchmark.h>
 

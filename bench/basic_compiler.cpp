@@ -7,8 +7,6 @@
 // RAMTOP, run with PRINT USR 40000) on the same ROM, in emulated T-states
 // from the program's start to its end. Both runs must end with "0 OK" and
 // leave the same variables and POKEd bytes, or the bench fails.
-// GCC 12 reports a false -Wrestrict inside std::string concatenation.
-#pragma GCC diagnostic ignored "-Wrestrict"
 
 #include <benchmark/benchmark.h>
 

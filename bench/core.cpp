@@ -126,21 +126,21 @@ void BM_WholeZexdocInterleaved(benchmark::State& state) {
     std::vector<Run> runs = {
         {"our core, frame loop",
          [&](uint64_t n) { return talvoc::test::RunCpmProgram(*frame, n); },
-         [&] { return frameBdos.finished; }, [&] { return frameBdos.output; }},
+         [&] { return frameBdos.finished; }, [&] { return frameBdos.output; }, 0, 0, {}},
         {"our core, one instruction at a time",
          [&](uint64_t n) {
            uint64_t t = 0;
            while (!stepBdos.finished && t < n) t += step->ExecuteInstruction();
            return t;
          },
-         [&] { return stepBdos.finished; }, [&] { return stepBdos.output; }},
+         [&] { return stepBdos.finished; }, [&] { return stepBdos.output; }, 0, 0, {}},
         {"libz80ex, one instruction at a time",
          [&](uint64_t n) {
            uint64_t t = 0;
            while (!p->done && t < n) t += z80ex_step(cpu);
            return t;
          },
-         [&] { return p->done; }, [&] { return p->output; }},
+         [&] { return p->done; }, [&] { return p->output; }, 0, 0, {}},
     };
     for (bool any = true; any;) {
       any = false;

@@ -1,6 +1,3 @@
-// GCC 12 reports a false -Wrestrict inside std::string concatenation.
-#pragma GCC diagnostic ignored "-Wrestrict"
-
 #include "assembler/basic_compiler.h"
 
 #include <algorithm>

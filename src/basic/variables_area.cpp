@@ -9,7 +9,6 @@
 #include "basic/spectrum_text.h"
 #include "core/system_variables.h"
 #include "core/machine.h"
-#include "platform/gcc_warnings.h"
 
 namespace talvoc::basic {
 namespace {
@@ -56,18 +55,14 @@ bool ReadRecord(std::span<const uint8_t> area, uint32_t a, VariableRecord& v) {
       break;
     case 3:
       v.kind = VarKind::Number;
-      TALVOC_STD_FALSE_POSITIVES_OFF
       v.name = {letter};
-      TALVOC_STD_FALSE_POSITIVES_ON
       v.data = a + 1;
       v.dataLength = 5;
       v.length = 6;
       break;
     case 5: {
       v.kind = VarKind::LongNumber;
-      TALVOC_STD_FALSE_POSITIVES_OFF
       v.name = {letter};
-      TALVOC_STD_FALSE_POSITIVES_ON
       uint32_t p = a + 1;
       while (p < limit) {
         const uint8_t c = area[p++];
@@ -82,9 +77,7 @@ bool ReadRecord(std::span<const uint8_t> area, uint32_t a, VariableRecord& v) {
     }
     case 7:
       v.kind = VarKind::ForLoop;
-      TALVOC_STD_FALSE_POSITIVES_OFF
       v.name = {letter};
-      TALVOC_STD_FALSE_POSITIVES_ON
       v.data = a + 1;
       v.dataLength = 18;
       v.length = 19;
@@ -153,9 +146,7 @@ std::string VariableValueText(std::span<const uint8_t> area, const VariableRecor
       return text;
     }
     case VarKind::CharArray:
-      TALVOC_STD_FALSE_POSITIVES_OFF
       return EscapeSpectrumText("\"" + BytesText(area, v.data, v.dataLength) + "\"");
-      TALVOC_STD_FALSE_POSITIVES_ON
     case VarKind::ForLoop:
       return NumberText(area, v.data, printer) + " TO " + NumberText(area, v.data + 5, printer) + " STEP " +
              NumberText(area, v.data + 10, printer) + " [" +

@@ -7,7 +7,6 @@
 #include "core/machine.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
-#include "platform/gcc_warnings.h"
 
 namespace talvoc {
 
@@ -167,9 +166,7 @@ void ZXPrinter::SetDot(int position) {
 
 void ZXPrinter::NewPaperRow() {
   const size_t n = Paper.size() / RowWidth;
-  TALVOC_STD_FALSE_POSITIVES_OFF
   Paper.resize((n + 1) * RowWidth, 0);
-  TALVOC_STD_FALSE_POSITIVES_ON
   RowStart = static_cast<int>(n * RowWidth);
   Changed();
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/gcc_warnings.h"
 #include "basic/edit_line.h"
 #include "basic/program_area.h"
 #include "basic/spectrum_text.h"
@@ -54,9 +53,7 @@ void CommandHistory::Recall(Machine& m, int direction) {
 bool PrepareEditorLine(EditorPlace place, bool editMode, bool rowSelected, bool checkOnly) {
   std::string& text = place.Text;
   if (text.empty()) {
-    TALVOC_STD_FALSE_POSITIVES_OFF
     text = "\r";
-    TALVOC_STD_FALSE_POSITIVES_ON
     place.CursorLineStart = 1;
   }
   if (!editMode || !rowSelected) return false;
@@ -107,9 +104,7 @@ bool PrepareEditorLine(EditorPlace place, bool editMode, bool rowSelected, bool 
     text.push_back('\r');
     cr = text.size() - 1;
   }
-  TALVOC_STD_FALSE_POSITIVES_OFF
   if (cr + 1 >= text.size() || text[cr + 1] != '\r') text.insert(cr + 1, "\r");
-  TALVOC_STD_FALSE_POSITIVES_ON
   place.CursorPos = static_cast<int>(cr) + 2;
   return true;
 }

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <ctime>
 
-#include "platform/gcc_warnings.h"
 #include "basic/evaluator.h"
 #include "basic/parser.h"
 #include "ide/window_helpers.h"
@@ -93,10 +92,8 @@ std::string LogExpressionText(basic::ExpressionEvaluator* evaluator, Machine& m,
     if (!message.empty() && message.back() == '.') message.pop_back();
     return message + " in Statement " + std::to_string(check.Statement);
   }
-  TALVOC_STD_FALSE_POSITIVES_OFF
   return "[" + std::to_string(line) + ":" + std::to_string(statement) + "] " +
          EvaluateToText(evaluator, m, text).text;
-  TALVOC_STD_FALSE_POSITIVES_ON
 }
 
 }  // namespace talvoc::debugger

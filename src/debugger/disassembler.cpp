@@ -1,6 +1,3 @@
-// GCC 12 reports a false -Wrestrict inside std::string concatenation.
-#pragma GCC diagnostic ignored "-Wrestrict"
-
 #include "debugger/disassembler.h"
 
 #include <algorithm>

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "basic/char_codes.h"
-#include "platform/gcc_warnings.h"
 #include "basic/evaluator.h"
 #include "basic/program_area.h"
 #include "basic/spectrum_number.h"
@@ -207,9 +206,7 @@ bool SpecialVarEdit::EditFORVariable(const Machine& m, uint16_t address) {
 std::string SpecialVarEdit::ElementText(const Machine& m, int row) const {
   const uint32_t at = start_ + elementLength_ * static_cast<uint32_t>(row);
   if (numeric_) return NumberAt(m, at);
-  TALVOC_STD_FALSE_POSITIVES_OFF
   return "\"" + basic::EscapeSpectrumText(Bytes(m, at, elementLength_)) + "\"";
-  TALVOC_STD_FALSE_POSITIVES_ON
 }
 
 std::string SpecialVarEdit::ForField(const Machine& m, int which) const {

@@ -69,7 +69,7 @@ using Design = std::function<bool(int x, int y)>;
 // tiles between them.
 const std::array<Design, kDefaultFillCount - 17>& Designs() {
   static const std::array<Design, kDefaultFillCount - 17> designs = [] {
-    constexpr int kWave[kTile] = {4, 5, 6, 7, 7, 7, 6, 5, 4, 3, 2, 1, 1, 1, 2, 3};
+    static constexpr int kWave[kTile] = {4, 5, 6, 7, 7, 7, 6, 5, 4, 3, 2, 1, 1, 1, 2, 3};
     auto picture = [](const Picture& p) { return [&p](int x, int y) { return p[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#'; }; };
     std::array<Design, kDefaultFillCount - 17> d;
     auto at = [&](int entry) -> Design& { return d[static_cast<size_t>(entry - 17)]; };
@@ -108,7 +108,7 @@ const std::array<Design, kDefaultFillCount - 17>& Designs() {
     at(46) = [](int, int y) { return y % 2 == 0; };
     at(47) = [](int x, int) { return x % 2 == 0; };
     at(48) = [](int x, int y) { return x % 8 == 0 && y % 8 == 0; };
-    at(49) = [kWave](int x, int y) { return y % 8 == kWave[x]; };
+    at(49) = [](int x, int y) { return y % 8 == kWave[x]; };
     at(50) = [](int x, int y) { return (x / 2 + y / 2) % 2 == 0; };
     at(51) = [](int x, int y) { return (x / 8 + y / 8) % 2 == 0; };
     at(52) = [](int x, int y) { return y % 8 >= x % 8; };

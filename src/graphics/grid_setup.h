@@ -20,7 +20,7 @@ const char* GridSetupTitle(int mode);
 const char* GridSetupHeading(int mode);
 
 struct GridSetupTexts {
-  std::string Left, Top, Width, Height, Count, Address;
+  std::string Left{}, Top{}, Width{}, Height{}, Count{}, Address{};
 };
 
 // The outcome of Okay: FailedBox is the field of the first failed check (-1

@@ -11,7 +11,6 @@
 #include "files/settings.h"
 #include "ide/keyword_prediction.h"
 #include "ide/listing_editor.h"
-#include "platform/gcc_warnings.h"
 
 namespace talvoc::ide {
 
@@ -136,9 +135,7 @@ void ListingEditor::EditorKeyDown(int key, KeyModifiers mods, uint8_t ch) {
         }
       }
       if (EditText.empty()) {
-        TALVOC_STD_FALSE_POSITIVES_OFF
         EditText = "\r";
-        TALVOC_STD_FALSE_POSITIVES_ON
         UpdateCursorPos(1, false);
         DrawListing(true);
         return;

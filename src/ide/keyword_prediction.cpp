@@ -1,7 +1,6 @@
 #include "ide/keyword_prediction.h"
 
 #include "basic/keywords.h"
-#include "platform/gcc_warnings.h"
 
 namespace talvoc::ide {
 
@@ -9,11 +8,9 @@ std::string PredictKeyword(std::string_view typed, int mode) {
   std::string word;
   for (char c : typed) word.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
   if (word.empty()) return {};
-  TALVOC_STD_FALSE_POSITIVES_OFF
   if (word.size() > 2 && word.compare(0, 2, "GO") == 0 && (word[2] == 'S' || word[2] == 'T'))
     word.insert(2, " ");
   if (word.size() > 3 && word.compare(0, 3, "DEF") == 0 && word[3] == 'F') word.insert(3, " ");
-  TALVOC_STD_FALSE_POSITIVES_ON
   if (word[0] < 'A' || word[0] > 'Z') return {};
   int statementHit = 0, restHit = 0;
   for (int i = basic::KeywordLetterIndex[static_cast<size_t>(word[0] - 'A')];

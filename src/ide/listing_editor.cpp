@@ -8,7 +8,6 @@
 #include "basic/tokeniser.h"
 #include "core/machine.h"
 #include "files/settings.h"
-#include "platform/gcc_warnings.h"
 
 namespace talvoc::ide {
 
@@ -103,9 +102,7 @@ std::string ProgramListingText(const Machine& m) {
     text += ' ';
     text += basic::DeTokeniseLine(body);
   }
-  TALVOC_STD_FALSE_POSITIVES_OFF
   if (text.empty()) text = "\r";
-  TALVOC_STD_FALSE_POSITIVES_ON
   if (text.back() != '\r') text += '\r';
   return text;
 }

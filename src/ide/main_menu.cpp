@@ -1,5 +1,4 @@
 #include "ide/main_menu.h"
-#include "platform/gcc_warnings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -311,10 +310,8 @@ RecentFilesMenu BuildRecentFilesMenu(std::vector<std::string>& list,
   }
   menu.Enabled = true;
   menu.SeparatorVisible = true;
-  TALVOC_STD_FALSE_POSITIVES_OFF
   for (size_t i = 0; i < list.size(); ++i)
     menu.Captions.push_back("&" + std::to_string(i + 1) + " " + shorten(list[i]));
-  TALVOC_STD_FALSE_POSITIVES_ON
   return menu;
 }
 

@@ -5,7 +5,6 @@
 #include "basic/program_area.h"
 #include "core/system_variables.h"
 #include "core/machine.h"
-#include "platform/gcc_warnings.h"
 
 namespace talvoc {
 
@@ -28,10 +27,8 @@ std::string MemoryFiguresText(const Machine& m) {
   const int ramtop = m.GetWord(sysvar::RAMTOP), stkend = m.GetWord(sysvar::STKEND);
   const int eline = m.GetWord(sysvar::E_LINE), prog = m.GetWord(sysvar::PROG);
   const int free = ramtop - stkend;
-  TALVOC_STD_FALSE_POSITIVES_OFF
   std::string text = free >= 1024 ? " " + std::to_string(free / 1024) + " Kb available to BASIC ("
                                   : " " + std::to_string(std::abs(free)) + " Bytes available to BASIC (";
-  TALVOC_STD_FALSE_POSITIVES_ON
   text += std::to_string(std::abs(eline - prog - 1)) + " Total Bytes Used";
   text += ", " + std::to_string(ListingByteCount(m)) + " Bytes in Listing)";
   return text;

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/gcc_warnings.h"
 
 namespace talvoc::platform {
 namespace fs = std::filesystem;
@@ -85,9 +84,7 @@ bool WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::
   };
   if (!target) return fail(linkError);
   const fs::path& file = *target;
-  TALVOC_STD_FALSE_POSITIVES_OFF
   std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-  TALVOC_STD_FALSE_POSITIVES_ON
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) return fail(errno);
   // Keep the old file's permission bits; a new file gets the usual 0644 (less umask).

@@ -3,8 +3,6 @@
 // pasmo (equal binaries), placed at 40000 above RAMTOP (CLEAR 39999) on a
 // fresh machine holding the same program and run with PRINT USR 40000. Both
 // runs must leave the same variables, border, POKEd bytes and stack.
-// GCC 12 reports a false -Wrestrict inside std::string concatenation.
-#pragma GCC diagnostic ignored "-Wrestrict"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,6 @@
 // variables and constants collected, expressions in reverse Polish order,
 // the text generated, and what is left uncompiled. Whether the code does
 // what the interpreter does is checked on the ROM (basic_compiler_rom_test).
-// GCC 12 reports a false -Wrestrict inside std::string concatenation.
-#pragma GCC diagnostic ignored "-Wrestrict"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,4 @@
 // DEFB, DEFW, DEFS, ALIGN, INCBIN and the written range.
-// GCC 12 reports a false -Wrestrict inside std::string concatenation.
-#pragma GCC diagnostic ignored "-Wrestrict"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,6 @@
 // assembler can produce reads back as itself, and shares its bytes with
 // another assembler where that one knows the instruction; a realistic
 // program assembles to the same binary with both.
-// GCC 12 reports a false -Wrestrict inside std::string concatenation.
-#pragma GCC diagnostic ignored "-Wrestrict"
 
 #include <gtest/gtest.h>
 

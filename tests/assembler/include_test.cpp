@@ -1,6 +1,4 @@
 // INCLUDE from registered texts and from disk, and errors in included files.
-// GCC 12 reports a false -Wrestrict inside std::string concatenation.
-#pragma GCC diagnostic ignored "-Wrestrict"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,6 @@
 #include "program_fixture.h"
 #include "spectrum48.h"
 #include "core/testdata.h"
-#include "platform/gcc_warnings.h"
 
 namespace talvoc::basic {
 namespace {
@@ -58,10 +57,8 @@ std::vector<Record> Records(std::string_view image) {
 //  - its "\{n}" puts code n in the line, where ours is a colour group (none
 //    here), and it rounds fractions exactly where the ROM does not (none).
 std::string WithoutKnownDifferences(std::string body) {
-  TALVOC_STD_FALSE_POSITIVES_OFF
   for (size_t p; (p = body.find("is48\x0e")) != std::string::npos;) body.erase(p + 4, 6);
   for (size_t p; (p = body.find("\xB0$")) != std::string::npos;) body.replace(p, 2, "\xAE");
-  TALVOC_STD_FALSE_POSITIVES_ON
   return body;
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "basic/spectrum_text.h"
-#include "platform/gcc_warnings.h"
 
 using namespace talvoc::basic;
 
@@ -12,7 +11,6 @@ std::string T(int code) { return std::string(1, static_cast<char>(code)); }
 const std::string kHidden = std::string("\x0e\x00\x00\x0a\x00\x00", 6);  // 10 as a hidden number
 }  // namespace
 
-TALVOC_STD_FALSE_POSITIVES_OFF
 TEST(Tokeniser, TypedLines) {
   struct Case {
     std::string typed, tokens;
@@ -49,7 +47,6 @@ TEST(Tokeniser, TypedLines) {
   };
   for (const Case& c : cases) EXPECT_EQ(TokeniseLine(c.typed), c.tokens) << c.typed;
 }
-TALVOC_STD_FALSE_POSITIVES_ON
 
 TEST(Tokeniser, StatementStartAndInputMode) {
   // At the start of a statement in the edit line only letters form the word.
@@ -82,7 +79,6 @@ TEST(Tokeniser, DefFnGetsParameterPlaceholders) {
   EXPECT_EQ(TokeniseLine(T(206) + "f(x" + ph + ")=x"), T(206) + "f(x" + ph + ")=x");
 }
 
-TALVOC_STD_FALSE_POSITIVES_OFF
 TEST(DeTokeniser, ListingSpacing) {
   struct Case {
     std::string tokens, listing;
@@ -108,7 +104,6 @@ TEST(DeTokeniser, ListingSpacing) {
   for (const Case& c : cases) EXPECT_EQ(DeTokeniseLine(c.tokens), c.listing) << c.listing;
   EXPECT_EQ(DeTokeniseLine(T(245) + "\"" + T(245) + "\"", true), "PRINT \" PRINT \"");
 }
-TALVOC_STD_FALSE_POSITIVES_ON
 
 // The parameter bytes of a colour or position control are bytes both ways:
 // never spelled out as tokens, never read as words, blanks or quotes.

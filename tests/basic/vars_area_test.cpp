@@ -4,7 +4,6 @@
 
 #include "basic/spectrum_number.h"
 #include "program_fixture.h"
-#include "platform/gcc_warnings.h"
 
 namespace talvoc::basic {
 namespace {
@@ -18,9 +17,7 @@ std::string Word(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>
 std::string EveryKind() {
   std::string s;
   s += std::string{'a' - 32} + Word(3) + "h\x10\x02";                 // a$ = "h" INK 2
-  TALVOC_STD_FALSE_POSITIVES_OFF
   s += "n" + Num(1.5);                                                 // n = 1.5
-  TALVOC_STD_FALSE_POSITIVES_ON
   s += std::string{static_cast<char>('t' + 64)} + "OtA" + static_cast<char>('L' + 128) + Num(-7);
   s += std::string{static_cast<char>('a' + 32)} + Word(18) + "\x01" + Word(3) + Num(1) + Num(2) + Num(1e-20);
   s += std::string{static_cast<char>('b' + 96)} + Word(11) + "\x02" + Word(2) + Word(3) + "abcdef";
@@ -54,14 +51,10 @@ TEST(VariablesAreaTest, EmptyAndDamagedAreas) {
   EXPECT_EQ(GetVariableValueText(b.m, "a"), "Variable not found");
 
   // A first byte below 64 ends the walk with the names so far.
-  TALVOC_STD_FALSE_POSITIVES_OFF
   b.Layout("", "n" + Num(1) + "\x05" + "zzzzz", "");
-  TALVOC_STD_FALSE_POSITIVES_ON
   EXPECT_EQ(ListVariableNames(b.m), std::vector<std::string>{"n"});
   // A string whose length runs past the area is not read.
-  TALVOC_STD_FALSE_POSITIVES_OFF
   b.Layout("", "n" + Num(1) + std::string{'a' - 32} + Word(60000) + "x", "");
-  TALVOC_STD_FALSE_POSITIVES_ON
   EXPECT_EQ(ListVariableNames(b.m), std::vector<std::string>{"n"});
   // A long name without its last-character mark.
   b.Layout("", std::string{static_cast<char>('t' + 64)} + "otal", "");

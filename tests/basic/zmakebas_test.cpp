@@ -14,7 +14,6 @@
 #include "platform/file_io.h"
 #include "core/testdata.h"
 #include "files/test_util.h"
-#include "platform/gcc_warnings.h"
 
 using namespace talvoc::basic;
 namespace fs = std::filesystem;
@@ -66,9 +65,7 @@ std::string WithoutDefFnPlaceholders(std::string body) {
 // zmakebas's known differences, undone on its side: it reads "val$" as VAL
 // and "$", and takes the digits of a name ("is48") for a number.
 std::string WithoutKnownQuirks(std::string body) {
-  TALVOC_STD_FALSE_POSITIVES_OFF
   for (size_t p; (p = body.find("\xB0$")) != std::string::npos;) body.replace(p, 2, "\xAE");
-  TALVOC_STD_FALSE_POSITIVES_ON
   for (size_t p = body.find("is48\x0e"); p != std::string::npos; p = body.find("is48\x0e"))
     body.erase(p + 4, 6);
   return body;

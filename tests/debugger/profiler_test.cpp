@@ -243,7 +243,9 @@ TEST(Profiler, BatchedRunsBookEveryStatementAsSteppedRunsDo) {
     const Profile batched = profile(fast, false);
     // Frames are cut at every device tick (a few instructions); fast mode
     // runs whole slices.
-    if (fast) EXPECT_LT(batched.adds * 10, stepped.adds);
+    if (fast) {
+      EXPECT_LT(batched.adds * 10, stepped.adds);
+    }
     EXPECT_EQ(batched.run, stepped.run);
     EXPECT_EQ(batched.total, stepped.total);
     ASSERT_EQ(batched.cells.size(), stepped.cells.size());

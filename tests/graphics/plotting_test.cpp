@@ -236,7 +236,9 @@ TEST(PlotWithPen, RightButtonFillsWithPatternAndGradient) {
           const int g = b.paint.GradientRaster.Raster.At(x - 8, 1 - (y - 8));
           EXPECT_EQ(pixel(x, y), ink ? g : 1 - g) << "gradient " << selection << ink << " " << x << "," << y;
         }
-      if (selection) EXPECT_TRUE(InkPixels(im).empty());  // the image itself is untouched
+      if (selection) {
+        EXPECT_TRUE(InkPixels(im).empty());  // the image itself is untouched
+      }
     }
   }
 }
@@ -411,8 +413,12 @@ TEST(Polygons, ConvexInteriorsExteriorsAndConnectedOutlines) {
         const double m = area >= 0 ? margin(x, y) : -margin(x, y);
         if (std::abs(area) < 1) continue;
         const bool covered = inside[static_cast<size_t>(y * 256 + x)];
-        if (m > 1.0) ASSERT_TRUE(covered) << round << ": " << x << "," << y;
-        if (m < -1.0) ASSERT_FALSE(covered) << round << ": " << x << "," << y;
+        if (m > 1.0) {
+          ASSERT_TRUE(covered) << round << ": " << x << "," << y;
+        }
+        if (m < -1.0) {
+          ASSERT_FALSE(covered) << round << ": " << x << "," << y;
+        }
       }
     // The outline: every vertex on it, and one 8-connected piece.
     const auto outline = PolygonOutline(points, 256, 192);

@@ -138,7 +138,9 @@ TEST(Selections, CombiningAddsTogglesAndSubtracts) {
       for (int y = 0; y < 40; ++y) {
         const bool sel = c.expected.count({x, y}) > 0;
         EXPECT_EQ(im.Pixel(x, y), sel ? 0 : 1) << c.mode << " " << x << "," << y;
-        if (sel) EXPECT_EQ(im.SelPixels[im.SelIndex(x - im.SelX, y - im.SelY)], 1);
+        if (sel) {
+          EXPECT_EQ(im.SelPixels[im.SelIndex(x - im.SelX, y - im.SelY)], 1);
+        }
       }
     b.paint.DropSelection();
     EXPECT_TRUE(std::all_of(im.Pixels.begin(), im.Pixels.end(), [](uint8_t v) { return v == 1; })) << c.mode;

@@ -60,7 +60,9 @@ TEST(UlaPalette, ClicksLandOnEntriesColoursOrNothing) {
            Case{-1, 5, PaletteHit::Nothing, 0}}) {
     const PaletteHit hit = HitPalette(c.x, c.y);
     EXPECT_EQ(hit.What, c.what) << c.x << "," << c.y;
-    if (c.what != PaletteHit::Nothing) EXPECT_EQ(hit.Index, c.index) << c.x << "," << c.y;
+    if (c.what != PaletteHit::Nothing) {
+      EXPECT_EQ(hit.Index, c.index) << c.x << "," << c.y;
+    }
   }
 }
 

@@ -14,7 +14,6 @@
 #include "ide/main_menu.h"
 #include "ide/status_bar.h"
 #include "platform/file_io.h"
-#include "platform/gcc_warnings.h"
 
 using namespace talvoc;
 
@@ -70,10 +69,8 @@ TEST(StatusBar, MemoryFigures) {
   // free = FF57 - (E_LINE + 10); used = E_LINE - PROG - 1.
   const int eline = m->GetWord(sysvar::E_LINE);
   const int free = 0xFF57 - (eline + 10);
-  TALVOC_STD_FALSE_POSITIVES_OFF
   EXPECT_EQ(MemoryFiguresText(*m), " " + std::to_string(free / 1024) + " Kb available to BASIC (" +
                                        std::to_string(eline - 0x5CCB - 1) + " Total Bytes Used, 7 Bytes in Listing)");
-  TALVOC_STD_FALSE_POSITIVES_ON
   m->PutWord(sysvar::RAMTOP, static_cast<uint16_t>(eline + 10 + 100));
   EXPECT_EQ(MemoryFiguresText(*m).rfind(" 100 Bytes available to BASIC (7 Total", 0), 0u);
   m->PutWord(sysvar::RAMTOP, static_cast<uint16_t>(eline));  // below STKEND: the distance

@@ -24,7 +24,6 @@
 #include "files/file_ui.h"
 #include "files/settings.h"
 #include "ide/emulation.h"
-#include "ui/stand_in.h"
 #include "platform/file_io.h"
 
 namespace talvoc::ui {

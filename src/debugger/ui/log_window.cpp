@@ -13,7 +13,6 @@
 #include "core/machine.h"
 #include "files/file_ui.h"
 #include "files/ui/qt_file_ui.h"
-#include "platform/gcc_warnings.h"
 #include "ui/ide_services.h"
 #include "ui/latin1.h"
 
@@ -99,9 +98,7 @@ void TLogWindow::SaveAs() {
   FileDialogRequest request;
   request.Title = "Save Log text as...";
   request.Filters = {{"Log Textfile (*.log)", "*.log"}};
-  TALVOC_STD_FALSE_POSITIVES_OFF
   request.StartFolder = ".";
-  TALVOC_STD_FALSE_POSITIVES_ON
   request.Save = true;
   const FileDialogAnswer answer = CurrentFileUi().ShowFileDialog(request);
   if (!answer.Accepted || answer.Files.empty()) return;

@@ -36,7 +36,6 @@
 #include "ide/ui/query_window.h"
 #include "ide/ui/renumber_form.h"
 #include "ide/ui/replace_form.h"
-#include "ui/stand_in.h"
 #include "ide/ui/talvonet_window.h"
 #include "ide/ui/token_form.h"
 #include "ide/ui/main_commands.h"
@@ -65,16 +64,8 @@ constexpr const char* kLaterForms[] = {
 };
 static_assert(std::size(kLaterForms) == 46);
 
-// Captions the stand-ins show.
-QString CaptionOf(const char* name) {
-  const QString n = QString::fromLatin1(name);
-  if (n == "TextForm") return QStringLiteral("Create Text");
-  if (n == "NotesWindow") return QStringLiteral("My Notes");
-  if (n == "AnimPreviewWindow") return QStringLiteral("Animation Preview");
-  return n;
-}
-
-// The window of a name: its own class where it is written, else a stand-in.
+// The window of a name that needs nothing of the main window (null for
+// an unknown name).
 TForm* MakeForm(const char* name) {
   const QString n = QString::fromLatin1(name);
   if (n == "NotesWindow") return new TNotesWindow;
@@ -97,7 +88,7 @@ TForm* MakeForm(const char* name) {
   if (n == "GridSetUpWindow") return new TGridSetUpWindow;
   if (n == "AnimPreviewWindow") return new TAnimPreviewWindow;
   if (n == "UDGWindow") return new TUDGWindow;
-  return new TStandInForm(name, CaptionOf(name));
+  return nullptr;
 }
 
 // One of the start windows after the first two.
@@ -139,44 +130,43 @@ StartForms CreateStartForms(Settings& settings, QtFileUi& ui) {
     auto* paint = TApplication::Instance().MadeAs<TScrPaintForm>(QStringLiteral("ScrPaintForm"));
     return !paint || paint->AskSaveAllImages();
   });
-  forms.Main->CreateLaterForms = [main] { CreateLaterForms(main); };
+  forms.Main->CreateLaterForms = [main] { CreateLaterForms(*main); };
   return forms;
 }
 
 namespace {
 
-// The later window of a name, wired to main (null: a stand-in or the
-// window's own class without the main window's services).
+// The later window of a name, wired to main.
 TForm* MakeLaterForm(std::string_view n, TTalvoOutput* main) {
   const QString name = QString::fromLatin1(n.data(), static_cast<qsizetype>(n.size()));
   TApplication& app = TApplication::Instance();
   // Their Help buttons open help pages as the menus' help does.
   const auto openHelp = [main](const std::string& page) { main->Commands->ShowHelp(page); };
-  if (main && n == "ErrorForm") {
+  if (n == "ErrorForm") {
     auto* report = new TErrorForm(main->Emu().M(), main->Emu().Zx().Traps, main->Editor(), main->Options(), main);
     report->OpenHelp = openHelp;
     main->SetErrorForms(report, app.MadeAs<TErrorDescriptions>(QStringLiteral("ErrorDescriptions")));
     return report;
   }
-  if (main && n == "ErrorDescriptions") {
+  if (n == "ErrorDescriptions") {
     auto* help = new TErrorDescriptions(main->Emu().Zx().Traps);
     help->OpenHelp = openHelp;
     main->SetErrorForms(app.MadeAs<TErrorForm>(QStringLiteral("ErrorForm")), help);
     return help;
   }
-  if (main && n == "CPUWindow") {
+  if (n == "CPUWindow") {
     auto* monitor = new TCPUWindow(main->Emu().M(), main->Options());
     // Its buttons follow the machine, whatever started or stopped it.
     monitor->Follow(main->Emu().RunningChanged.Subscribe([monitor](bool) { monitor->RunningChanged(); }));
     return monitor;
   }
-  if (main && n == "ASMEditorWindow") return new TASMEditorWindow(main->Emu().M(), main->Options());
-  if (main && n == "AssembleForm") {
+  if (n == "ASMEditorWindow") return new TASMEditorWindow(main->Emu().M(), main->Options());
+  if (n == "AssembleForm") {
     if (auto* editor = app.FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow")))
       return new TAssembleForm(main->Emu().M(), editor->DataOptions());
   }
-  if (main && n == "HexWindow") return new THexWindow(main->Emu().M());
-  if (main && n == "MemMapWindow") {
+  if (n == "HexWindow") return new THexWindow(main->Emu().M());
+  if (n == "MemMapWindow") {
     auto* map = new TMemMapWindow(main->Emu().M());
     // Shown, it is drawn anew after every frame.
     map->Follow(main->Emu().FrameEnded.Subscribe([map] {
@@ -188,22 +178,22 @@ TForm* MakeLaterForm(std::string_view n, TTalvoOutput* main) {
     };
     return map;
   }
-  if (main && n == "ProfileForm") {
+  if (n == "ProfileForm") {
     auto* profile = new TProfileForm(main->Emu().M());
     profile->ProjectFileName = [main] { return main->Project.ProjectFileName; };
     // A run or a loaded program starts a profile while profiling is on.
     profile->Follow(main->Debugger().ProfileStarts.Subscribe([profile](Machine&) { profile->StartProfile(); }));
     return profile;
   }
-  if (main && n == "ProgInfoForm") {
+  if (n == "ProgInfoForm") {
     auto* info = new TProgInfoForm(main->Emu().M());
     info->ProgramName = [main] { return main->Project.ProjectName; };
     return info;
   }
-  if (main && n == "MemManagerForm") return new TMemManagerForm(main->Emu().M(), main->Options());
-  if (main && n == "ColoursWindow") return new TColoursWindow(main->Options());
-  if (main && n == "TapeWindow") return new TTapeWindow(*main);
-  if (main && n == "OptionsWindow") {
+  if (n == "MemManagerForm") return new TMemManagerForm(main->Emu().M(), main->Options());
+  if (n == "ColoursWindow") return new TColoursWindow(main->Options());
+  if (n == "TapeWindow") return new TTapeWindow(*main);
+  if (n == "OptionsWindow") {
     auto* options = new TOptionsWindow(main->Options(), main->Emu().M(), main->Emu().Zx().Tapes);
     options->LoadFont = [main](const std::string& file, bool custom) { main->LoadFontFile(file, custom); };
     options->Applied = [main] { main->OptionsApplied(); };
@@ -218,7 +208,7 @@ TForm* MakeLaterForm(std::string_view n, TTalvoOutput* main) {
     };
     return options;
   }
-  if (main && n == "TokenForm") {
+  if (n == "TokenForm") {
     auto* table = new TTokenForm;
     // The table follows the BASIC in use (its keywords differ in 128K).
     table->Follow(main->Bench().EditorTookOver.Subscribe([table] {
@@ -226,7 +216,7 @@ TForm* MakeLaterForm(std::string_view n, TTalvoOutput* main) {
     }));
     return table;
   }
-  if (main && n == "UDGWindow") {
+  if (n == "UDGWindow") {
     auto* udg = new TUDGWindow(main->Emu().M().Is128KMode != 0);
     // Its first load waits until the machine has started.
     udg->Follow(main->Bench().EditorTookOver.Subscribe([udg] {
@@ -239,7 +229,7 @@ TForm* MakeLaterForm(std::string_view n, TTalvoOutput* main) {
     };
     return udg;
   }
-  if (main && n == "UlaColoursWindow") {
+  if (n == "UlaColoursWindow") {
     auto* palette = new TUlaColoursWindow(main->Emu().M(), main->Emu().Zx().Screen);
     // The exported line goes to Add Program Lines, shown over the editor.
     palette->ExportLines = [palette](const std::vector<std::string>& lines) {
@@ -252,30 +242,24 @@ TForm* MakeLaterForm(std::string_view n, TTalvoOutput* main) {
     };
     return palette;
   }
-  if (main) {
-    if (CreatePrintingForm(n, *main) || CreateDebuggerForm(n, *main)) return app.Made(name);
-  }
+  if (CreatePrintingForm(n, *main) || CreateDebuggerForm(n, *main)) return app.Made(name);
   return MakeForm(n.data());
 }
 
 }  // namespace
 
-void CreateLaterForms(TTalvoOutput* main) {
+void CreateLaterForms(TTalvoOutput& mainWindow) {
   TApplication& app = TApplication::Instance();
+  TTalvoOutput* main = &mainWindow;
   // Each is made the first time it is asked for (TApplication::Find).
   for (const char* name : kLaterForms)
     app.RegisterMaker(QString::fromLatin1(name), [name, main] { return MakeLaterForm(name, main); });
-  if (main) {
-    if (auto* display = app.MadeAs<TDisplayWindow>(QStringLiteral("DisplayWindow")))
-      display->OpenHelp = [main](const std::string& page) { main->Commands->ShowHelp(page); };
-    // Made while a program runs, the variables window knows it does.
-    app.WhenMade(QStringLiteral("VariablesWindow"), [main](TForm* form) {
-      if (auto* vars = dynamic_cast<TVariablesWindow*>(form)) vars->SetRunning(main->Running());
-    });
-  } else {
-    // Stand-ins only: all of them now.
-    app.MakeAll();
-  }
+  if (auto* display = app.MadeAs<TDisplayWindow>(QStringLiteral("DisplayWindow")))
+    display->OpenHelp = [main](const std::string& page) { main->Commands->ShowHelp(page); };
+  // Made while a program runs, the variables window knows it does.
+  app.WhenMade(QStringLiteral("VariablesWindow"), [main](TForm* form) {
+    if (auto* vars = dynamic_cast<TVariablesWindow*>(form)) vars->SetRunning(main->Running());
+  });
 }
 
 void DestroyForms() {

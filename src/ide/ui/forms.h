@@ -28,9 +28,8 @@ struct StartForms {
 // windows; the main window's first showing registers the later ones
 // (CreateLaterForms).
 StartForms CreateStartForms(Settings& settings, QtFileUi& ui);
-// Registers the makers of the 46 later windows. main: the main window they
-// work with (null: stand-ins, all made at once).
-void CreateLaterForms(TTalvoOutput* main = nullptr);
+// Registers the makers of the 46 later windows, which work with main.
+void CreateLaterForms(TTalvoOutput& main);
 // Every window, last made first (at exit).
 void DestroyForms();
 

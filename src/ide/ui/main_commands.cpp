@@ -46,7 +46,6 @@
 #include "ide/ui/printing_forms.h"
 #include "ide/ui/query_window.h"
 #include "ide/ui/renumber_form.h"
-#include "ui/stand_in.h"
 #include "ide/ui/replace_form.h"
 #include "ide/ui/talvo_output.h"
 #include "ide/ui/tape_window.h"
@@ -223,9 +222,6 @@ void TMainCommands::ToggleBreakpoint(int line, int statement) {
 }
 
 void TMainCommands::ShowLogWindow() {
-  // Until the Log window is built its lines are in the log file: an empty
-  // stand-in would only hide them.
-  if (dynamic_cast<TStandInForm*>(Window("LogWindow"))) return;
   Show("LogWindow", false, OnScreen);
 }
 

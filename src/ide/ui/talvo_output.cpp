@@ -48,7 +48,6 @@
 #include "ide/ui/listing_widget.h"
 #include "ide/ui/main_commands.h"
 #include "debugger/ui/cpu_window.h"
-#include "ui/stand_in.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 

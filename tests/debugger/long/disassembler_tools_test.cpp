@@ -1,8 +1,6 @@
 // Independent checks of the disassembler: every slot of the seven tables,
 // decoded with fixed operand bytes, reads the same in z80dasm, assembles
 // back to its bytes with pasmo and with our own assembler.
-// GCC 12 reports a false -Wrestrict inside std::string concatenation.
-#pragma GCC diagnostic ignored "-Wrestrict"
 
 #include <gtest/gtest.h>
 

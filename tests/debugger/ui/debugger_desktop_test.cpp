@@ -234,7 +234,7 @@ TEST_F(DebuggerDesktop, TheDebugWindowsFollowARunToABreakpoint) {
   for (const char* item : {"Breakpoints1", "GOSUBStack1", "Variables1", "SystemVariables1", "Watches1",
                            "CommandHistory1"})
     Main().Item(item)->trigger();
-  const ui::TApplication& app = ui::TApplication::Instance();
+  ui::TApplication& app = ui::TApplication::Instance();
   auto* breakpoints = app.FindAs<ui::TBreakpointsWindow>(QStringLiteral("BreakpointsWindow"));
   auto* gosub = app.FindAs<ui::TGOSUBWindow>(QStringLiteral("GOSUBWindow"));
   auto* vars = app.FindAs<ui::TVariablesWindow>(QStringLiteral("VariablesWindow"));

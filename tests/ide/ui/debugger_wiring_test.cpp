@@ -10,7 +10,6 @@
 #include "debugger/ui/log_window.h"
 #include "ide/ui/desktop_fixture.h"
 #include "ide/ui/listing_widget.h"
-#include "ui/stand_in.h"
 
 namespace talvoc::test {
 namespace {
@@ -21,7 +20,7 @@ TEST_F(Desktop, ListingDoubleClickTogglesABreakpointThatStopsTheProgram) {
   for (const char* name : {"BreakpointsWindow", "BPProperties", "WatchWindow", "WatchProperties", "VariablesWindow",
                            "SpecialVarsWindow", "SysVarsWindow", "CommandWindow", "GOSUBWindow", "LogWindow",
                            "EvaluationWindow"})
-    EXPECT_EQ(dynamic_cast<ui::TStandInForm*>(ui::TApplication::Instance().Find(name)), nullptr) << name;
+    EXPECT_NE(ui::TApplication::Instance().Find(name), nullptr) << name;
   testing_rom::PutProgram(M(), {"10 LET a=1", "20 PRINT a"});
   Main().Editor().RebuildListing();
   Main().Editor().DrawListing(true);

@@ -387,7 +387,7 @@ TEST_F(DesktopUse, DisplayHelpTakesTheMainWindowsHelpRoute) {
   };
   QAction* item = Display().Item("DisplayHelp1");
   ASSERT_NE(item, nullptr);
-  EXPECT_EQ(ModalOpenedBy([&] { item->trigger(); }), "") << "a stand-in box opened";
+  EXPECT_EQ(ModalOpenedBy([&] { item->trigger(); }), "") << "a message box opened instead of the help page";
   EXPECT_EQ(pages, std::vector<std::string>{"display.html"});
 }
 

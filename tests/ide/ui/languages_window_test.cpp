@@ -45,7 +45,7 @@ TEST_F(Desktop, EachLanguageRenamesEveryMenuItemAndBack) {
 }
 
 TEST_F(Desktop, TurkishReachesTheAnimationPreviewAndStays) {
-  ui::CreateLaterForms();
+  ui::CreateLaterForms(Main());
   ui::TMainCommands& commands = *Main().Commands;
   commands.ApplyLanguage("Türkçe");
   ui::TForm* preview = ui::TApplication::Instance().Find("AnimPreviewWindow");

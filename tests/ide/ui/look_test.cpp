@@ -230,7 +230,9 @@ TEST_F(Look, DialogsOpenAtTheirOwnSizeThroughTheProgram) {
   for (const char* language : {"English", "Türkçe", "Deutsch", "Spanish"}) {
     SCOPED_TRACE(language);
     Main().Commands->ApplyLanguage(language);
-    for (const auto& [item, name] : dialogs) {
+    for (const auto& dialog : dialogs) {
+      const char* item = dialog.first;
+      const char* name = dialog.second;
       SCOPED_TRACE(name);
       ui::TForm* form = ui::TApplication::Instance().Find(QString::fromLatin1(name));
       ASSERT_TRUE(form);

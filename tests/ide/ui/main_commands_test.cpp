@@ -551,7 +551,7 @@ TEST_F(MainCommands, PrintOpensOnTheCurrentProgram) {
   EXPECT_EQ(print->Source(), ide::PrintSource::CurrentProgram);
 }
 
-TEST_F(MainCommands, LaterWindowsOpenTheirStandIns) {
+TEST_F(MainCommands, LaterWindowsOpenFromTheirMenuItems) {
   ASSERT_TRUE(Start());
   struct Case {
     int tag;

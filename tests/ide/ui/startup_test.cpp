@@ -9,7 +9,6 @@
 
 #include "desktop_fixture.h"
 #include "files/log.h"
-#include "ui/stand_in.h"
 #include "platform/paths.h"
 #include "platform/file_io.h"
 
@@ -114,7 +113,8 @@ TEST_F(Desktop, WindowsAreMadeWhenFirstAskedForAndTheMarkedOnesShown) {
 
 TEST_F(Desktop, AModalFormPausesTheMachineAndResumesIt) {
   ASSERT_TRUE(Start());
-  ui::TStandInForm dialog("TestDialog", "Test");
+  ui::TForm dialog(QStringLiteral("TestDialog"));
+  dialog.setWindowTitle(QStringLiteral("Test"));
   bool runningInside = true;
   QTimer::singleShot(50, [&] {
     runningInside = M().CPU.Running;
