@@ -61,10 +61,12 @@ help-pictures: configure
 	  TALVOC_HELP_PICTURES=$(CURDIR)/help/images ./tests/help_pictures
 
 # The file and picture readers' fuzz tests and the assembler's robustness tests under
-# AddressSanitizer, ten times longer.
+# AddressSanitizer, ten times longer (light optimisation, line tables only:
+# the build stays quick).
 san-configure: setup
 	$(call fresh_generator,$(SAN_BUILD))
-	@cmake -S . -B $(SAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVOC_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(SAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DTALVOC_SANITIZE=ON >/dev/null
 
 fuzz-asan: san-configure
 	@cmake --build $(SAN_BUILD) -j $(JOBS) --target test_files test_assembler test_magnify test_graphics
