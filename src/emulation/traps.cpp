@@ -58,7 +58,19 @@ void RomTraps::OutLine5Loop(Machine& m) {
   m.CPU.PC = 0x1894;
 }
 
-void RomTraps::WaitKeyRestart(Machine& m) { m.CPU.PC = 0x15DE; }  // the input channel keeps waiting
+void RomTraps::WaitKeyRestart(Machine& m) {
+  // A BREAK asked for while a running program waits at "scroll?" (PO-SCR's
+  // call, returning to 0CB6) is the BREAK key pressed there: WAIT-KEY returns
+  // the space that answers the question with report D.
+  if (Run.BreakRequested && m.ProgramActive && m.GetWord(m.CPU.SP) == 0x0CB6) {
+    Run.BreakRequested = false;
+    m.CPU.A = ' ';
+    m.CPU.F |= FlagC;
+    m.PopPC();
+    return;
+  }
+  m.CPU.PC = 0x15DE;  // the input channel keeps waiting
+}
 
 void RomTraps::NextLoop(Machine& m) {
   m.CPU.PC = 0x1DC4;

@@ -145,13 +145,11 @@ TForm* MakeLaterForm(std::string_view n, TTalvoOutput* main) {
   if (n == "ErrorForm") {
     auto* report = new TErrorForm(main->Emu().M(), main->Emu().Zx().Traps, main->Editor(), main->Options(), main);
     report->OpenHelp = openHelp;
-    main->SetErrorForms(report, app.MadeAs<TErrorDescriptions>(QStringLiteral("ErrorDescriptions")));
     return report;
   }
   if (n == "ErrorDescriptions") {
     auto* help = new TErrorDescriptions(main->Emu().Zx().Traps);
     help->OpenHelp = openHelp;
-    main->SetErrorForms(app.MadeAs<TErrorForm>(QStringLiteral("ErrorForm")), help);
     return help;
   }
   if (n == "CPUWindow") {

@@ -616,7 +616,8 @@ void TTalvoOutput::EditorTookOver() {
 
 void TTalvoOutput::ShowReport() {
   if (display_) display_->ApplyDisplaySize();
-  if (errorForm_) errorForm_->ShowError(true);
+  // The report box is made at the first report.
+  if (auto* report = TApplication::Instance().FindAs<TErrorForm>(QStringLiteral("ErrorForm"))) report->ShowError(true);
 }
 
 // The menus, created disabled, open once the editor has the machine.

@@ -42,8 +42,6 @@ namespace talvoc::ui {
 
 class TColourLabel;
 class TDisplayWindow;
-class TErrorForm;
-class TErrorDescriptions;
 class TListingWidget;
 class TRulerWidget;
 class TMainCommands;
@@ -79,11 +77,6 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // What the traps and the file code see of the listing editor and the project.
   ide::Workbench& Bench() { return *bench_; }
   TListingWidget* Listing() const { return listing_; }
-  // The error windows (made with the windows created after the first showing).
-  void SetErrorForms(TErrorForm* report, TErrorDescriptions* help) {
-    errorForm_ = report;
-    errorHelp_ = help;
-  }
   Settings& Options() { return settings_; }
   // The BASIC debugger's breakpoints, watches, log, history and GO SUB rows.
   debugger::BasicDebugger& Debugger();
@@ -228,8 +221,6 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   std::unique_ptr<ide::Workbench> bench_;
   TListingWidget* listing_ = nullptr;
   TRulerWidget* rulerWidget_ = nullptr;
-  TErrorForm* errorForm_ = nullptr;
-  TErrorDescriptions* errorHelp_ = nullptr;
   TDisplayWindow* display_ = nullptr;
   SoundOutput* soundOutput_ = nullptr;
   ClickPlayer* clickPlayer_ = nullptr;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "core/booted_spectrum.h"
@@ -154,12 +155,19 @@ TEST_F(DebuggerDesktop, EnterEvaluatesAndTheNextExpressionIsTypedInTheBox) {
   }
 }
 
-// PAUSE 0 waits for a key and never looks at BREAK: Escape in the listing
-// and the toolbar's stop button stop it at once all the same, with report L.
-TEST_F(DebuggerDesktop, EscapeAndStopBreakIntoPauseZero) {
-  ASSERT_TRUE(StartWith({"10 PAUSE 0: PRINT 1"}));
-  auto* report = ui::TApplication::Instance().FindAs<ui::TErrorForm>(QStringLiteral("ErrorForm"));
-  ASSERT_TRUE(report);
+// PAUSE 0 and the "scroll?" question wait for a key and never look at
+// BREAK: Escape in the listing and the toolbar's stop button stop them at
+// once all the same, with report L after the PAUSE and report D at
+// "scroll?", as the BREAK key does there.
+struct WaitingProgram {
+  const char* line;
+  const char* report;
+};
+
+class BreakWhileWaiting : public DebuggerDesktop, public ::testing::WithParamInterface<WaitingProgram> {};
+
+TEST_P(BreakWhileWaiting, EscapeAndStopBreakIn) {
+  ASSERT_TRUE(StartWith({GetParam().line}));
   QAction* stop = nullptr;
   for (QAction* a : Main().findChildren<QAction*>())
     if (a->property("Tag").toInt() == 70 && !a->objectName().startsWith("Continue")) stop = a;
@@ -173,21 +181,34 @@ TEST_F(DebuggerDesktop, EscapeAndStopBreakIntoPauseZero) {
     ASSERT_TRUE(Activate());
     QTest::keyClick(L(), Qt::Key_F9);
     ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && M().ProgramActive; }));
-    QTest::qWait(200);  // well inside the PAUSE
+    QTest::qWait(1000);  // well inside the wait: a screenful takes a tenth of that
     EXPECT_TRUE(stop->isEnabled());
+    // The report box is made by the first report (nothing asks for it before).
     std::string caption, helper;
-    const bool shown = CheckWhenShown(report, ways[way], [&] {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* report = ui::TApplication::Instance().MadeAs<ui::TErrorForm>(QStringLiteral("ErrorForm"));
+      if (!report || !report->isVisible() || !caption.empty()) return;
       caption = report->windowTitle().toStdString();
       helper = Main().Editor().SyntaxText;
       QTest::mouseClick(report->OkayButton(), Qt::LeftButton);
     });
-    ASSERT_TRUE(shown) << "no report";
-    EXPECT_EQ(caption, "L BREAK into program, 10:1");
+    poll.start(20);
+    ways[way]();
+    ASSERT_TRUE(WaitFor([&] { return !caption.empty(); })) << "no report";
+    EXPECT_EQ(caption, GetParam().report);
     // While the report is up the status line says the program stopped.
     EXPECT_EQ(helper, "Program Stopped.");
     ASSERT_TRUE(WaitFor([&] { return !M().ProgramActive && !M().CPU.Running; }));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(DebuggerDesktop, BreakWhileWaiting,
+                         ::testing::Values(WaitingProgram{"10 PAUSE 0: PRINT 1", "L BREAK into program, 10:1"},
+                                         WaitingProgram{"10 PRINT 1: GO TO 10", "D BREAK - CONT repeats, 10:1"}),
+                         [](const ::testing::TestParamInfo<WaitingProgram>& info) {
+                           return info.index == 0 ? std::string("PauseZero") : std::string("Scroll");
+                         });
 
 // Shown the first time, with no place stored, each tool window opens whole
 // on the screen, cascaded from the main window (not on top of the last one);
