@@ -20,7 +20,7 @@ using namespace talvoc::platform;
 
 namespace {
 
-class RecordingHost : public SoundHost {
+class RecordingSoundHost : public SoundHost {
  public:
   std::vector<std::string> errors;
   void ShowSoundError(const std::string& text) override { errors.push_back(text); }
@@ -32,7 +32,7 @@ class SdlSound : public ::testing::Test {
   AYChip ay;
   Sound snd{ay};
   DeviceSoundOutput output;
-  RecordingHost host;
+  RecordingSoundHost host;
 
   void Init(const char* driver) {
     setenv("SDL_AUDIODRIVER", driver, 1);
