@@ -1,6 +1,7 @@
 #include "platform/sdl_audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,14 +12,58 @@ namespace {
 
 uint32_t Read32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 
-// About 12 ms of audio per callback: the player's position moves in steps
-// well below one slot (20 ms), which keeps the pacing smooth.
+// SDL and the thirty-odd libraries it brings (the sound servers, codecs,
+// Wayland) are loaded when sound is first brought up, not at every start of
+// the program before its window shows.
+struct SdlLibrary {
+  decltype(&::SDL_SetHint) SetHint = nullptr;
+  decltype(&::SDL_InitSubSystem) InitSubSystem = nullptr;
+  decltype(&::SDL_QuitSubSystem) QuitSubSystem = nullptr;
+  decltype(&::SDL_GetError) GetError = nullptr;
+  decltype(&::SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
+  decltype(&::SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+  decltype(&::SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
+  decltype(&::SDL_QueueAudio) QueueAudio = nullptr;
+  decltype(&::SDL_ClearQueuedAudio) ClearQueuedAudio = nullptr;
+  bool loaded = false;
+};
+
+template <typename F>
+bool Bind(void* lib, const char* name, F& f) {
+  f = reinterpret_cast<F>(dlsym(lib, name));
+  return f != nullptr;
+}
+
+const SdlLibrary& Sdl() {
+  static const SdlLibrary sdl = [] {
+    SdlLibrary s;
+    void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return s;
+    s.loaded = Bind(lib, "SDL_SetHint", s.SetHint) && Bind(lib, "SDL_InitSubSystem", s.InitSubSystem) &&
+               Bind(lib, "SDL_QuitSubSystem", s.QuitSubSystem) && Bind(lib, "SDL_GetError", s.GetError) &&
+               Bind(lib, "SDL_OpenAudioDevice", s.OpenAudioDevice) &&
+               Bind(lib, "SDL_CloseAudioDevice", s.CloseAudioDevice) &&
+               Bind(lib, "SDL_PauseAudioDevice", s.PauseAudioDevice) && Bind(lib, "SDL_QueueAudio", s.QueueAudio) &&
+               Bind(lib, "SDL_ClearQueuedAudio", s.ClearQueuedAudio);
+    return s;
+  }();
+  return sdl;
+}
+
+std::string SdlError() {
+  return Sdl().loaded ? std::string(Sdl().GetError()) : std::string("The SDL2 library could not be loaded.");
+}
+
 // SDL would otherwise take SIGINT and SIGTERM for its own event queue, which
 // nobody reads here: the program could no longer be interrupted or ended.
 int InitAudio() {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  return SDL_InitSubSystem(SDL_INIT_AUDIO);
+  if (!Sdl().loaded) return -1;
+  Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  return Sdl().InitSubSystem(SDL_INIT_AUDIO);
 }
+
+// About 12 ms of audio per callback: the player's position moves in steps
+// well below one slot (20 ms), which keeps the pacing smooth.
 
 uint16_t CallbackSamples(int rate) {
   if (rate >= 44100) return 512;
@@ -53,7 +98,7 @@ SdlSoundOutput::~SdlSoundOutput() { Destroy(); }
 bool SdlSoundOutput::Create(std::string* error) {
   if (created_) return true;
   if (InitAudio() != 0) {
-    if (error) error->assign(SDL_GetError());
+    if (error) error->assign(SdlError());
     return false;
   }
   // A driver can come up without any device behind it (ALSA on a machine
@@ -65,13 +110,13 @@ bool SdlSoundOutput::Create(std::string* error) {
   want.channels = 2;
   want.samples = 512;
   want.callback = &SdlSoundOutput::Silence;
-  const SDL_AudioDeviceID probe = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, SDL_AUDIO_ALLOW_ANY_CHANGE);
+  const SDL_AudioDeviceID probe = Sdl().OpenAudioDevice(nullptr, 0, &want, nullptr, SDL_AUDIO_ALLOW_ANY_CHANGE);
   if (probe == 0) {
-    if (error) error->assign(SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (error) error->assign(SdlError());
+    Sdl().QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  SDL_CloseAudioDevice(probe);
+  Sdl().CloseAudioDevice(probe);
   created_ = true;
   return true;
 }
@@ -98,9 +143,9 @@ bool SdlSoundOutput::OpenStream(int samplesPerSec, int bitsPerSample, int channe
   SDL_AudioSpec have{};
   // No format changes allowed: SDL converts, so the ring holds exactly the
   // samples the writer produced.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  device_ = Sdl().OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
-    if (error) error->assign(SDL_GetError());
+    if (error) error->assign(SdlError());
     fill_ = nullptr;
     return false;
   }
@@ -108,12 +153,12 @@ bool SdlSoundOutput::OpenStream(int samplesPerSec, int bitsPerSample, int channe
 }
 
 void SdlSoundOutput::SetPlaying(bool playing) {
-  if (device_) SDL_PauseAudioDevice(device_, playing ? 0 : 1);
+  if (device_) Sdl().PauseAudioDevice(device_, playing ? 0 : 1);
 }
 
 void SdlSoundOutput::CloseStream() {
   if (device_) {
-    SDL_CloseAudioDevice(device_);  // waits for a running callback to end
+    Sdl().CloseAudioDevice(device_);  // waits for a running callback to end
     device_ = 0;
   }
   fill_ = nullptr;
@@ -122,7 +167,7 @@ void SdlSoundOutput::CloseStream() {
 void SdlSoundOutput::Destroy() {
   CloseStream();
   if (created_) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Sdl().QuitSubSystem(SDL_INIT_AUDIO);
     created_ = false;
   }
 }
@@ -130,8 +175,8 @@ void SdlSoundOutput::Destroy() {
 // ---- The click player ---------------------------------------------------
 
 SdlClickPlayer::~SdlClickPlayer() {
-  if (device_) SDL_CloseAudioDevice(device_);
-  if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (device_) Sdl().CloseAudioDevice(device_);
+  if (initialised_) Sdl().QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlClickPlayer::Open() {
@@ -150,24 +195,24 @@ bool SdlClickPlayer::Open() {
   want.format = AUDIO_S16LSB;
   want.channels = 2;
   want.samples = 512;
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  device_ = Sdl().OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (device_ == 0) {
     failed_ = true;
     return false;
   }
-  SDL_PauseAudioDevice(device_, 0);
+  Sdl().PauseAudioDevice(device_, 0);
   return true;
 }
 
 void SdlClickPlayer::Play(std::span<const uint8_t> wav) {
   const auto data = WaveData(wav);
   if (data.empty() || !Open()) return;
-  SDL_ClearQueuedAudio(device_);
-  SDL_QueueAudio(device_, data.data(), static_cast<Uint32>(data.size() & ~size_t{3}));
+  Sdl().ClearQueuedAudio(device_);
+  Sdl().QueueAudio(device_, data.data(), static_cast<Uint32>(data.size() & ~size_t{3}));
 }
 
 void SdlClickPlayer::Stop() {
-  if (device_) SDL_ClearQueuedAudio(device_);
+  if (device_) Sdl().ClearQueuedAudio(device_);
 }
 
 }  // namespace talvoc::platform

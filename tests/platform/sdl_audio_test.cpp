@@ -47,7 +47,7 @@ class SdlSound : public ::testing::Test {
 
 TEST_F(SdlSound, PlaysTheRingOnTheDummyDriver) {
   Init("dummy");
-  if (!snd.SoundActive) GTEST_SKIP() << "SDL has no dummy audio driver here";
+  ASSERT_TRUE(snd.SoundActive) << "SDL brought up no sound on its dummy driver";
   EXPECT_TRUE(host.errors.empty());
   const size_t start = snd.Ring.ReadPosition();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
