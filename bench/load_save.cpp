@@ -139,6 +139,7 @@ void BM_Open(benchmark::State& s, const char* name) {
     b.tape.RedirectSave = true;
     b.SaveTrap("");
     SaveTapeImage(b.ui, file, b.tape.TapeEntries);
+    b.tape.MarkSaved();  // as the tape window does once the image is written
     b.tape.RedirectSave = false;
   } else {
     b.SaveTrap(file);
