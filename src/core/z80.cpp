@@ -46,13 +46,15 @@ class Z80 {
         c(machine.CPU),
         mem(machine.Memory.data()),
         amap(machine.AccessMap.data()),
-        floor(machine.RomWriteGuard() ? 0x4000u : 0u) {}
+        floor(machine.RomWriteGuard() ? 0x4000u : 0u),
+        q(machine.CPU.Q) {}
 
   Machine& m;
   TCPUState& c;
   uint8_t* const mem;
   uint8_t* const amap;
   const uint32_t floor;
+  uint8_t q;  // the Q latch; written back to c.Q before anything outside looks
   bool stop = false;  // a hook ran or the machine must be looked at
   uint32_t batchUsed = 0;  // T-states of the running batch before this instruction
 
@@ -89,7 +91,7 @@ class Z80 {
     return v;
   }
 
-  [[gnu::always_inline]] void SetF(uint8_t f) { c.F = c.Q = f; }
+  [[gnu::always_inline]] void SetF(uint8_t f) { c.F = q = f; }
 
   // Exit Func: CALL, RST and interrupt acceptance count up always; a
   // return counts down while armed, so Exit Func stops when the routine it
@@ -300,8 +302,9 @@ class Z80 {
 // RunInstructions runs instructions until `budget` T-states are used (Single:
 // exactly one instruction) or until something the caller must look at has
 // happened: a hook ran (trap, port), HALT, EI, or a return ended Exit Func.
-// It returns the T-states used. PC and the R count live in locals while it
-// runs; every handler ends with its own dispatch of the next opcode.
+// It returns the T-states used. PC, the R count, the Q latch and the budget
+// left live in locals while it runs (Q is written back before any hook);
+// every handler ends with its own dispatch of the next opcode.
 
 // Labels of the 256 handlers, op_00 to op_ff.
 #define OPS_ROW(h)                                                                        \
@@ -314,21 +317,23 @@ class Z80 {
   do {                                       \
     amap[pc] |= Machine::AccessExecuted;     \
     ++rcount;                                \
-    lastQ = c.Q;                             \
-    c.Q = 0;                                 \
+    lastQ = z.q;                             \
+    z.q = 0;                                 \
     goto* kOps[mem[pc]];                     \
   } while (0)
 // Charge t T-states and go on with the next instruction (or return).
 #define NEXT(t)                                  \
   do {                                           \
-    used += (t);                                 \
-    if (Single || used >= budget) goto done;     \
+    left -= (t);                                 \
+    if (Single || left < 0) goto done;           \
     DISPATCH();                                  \
   } while (0)
+// T-states charged so far.
+#define USED() static_cast<uint32_t>(static_cast<int64_t>(budget) - 1 - left)
 // Charge t T-states and return to the caller.
 #define STOP(t)      \
   do {               \
-    used += (t);     \
+    left -= (t);     \
     goto done;       \
   } while (0)
 // Hand a prefixed instruction to its out-of-line handler.
@@ -337,9 +342,11 @@ class Z80 {
     c.PC = pc;                          \
     c.R = static_cast<uint8_t>(c.R + rcount); \
     rcount = 0;                         \
+    c.Q = z.q;                          \
     Z80 cold(m);                        \
-    cold.batchUsed = used;              \
+    cold.batchUsed = USED();            \
     uint32_t t = cold.call;             \
+    z.q = cold.q;                       \
     pc = c.PC;                          \
     if (cold.stop) STOP(t);             \
     NEXT(t);                            \
@@ -418,7 +425,7 @@ template <bool Single>
   uint8_t* const mem = m.Memory.data();
   uint8_t* const amap = m.AccessMap.data();
   uint16_t pc = c.PC;
-  uint32_t used = 0;
+  int64_t left = static_cast<int64_t>(budget) - 1;  // counts down to below 0: budget used
   uint32_t rcount = 0;  // instruction fetches not yet added to R
   uint8_t lastQ = 0;    // flags written by the previous instruction (SCF, CCF)
   c.EIDelay = 0;
@@ -571,7 +578,8 @@ template <bool Single>
     c.Halted = 1;
     if (m.ProfilingEnabled && pc == 0x1303) {
       c.PC = pc;
-      m.BookBatchTStates(used);
+      c.Q = z.q;
+      m.BookBatchTStates(USED());
       m.Debug().ProfileStatementHook(m);
     }
     // With interrupts off nothing could end the halt: stop for the monitor.
@@ -619,6 +627,7 @@ template <bool Single>
     c.PC = pc;
     c.R = static_cast<uint8_t>(c.R + rcount);
     rcount = 0;
+    c.Q = z.q;
     m.PortOut(static_cast<uint16_t>((a << 8) | n), a);
     c.MEMPTR = static_cast<uint16_t>(((n + 1) & 0xFF) | (a << 8));
     pc = static_cast<uint16_t>(c.PC + 2);
@@ -629,6 +638,7 @@ template <bool Single>
     c.PC = static_cast<uint16_t>(pc + 2);
     c.R = static_cast<uint8_t>(c.R + rcount);
     rcount = 0;
+    c.Q = z.q;
     c.MEMPTR = static_cast<uint16_t>(port + 1);
     c.A = m.PortIn(port);
     pc = c.PC;
@@ -672,13 +682,15 @@ template <bool Single>
 done:
   c.PC = pc;
   c.R = static_cast<uint8_t>(c.R + rcount);
-  return used;
+  c.Q = z.q;
+  return USED();
 }
 
 #undef OPS_ROW
 #undef DISPATCH
 #undef NEXT
 #undef STOP
+#undef USED
 #undef PREFIXED
 #undef LD_RR
 #undef LD_ROW
@@ -733,6 +745,7 @@ uint32_t Z80::StepED(uint16_t pc) {
       m.Traps().DoRomTrap(m);
       m.TrapActive = 0;
       m.NoteTrapRan();
+      q = c.Q;  // the trap may have set it
       stop = true;
       return 0;
     case 0x40: case 0x48: case 0x50: case 0x58: case 0x60: case 0x68: case 0x70: case 0x78: {
