@@ -297,16 +297,6 @@ std::vector<QString> TApplication::WaitingNames() const {
   return names;
 }
 
-void TApplication::MakeAll() {
-  while (!makers_.empty()) {
-    const QString name = makers_.front().first;
-    if (Made(name))
-      makers_.erase(makers_.begin());
-    else
-      Find(name);
-  }
-}
-
 ModalScope::ModalScope() { ++TApplication::Instance().ModalDepth; }
 
 ModalScope::~ModalScope() {

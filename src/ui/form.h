@@ -172,8 +172,6 @@ class TApplication {
   void RegisterMaker(const QString& name, std::function<TForm*()> make);
   // The names of the windows registered but not made, in registration order.
   std::vector<QString> WaitingNames() const;
-  // Makes every window still waiting.
-  void MakeAll();
   // Runs wire on the window of a name once it is made (now, when it is).
   void WhenMade(const QString& name, std::function<void(TForm*)> wire);
   // Drops the makers of windows not made and what waits for them (at exit).

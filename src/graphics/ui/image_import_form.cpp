@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSlider>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -217,7 +216,7 @@ TBMPImportForm::TBMPImportForm() : TForm(QStringLiteral("BMPImportForm")) {
   connect(ok_, &QPushButton::clicked, this, [this] { Okay(); });
   connect(cancel_, &QPushButton::clicked, this, [this] { close(); });
   // Escape is Cancel, whichever control has the focus.
-  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] { close(); });
+  CloseOnEscape(this);
   for (QSlider* s : {brightness_, contrast_, saturation_, gamma_}) {
     connect(s, &QSlider::valueChanged, this, [this] { TrackBarChanged(); });
     s->installEventFilter(this);
