@@ -27,6 +27,9 @@ constexpr std::string_view kCrLf = "\r\n";
 // program), and reads them back.
 constexpr long kMaxLineNumber = 65535;
 constexpr int kMaxRomLine = 9999;
+// Said by a file whose line numbers do not rise all the way: its lines are
+// read in the order written, none replacing another.
+constexpr std::string_view kOrderKeptLine = "# Lines kept in the order written";
 
 
 std::string Lower(std::string_view s) {
@@ -38,6 +41,8 @@ std::string Lower(std::string_view s) {
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && Lower(s.substr(0, prefix.size())) == prefix;
 }
+
+bool IsOrderKeptLine(std::string_view line) { return StartsWithNoCase(line, Lower(kOrderKeptLine)); }
 
 std::string Word(uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
 
@@ -221,22 +226,6 @@ std::string VariableLine(std::span<const uint8_t> area, const VariableRecord& v,
   return {};
 }
 
-// ---- Reading: one escape of a tokenised line ----------------------------------------
-
-// Length of the escape starting with the "\" at i, by the decoder's grammar.
-size_t EscapeLength(std::string_view t, size_t i) {
-  if (i + 1 >= t.size()) return 1;
-  const char c = t[i + 1];
-  size_t len = 2;
-  if (c == ' ' || c == '\'' || c == '.' || c == ':') len = 3;
-  else if (c == '#') len = 5;
-  else if (c == '{') {
-    const size_t close = t.find('}', i + 2);
-    len = close == std::string_view::npos ? t.size() - i : close + 1 - i;
-  }
-  return std::min(len, t.size() - i);
-}
-
 // Flips the sign of a 5-byte number.
 std::string Negated(std::string bytes) {
   if (bytes.size() != 5) return bytes;
@@ -270,6 +259,22 @@ std::string LiteralBytes(std::string_view text, size_t& pos, LiteralConverter& c
     bytes = FloatToSpectrum(negative ? -lit.value : lit.value);
   }
   return bytes.size() == 5 ? bytes : std::string();
+}
+
+// "\#014" and five "\#nnn" at pos: the hidden number written out after a
+// literal. Takes its bytes and moves pos past it.
+constexpr size_t kExplicitNumberLength = 6 * 5;
+bool ExplicitHiddenNumber(std::string_view t, size_t& pos, std::string& bytes) {
+  if (t.substr(pos, 5) != "\\#014" || t.size() - pos < kExplicitNumberLength) return false;
+  std::string got;
+  for (size_t k = 1; k < 6; ++k) {
+    const std::string_view e = t.substr(pos + 5 * k, 5);
+    if (e[0] != '\\' || e[1] != '#' || !IsDigit(e[2]) || !IsDigit(e[3]) || !IsDigit(e[4])) return false;
+    got += static_cast<char>(((e[2] - '0') * 100 + (e[3] - '0') * 10 + (e[4] - '0')) & 0xFF);
+  }
+  bytes = std::move(got);
+  pos += kExplicitNumberLength;
+  return true;
 }
 
 class BasReader {
@@ -391,16 +396,26 @@ class BasReader {
       Log("Loading BAS file - Warning - line number " + std::to_string(number) +
           " is above 9999");
 
-    const std::string t = TokeniseLine(text.substr(d));
+    const std::string t = TokeniseLine(text.substr(d), false, true, true, true);
     std::string body;
     body.reserve(t.size() + 32);
     bool inQuote = false, afterRem = false;
+    // The character before a literal decides whether it is one (the digits of
+    // a name are none); colour controls and their parameters are invisible
+    // there, as they are to the ROM.
+    char prev = '\0';
     for (size_t i = 0; i < t.size();) {
       const char c = t[i];
       if (c == '\\') {
         const size_t len = EscapeLength(t, i);
         std::vector<EscapeError> errors;
-        body += UnescapeSpectrumText(std::string_view(t).substr(i, len), &errors);
+        const std::string codes = UnescapeSpectrumText(std::string_view(t).substr(i, len), &errors);
+        body += codes;
+        for (size_t k = 0; k < codes.size(); ++k) {
+          const size_t params = ControlParameterCount(static_cast<uint8_t>(codes[k]));
+          if (params) k += params;
+          else prev = codes[k];
+        }
         for (const EscapeError& e : errors) {
           if (!e.logText.empty()) Log(e.logText);
           Report(e.reportText);
@@ -409,20 +424,24 @@ class BasReader {
         continue;
       }
       if (!inQuote && !afterRem) {
-        const char prev = i > 0 ? t[i - 1] : '\0';
         const bool startsLiteral =
             (c == '$' && !IsLetter(prev)) ||
             ((c == '%' || c == '.' || IsDigit(c)) && !IsLetter(prev) && !IsDigit(prev));
         if (startsLiteral) {
           std::string echo;
-          const std::string bytes = LiteralBytes(t, i, conv_, &echo);
-          if (bytes.empty()) {
+          const size_t start = i;
+          std::string bytes = LiteralBytes(t, i, conv_, &echo);
+          // The number stored after a literal may be given as the marker
+          // and five bytes, each "\#nnn": a number other than the one shown.
+          if (i > start && ExplicitHiddenNumber(t, i, bytes)) {
+          } else if (bytes.empty()) {
             Log("Loading BAS file - Invalid number in line " + std::to_string(number));
             return std::nullopt;
           }
           body += echo;
           body += kNumberMarker;
           body += bytes;
+          if (!echo.empty()) prev = echo.back();
           continue;
         }
         if (static_cast<uint8_t>(c) == TokBin) {
@@ -435,19 +454,24 @@ class BasReader {
           }
           std::string echo;
           const NumberLiteral lit = ParseNumberLiteral(t, i, echo, true);
-          if (lit.value > 65535) {  // as the ROM refuses it
+          std::string bytes = lit.value <= 65535 ? FloatToSpectrum(lit.value) : std::string();
+          if (!ExplicitHiddenNumber(t, i, bytes) && bytes.empty()) {  // as the ROM refuses it
             Log("Loading BAS file - Invalid number in line " + std::to_string(number));
             return std::nullopt;
           }
           body += echo;
           body += kNumberMarker;
-          body += FloatToSpectrum(lit.value);
+          body += bytes;
+          prev = echo.empty() ? c : echo.back();
           continue;
         }
       }
       if (c == '"') inQuote = !inQuote;
       if (static_cast<uint8_t>(c) == TokRem && !inQuote) afterRem = true;
-      if (c != ' ' || inQuote || afterRem) body += c;
+      if (c != ' ' || inQuote || afterRem) {
+        body += c;
+        prev = c;
+      }
       ++i;
     }
     ConvertDefFnParams(body);
@@ -619,6 +643,213 @@ class BasReader {
   std::string rest_;
 };
 
+// ---- Writing a line so that it reads back ------------------------------------------
+
+std::string CodeEscapes(std::string_view bytes) {
+  std::string out;
+  char buf[8];
+  for (char c : bytes) {
+    std::snprintf(buf, sizeof buf, "\\#%03u", static_cast<uint8_t>(c));
+    out += buf;
+  }
+  return out;
+}
+
+// A line's text as the listing shows it, escaped, its end kept.
+std::string ListingText(std::string_view body) {
+  return ProtectLineEnd(
+      EscapeSpectrumText(DeTokeniseLine(body) + std::string(TrailingRemBlanks(body), ' ')));
+}
+
+// A piece of a line body with the text that gives it back (plain) and the
+// same bytes as "\#nnn" escapes, which always do.
+struct Piece {
+  size_t start = 0;  // in the body
+  std::string plain, escaped;
+  uint8_t token = 0;  // the piece is this token, spelled out
+  bool useEscaped = false;
+};
+
+// Cuts a body into pieces, reading it as the reader will read their text:
+// tokens spelled out, numbers whose hidden form is not the one their text
+// gives followed by it written out, blanks outside strings escaped, and
+// what the reader would take for a number that has none escaped.
+std::vector<Piece> BodyPieces(std::string_view body, LiteralConverter& conv) {
+  std::vector<Piece> pieces;
+  bool inQuote = false;
+  char prev = '\0';
+  auto add = [&](size_t start, size_t length, std::string plain) {
+    Piece p;
+    p.start = start;
+    p.escaped = CodeEscapes(body.substr(start, length));
+    p.plain = std::move(plain);
+    pieces.push_back(std::move(p));
+  };
+  for (size_t i = 0; i < body.size();) {
+    const uint8_t c = static_cast<uint8_t>(body[i]);
+    if (const size_t params = ControlParameterCount(c)) {
+      const size_t n = std::min(body.size() - i, 1 + params);
+      add(i, n, EscapeSpectrumText(body.substr(i, n)));
+      i += n;
+      continue;
+    }
+    if (inQuote) {
+      if (c == '"') inQuote = false;
+      add(i, 1, EscapeSpectrumText(body.substr(i, 1)));
+      if (c == '"') pieces.back().escaped = "\"";
+      prev = static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    if (c == TokRem) {  // the rest is the remark's own
+      add(i, 1, std::string(TokenListingText(c)));
+      pieces.back().token = c;
+      const std::string_view rest = body.substr(i + 1);
+      if (!rest.empty()) add(i + 1, rest.size(), EscapeSpectrumText(rest));
+      break;
+    }
+    if (c == '"') {
+      inQuote = true;
+      add(i, 1, "\"");
+      pieces.back().escaped = "\"";
+      prev = '"';
+      ++i;
+      continue;
+    }
+    const bool literalStart = (c == '$' && !IsLetter(prev)) ||
+                              ((c == '%' || c == '.' || IsDigit(c)) && !IsLetter(prev) && !IsDigit(prev));
+    if (literalStart || c == TokBin) {
+      size_t p = c == TokBin ? i + 1 : i;
+      while (c == TokBin && p < body.size() && body[p] == ' ') ++p;
+      std::string echo;
+      const size_t from = p;
+      std::string bytes = c == TokBin ? std::string() : LiteralBytes(body, p, conv, &echo);
+      if (c == TokBin) {
+        const NumberLiteral lit = ParseNumberLiteral(body, p, echo, true);
+        if (lit.valid && lit.value <= 65535) bytes = FloatToSpectrum(lit.value);
+      }
+      const bool numbered = p > from && echo == body.substr(from, p - from) && p + 6 <= body.size() &&
+                            body[p] == kNumberMarker;
+      if (numbered) {
+        const std::string_view hidden = body.substr(p + 1, 5);
+        std::string text = c == TokBin ? " BIN " + std::string(body.substr(i + 1, from - i - 1)) : std::string();
+        text += echo;
+        if (hidden != bytes) text += CodeEscapes(body.substr(p, 6));
+        add(i, p + 6 - i, std::move(text));
+        prev = echo.back();
+        i = p + 6;
+        continue;
+      }
+      if (c != TokBin) {  // no number stored: not to be read as one
+        add(i, 1, CodeEscapes(body.substr(i, 1)));
+        prev = static_cast<char>(c);
+        ++i;
+        continue;
+      }
+    }
+    if (c == kNumberMarker) {
+      const size_t n = std::min<size_t>(6, body.size() - i);
+      add(i, n, CodeEscapes(body.substr(i, n)));
+      for (size_t k = i; k < i + n; ++k) prev = body[k];
+      i += n;
+      continue;
+    }
+    if (c >= kFirstToken) {
+      add(i, 1, std::string(TokenListingText(c)));
+      pieces.back().token = static_cast<uint8_t>(c);
+    } else if (c == ' ') {
+      add(i, 1, CodeEscapes(" "));
+    } else {
+      add(i, 1, EscapeSpectrumText(body.substr(i, 1)));
+    }
+    prev = static_cast<char>(c);
+    ++i;
+  }
+  return pieces;
+}
+
+// The pieces' text with the listing's spacing; a keyword never runs into a
+// word beside it.
+std::string PiecesText(const std::vector<Piece>& pieces) {
+  std::string text;
+  bool afterWordToken = false;  // a keyword ending in a letter ("RND")
+  for (const Piece& p : pieces) {
+    const std::string& t = p.useEscaped ? p.escaped : p.plain;
+    const bool token = p.token && !p.useEscaped;
+    const bool wordStart = !t.empty() && (IsLetter(t[0]) || IsDigit(t[0]));
+    const bool wordEnd = !text.empty() && (IsLetter(text.back()) || IsDigit(text.back()));
+    if (token && IsLetter(t[0]) && !text.empty() && text.back() != ' ' &&
+        (p.token >= TokOr || p.token == TokSpectrum || p.token == TokPlay || wordEnd))
+      text += ' ';
+    else if (afterWordToken && wordStart)
+      text += ' ';
+    text += t;
+    afterWordToken = token && IsLetter(text.back());
+  }
+  if (!pieces.empty() && pieces.back().token && !pieces.back().useEscaped)
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+  return ProtectLineEnd(std::move(text));
+}
+
+// Writes the lines of a program and tells which of them the reader will not
+// give back as they are.
+class LineWriter {
+ public:
+  explicit LineWriter(LiteralConverter& conv) : conv_(conv) {
+    read_.fileName = "";
+    read_.numbers = &conv_;
+  }
+
+  // The record as the reader makes it of "number text"; empty when it
+  // leaves the line out.
+  std::string Read(uint16_t number, std::string_view text) {
+    BasLoad scratch;
+    BasReader reader(read_, scratch);
+    std::optional<std::string> record = reader.ProgramLine(std::to_string(number) + " " + std::string(text));
+    return record ? std::move(*record) : std::string();
+  }
+
+  // The text of the line at r that reads back as its body, the listing's
+  // own text when that does; kept is false when no text does, or when the
+  // record holds more than its body (a length field of its own, no 13).
+  std::string Text(std::span<const uint8_t> image, const LineRecord& r, bool& kept) {
+    const std::string_view body(reinterpret_cast<const char*>(image.data()) + r.body(), r.bodyEnd - r.body());
+    const std::string want = std::string(body) + static_cast<char>(kEndOfLine);
+    const bool recordKept = r.closed && r.length == want.size();
+    kept = false;
+    std::string listing = ListingText(body);
+    if (BodyOf(Read(r.number, listing)) == want) {
+      kept = recordKept;
+      return listing;
+    }
+    std::vector<Piece> pieces = BodyPieces(body, conv_);
+    // Escapes only where the text reads otherwise: each time the piece
+    // where the reading first differs, or the one before it.
+    for (size_t round = 0; round <= 2 * pieces.size() + 1; ++round) {
+      const std::string text = PiecesText(pieces);
+      const std::string got = BodyOf(Read(r.number, text));
+      if (got == want) {
+        kept = recordKept;
+        return text;
+      }
+      size_t d = 0;
+      while (d < got.size() && d < want.size() && got[d] == want[d]) ++d;
+      size_t k = pieces.size();
+      while (k > 0 && pieces[k - 1].start > d) --k;
+      while (k > 0 && pieces[k - 1].useEscaped) --k;
+      if (k == 0) break;
+      pieces[k - 1].useEscaped = true;
+    }
+    return listing;
+  }
+
+ private:
+  static std::string BodyOf(const std::string& record) { return record.size() < 4 ? std::string() : record.substr(4); }
+
+  LiteralConverter& conv_;
+  BasReadOptions read_;
+};
+
 }  // namespace
 
 // ---- Public: checksum --------------------------------------------------------------
@@ -645,7 +876,7 @@ std::string BasChecksum(std::span<const uint8_t> file) {
 // ---- Public: writing -------------------------------------------------------------
 
 std::string BuildBasText(std::span<const uint8_t> image, size_t programLength,
-                         const BasWriteOptions& options) {
+                         const BasWriteOptions& options, std::vector<UnkeptLine>* unkept) {
   ExactLiteralConverter exact;
   LiteralConverter& conv = options.numbers ? *options.numbers : exact;
   programLength = std::min(programLength, image.size());
@@ -676,33 +907,56 @@ std::string BuildBasText(std::span<const uint8_t> image, size_t programLength,
     line("");
   }
 
+  bool rising = true;
+  for (size_t k = 1; k < lines.size(); ++k) rising = rising && lines[k].number > lines[k - 1].number;
+  if (!rising) line(kOrderKeptLine);
+
+  LineWriter writer(conv);
+  std::map<uint16_t, int> seen;
   for (const LineRecord& r : lines) {
-    const std::string body(image.begin() + r.body(), image.begin() + r.bodyEnd);
+    const int repeat = seen[r.number]++;
     char number[16];
     std::snprintf(number, sizeof number, "%4u ", r.number);
-    const std::string listing = DeTokeniseLine(body) + std::string(TrailingRemBlanks(body), ' ');
-    if (!options.pretty) {
-      line(number + ProtectLineEnd(EscapeSpectrumText(listing)));
+    bool kept = false;
+    const std::string written = writer.Text(image, r, kept);
+    if (!kept && unkept) unkept->push_back({r.number, repeat, false});
+    const std::string body(image.begin() + r.body(), image.begin() + r.bodyEnd);
+    std::vector<std::string> parts;
+    if (options.pretty && written == ListingText(body)) {
+      // Each statement on a line of its own, when the lines joined read
+      // back as the one line does.
+      const std::string listing = DeTokeniseLine(body) + std::string(TrailingRemBlanks(body), ' ');
+      std::string joined;
+      for (const std::string& part : SplitListingStatements(listing)) {
+        parts.push_back(ProtectLineEnd(EscapeSpectrumText(part)));
+        joined += parts.back();
+      }
+      if (parts.size() > 1 && writer.Read(r.number, joined) != writer.Read(r.number, written)) parts.clear();
+    }
+    if (parts.size() < 2) {
+      line(number + written);
       continue;
     }
-    const std::vector<std::string> parts = SplitListingStatements(listing);
     for (size_t k = 0; k < parts.size(); ++k) {
-      std::string out = (k == 0 ? std::string(number) : std::string(4, ' ')) +
-                        ProtectLineEnd(EscapeSpectrumText(parts[k]));
+      std::string out = (k == 0 ? std::string(number) : std::string(4, ' ')) + parts[k];
       if (k + 1 < parts.size()) out += "\\";
       line(out);
     }
   }
+  // Bytes between the last line and the variables that make no line.
+  if (unkept && !lines.empty() && programLength > lines.back().end())
+    unkept->push_back({lines.back().number, seen[lines.back().number] - 1, true});
   return text;
 }
 
-std::string BuildBasText(const Machine& m, const BasWriteOptions& options) {
+std::string BuildBasText(const Machine& m, const BasWriteOptions& options,
+                         std::vector<UnkeptLine>* unkept) {
   const uint32_t prog = m.GetWord(sysvar::PROG);
   const uint32_t vars = std::max<uint32_t>(m.GetWord(sysvar::VARS), prog);
   // Up to the variables' end marker, which stands just before E_LINE.
   const uint32_t eline = m.GetWord(sysvar::E_LINE);
   const uint32_t end = std::max<uint32_t>(eline > 0 ? eline - 1 : 0, vars);
-  return BuildBasText(std::span(m.Memory.data() + prog, end - prog), vars - prog, options);
+  return BuildBasText(std::span(m.Memory.data() + prog, end - prog), vars - prog, options, unkept);
 }
 
 std::string WithBasCheckLine(std::string_view text) {
@@ -740,7 +994,15 @@ BasLoad ParseBasFile(std::span<const uint8_t> file, const BasReadOptions& option
     }
   }
 
+  // Text typed by hand: the lines in number order, a later line replacing an
+  // earlier one of the same number. A file this program wrote (its Check
+  // line matches, or it says its lines are kept in the order written) comes
+  // back with every line in its order.
+  const bool asWritten =
+      (!stored.empty() && !out.checksumMismatch) ||
+      std::any_of(physical.begin(), physical.end(), [](const std::string& l) { return IsOrderKeptLine(l); });
   std::map<uint16_t, std::string> program;
+  std::vector<std::string> inOrder;
   size_t variablesSize = 0, programSize = 0;
   for (std::string& raw : reader.ResolveLabels(std::move(physical))) {
     ++reader.lineCounter_;
@@ -778,16 +1040,18 @@ BasLoad ParseBasFile(std::span<const uint8_t> file, const BasReadOptions& option
     if (!record) continue;
     const uint16_t number = static_cast<uint16_t>((static_cast<uint8_t>((*record)[0]) << 8) |
                                                   static_cast<uint8_t>((*record)[1]));
-    auto it = program.find(number);
+    auto it = asWritten ? program.end() : program.find(number);
     const size_t replaced = it == program.end() ? 0 : it->second.size();
     if (programSize - replaced + record->size() + variablesSize > 0xFFFF) {
       reader.Log("Loading BAS file - Program too large at line " + std::to_string(number));
       continue;
     }
     programSize = programSize - replaced + record->size();
-    program[number] = std::move(*record);
+    if (asWritten) inOrder.push_back(std::move(*record));
+    else program[number] = std::move(*record);
   }
   for (auto& [number, record] : program) out.program += record;
+  for (const std::string& record : inOrder) out.program += record;
   reader.Log("Loading BAS file - Success");
   return out;
 }

@@ -39,12 +39,31 @@ struct BasWriteOptions {
   LiteralConverter* numbers = nullptr;
 };
 
+// A line of the program that its text will not give back as it is: the
+// reader makes other bytes of it (a record whose length field is not its
+// body's, a line without its 13, or bytes no text gives back), or the bytes
+// after it that make no line.
+struct UnkeptLine {
+  uint16_t number = 0;
+  int repeat = 0;           // 0 for the first line of that number, 1 the second...
+  bool bytesAfter = false;  // the bytes after the line, up to the variables
+  bool operator==(const UnkeptLine&) const = default;
+};
+
 // The text of a program image: the line records (programLength bytes),
 // followed by the variables area (with or without its end marker 128).
+// Every line is written so that the reader gives its bytes back: as the
+// listing shows it where that reads back, otherwise with escapes where the
+// listing's text would read otherwise (a hidden number other than the one
+// shown is written out after it as "\#014" and five "\#nnn"). A program
+// whose line numbers do not rise all the way says that its lines are kept
+// in the order written. unkept, when given, receives the lines that still
+// do not come back as they are.
 std::string BuildBasText(std::span<const uint8_t> image, size_t programLength,
-                         const BasWriteOptions& options);
+                         const BasWriteOptions& options, std::vector<UnkeptLine>* unkept = nullptr);
 // The same for the program and variables in memory (PROG to the edit line).
-std::string BuildBasText(const Machine& m, const BasWriteOptions& options);
+std::string BuildBasText(const Machine& m, const BasWriteOptions& options,
+                         std::vector<UnkeptLine>* unkept = nullptr);
 
 // text with its Check line in front, as written to disk.
 std::string WithBasCheckLine(std::string_view text);
@@ -86,6 +105,10 @@ struct BasLoad {
   bool checksumMismatch = false;
 };
 
+// Hand-typed text is read in line-number order, a later line replacing an
+// earlier one of the same number; a file whose Check line matches, or that
+// says its lines are kept in the order written, gives every line back in
+// its order.
 BasLoad ParseBasFile(std::span<const uint8_t> file, const BasReadOptions& options);
 inline BasLoad ParseBasFile(std::string_view text, const BasReadOptions& options) {
   return ParseBasFile(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), options);

@@ -1,5 +1,7 @@
 #include "basic/spectrum_text.h"
 
+#include <algorithm>
+
 #include "basic/char_codes.h"
 #include "basic/keywords.h"
 
@@ -93,6 +95,21 @@ std::string EscapeSpectrumText(std::string_view codes) {
   }
   closeGroup();
   return out;
+}
+
+size_t EscapeLength(std::string_view text, size_t i) {
+  if (i + 1 >= text.size()) return text.size() - std::min(i, text.size());
+  const char c = text[i + 1];
+  size_t len = 2;
+  if (c == ' ' || c == '\'' || c == '.' || c == ':') {
+    len = 3;
+  } else if (c == '#') {
+    len = 5;
+  } else if (c == '{') {
+    const size_t close = text.find('}', i + 2);
+    len = close == std::string_view::npos ? text.size() - i : close + 1 - i;
+  }
+  return std::min(len, text.size() - i);
 }
 
 std::string UnescapeSpectrumText(std::string_view text, std::vector<EscapeError>* errors) {

@@ -49,6 +49,11 @@ struct EscapeError {
   std::string reportText;  // "BAS: ..."
 };
 
+// Length of the escape that starts with the "\\" at i, as the decoder reads
+// it: 3 for a block graphic pair, 5 for "\\#nnn", up to the "}" of a brace
+// group, 2 for any other; never past the end of text.
+size_t EscapeLength(std::string_view text, size_t i);
+
 // Escaped text to Spectrum codes. Carriage returns and characters 32 and
 // above are kept, other control characters dropped; UTF-8 "£" and "©" become
 // the Spectrum's codes 96 and 127.

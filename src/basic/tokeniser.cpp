@@ -40,7 +40,7 @@ const std::vector<uint16_t>& KeywordsStartingWith(char letter) {
 }  // namespace
 
 std::string TokeniseLine(std::string_view text, bool inStrings, bool editMode,
-                         bool defFnPlaceholders) {
+                         bool defFnPlaceholders, bool escapes) {
   std::string r;
   r.reserve(text.size());
   const size_t n = text.size();
@@ -59,6 +59,13 @@ std::string TokeniseLine(std::string_view text, bool inStrings, bool editMode,
       r.append(text.substr(i, taken));
       kept = r.size();
       i += taken;
+      continue;
+    }
+    if (escapes && c == '\\') {
+      const size_t len = EscapeLength(text, i);
+      r.append(text.substr(i, len));
+      kept = r.size();
+      i += len;
       continue;
     }
     size_t start = i;
@@ -139,7 +146,7 @@ std::string TokeniseLine(std::string_view text, bool inStrings, bool editMode,
         r.append(text.substr(start, i - start));
         continue;
       }
-      if (code >= TokNot && !r.empty() && r.back() == ' ') r.pop_back();
+      if (code >= TokNot && r.size() > kept && r.back() == ' ') r.pop_back();
       if (code == TokDefFn) defFnSeen = true;
       if (code == TokRem) {
         r += static_cast<char>(code);

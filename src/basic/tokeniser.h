@@ -17,9 +17,11 @@ namespace talvoc::basic {
 // statement ends at the first non-letter, so "PRINT1" is PRINT and 1.
 // defFnPlaceholders: put the argument placeholder after each DEF FN
 // parameter, as a stored line holds it; off for a line handed to the ROM's
-// own syntax check, which makes that room itself.
+// own syntax check, which makes that room itself. escapes: the text holds
+// the escapes of .bas text, each copied whole (its blanks, letters and
+// digits are no part of a word, a number or a keyword).
 std::string TokeniseLine(std::string_view text, bool inStrings = false, bool editMode = true,
-                         bool defFnPlaceholders = true);
+                         bool defFnPlaceholders = true, bool escapes = false);
 
 // Spells a token-form line body out with the listing's spacing; hidden
 // numbers vanish (except after REM, where nothing is touched). inStrings:

@@ -265,6 +265,86 @@ TEST(BasFormatTest, PrettyLinesAndProtectedLineEnds) {
   }
 }
 
+// Programs of real tapes with their tricks, each a small program image:
+// written as .bas, Check line or not (a -dumptxt listing has none), plain or
+// pretty, and read back, every byte comes back; what the text cannot hold
+// (a record whose length field is not its body's) is named.
+TEST(BasFormatTest, ProgramsComeBackByteForByte) {
+  using testing::LineRecordBytes;
+  using namespace std::string_literals;  // the bytes hold zeros
+  const auto hidden = [](long double v) { return std::string("\x0E") + Num(v); };
+  const auto record = [](int number, int lengthField, const std::string& body) {
+    return std::string{static_cast<char>(number >> 8), static_cast<char>(number & 0xFF)} + Word(lengthField) + body;
+  };
+  // RANDOMIZE USR (PEEK a+256*PEEK b+k)
+  const auto usrPeek = [&](int a, int k) {
+    return "\xF9\xC0(\xBE" + std::to_string(a) + hidden(a) + "+256" + hidden(256) + "*\xBE" +
+           std::to_string(a + 1) + hidden(a + 1) + "+" + std::to_string(k) + hidden(k) + ")";
+  };
+  struct Case {
+    const char* name;
+    std::string image;
+    std::vector<UnkeptLine> unkept;
+  };
+  const Case cases[] = {
+      {"escape groups followed by $",
+       LineRecordBytes(20, "\xF5q\x14\x01\x14\x00$"s) + LineRecordBytes(30, "\xF5q\x10\x02$"), {}},
+      {"block graphics with a blank outside quotes and REM",
+       LineRecordBytes(30, "\xF5" "1" + hidden(1) + "\x80;2" + hidden(2)) +
+           LineRecordBytes(40, "\x80\xF5" "1" + hidden(1)) +
+           LineRecordBytes(50, "\xF5" "1" + hidden(1) + "\x84;2" + hidden(2)) +
+           LineRecordBytes(60, "\xF5\x80\x11\x07\"x\""), {}},
+      {"three lines numbered 1",
+       LineRecordBytes(1, "\xEA protected") + LineRecordBytes(1, usrPeek(23635, 9)) +
+           LineRecordBytes(1, "\xEA\xF3\x3E\x01\xC9"), {}},
+      {"a line 0 followed by machine code",
+       LineRecordBytes(0, usrPeek(23641, 5) + "\x21\x0E\x00\x22.5$ TO\x0E\x01\x02\x03\x04\x05\xFB" "9e\xC9 "s), {}},
+      {"a hidden number other than the one shown",
+       LineRecordBytes(10, "\xF9\xC0" "37721" + hidden(47234)) + LineRecordBytes(20, "\xF5" "1E99" + hidden(3)), {}},
+      {"blanks outside quotes and names that spell keywords",
+       LineRecordBytes(10, "\xF1" "a = 5" + hidden(5) + " : \xF1or=1" + hidden(1)) +
+           LineRecordBytes(20, "\xF5x\xA5;\xB0$") + LineRecordBytes(30, "\xF5" "5"), {}},
+      {"lines past where LIST stops",
+       LineRecordBytes(10, "\xFB") + LineRecordBytes(16384, "\xE2") + LineRecordBytes(5, "\xEC" "10" + hidden(10)), {}},
+      {"a stray byte before a line number",
+       record(1, 3, "\xFB\r") + "\x80" + record(10, 0xFF3F, "\x11\x07\xEF\"\"\xAF\r"),
+       {{1, 0, false}, {32768, 0, false}}},
+  };
+  for (const Case& c : cases) {
+    const std::span image(reinterpret_cast<const uint8_t*>(c.image.data()), c.image.size());
+    for (bool withCheck : {true, false}) {
+      for (bool pretty : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (withCheck ? ", Check line" : ", no Check line") +
+                     (pretty ? ", pretty" : ""));
+        BasWriteOptions w;
+        w.pretty = pretty;
+        std::vector<UnkeptLine> unkept;
+        std::string text = BuildBasText(image, image.size(), w, &unkept);
+        if (withCheck) text = WithBasCheckLine(text);
+        EXPECT_EQ(unkept, c.unkept) << text;
+        if (!c.unkept.empty()) continue;
+        Reader read;
+        const BasLoad load = read(text);
+        EXPECT_EQ(load.program, c.image) << text;
+        for (const std::string& logged : load.log) EXPECT_EQ(logged.find("Invalid"), std::string::npos) << logged;
+        EXPECT_EQ(load.report, "");
+      }
+    }
+  }
+}
+
+// Typed by hand (no Check line, or one that no longer matches): lines come
+// in number order and a later line replaces an earlier one of its number.
+TEST(BasFormatTest, HandTypedLinesAreSortedAndReplaced) {
+  Reader read;
+  const std::string written = WithBasCheckLine("  20 PRINT 2\r\n  10 PRINT 1\r\n  10 CLS\r\n");
+  EXPECT_EQ(Listing(read(written)), (Lines{"20 PRINT 2", "10 PRINT 1", "10 CLS"}));
+  std::string edited = written;
+  edited.replace(edited.find("CLS"), 3, "STOP");
+  EXPECT_EQ(Listing(read(edited)), (Lines{"10 STOP", "20 PRINT 2"}));
+  EXPECT_EQ(Listing(read("20 PRINT 2\r\n10 PRINT 1\r\n10 CLS\r\n")), (Lines{"10 CLS", "20 PRINT 2"}));
+}
+
 TEST(BasFormatTest, FileName) {
   EXPECT_EQ(BasFileName("prog"), "prog.bas");
   EXPECT_EQ(BasFileName("prog.BAS"), "prog.BAS");
