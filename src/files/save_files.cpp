@@ -10,12 +10,17 @@
 #include "files/load_files.h"
 #include "files/settings.h"
 #include "files/snapshot.h"
+#include "files/tape.h"
+#include "files/tape_image.h"
+#include "core/system_variables.h"
 
 namespace talvoc {
 namespace {
 
 
 std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+enum class SaveOutcome { Written, Failed, Cancelled };
 
 uint16_t HeaderWord(const std::vector<uint8_t>& header, size_t offset, uint16_t fallback) {
   return header.size() >= offset + 2 ? GetWord(&header[offset]) : fallback;
@@ -26,17 +31,80 @@ void AppendMemory(std::vector<uint8_t>& out, const Machine& m, uint16_t start, s
   for (size_t i = 0; i < count; ++i) out.push_back(m.Memory[static_cast<uint16_t>(start + i)]);
 }
 
-bool WriteBasFile(FileContext& c) {
+// The program in memory as the ROM's SAVE writes it (PROG up to the
+// variables' end marker), in a tape image of one entry: every byte kept.
+bool WriteProgramTape(FileContext& c) {
+  const std::string& name = c.transfer.TransferFileName;
+  const uint16_t prog = c.m.GetWord(sysvar::PROG);
+  const uint16_t vars = std::max(c.m.GetWord(sysvar::VARS), prog);
+  const uint16_t end = std::max<uint16_t>(static_cast<uint16_t>(c.m.GetWord(sysvar::E_LINE) - 1), vars);
+  std::vector<uint8_t> image;
+  AppendMemory(image, c.m, prog, end - prog);
+  const std::optional<TTapeEntry> entry =
+      MakeProgramTapeEntry(HeaderNameFromFile(name), HeaderWord(c.transfer.TransferHeader, 13, basic::kNoAutostart),
+                           image, static_cast<uint16_t>(vars - prog));
+  if (!entry || !SaveTapeImage(c.ui, name, std::span(&*entry, 1))) return false;
+  if (!IsBackupFileName(name)) c.host.SetProjectName(name);
+  return true;
+}
+
+// The lines a .bas text will not give back as they are, as the question
+// names them: "1, 1 (2nd), 32768 and the bytes after it".
+std::string UnkeptLinesText(const std::vector<basic::UnkeptLine>& unkept) {
+  constexpr size_t kNamed = 12;
+  std::string text;
+  for (size_t k = 0; k < unkept.size() && k < kNamed; ++k) {
+    const basic::UnkeptLine& u = unkept[k];
+    if (k > 0) text += k + 1 == unkept.size() ? " and " : ", ";
+    if (u.bytesAfter) {
+      text += "the bytes after line " + std::to_string(u.number);
+      continue;
+    }
+    text += std::to_string(u.number);
+    if (u.repeat > 0) {
+      const int nth = u.repeat + 1;
+      const char* suffix = nth % 10 == 2 && nth % 100 != 12 ? "nd" : nth % 10 == 3 && nth % 100 != 13 ? "rd" : "th";
+      text += " (" + std::to_string(nth) + suffix + ")";
+    }
+  }
+  if (unkept.size() > kNamed) text += " and " + std::to_string(unkept.size() - kNamed) + " more";
+  return text;
+}
+
+// Writes the program as .bas text. When the text will not give some lines
+// back as they are, the user is asked first and may keep the program as a
+// tape image instead (the name's ".bas" becomes ".tap"), or cancel.
+SaveOutcome WriteBasFile(FileContext& c) {
   basic::BasWriteOptions options;
   options.autostart = HeaderWord(c.transfer.TransferHeader, 13, basic::kNoAutostart);
   options.pretty = c.settings.Opt_SavePretty;
   options.numbers = c.numbers;
   options.notes = c.host.ProjectNotes();
-  c.transfer.TransferData = Bytes(basic::WithBasCheckLine(basic::BuildBasText(c.m, options)));
-  if (!WriteTransferFile(c.transfer, c.ui, c.Raiser())) return false;
+  std::vector<basic::UnkeptLine> unkept;
+  const std::string text = basic::BuildBasText(c.m, options, &unkept);
+  if (!unkept.empty()) {
+    const bool one = unkept.size() == 1;
+    const std::string question =
+        "A .bas file cannot hold every byte of this program: " +
+        std::string(unkept[0].bytesAfter ? "" : one ? "line " : "lines ") + UnkeptLinesText(unkept) +
+        (one && !unkept[0].bytesAfter ? " will not come back as it is." : " will not come back as they are.") +
+        "\r\rSave a tape image (.tap) instead? It keeps every byte.";
+    switch (c.ui.Ask(question, "Lines not kept", MessageButtons::YesNoCancel, MessageIcon::Warning)) {
+      case MessageResult::Yes: {
+        std::string& name = c.transfer.TransferFileName;
+        if (LowerExtension(name) == ".bas") name.resize(name.size() - 4);
+        name += ".tap";
+        return WriteProgramTape(c) ? SaveOutcome::Written : SaveOutcome::Failed;
+      }
+      case MessageResult::No: break;
+      default: return SaveOutcome::Cancelled;
+    }
+  }
+  c.transfer.TransferData = Bytes(basic::WithBasCheckLine(text));
+  if (!WriteTransferFile(c.transfer, c.ui, c.Raiser())) return SaveOutcome::Failed;
   if (!IsBackupFileName(c.transfer.TransferFileName))
     c.host.SetProjectName(c.transfer.TransferFileName);
-  return true;
+  return SaveOutcome::Written;
 }
 
 bool WriteSnapshot(FileContext& c, bool z80) {
@@ -86,9 +154,13 @@ bool SaveProgramFile(FileContext& c) {
     c.host.TokeniseEditText(c.m);
     if (ext == ".sna" || ext == ".z80") {
       written = WriteSnapshot(c, ext == ".z80");
+    } else if (ext == ".tap") {  // a project kept as a tape image
+      written = WriteProgramTape(c);
     } else {
       if (ext != ".bas") name += ".bas";
-      written = WriteBasFile(c);
+      const SaveOutcome outcome = WriteBasFile(c);
+      if (outcome == SaveOutcome::Cancelled) return false;
+      written = outcome == SaveOutcome::Written;
     }
   }
   if (!written) {

@@ -49,8 +49,13 @@ void Workbench::ResetSound() { zx_.Devices->Snd.ResetSound(); }
 
 void Workbench::RebuildListing(Machine&) { editor_.RebuildListing(); }
 
-// The listing as typed goes into memory (before a save), without a check.
-void Workbench::TokeniseEditText(Machine&) { editor_.TokeniseEditText(false); }
+// The listing as typed goes into memory (before a save), without a check,
+// when it holds an edit that memory does not: a listing written back whole
+// loses what its text does not show (hidden numbers, blanks, lines of one
+// number), so an unchanged one is left alone.
+void Workbench::TokeniseEditText(Machine&) {
+  if (editor_.EditText != editor_.ListingCopy) editor_.TokeniseEditText(false);
+}
 
 bool Workbench::HasProgramText(Machine&) { return editor_.EditText.size() >= 2; }
 
