@@ -42,7 +42,9 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && Lower(s.substr(0, prefix.size())) == prefix;
 }
 
-bool IsOrderKeptLine(std::string_view line) { return StartsWithNoCase(line, Lower(kOrderKeptLine)); }
+bool IsOrderKeptLine(std::string_view line) {
+  return !line.empty() && line[0] == '#' && StartsWithNoCase(line, Lower(kOrderKeptLine));
+}
 
 std::string Word(uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
 
