@@ -296,6 +296,30 @@ TEST_F(ImportWindow, OkayWritesTheScreenAsOneUndoStep) {
   EXPECT_EQ(bench.image().Pixel(0, 0), 1);
 }
 
+// Escape while the Dithering list is dropped down closes the list only, as
+// in any other list; the next Escape is Cancel.
+TEST_F(ImportWindow, EscapeOnTheDroppedDownListClosesOnlyTheList) {
+  form->TransferFileName = WriteBmp("p.bmp", 40, 40, platform::Rgb(255, 255, 255));
+  form->Button1Click(false);
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  auto* dithering = Find<QComboBox>("ComboBox2");
+  dithering->setFocus();
+  QTest::keyClick(dithering, Qt::Key_Down, Qt::AltModifier);  // drops the list down
+  QWidget* popup = QApplication::activePopupWidget();
+  ASSERT_TRUE(popup);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus && focus->window() == popup ? focus : popup, Qt::Key_Escape);
+  EXPECT_FALSE(popup->isVisible()) << "the list is closed";
+  EXPECT_TRUE(form->isVisible()) << "the importer stays";
+  EXPECT_EQ(form->Importer.Dither, 0);
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key_Escape);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(written.empty());
+}
+
 TEST_F(ImportWindow, OkayAsSelectionAndCancelAndShowingAgainUnticks) {
   form->TransferFileName = WriteBmp("p.bmp", 40, 40, platform::Rgb(255, 255, 255));
   form->Button1Click(false);
