@@ -401,6 +401,17 @@ std::pair<int, int> ImageSizeForScale(int percent, int currentImageWidth) {
   return {static_cast<int>(std::lround(percent / 100.0 * 320)), static_cast<int>(std::lround(percent / 100.0 * 240))};
 }
 
+std::pair<int, int> FitImageToRoom(int width, int height, int roomWidth, int roomHeight,
+                                   const DisplayLayoutOptions& o) {
+  if (width <= roomWidth && height <= roomHeight) return {width, height};
+  // The widest of the image's shape that fits across and down.
+  int w = static_cast<int>(std::min<int64_t>(roomWidth, int64_t{roomHeight} * width / std::max(1, height)));
+  if (o.IntegerScaling || IsMagnifierMethod(o.Method)) w = w / kPicW * kPicW;
+  w = std::max(w, kPicW);
+  const int h = std::max(static_cast<int>(int64_t{w} * height / std::max(1, width)), kPicH);
+  return {w, h};
+}
+
 bool PanelWidthAllowed(int panelWidth) { return panelWidth >= kPaperW + 8; }
 bool PanelHeightAllowed(int panelHeight) { return panelHeight >= kPaperH + 8; }
 

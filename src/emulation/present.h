@@ -84,6 +84,12 @@ inline int DisplayScaleOf(int imageWidth) { return imageWidth / 320 > 0 ? imageW
 
 // The image size of a zoom command: percent 0 keeps the current width's percentage.
 std::pair<int, int> ImageSizeForScale(int percent, int currentImageWidth);
+// A zoom's image made to fit the room the screen leaves it (the screen less
+// the window around the image): as it is when it fits, else the largest
+// image of its shape that fits, a whole multiple of the picture where the
+// image must be one (the magnifiers, integer scaling); never below 100 %.
+std::pair<int, int> FitImageToRoom(int width, int height, int roomWidth, int roomHeight,
+                                   const DisplayLayoutOptions& options);
 
 // A panel smaller than the paper plus its margin keeps its old size.
 bool PanelWidthAllowed(int panelWidth);

@@ -220,6 +220,14 @@ int MostVoted(const std::array<int, 16>& votes, int skip = -1) {
 
 int ThresholdColour(int r, int g, int b) { return 4 * (g > 128) + 2 * (r > 128) + (b > 128); }
 
+// A cell turns BRIGHT for a channel nearer the BRIGHT colours' level than
+// the normal colours' (255 and 202 in the palette): above their midpoint.
+// A cell of normal colours, whose channels reach 202, stays normal.
+int BrightChannelAbove() {
+  static const int above = (PaletteRgb(1).B + PaletteRgb(9).B) / 2;
+  return above;
+}
+
 // Chooses a cell's pair (before ordering) from its 64 pixels.
 CellPair MatchCell(const TFastDIB& canvas, int cx, int cy, const ConvertOptions& o,
                    const std::array<double, 7>& hues) {
@@ -297,8 +305,9 @@ CellPair MatchCell(const TFastDIB& canvas, int cx, int cy, const ConvertOptions&
     }
   }
   if (o.AllowBright) {
+    const int above = BrightChannelAbove();
     forPixels([&](int r, int g, int b) {
-      if (r > 200 || g > 200 || b > 200) pair.Bright = 1;
+      if (r > above || g > above || b > above) pair.Bright = 1;
     });
   }
   if (pair.High < pair.Low) std::swap(pair.High, pair.Low);

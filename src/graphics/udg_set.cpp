@@ -281,10 +281,23 @@ bool UdgSet::SaveFile(FileUi& ui, const std::string& path) const {
 void UdgSet::SaveUndo() { SaveUndo(CurrentGraphic); }
 
 void UdgSet::SaveUndo(int current) {
-  UndoSnapshot = {current, GraphicWidth, GraphicHeight, GraphicBytes};
+  UndoSnapshot = {current, GraphicWidth, GraphicHeight, GraphicBytes, 0, 0, {}, {}};
   HasSnapshot = true;
   UndoAvailable = true;
 }
+
+namespace {
+
+// Graphic number at came in (moved +1: at and those after it move up) or
+// went (moved -1: its frames go, those after it move down).
+void RenumberFrames(std::vector<UdgFrame>& frames, int moved, int at) {
+  if (moved < 0)
+    std::erase_if(frames, [at](const UdgFrame& f) { return f.Graphic == at; });
+  for (UdgFrame& f : frames)
+    if (f.Graphic > at || (moved > 0 && f.Graphic == at)) f.Graphic = static_cast<uint16_t>(f.Graphic + moved);
+}
+
+}  // namespace
 
 bool UdgSet::RestoreUndo() {
   if (!HasSnapshot) return false;
@@ -298,8 +311,26 @@ bool UdgSet::RestoreUndo() {
   CurrentGraphic = std::clamp(UndoSnapshot.Current, 1, GraphicCount);
   ResizeCopyBuffer();
   if (CursorGraphic > GraphicCount) ClearCursor();
+  if (UndoSnapshot.Moved != 0) {
+    if (Frames == UndoSnapshot.FramesAfter) {
+      Frames = UndoSnapshot.FramesBefore;
+    } else {
+      // The inserted graphic goes again (with any frame of it), the
+      // deleted one comes back: the frames made since follow.
+      RenumberFrames(Frames, -UndoSnapshot.Moved, UndoSnapshot.At);
+    }
+    UndoSnapshot.Moved = 0;  // a second restore leaves the frames alone
+  }
   UndoAvailable = false;
   return true;
+}
+
+void UdgSet::RecordFrameStep(int moved, int at) {
+  UndoSnapshot.FramesBefore = Frames;
+  RenumberFrames(Frames, moved, at);
+  UndoSnapshot.FramesAfter = Frames;
+  UndoSnapshot.Moved = moved;
+  UndoSnapshot.At = at;
 }
 
 bool UdgSet::InsertNew() {
@@ -309,7 +340,7 @@ bool UdgSet::InsertNew() {
   GraphicBytes.insert(GraphicBytes.begin() + (CurrentGraphic - 1) * s, static_cast<size_t>(s), 0);
   ++GraphicCount;
   std::fill(OverlayCells.begin(), OverlayCells.end(), 0);
-  Frames.assign(1, UdgFrame{});
+  RecordFrameStep(+1, CurrentGraphic);
   Drawing = false;
   return true;
 }
@@ -321,10 +352,10 @@ bool UdgSet::DeleteCurrent() {
   const auto at = GraphicBytes.begin() + (CurrentGraphic - 1) * s;
   GraphicBytes.erase(at, at + s);
   --GraphicCount;
+  RecordFrameStep(-1, CurrentGraphic);
   CurrentGraphic = std::min(CurrentGraphic, GraphicCount);
   if (CursorGraphic > GraphicCount) ClearCursor();
   std::fill(OverlayCells.begin(), OverlayCells.end(), 0);
-  Frames.assign(1, UdgFrame{});
   Drawing = false;
   return true;
 }

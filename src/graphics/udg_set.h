@@ -70,11 +70,16 @@ class UdgSet {
   int32_t ExportCounter = 1;
   std::vector<UdgFrame> Frames{UdgFrame{}};
   // The undo snapshot: the current graphic and the graphic size with the
-  // bytes, so a restore after New or Open gives back a whole set.
+  // bytes, so a restore after New or Open gives back a whole set. Insert
+  // new and Delete renumber the frames as well: the snapshot then holds the
+  // frames before and after the step, and at which number a graphic came
+  // in (Moved +1) or went (Moved -1).
   struct Snapshot {
     int32_t Current = 1;
     int32_t Width = 1, Height = 8;
     std::vector<uint8_t> Bytes;
+    int Moved = 0, At = 0;
+    std::vector<UdgFrame> FramesBefore, FramesAfter;
   };
   Snapshot UndoSnapshot;
   bool HasSnapshot = false;
@@ -140,8 +145,15 @@ class UdgSet {
   // --- Undo, strip commands, copy buffer ----------------------------------------------
   void SaveUndo();
   void SaveUndo(int current);
+  // Back to the snapshot. After Insert new or Delete the frames come back
+  // as they were; frames changed since the step are kept, each following
+  // its graphic back to its old number.
   bool RestoreUndo();
+  // An empty graphic before the current one, which it becomes; the frames
+  // follow the graphics that move up.
   bool InsertNew();
+  // The current graphic goes, with its frames; the frames of the graphics
+  // after it follow them down.
   bool DeleteCurrent();
   void Copy();
   bool Paste();
@@ -197,6 +209,9 @@ class UdgSet {
   std::string StatusText() const;
 
  private:
+  // After SaveUndo: the frames renumbered for a graphic that came in or
+  // went at number at, before and after kept in the snapshot.
+  void RecordFrameStep(int moved, int at);
   void PrimitiveOnCells(void (UdgSet::*primitive)(int));
   void ResizeCopyBuffer();
   uint8_t& RowByte(int g, int row, int byte) { return GraphicData(g)[row * GraphicWidth + byte]; }

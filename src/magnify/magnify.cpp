@@ -140,21 +140,26 @@ void SaILine(const uint16_t* src, uint16_t* delta, int pitch, int width, uint16_
   }
 }
 
+// Work16 and SaIPrevFrame: the picture with the rows above and below it.
+constexpr int kWorkRows = kMagnifyPadAbove + kMagnifyH + kMagnifyPadRows;
+
+// Picture row y of Work16 or SaIPrevFrame (y from -kMagnifyPadAbove).
+uint16_t* PictureRow(TSurface16& s, int y) { return s.Row(kMagnifyPadAbove + y); }
+
 // Output16 holds the previous output of this filter and SaIPrevFrame the
 // picture it came from; otherwise both start again from zero.
 void PrepareSaI(MagnifyBuffers& b, MagnifyFilter filter) {
-  const int rows = kMagnifyH + kMagnifyPadRows;
   if (b.Filter != filter || b.Output16.Width != 2 * kMagnifyW || b.Output16.Height != 2 * kMagnifyH ||
-      b.Output16.Rgb565 || b.SaIPrevFrame.Width != kMagnifyW || b.SaIPrevFrame.Height != rows) {
+      b.Output16.Rgb565 || b.SaIPrevFrame.Width != kMagnifyW || b.SaIPrevFrame.Height != kWorkRows) {
     b.Output16.SetSize(2 * kMagnifyW, 2 * kMagnifyH, false);
-    b.SaIPrevFrame.SetSize(kMagnifyW, rows, false);
+    b.SaIPrevFrame.SetSize(kMagnifyW, kWorkRows, false);
     b.Filter = filter;
   }
 }
 
 void PrepareWork16(MagnifyBuffers& b, bool rgb565) {
-  if (b.Work16.Width != kMagnifyW || b.Work16.Height != kMagnifyH + kMagnifyPadRows || b.Work16.Rgb565 != rgb565)
-    b.Work16.SetSize(kMagnifyW, kMagnifyH + kMagnifyPadRows, rgb565);
+  if (b.Work16.Width != kMagnifyW || b.Work16.Height != kWorkRows || b.Work16.Rgb565 != rgb565)
+    b.Work16.SetSize(kMagnifyW, kWorkRows, rgb565);
 }
 
 using LineRoutine = void (*)(const uint16_t*, uint16_t*, int, int, uint16_t*, int, const SaIMasks&);
@@ -164,21 +169,35 @@ void RenderSaI(const platform::TFastDIB& picture, const std::array<uint16_t, 256
   BusyGuard busy(b);
   PrepareWork16(b, false);
   PrepareSaI(b, filter);
-  Frame8To16(picture, b.Work16.Pixels.data(), kMagnifyW * 2, palette15);
+  Frame8To16(picture, PictureRow(b.Work16, 0), kMagnifyW * 2, palette15);
+  for (int r = -kMagnifyPadAbove; r < 0; ++r)
+    std::memcpy(PictureRow(b.Work16, r), PictureRow(b.Work16, 0), kMagnifyW * sizeof(uint16_t));
   for (int r = kMagnifyH; r < kMagnifyH + kMagnifyPadRows; ++r)
-    std::memcpy(b.Work16.Row(r), b.Work16.Row(kMagnifyH - 1), kMagnifyW * sizeof(uint16_t));
-  for (int y = 1; y < kMagnifyH; ++y)
-    line(b.Work16.Row(y) + 1, b.SaIPrevFrame.Row(y) + 1, kMagnifyW, kMagnifyW, b.Output16.Row(2 * y - 1) + 1,
-         2 * kMagnifyW, b.Masks);
-  // The row routine stores the copy up to the row above its own; the last
-  // row and the rows below it are stored here, so that the next frame
-  // compares the groups that read them against what they really held.
-  std::memcpy(b.SaIPrevFrame.Row(kMagnifyH - 1), b.Work16.Row(kMagnifyH - 1),
-              (1 + kMagnifyPadRows) * kMagnifyW * sizeof(uint16_t));
-  // FillSaIEdges: the outermost output rows in the border colour.
-  for (int y : {0, 2 * kMagnifyH - 3, 2 * kMagnifyH - 2, 2 * kMagnifyH - 1}) {
-    uint16_t* row = b.Output16.Row(y);
-    std::fill(row, row + b.Output16.Width, border);
+    std::memcpy(PictureRow(b.Work16, r), PictureRow(b.Work16, kMagnifyH - 1), kMagnifyW * sizeof(uint16_t));
+  // Each row from its first pixel, the picture read as one run of pixels
+  // (the pixel left of a row's first is the last of the row above). Super
+  // Eagle's blocks lie a pixel right and down, so its last row would fall
+  // below the output: the border is painted there instead.
+  const bool eagle = filter == MagnifyFilter::SuperEagle;
+  const int rows = eagle ? kMagnifyH - 1 : kMagnifyH;
+  for (int y = 0; y < rows; ++y) {
+    uint16_t* dest = eagle ? b.Output16.Row(2 * y + 1) + 1 : b.Output16.Row(2 * y);
+    line(PictureRow(b.Work16, y), PictureRow(b.SaIPrevFrame, y), kMagnifyW, kMagnifyW, dest, 2 * kMagnifyW, b.Masks);
+  }
+  // The row routine stores the copy up to the row above its own, that
+  // row's last pixel with the next row; the rows from there on are stored
+  // here, so that the next frame compares the groups that read them
+  // against what they really held.
+  const int stored = rows - 2;
+  std::memcpy(PictureRow(b.SaIPrevFrame, stored), PictureRow(b.Work16, stored),
+              static_cast<size_t>(kMagnifyH - stored + kMagnifyPadRows) * kMagnifyW * sizeof(uint16_t));
+  // Super Eagle: the output pixels no block reaches, in the border colour.
+  if (eagle) {
+    for (int y : {0, 2 * kMagnifyH - 1}) {
+      uint16_t* row = b.Output16.Row(y);
+      std::fill(row, row + b.Output16.Width, border);
+    }
+    b.Output16.Row(1)[0] = border;
   }
 }
 
@@ -186,14 +205,14 @@ void RenderHq(const platform::TFastDIB& picture, const std::array<uint16_t, 256>
               MagnifyBuffers& b) {
   BusyGuard busy(b);
   if (b.Output16.Width != factor * kMagnifyW || b.Output16.Height != factor * kMagnifyH || !b.Output16.Rgb565) {
-    b.Work16.SetSize(kMagnifyW, kMagnifyH + kMagnifyPadRows, true);
+    b.Work16.SetSize(kMagnifyW, kWorkRows, true);
     b.Output16.SetSize(factor * kMagnifyW, factor * kMagnifyH, true);
   }
   PrepareWork16(b, true);
   if (b.SaIPrevFrame.Width > 1) b.SaIPrevFrame.SetSize(1, 1, false);
   b.Filter = MagnifyFilter::Hq;
-  Frame8To16(picture, b.Work16.Pixels.data(), kMagnifyW * 2, palette16);
-  HqMagnify(factor, b.Luts, b.HqWork, b.Work16.Pixels.data(), b.Output16.Pixels.data(), kMagnifyW, kMagnifyH,
+  Frame8To16(picture, PictureRow(b.Work16, 0), kMagnifyW * 2, palette16);
+  HqMagnify(factor, b.Luts, b.HqWork, PictureRow(b.Work16, 0), b.Output16.Pixels.data(), kMagnifyW, kMagnifyH,
             b.Output16.Width);
 }
 

@@ -33,9 +33,10 @@ struct TSurface16 {
   const uint16_t* Row(int y) const { return Pixels.data() + static_cast<size_t>(y) * Width; }
 };
 
-// The picture's size, and the rows below it that the 2xSaI row routine
-// reads (copies of the last row).
-inline constexpr int kMagnifyW = 320, kMagnifyH = 240, kMagnifyPadRows = 3;
+// The picture's size, and the rows above and below it that the 2xSaI row
+// routine reads (copies of the first and of the last row): Work16 and
+// SaIPrevFrame hold the picture from row kMagnifyPadAbove on.
+inline constexpr int kMagnifyW = 320, kMagnifyH = 240, kMagnifyPadAbove = 2, kMagnifyPadRows = 3;
 
 // The four masks of the 2xSaI averages, for RGB555 or RGB565.
 struct SaIMasks {
@@ -83,7 +84,7 @@ struct MagnifyBuffers {
   MagnifyBuffers(const MagnifyBuffers&) = delete;
   MagnifyBuffers& operator=(const MagnifyBuffers&) = delete;
 
-  TSurface16 Work16;        // 320 x 243: the converted picture and the rows below it
+  TSurface16 Work16;        // 320 x 245: the converted picture and the rows above and below it
   TSurface16 SaIPrevFrame;  // the 2xSaI filters' copy of the previous Work16 (1 x 1 otherwise)
   TSurface16 Output16;      // the filters' output
   MagnifyFilter Filter = MagnifyFilter::None;
@@ -126,8 +127,14 @@ void HqShortcutBlock(const HqLuts& luts, int factor, int mask, const std::array<
                      int pitch);
 
 // Each fills Output16 from the 8-bit 320 x 240 picture, looking its pixels
-// up in the 5-6-5 (hq) or 5-5-5 (2xSaI family) colour table. The 2xSaI
-// family paints the outermost output rows in the border colour (RGB555).
+// up in the 5-6-5 (hq) or 5-5-5 (2xSaI family) colour table. Every filter
+// puts the picture where a plain enlargement puts it: the 2xSaI block of
+// picture pixel (x, y) is output pixels (2x, 2y) to (2x + 1, 2y + 1). A
+// Super Eagle block shows the pixel and its neighbours right, below and
+// diagonally (where nothing smooths them), so it lies one output pixel
+// further right and down: (2x + 1, 2y + 1) to (2x + 2, 2y + 2). Super
+// Eagle paints the output pixels no block reaches (the top and bottom rows
+// and the first pixel of row 1) in the border colour (RGB555).
 void RenderHq2x(const platform::TFastDIB& picture, const std::array<uint16_t, 256>& palette16,
                 MagnifyBuffers& b);
 void RenderHq3x(const platform::TFastDIB& picture, const std::array<uint16_t, 256>& palette16,

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -396,7 +398,31 @@ void ShowForm(TForm* form, bool modal) {
   if (runner && (wasRunning || runner->Running())) runner->SetRunning(true);
 }
 
+namespace {
+// While a popup is open (a list dropped down, a menu), Escape is the
+// popup's: offered as a shortcut it is kept from the windows' shortcuts,
+// and the popup closes on the key itself.
+class PopupEscape : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::ShortcutOverride || !QApplication::activePopupWidget()) return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (key->key() != Qt::Key_Escape) return false;
+    key->accept();
+    return true;
+  }
+};
+QPointer<PopupEscape> g_popupEscape;
+}  // namespace
+
 void CloseOnEscape(TForm* form) {
+  if (!g_popupEscape) {
+    g_popupEscape = new PopupEscape(qApp);
+    qApp->installEventFilter(g_popupEscape);
+  }
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), form);
   QObject::connect(escape, &QShortcut::activated, form, &QWidget::close);
 }

@@ -219,7 +219,8 @@ void KeepBoundsOnScreen(QWidget* form, int left, int top, int width, int height)
 void ShowForm(TForm* form, bool modal);
 
 // Escape closes the window, as its Close (or Cancel) button does: for the
-// tool windows and their dialogs.
+// tool windows and their dialogs. With a list dropped down it closes the
+// list only.
 void CloseOnEscape(TForm* form);
 
 // Text of the engine ("\r" line breaks) for Qt.

@@ -231,10 +231,19 @@ TEST(ImportCells, BrightGreyscaleAndSuperSaturate) {
   ConvertOptions o;
   o.Matching = ColourMatching::Threshold;
   o.AllowBright = true;
-  EXPECT_EQ(PairOf(platform::Rgb(0, 0, 0), o, platform::Rgb(0, 201, 0)).Bright, 1);
-  EXPECT_EQ(PairOf(platform::Rgb(0, 0, 0), o, platform::Rgb(200, 200, 200)).Bright, 0);
+  // One channel nearer BRIGHT's 255 than the normal colours' 202 makes the
+  // cell BRIGHT; normal green and almost normal green do not.
+  struct Pixel {
+    uint32_t colour;
+    int bright;
+  };
+  for (const Pixel& p : {Pixel{platform::Rgb(0, 229, 0), 1}, Pixel{platform::Rgb(0, 0, 255), 1},
+                         Pixel{platform::Rgb(240, 240, 240), 1}, Pixel{platform::Rgb(0, 228, 0), 0},
+                         Pixel{platform::Rgb(0, 201, 0), 0}, Pixel{platform::Rgb(202, 0, 0), 0},
+                         Pixel{platform::Rgb(197, 199, 197), 0}, Pixel{platform::Rgb(200, 200, 200), 0}})
+    EXPECT_EQ(PairOf(platform::Rgb(0, 0, 0), o, p.colour).Bright, p.bright) << std::hex << p.colour;
   o.AllowBright = false;
-  EXPECT_EQ(PairOf(platform::Rgb(0, 0, 0), o, platform::Rgb(0, 201, 0)).Bright, 0);
+  EXPECT_EQ(PairOf(platform::Rgb(0, 0, 0), o, platform::Rgb(0, 255, 0)).Bright, 0);
   // Greyscale: black and BRIGHT white whatever the method chose; BRIGHT stays.
   o.Greyscale = true;
   o.AllowBright = true;
@@ -263,7 +272,7 @@ TEST(ImportCells, PreviewShowsBrightCellsBrightAndGreyscaleWhitePlain) {
   ConvertOptions o;
   o.Matching = ColourMatching::Threshold;
   o.AllowBright = true;
-  TFastDIB canvas = Solid(kScrWidth, kScrHeight, platform::Rgb(0, 0, 210));  // blue, BRIGHT
+  TFastDIB canvas = Solid(kScrWidth, kScrHeight, platform::Rgb(0, 0, 240));  // blue, BRIGHT
   ConversionResult r;
   ConvertCanvas(canvas, o, r);
   EXPECT_EQ(r.PixelIndex[0], 1);

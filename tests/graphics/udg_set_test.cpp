@@ -397,11 +397,12 @@ TEST(UdgUndo, StripCommandsAndTheirUndo) {
   EXPECT_EQ(set.GraphicCount, 22);
   EXPECT_EQ(set.GraphicData(4)[0], 0);
   EXPECT_EQ(set.GraphicData(5)[0], 4);
-  EXPECT_EQ(set.FrameCount(), 0) << "the strip layout empties the frames";
+  EXPECT_EQ(set.Frames, (std::vector<UdgFrame>{{0, 5}, {}})) << "the frame follows its graphic";
   EXPECT_EQ(set.StatusText(), " Editing 22 graphic(s) from address 65368-65543");
   ASSERT_TRUE(set.RestoreUndo());
   EXPECT_EQ(set.GraphicCount, 21);
   EXPECT_EQ(set.GraphicData(4)[0], 4);
+  EXPECT_EQ(set.Frames, (std::vector<UdgFrame>{{0, 4}, {}}));
   set.CurrentGraphic = 21;
   ASSERT_TRUE(set.DeleteCurrent());
   EXPECT_EQ(set.CurrentGraphic, 20);
@@ -418,6 +419,75 @@ TEST(UdgUndo, StripCommandsAndTheirUndo) {
   EXPECT_FALSE(one.DeleteCurrent());
   UdgSet full = SetOf(1, 1, Bytes(255, 0));
   EXPECT_FALSE(full.InsertNew());
+}
+
+// What the frames show, by the first byte of each frame's graphic (graphic
+// g of the sets below starts with byte g).
+std::vector<int> FrameMarks(const UdgSet& set) {
+  std::vector<int> marks;
+  for (int i = 0; i < set.FrameCount(); ++i) marks.push_back(set.GraphicData(set.Frames[i].Graphic)[0]);
+  return marks;
+}
+
+// Insert new and Delete keep the frames of the graphics that remain, each
+// showing its graphic under the new number (a deleted graphic's frames go);
+// Undo gives the frames back as they were, or, when frames were added or
+// removed since, moves each back with its graphic.
+TEST(UdgUndo, FramesFollowTheirGraphicsThroughInsertDeleteAndUndo) {
+  const struct Case {
+    const char* what;
+    std::vector<uint16_t> frames;
+    int current;
+    bool insert;
+    // A frame of the current graphic added after the step, and the frames
+    // the undo then leaves (0: none added; undo gives back the frames).
+    std::vector<uint16_t> afterAddedUndo;
+  } cases[] = {
+      {"delete with frames of it", {1, 2, 3, 2, 21}, 2, false, {}},
+      {"insert before a framed graphic", {1, 2, 3, 2, 21}, 2, true, {}},
+      {"delete the first", {1, 2, 1}, 1, false, {}},
+      {"insert before the first", {21, 1}, 1, true, {}},
+      {"delete the last", {21, 20, 21}, 21, false, {}},
+      {"delete, add, undo", {1, 2, 3}, 2, false, {1, 3, 3}},
+      {"insert, add the new one, undo", {1, 2, 3}, 2, true, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    UdgSet set = SetOf(1, 8, Bytes(21 * 8, 0));
+    for (int g = 1; g <= 21; ++g) set.GraphicData(g)[0] = static_cast<uint8_t>(g);
+    set.Frames.clear();
+    for (uint16_t g : c.frames) set.Frames.push_back({0, g});
+    set.Frames.push_back({});
+    const std::vector<UdgFrame> before = set.Frames;
+    std::vector<int> marks = FrameMarks(set);
+    set.CurrentGraphic = c.current;
+    ASSERT_TRUE(c.insert ? set.InsertNew() : set.DeleteCurrent()) << c.what;
+    if (!c.insert) std::erase(marks, c.current);
+    EXPECT_EQ(FrameMarks(set), marks) << c.what;
+    EXPECT_EQ(set.Frames.back(), UdgFrame{}) << c.what;
+    if (!c.afterAddedUndo.empty()) {
+      set.AddFrame();
+      ASSERT_TRUE(set.RestoreUndo()) << c.what;
+      std::vector<UdgFrame> want;
+      for (uint16_t g : c.afterAddedUndo) want.push_back({0, g});
+      want.push_back({});
+      EXPECT_EQ(set.Frames, want) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(set.RestoreUndo()) << c.what;
+    EXPECT_EQ(set.Frames, before) << c.what;
+    // Restoring again (the snapshot stays) leaves the frames where they are.
+    ASSERT_TRUE(set.RestoreUndo()) << c.what;
+    EXPECT_EQ(set.Frames, before) << c.what;
+  }
+  // Another step since: its undo gives back only its own change.
+  UdgSet set = SetOf(1, 8, Bytes(21 * 8, 0));
+  set.CurrentGraphic = 3;
+  set.AddFrame();
+  ASSERT_TRUE(set.DeleteCurrent());
+  set.TransformCurrent(UdgSet::Transform::Invert);
+  ASSERT_TRUE(set.RestoreUndo());
+  EXPECT_EQ(set.GraphicCount, 20);
+  EXPECT_EQ(set.FrameCount(), 0);
 }
 
 TEST(UdgUndo, RestoresTheSizeAndACurrentGraphicPast255) {

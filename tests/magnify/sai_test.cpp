@@ -4,6 +4,7 @@
 // the patterns whose outcome the rules fix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <vector>
@@ -74,24 +75,40 @@ std::array<uint16_t, 4> ModelEagle(const Grid& p) {
   return {Mean({i1, A}), Mean({i1, B}), Mean({i2, C}), Mean({i2, D})};
 }
 
-// The whole output of one frame: source pixel (x, y), x 1 to 320, y 1 to
-// 239, read as one run of pixels (rows below the picture repeat its last
-// row), goes to output columns 2x - 1 and 2x of rows 2y - 1 and 2y, also
-// read as one run; rows 0 and 477 to 479 get the border.
+// Where the block of source pixel (x, y) starts in the output: where a
+// plain enlargement puts the pixel, (2x, 2y), for 2xSaI; one output pixel
+// right and down for Super Eagle, whose blocks show A, B, C and D where
+// nothing smooths them.
+int BlockOffset(bool eagle) { return eagle ? 1 : 0; }
+
+// The whole output of one frame: source pixel (x, y), x 0 to 319, y 0 to
+// 239 (Super Eagle: to 238, its last row falling below the output), read
+// as one run of pixels (two rows above the picture repeat its first row,
+// the rows below it its last), goes to output columns 2x and 2x + 1 of
+// rows 2y and 2y + 1, moved by BlockOffset, also read as one run. Super
+// Eagle's rows 0 and 479 and the first pixel of row 1 get the border.
 std::vector<uint16_t> Model(const std::vector<uint16_t>& frame, bool eagle, uint16_t border) {
-  std::vector<uint16_t> src(static_cast<size_t>(W) * (H + 3));
-  for (size_t i = 0; i < src.size(); ++i) src[i] = frame[std::min<size_t>(i, static_cast<size_t>(W) * H - W + i % W)];
+  constexpr int above = 2;
+  std::vector<uint16_t> src(static_cast<size_t>(W) * (above + H + 3));
+  for (size_t i = 0; i < src.size(); ++i) {
+    const int row = std::clamp(static_cast<int>(i / W) - above, 0, H - 1);
+    src[i] = frame[static_cast<size_t>(row * W) + i % W];
+  }
   std::vector<uint16_t> out(static_cast<size_t>(OW) * OH, 0);
-  for (int y = 1; y < H; ++y)
-    for (int x = 1; x <= W; ++x) {
+  const int k = BlockOffset(eagle);
+  for (int y = 0; y < (eagle ? H - 1 : H); ++y)
+    for (int x = 0; x < W; ++x) {
       Grid p;
       for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) p[r][c] = src[(y - 1 + r) * W + x - 1 + c];
+        for (int c = 0; c < 4; ++c) p[r][c] = src[static_cast<size_t>((above + y - 1 + r) * W + x - 1 + c)];
       const auto b = eagle ? ModelEagle(p) : ModelSaI(p);
-      const size_t o = static_cast<size_t>(2 * y - 1) * OW + 2 * x - 1;
+      const size_t o = static_cast<size_t>(2 * y + k) * OW + 2 * x + k;
       out[o] = b[0], out[o + 1] = b[1], out[o + OW] = b[2], out[o + OW + 1] = b[3];
     }
-  for (int y : {0, OH - 3, OH - 2, OH - 1}) std::fill_n(out.begin() + y * OW, OW, border);
+  if (eagle) {
+    for (int y : {0, OH - 1}) std::fill_n(out.begin() + y * OW, OW, border);
+    out[OW] = border;
+  }
   return out;
 }
 
@@ -189,13 +206,13 @@ TEST_P(SaIFilters, UnchangedGroupsAreSkippedAndChangedOnesRecomputed) {
   f.Set(c, r, static_cast<uint8_t>((f.dib.ScanLine(r)[c] + 1) % 16));
   std::fill(b.Output16.Pixels.begin(), b.Output16.Pixels.end(), kJunk);
   Render(eagle, f, pal, 0, b);
-  // (The groups of the last row write only rows that the border covers.)
-  for (int y = 1; y < H - 1; ++y)
-    for (int x0 = 1; x0 <= W; x0 += 4) {
+  const int k = BlockOffset(eagle);
+  for (int y = 0; y < H - 1; ++y)
+    for (int x0 = 0; x0 < W; x0 += 4) {
       const int changed = r * W + c;
       bool inWindow = false;
       for (int row = y - 1; row <= y + 2; ++row) inWindow |= changed >= row * W + x0 - 1 && changed <= row * W + x0 + 5;
-      const uint16_t tl = b.Output16.Pixels[static_cast<size_t>(2 * y - 1) * OW + 2 * x0 - 1];
+      const uint16_t tl = b.Output16.Pixels[static_cast<size_t>(2 * y + k) * OW + 2 * x0 + k];
       EXPECT_EQ(tl != kJunk, inWindow) << "group of row " << y << " at column " << x0;
     }
 }
@@ -231,8 +248,9 @@ TEST_P(SaIPatterns, GiveTheBlockTheRulesFix) {
   MagnifyBuffers b;
   Render(t.eagle, f, pal, 0, b);
   const auto want = t.block(pal[t.index(100, 100)], pal[t.index(101, 100)], pal[t.index(100, 101)]);
-  const uint16_t* up = b.Output16.Row(199) + 199;
-  const uint16_t* down = b.Output16.Row(200) + 199;
+  const int at = 200 + BlockOffset(t.eagle);
+  const uint16_t* up = b.Output16.Row(at) + at;
+  const uint16_t* down = b.Output16.Row(at + 1) + at;
   EXPECT_EQ((std::array<uint16_t, 4>{up[0], up[1], down[0], down[1]}), want) << t.name;
 }
 

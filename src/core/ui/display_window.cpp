@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <tuple>
 
 #include "files/ui/qt_file_ui.h"
 #include "basic/edit_clipboard.h"
@@ -211,10 +212,18 @@ void TDisplayWindow::SetWindowRegion() {
 
 void TDisplayWindow::SetScale(int percent) {
   holdHundred_ = false;  // a size chosen now stands
-  const auto [w, h] = ImageSizeForScale(percent, imageRect_.width());
-  // The panel is the image plus its 8-pixel margin; the window adds its menu bar.
+  auto [w, h] = ImageSizeForScale(percent, imageRect_.width());
+  // The panel is the image plus its 8-pixel margin; the window adds its
+  // menu bar and its frame. A size too large for the screen is fitted to
+  // it, and the window is kept on the screen as it is at its other
+  // placements.
+  const TRect frame = Bounds();
+  const int aroundW = frame.Width - width() + 8, aroundH = frame.Height - height() + menuBar()->height() + 8;
+  const TRect screen = ScreenRectOf(this);
+  std::tie(w, h) = FitImageToRoom(w, h, screen.Width - aroundW, screen.Height - aroundH, LayoutOptions());
   resize(w + 8, h + 8 + menuBar()->height());
   FormResize();
+  SetBounds(talvoc::KeepFormOnScreen(Bounds(), frame.Left, frame.Top, screen));
 }
 
 void TDisplayWindow::EndStartingUp() {

@@ -131,9 +131,16 @@ TUlaColoursWindow::TUlaColoursWindow(Machine& m, Display& screen)
 }
 
 void TUlaColoursWindow::showEvent(QShowEvent* e) {
+  // Entry 0 selected, and the status line tells of it, as a click on it does.
   SelectedEntry = 0;
+  DescribeSelectedEntry();
   DrawPalette();
   TForm::showEvent(e);
+}
+
+void TUlaColoursWindow::DescribeSelectedEntry() {
+  const int colour = graphics::FindColour(screen_.UlaPlusPalette[static_cast<size_t>(SelectedEntry)]);
+  status_->setText(QString::fromStdString(graphics::EntryText(SelectedEntry, colour)));
 }
 
 void TUlaColoursWindow::DrawPalette() {
@@ -151,8 +158,7 @@ void TUlaColoursWindow::PaletteClicked(int x, int y) {
     screen_.SetUlaPlusColour(m_, SelectedEntry, static_cast<uint8_t>(hit.Index));
   } else if (hit.What == graphics::PaletteHit::Entry) {
     SelectedEntry = hit.Index;
-    const int colour = graphics::FindColour(screen_.UlaPlusPalette[SelectedEntry]);
-    status_->setText(QString::fromStdString(graphics::EntryText(SelectedEntry, colour)));
+    DescribeSelectedEntry();
   } else {
     return;
   }

@@ -70,6 +70,8 @@ class TUlaColoursWindow : public TForm {
   void showEvent(QShowEvent* e) override;
 
  private:
+  // The status line: the selected entry and its colour.
+  void DescribeSelectedEntry();
   void ResetPalette();
   void AddPreset();
   void DeletePreset();

@@ -385,10 +385,11 @@ void TUDGWindow::RenderFrames(bool reset) {
   img5_->update();
 }
 
-void TUDGWindow::LayoutStrip() {
+void TUDGWindow::LayoutStrip(bool newFrames) {
   std::fill(Set.OverlayCells.begin(), Set.OverlayCells.end(), 0);
   SizeStrip();
-  RenderFrames(true);
+  Strip.FrameDropTarget = 0;
+  RenderFrames(newFrames);
   RenderStrip();
 }
 
@@ -506,7 +507,8 @@ void TUDGWindow::MenuItemClick(int tag, QObject*) {
       if (!Set.RestoreUndo()) return;
       // Undo across Insert new, Delete, New or Open brings another size or
       // count back: the strip and the images are sized anew, while the
-      // frames and the overlay, which the snapshot does not hold, stay.
+      // overlay, which the snapshot does not hold, stays, and so do the
+      // frames, but for what the undo of Insert new or Delete gives back.
       if (w != Set.GraphicWidth || h != Set.GraphicHeight || count != Set.GraphicCount) {
         SizeStrip();
         FormResize();
@@ -530,7 +532,7 @@ void TUDGWindow::MenuItemClick(int tag, QObject*) {
     case tInsert:
     case tDelete:
       if (tag == tCut ? Set.Cut() : tag == tInsert ? Set.InsertNew() : Set.DeleteCurrent()) {
-        LayoutStrip();
+        LayoutStrip(false);
         UpdateStatusBar();
         RenderEditor();
         RenderStrip();

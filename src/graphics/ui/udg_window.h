@@ -46,8 +46,10 @@ class TUDGWindow : public TForm {
   void RenderEditor();
   void RenderStrip();
   void RenderFrames(bool reset);
-  // Sizes the strip, empties the overlay and the frames, draws the strip.
-  void LayoutStrip();
+  // Sizes the strip, empties the overlay, draws the strip; a new set also
+  // starts the frames anew (Insert new and Delete keep them: their frames
+  // follow the graphics).
+  void LayoutStrip(bool newFrames = true);
   void FormResize();
   void UpdateStatusBar();
   // The enabled states of the menu items, as each menu opens.

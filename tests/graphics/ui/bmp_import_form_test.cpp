@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <array>
 #include <fstream>
 
 #include "graphics/paint_fixture.h"
@@ -228,6 +229,60 @@ TEST_F(ImportWindow, ExactColoursStayAsTheyAreUnderEveryDitheringMethod) {
   }
 }
 
+// The program's own colours, normal and BRIGHT, in cells of one brightness
+// each: a BRIGHT white band with black lines, a normal white band with
+// normal red stripes, a BRIGHT blue and yellow checker. With Allow BRIGHT,
+// under every dithering method, every pixel keeps its colour, the normal
+// band included; Okay writes cells that show the picture as it is.
+TEST_F(ImportWindow, ExactColoursKeepTheirBrightnessWithAllowBright) {
+  const std::array<uint32_t, 16>& palette = graphics::ImportPalette();
+  platform::TFastDIB picture(256, 192, 24);
+  for (int y = 0; y < 192; ++y)
+    for (int x = 0; x < 256; ++x) {
+      int index;
+      if (y < 64) index = y % 4 == 3 ? 0 : 15;                    // BRIGHT white, black lines
+      else if (y < 128) index = x % 4 < 2 ? 7 : 2;                // white, red stripes
+      else index = (x / 4 + y / 4) % 2 ? 9 : 14;                  // BRIGHT blue and yellow
+      picture.SetPixel(x, y, palette[static_cast<size_t>(index)]);
+    }
+  const std::string path = (dir / "exact.bmp").string();
+  const std::vector<uint8_t> bytes = platform::EncodeBmp24(picture);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  form->TransferFileName = path;
+  form->Button1Click(false);
+  form->show();
+  auto* allowBright = Find<QCheckBox>("CheckBox2");
+  QTest::mouseClick(allowBright, Qt::LeftButton, {}, {8, allowBright->height() / 2});
+  ASSERT_TRUE(form->Importer.AllowBright);
+  auto* dithering = Find<QComboBox>("ComboBox2");
+  for (int m = dithering->count() - 1; m >= 0; --m) {
+    dithering->setCurrentIndex(m);
+    ASSERT_EQ(form->Importer.Dither, m);
+    const platform::TFastDIB& converted = form->Importer.Result.ConvertedImage;
+    int wrong = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < 192; ++y)
+      for (int x = 0; x < 256; ++x)
+        if ((converted.Pixel(x, y) & 0xFFFFFF) != (picture.Pixel(x, y) & 0xFFFFFF) && !wrong++) firstX = x, firstY = y;
+    EXPECT_EQ(wrong, 0) << dithering->itemText(m).toStdString() << ": first at " << firstX << "," << firstY << " shows "
+                        << std::hex << (converted.Pixel(firstX, firstY) & 0xFFFFFF) << " for "
+                        << (picture.Pixel(firstX, firstY) & 0xFFFFFF);
+  }
+  // "None" is the last chosen. The screen written: each cell's INK or
+  // PAPER, BRIGHT as its attribute says, is the picture's colour.
+  QTest::mouseClick(Find<QPushButton>("Button4"), Qt::LeftButton);
+  ASSERT_EQ(written, std::vector<ImageImporter::Written>{ImageImporter::Written::Screen});
+  const graphics::TScrImage& image = bench.image();
+  for (int y = 0; y < 192; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const uint8_t attr = image.CellAttr(x, y);
+      const int colour = (image.Pixel(x, y) ? attr & 7 : (attr >> 3) & 7) + (attr & 64 ? 8 : 0);
+      ASSERT_EQ(palette[static_cast<size_t>(colour)] & 0xFFFFFF, picture.Pixel(x, y) & 0xFFFFFF)
+          << "at " << x << "," << y << ", attribute " << int{attr};
+    }
+  EXPECT_EQ(image.CellAttr(0, 64) & 64, 0) << "the normal band is not BRIGHT";
+}
+
 TEST_F(ImportWindow, OkayWritesTheScreenAsOneUndoStep) {
   form->TransferFileName = WriteBmp("p.bmp", 256, 192, platform::Rgb(0, 0, 0));
   form->Button1Click(false);
@@ -239,6 +294,30 @@ TEST_F(ImportWindow, OkayWritesTheScreenAsOneUndoStep) {
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(bench.image().Attrs[0], 1 << 3);  // black INK on blue PAPER
   EXPECT_EQ(bench.image().Pixel(0, 0), 1);
+}
+
+// Escape while the Dithering list is dropped down closes the list only, as
+// in any other list; the next Escape is Cancel.
+TEST_F(ImportWindow, EscapeOnTheDroppedDownListClosesOnlyTheList) {
+  form->TransferFileName = WriteBmp("p.bmp", 40, 40, platform::Rgb(255, 255, 255));
+  form->Button1Click(false);
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  auto* dithering = Find<QComboBox>("ComboBox2");
+  dithering->setFocus();
+  QTest::keyClick(dithering, Qt::Key_Down, Qt::AltModifier);  // drops the list down
+  QWidget* popup = QApplication::activePopupWidget();
+  ASSERT_TRUE(popup);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus && focus->window() == popup ? focus : popup, Qt::Key_Escape);
+  EXPECT_FALSE(popup->isVisible()) << "the list is closed";
+  EXPECT_TRUE(form->isVisible()) << "the importer stays";
+  EXPECT_EQ(form->Importer.Dither, 0);
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key_Escape);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(written.empty());
 }
 
 TEST_F(ImportWindow, OkayAsSelectionAndCancelAndShowingAgainUnticks) {

@@ -69,7 +69,8 @@ class PaletteWindowTest : public ::testing::Test {
 
 TEST_F(PaletteWindowTest, OpensWithItsTexts) {
   EXPECT_EQ(window->windowTitle(), "Ula64 Palette Editor");
-  EXPECT_EQ(Status(), "Entry: 0 = 122  OUT 48955, 0: OUT 65339, 122");
+  // The status line tells of the entry shown selected, black entry 0.
+  EXPECT_EQ(Status(), "0 > INK 0;  (RGB:000)");
   EXPECT_EQ(window->StartLineBox()->text(), "9990");
   EXPECT_EQ(window->ExportButton()->text(), "Export to Basic");
   EXPECT_EQ(window->CloseButton()->text(), "Close");
@@ -122,14 +123,15 @@ TEST_F(PaletteWindowTest, ClicksOutsideTheGridsChangeNothing) {
   EXPECT_EQ(window->SelectedEntry, 0);
 }
 
-TEST_F(PaletteWindowTest, ShowingAgainSelectsEntryZeroAndKeepsTheStatus) {
+TEST_F(PaletteWindowTest, ShowingAgainSelectsEntryZeroAndTellsOfIt) {
   Press(200, 100);  // entry 30
   EXPECT_EQ(window->SelectedEntry, 30);
-  const QString status = Status();
+  EXPECT_EQ(Status(), "30 > FLASH 0; BRIGHT 1; PAPER 6;  (RGB:000)");
+  display.SetUlaPlusColour(*m, 0, 122);
   window->close();
   window->show();
   EXPECT_EQ(window->SelectedEntry, 0);
-  EXPECT_EQ(Status(), status);
+  EXPECT_EQ(Status(), "0 > INK 0;  (RGB:632)");
 }
 
 TEST_F(PaletteWindowTest, ExportSendsOneLineAndRefusesABadStartLine) {

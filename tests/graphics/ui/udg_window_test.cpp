@@ -455,35 +455,44 @@ TEST_F(UdgWindowTest, AssemblerTextToTheClipboardAndCutByItsKey) {
   EXPECT_EQ(window->StatusLine(), QStringLiteral(" Editing 20 graphic(s) from address 65368-65527"));
 }
 
+// Undo of Insert new or Delete gives the graphics back and keeps the frames
+// and the overlay made since the step, each frame following its graphic
+// back to its old number (a frame of the inserted graphic goes with it).
 TEST_F(UdgWindowTest, UndoOfInsertOrDeleteKeepsTheFramesAndOverlayMadeSince) {
+  using Frames = std::vector<graphics::UdgFrame>;
   for (const bool insert : {false, true}) {
+    window->Set.Frames.assign(1, {});
+    window->RenderFrames(false);
     window->Set.CurrentGraphic = 4;
     const Bytes bytes = window->Set.GraphicBytes;
     const int count = window->Set.GraphicCount;
     const QString status = window->StatusLine();
     QTest::keyClick(window.get(), insert ? Qt::Key_Insert : Qt::Key_Delete, Qt::ShiftModifier);
     ASSERT_EQ(window->Set.GraphicCount, count + (insert ? 1 : -1));
-    // Two frames and the overlay, made after the step.
+    // Two frames and the overlay, made after the step: graphic 4 (the new
+    // empty one, or the old 5) and graphic 6 (the old 5, or the old 7).
     QTest::keyClick(window.get(), Qt::Key_A);
     window->Set.CurrentGraphic = 6;
     QTest::keyClick(window.get(), Qt::Key_A);
     QTest::keyClick(window.get(), Qt::Key_O);
-    const std::vector<graphics::UdgFrame> frames = window->Set.Frames;
     const std::vector<uint16_t> overlay = window->Set.OverlayCells;
-    ASSERT_EQ(window->Set.FrameCount(), 2);
+    ASSERT_EQ(window->Set.Frames, (Frames{{0, 4}, {0, 6}, {}}));
     ASSERT_NE(overlay, std::vector<uint16_t>(overlay.size(), 0));
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(window->Set.GraphicCount, count) << insert;
     EXPECT_EQ(window->Set.GraphicBytes, bytes) << insert;
     EXPECT_EQ(window->Set.CurrentGraphic, 4) << insert;
     EXPECT_EQ(window->StatusLine(), status) << insert;
-    EXPECT_EQ(window->Set.Frames, frames) << insert;
+    const Frames kept = insert ? Frames{{0, 5}, {}} : Frames{{0, 5}, {0, 7}, {}};
+    EXPECT_EQ(window->Set.Frames, kept) << insert;
     EXPECT_EQ(window->Set.OverlayCells, overlay) << insert;
     EXPECT_TRUE(window->Button(21)->isEnabled()) << "the animation can still be played";
-    // The step itself starts the frames anew, as before.
-    QTest::keyClick(window.get(), insert ? Qt::Key_Delete : Qt::Key_Insert, Qt::ShiftModifier);
-    EXPECT_EQ(window->Set.FrameCount(), 0);
+    // The step itself keeps the frames, following their graphics, and its
+    // undo gives them back as they were.
+    QTest::keyClick(window.get(), insert ? Qt::Key_Insert : Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(window->Set.Frames, (insert ? Frames{{0, 6}, {}} : Frames{{0, 4}, {0, 6}, {}})) << insert;
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(window->Set.Frames, kept) << insert;
   }
 }
 
@@ -612,6 +621,77 @@ TEST_F(UdgWindowTest, ThePreviewFitsTheFrameToItsAreaAndTellsTheSizeDrawn) {
   });
   window->Button(21)->click();
   EXPECT_TRUE(shown);
+}
+
+// The editor as a user reaches it, Ctrl+U after a start: the booted
+// machine's UDGs are the letters A to U. A, B and C are made frames with
+// "a"; deleting B (Shift+Del), or inserting a graphic before it
+// (Shift+Ins), leaves the frames of the graphics that remain, each still
+// showing its graphic under its new number, and Ctrl+Z brings the frame
+// strip back as it was.
+class UdgEditorOfTheDesktop : public test::Desktop {
+ protected:
+  TUDGWindow* udg = nullptr;
+
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == udg ? focus : udg, key, modifiers);
+  }
+  void SelectInStrip(int graphic) {
+    const int index = graphic - 1, columns = udg->Set.StripColumns;
+    QTest::mouseClick(udg->StripImage(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(index % columns * 15 + 5, index / columns * 15 + 5));
+  }
+  // The 8 x 8 pictures the film strip shows, as the user sees them, one
+  // for each frame before the empty slot.
+  std::vector<Bytes> ShownFrames() {
+    const QImage strip = udg->FramesImage()->grab().toImage();
+    std::vector<Bytes> frames;
+    for (int i = 0; i < udg->Set.FrameCount(); ++i) {
+      Bytes picture(8, 0);
+      for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+          if ((strip.pixel(16 * i + 4 + c, 10 + r) & 0xFFFFFF) == 0) picture[r] |= static_cast<uint8_t>(0x80 >> c);
+      frames.push_back(picture);
+    }
+    return frames;
+  }
+  Bytes Graphic(int g) { return Bytes(udg->Set.GraphicData(g), udg->Set.GraphicData(g) + 8); }
+};
+
+TEST_F(UdgEditorOfTheDesktop, InsertAndDeleteKeepTheFramesAndUndoBringsTheStripBack) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(Activate());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::ControlModifier);
+  udg = TApplication::Instance().FindAs<TUDGWindow>(QStringLiteral("UDGWindow"));
+  ASSERT_TRUE(udg);
+  ASSERT_TRUE(test::WaitFor([&] { return udg->isVisible(); }));
+  udg->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(udg));
+  const Bytes A = Graphic(1), B = Graphic(2), C = Graphic(3);
+  ASSERT_TRUE(A != B && B != C && A != C);
+  ASSERT_NE(A, Bytes(8, 0));
+  for (int g : {1, 2, 3}) {
+    SelectInStrip(g);
+    Key(Qt::Key_A);
+  }
+  const std::vector<Bytes> abc{A, B, C};
+  ASSERT_EQ(ShownFrames(), abc);
+  for (const bool insert : {false, true}) {
+    const char* step = insert ? "Shift+Ins" : "Shift+Del";
+    SelectInStrip(2);
+    Key(insert ? Qt::Key_Insert : Qt::Key_Delete, Qt::ShiftModifier);
+    ASSERT_EQ(udg->Set.GraphicCount, insert ? 22 : 20) << step;
+    EXPECT_EQ(ShownFrames(), insert ? abc : (std::vector<Bytes>{A, C})) << step;
+    EXPECT_EQ(udg->Button(21)->isEnabled(), true) << step << ": the animation can be played";
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(udg->Set.GraphicCount, 21) << step;
+    EXPECT_EQ(Graphic(2), B) << step;
+    EXPECT_EQ(udg->Set.Frames, (std::vector<graphics::UdgFrame>{{0, 1}, {0, 2}, {0, 3}, {0, 0}})) << step;
+    EXPECT_EQ(ShownFrames(), abc) << step << ", then Ctrl+Z";
+  }
+  udg->close();
 }
 
 }  // namespace

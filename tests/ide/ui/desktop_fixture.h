@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -41,6 +43,27 @@ inline QApplication& EnsureApp() {
     return a;
   }();
   return *app;
+}
+
+// The offscreen platform's screen of that name ("Desk" 1600 x 1200, "Wide"
+// 2560 x 1600: test_environment.cpp), or null.
+inline QScreen* ScreenNamed(const QString& name) {
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen->name() == name) return screen;
+  return nullptr;
+}
+
+// Moves a window onto a screen as the user drags it there: its frame's
+// corner 40 pixels in from the screen's. True once it is on that screen.
+inline bool MoveToScreen(QWidget* window, QScreen* screen) {
+  window->move(screen->availableGeometry().topLeft() + QPoint(40, 40));
+  QElapsedTimer t;
+  t.start();
+  while (window->screen() != screen) {
+    if (t.elapsed() > 5000) return false;
+    QTest::qWait(5);
+  }
+  return true;
 }
 
 class RecordingQtUi : public ui::QtFileUi {

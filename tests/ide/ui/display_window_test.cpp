@@ -108,6 +108,10 @@ TEST_F(Desktop, ZoomSizesAndScalingMethods) {
 TEST_F(Desktop, EverySizeItemShowsItsSizeWholeAndFiltered) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Boot());
+  // On a screen that holds the largest size.
+  QScreen* wide = ScreenNamed("Wide");
+  ASSERT_TRUE(wide);
+  ASSERT_TRUE(MoveToScreen(&Display(), wide));
   // Hq2x in the Options dialog, which ticks the aspect and integer scaling.
   settings.Opt_RenderMethod = rmHq;
   settings.Opt_IntegerScaling = settings.Opt_MaintainAspect = true;
@@ -155,6 +159,50 @@ TEST_F(Desktop, EverySizeItemShowsItsSizeWholeAndFiltered) {
   emit Display().Menu("WindowSize1")->aboutToShow();
   EXPECT_EQ(Display().Item("Custom1")->text().toStdString(), "Custom Size (1280x960)");
   EXPECT_TRUE(Display().Item("Custom1")->isChecked());
+}
+
+// On a desktop of 1600 x 1200, 600 % is more than the screen holds: the
+// window is fitted to the screen, its picture as large as fits there (for
+// the magnifiers a whole multiple of the picture: 400 %). A size that fits
+// but would run off the screen where the window stands moves the window
+// onto the screen, as its other placements do.
+TEST_F(Desktop, ASizeTooLargeForTheScreenIsFittedToIt) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  QScreen* desk = ScreenNamed("Desk");
+  ASSERT_TRUE(desk);
+  ASSERT_TRUE(MoveToScreen(&Display(), desk));
+  const QRect room = desk->availableGeometry();
+  const auto shown = [&](QSize size) { return WaitFor([&] { return Display().Picture().size() == size; }); };
+  for (const int method : {rmStretch, rmHq}) {
+    settings.Opt_RenderMethod = method;
+    Display().Item("N6001920x14401")->trigger();
+    const QRect frame = Display().frameGeometry();
+    const QSize image = Display().ImageRect().size();
+    ASSERT_TRUE(shown(image)) << method;
+    EXPECT_TRUE(room.contains(frame)) << method << ": " << frame.x() << "," << frame.y() << " " << frame.width()
+                                      << "x" << frame.height();
+    EXPECT_TRUE(Display().centralWidget()->rect().contains(Display().ImageRect())) << method << ": the picture whole";
+    if (method == rmHq) {
+      EXPECT_EQ(image, QSize(1280, 960));
+    } else {
+      EXPECT_LT(std::abs(image.width() * 3 - image.height() * 4), 4) << image.width() << "x" << image.height();
+      EXPECT_TRUE(frame.width() >= room.width() - 2 || frame.height() >= room.height() - 2)
+          << "as large as fits: " << frame.width() << "x" << frame.height();
+    }
+  }
+  // 200 % with the window near the screen's right and bottom edges (the
+  // wide screen to the right does not count: the window stays on its own).
+  settings.Opt_RenderMethod = rmStretch;
+  Display().Item("N100320x2401")->trigger();
+  ASSERT_TRUE(shown(QSize(320, 240)));
+  Display().move(room.right() - 300, room.bottom() - 300);
+  ASSERT_TRUE(WaitFor([&] { return Display().frameGeometry().topLeft() == room.bottomRight() - QPoint(300, 300); }));
+  Display().Item("N200640x4801")->trigger();
+  ASSERT_TRUE(shown(QSize(640, 480)));
+  ASSERT_TRUE(WaitFor([&] { return room.contains(Display().frameGeometry()); }))
+      << Display().frameGeometry().x() << "," << Display().frameGeometry().y();
+  EXPECT_EQ(Display().ImageRect().size(), QSize(640, 480));
 }
 
 TEST_F(Desktop, AStartWithoutAGoodStoredSizeShowsThePictureAtAHundredPercent) {

@@ -1,5 +1,7 @@
-// The palette editor opened from the Tools menu: its exported line goes
-// through Add Program Lines into the program.
+// The palette editor opened from the Tools menu: its status line as it
+// opens, and its exported line going through Add Program Lines into the
+// program.
+#include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -47,6 +49,37 @@ TEST_F(PaletteEditor, ToolsCommandOpensItAndExportMergesTheLine) {
   std::string listed = "30 RESTORE 30: FOR F=0 TO 63: READ A: OUT 48955,F: OUT 65339,A: NEXT F: DATA 0,0,28";
   for (int e = 3; e < 64; ++e) listed += ",0";
   EXPECT_EQ(ide::ProgramListingText(M()), listed + "\r");
+  window->close();
+}
+
+// Opened from the Tools menu, the editor shows entry 0 selected, and its
+// status line tells of that entry and its colour; so again after another
+// entry was chosen and the window closed and opened.
+TEST_F(PaletteEditor, OpensWithTheStatusOfTheEntryItShowsSelected) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  QAction* item = Main().Item(QStringLiteral("UlaPlusPalette1"));
+  ASSERT_TRUE(item);
+  item->trigger();
+  auto* window = ui::TApplication::Instance().FindAs<ui::TUlaColoursWindow>("UlaColoursWindow");
+  ASSERT_TRUE(window && window->isVisible());
+  talvoc::Display& screen = Main().Emu().Zx().Screen;
+  const auto describes = [&](int entry) {
+    return graphics::EntryText(entry, graphics::FindColour(screen.UlaPlusPalette[static_cast<size_t>(entry)]));
+  };
+  EXPECT_EQ(window->SelectedEntry, 0);
+  EXPECT_EQ(window->StatusLine()->text().toStdString(), describes(0));
+  EXPECT_EQ(describes(0), "0 > INK 0;  (RGB:000)") << "entry 0 is black on a fresh start";
+  // Entry 30 given colour 122, then the window closed and opened again.
+  QTest::mouseClick(window->Picture(), Qt::LeftButton, Qt::NoModifier, QPoint(6 * 32 + 10, 3 * 32 + 10));
+  QTest::mouseClick(window->Picture(), Qt::LeftButton, Qt::NoModifier, QPoint(303 + 16 * 10 + 5, 16 * 7 + 5));
+  ASSERT_EQ(screen.UlaPlusColours[30], 122);
+  screen.SetUlaPlusColour(M(), 0, 28);  // and entry 0 red, as a program's OUT makes it
+  window->close();
+  item->trigger();
+  ASSERT_TRUE(window->isVisible());
+  EXPECT_EQ(window->SelectedEntry, 0);
+  EXPECT_EQ(window->StatusLine()->text().toStdString(), "0 > INK 0;  (RGB:700)");
   window->close();
 }
 
