@@ -253,6 +253,7 @@ void CreateLaterForms(TTalvoOutput& mainWindow) {
     app.RegisterMaker(QString::fromLatin1(name), [name, main] { return MakeLaterForm(name, main); });
   if (auto* display = app.MadeAs<TDisplayWindow>(QStringLiteral("DisplayWindow")))
     display->OpenHelp = [main](const std::string& page) { main->Commands->ShowHelp(page); };
+  ShowConsoleWhenWanted(*main);
 }
 
 void DestroyForms() {
