@@ -442,6 +442,7 @@ void TTalvoOutput::FormShow() {
                    std::filesystem::path(settings_.Opt_EditorFontFolder) / settings_.Opt_EditorFontFilename, true, ui_);
   }
   emu_->InitSound(soundOutput_, clickPlayer_);
+  LoadPrinterPaper();
 
   SetSyntaxHelper();
   bool restored = false;
@@ -482,6 +483,17 @@ void TTalvoOutput::FormShow() {
     QTimer::singleShot(0, this, [this] {
       if (!closed_ && !ShuttingDown && !Running()) bench_->ReturnToEditor(emu_->M());
     });
+}
+
+void TTalvoOutput::LoadPrinterPaper() {
+  // The paper kept from the last run is the printer's from the start,
+  // whether or not its window is ever made (with the options just read).
+  ZXPrinter& printer = emu_->Zx().Devices->Printer;
+  printer.ResetPaper(true);
+  if (!printer.PaperFileUnread().empty())
+    ui_.ShowMessage("Could not read the printer paper\r" + printer.PaperFile().string() + "\r- " +
+                        printer.PaperFileUnread() + ". It is kept as it is.",
+                    "File Error", MessageIcon::Warning);
 }
 
 void TTalvoOutput::ShowWindows() {
@@ -1150,6 +1162,9 @@ bool TTalvoOutput::FormClose() {
                  SettingsFilePath(), ui_);
     // A session that cannot be written is said in a box; the shut-down goes on.
     Commands->SaveSession(TMainCommands::SessionFile());
+    // The paper is kept for the next run (or its file removed when saving it
+    // is off).
+    emu_->Zx().Devices->Printer.SavePaperFile();
   }
   closed_ = true;
   pumpTimer_.stop();
