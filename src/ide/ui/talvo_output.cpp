@@ -1145,8 +1145,9 @@ void TTalvoOutput::closeEvent(QCloseEvent* e) {
 
 bool TTalvoOutput::FormClose() {
   if (!StartFailed && !Commands->AskSaveChanges()) return false;
-  // Every modified assembler source is asked about; Cancel keeps the program open.
-  if (auto* sources = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
+  // Every modified assembler source is asked about; Cancel keeps the program
+  // open. An assembler window never made has none.
+  if (auto* sources = TApplication::Instance().MadeAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
       !StartFailed && sources && !sources->CloseAllAsmFiles())
     return false;
   if (!StartFailed)
@@ -1154,10 +1155,11 @@ bool TTalvoOutput::FormClose() {
       if (!ask()) return false;
   ShuttingDown = true;
   if (!StartFailed) {
-    // A window never shown nor placed has no place to keep: next time it
-    // opens beside the window it comes from.
+    // Only a window shown in this run has a place to keep: one never shown
+    // leaves the place the settings hold as it was (or, with none, opens
+    // next time beside the window it comes from).
     for (TForm* form : TApplication::Instance().Forms())
-      if (form->HasPlace()) settings_.SetWindowPlacement(form->Name().toStdString(), form->Placement());
+      if (form->ShownOnce()) settings_.SetWindowPlacement(form->Name().toStdString(), form->Placement());
     SaveSettings(settings_, {Project.ProjectName, Project.ProjectFileName, Project.LastFileOpened},
                  SettingsFilePath(), ui_);
     // A session that cannot be written is said in a box; the shut-down goes on.
