@@ -31,7 +31,7 @@ void ConsoleDevice::DataWrite(uint8_t value) {
   const auto begin = ConsoleBuffer.begin() + 1;
   InputText.assign(begin, std::find(begin, ConsoleBuffer.end(), 0));
   view_->InputChanged();
-  view_->ShowConsole();
+  if (WindowWanted) WindowWanted();
 }
 
 uint8_t ConsoleDevice::DataRead() const {

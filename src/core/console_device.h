@@ -5,12 +5,15 @@
 //
 // The device keeps the model of its window: the 256-byte buffer shared by
 // the ports and the input box (byte 0 the index, 1-255 the line), the text
-// the input box shows, the log lines and the "Trim" choice. The window is a
-// view of it and hears about changes through ConsoleView.
+// the input box shows, the log lines and the "Trim" choice, whether or not
+// the window has been made. The window is a view of it and hears about
+// changes through ConsoleView; the device asks for the window when a
+// character arrives (WindowWanted).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +26,6 @@ class ConsoleView {
   virtual ~ConsoleView() = default;
   virtual void InputChanged() {}  // InputText changed
   virtual void LogChanged() {}    // a line was added to the log or it was emptied
-  virtual void ShowConsole() {}   // a character arrived: show the window (not modal)
 };
 
 class ConsoleDevice {
@@ -46,6 +48,9 @@ class ConsoleDevice {
   void ClearLog();
 
   void SetView(ConsoleView* view) { view_ = view ? view : &nullView_; }
+  // A character arrived: the window is to be shown (not modal), made first
+  // when it has not been. Called inside the frame loop, at every character.
+  std::function<void()> WindowWanted;
 
   std::array<uint8_t, 256> ConsoleBuffer{};
   std::string InputText;          // what the input box shows

@@ -92,6 +92,8 @@ class TForm : public QMainWindow {
   // The window has a place: one stored in the settings, one given by the
   // program (centred, kept on the screen), or where it was last shown.
   bool HasPlace() const { return framed_ || testAttribute(Qt::WA_Moved); }
+  // Shown at least once since it was made.
+  bool ShownOnce() const { return framed_; }
 
   // --- Models followed ----------------------------------------------------------------------
   // Keeps a subscription to a model's observers for as long as the window

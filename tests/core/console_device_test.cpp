@@ -11,10 +11,9 @@ using namespace talvoc;
 namespace {
 
 struct RecordingView : ConsoleView {
-  int inputs = 0, logs = 0, shows = 0;
+  int inputs = 0, logs = 0;
   void InputChanged() override { ++inputs; }
   void LogChanged() override { ++logs; }
-  void ShowConsole() override { ++shows; }
 };
 
 void WriteLine(ConsoleDevice& c, const std::string& text) {
@@ -28,10 +27,12 @@ TEST(ConsoleDevice, ProgramWritesALineAndClosesItIntoTheLog) {
   ConsoleDevice c;
   RecordingView view;
   c.SetView(&view);
+  int wanted = 0;  // the device asks for its window at every character
+  c.WindowWanted = [&] { ++wanted; };
   WriteLine(c, "  HELLO\x01 ");
   EXPECT_EQ(c.InputText, "  HELLO\x01 ");
   EXPECT_EQ(c.ConsoleBuffer[0], 9);
-  EXPECT_EQ(view.shows, 9);
+  EXPECT_EQ(wanted, 9);
   c.ControlWrite(0xFF);
   ASSERT_EQ(c.Log.size(), 1u);
   EXPECT_EQ(c.Log[0], "HELLO");  // trimmed: blanks and control characters

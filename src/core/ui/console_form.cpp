@@ -65,6 +65,9 @@ TConsoleOutForm::TConsoleOutForm(ConsoleDevice& console) : TForm("ConsoleOutForm
   });
   connect(trim_, &QCheckBox::toggled, this, [this](bool on) { console_.Trim = on; });
   console_.SetView(this);
+  // The line and the log written before the window was made.
+  pending_ = kInput | kLog;
+  UpdateFromDevice();
 }
 
 TConsoleOutForm::~TConsoleOutForm() { console_.SetView(nullptr); }
@@ -89,7 +92,6 @@ void TConsoleOutForm::UpdateFromDevice() {
     }
     for (; logShown_ < console_.Log.size(); ++logShown_) memo_->appendPlainText(ToQt(console_.Log[logShown_]));
   }
-  if ((what & kShow) && isHidden()) ShowForm(this, false);
 }
 
 void TConsoleOutForm::ShowFromMenu(bool addonOn) {

@@ -2,8 +2,9 @@
 // writes (and the user's input box, which the program reads back), the log
 // of closed lines with its "Trim" choice, and buttons to clear either.
 //
-// The device tells the window of changes from inside the frame loop; the
-// window updates its widgets once the frame has ended.
+// The window shows what the device holds when it is made; the device tells
+// it of changes from inside the frame loop, and the window updates its
+// widgets once the frame has ended.
 #pragma once
 
 #include "core/console_device.h"
@@ -33,12 +34,11 @@ class TConsoleOutForm : public TForm, public ConsoleView {
   // ConsoleView: called inside the frame loop.
   void InputChanged() override { Queue(kInput); }
   void LogChanged() override { Queue(kLog); }
-  void ShowConsole() override { Queue(kShow); }
   // Brings the widgets up to date now (the queued update after a frame).
   void UpdateFromDevice();
 
  private:
-  enum Pending { kInput = 1, kLog = 2, kShow = 4 };
+  enum Pending { kInput = 1, kLog = 2 };
   void Queue(int what);
 
   ConsoleDevice& console_;

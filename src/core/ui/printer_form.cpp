@@ -65,6 +65,8 @@ TPrinterForm::TPrinterForm(ZXPrinter& printer, const Machine& m, const std::arra
   image_ = new TPaperImage(*this, panel);
   scrollBar_ = new QScrollBar(Qt::Vertical, panel);
   scrollBar_->setObjectName("PaperScrollBar");
+  // Empty until the paper's rows are known: the view opens at the paper's end.
+  scrollBar_->setRange(0, 0);
   paper->addWidget(image_);
   paper->addWidget(scrollBar_);
   outer->addLayout(paper, 1);
@@ -115,22 +117,14 @@ TPrinterForm::TPrinterForm(ZXPrinter& printer, const Machine& m, const std::arra
   setMaximumWidth(width);
   resize(width, 420);
 
-  printer_.ResetPaper(true);
-  if (!printer_.PaperFileUnread().empty())
-    ui_.ShowMessage("Could not read the printer paper\r" + printer_.PaperFile().string() + "\r- " +
-                        printer_.PaperFileUnread() + ". It is kept as it is.",
-                    "File Error", MessageIcon::Warning);
+  // The paper as the printer holds it (kept from the last run, and what was
+  // printed before this window was made).
   printer_.TakePaperChanged();
   printer_.SetView(this);
   ViewResized(image_->height());
 }
 
-TPrinterForm::~TPrinterForm() {
-  // The paper is kept for the next run (or its file removed when saving it
-  // is off).
-  printer_.SetView(nullptr);
-  printer_.SavePaperFile();
-}
+TPrinterForm::~TPrinterForm() { printer_.SetView(nullptr); }
 
 int TPrinterForm::ScrollPosition() const { return scrollBar_->value(); }
 

@@ -2,7 +2,8 @@
 // by rows, with buttons to print it, clear it (saving it as a bitmap first
 // when wanted), feed a row and copy the Spectrum screen onto it.
 //
-// The printer is attached while this window shows. The printer tells the
+// The paper is the printer's own, there whether or not this window has been
+// made; the printer is attached while this window shows. The printer tells the
 // window of new dots from inside the frame loop; the window only notes that
 // and repaints once the frame has ended.
 #pragma once

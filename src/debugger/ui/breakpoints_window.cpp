@@ -257,9 +257,14 @@ int TBreakpointsWindow::ToggleBreakpoint(int line, int statement) {
   return slot;
 }
 
+TBPProperties* TBreakpointsWindow::Dialog() {
+  return TApplication::Instance().FindAs<TBPProperties>(QStringLiteral("BPProperties"));
+}
+
 void TBreakpointsWindow::AddBreakpoint1Click(bool atCursor) {
-  if (!props_) return;
-  CentreFormAt(props_, QCursor::pos().x(), QCursor::pos().y());
+  TBPProperties* props = Dialog();
+  if (!props) return;
+  CentreFormAt(props, QCursor::pos().x(), QCursor::pos().y());
   int slot = 0;
   bool created = false;
   if (atCursor) {
@@ -278,11 +283,11 @@ void TBreakpointsWindow::AddBreakpoint1Click(bool atCursor) {
     Warn(debugger::kBreakpointsFull);
     return;
   }
-  props_->LoadBreakpoint(slot);
-  props_->setWindowTitle(QStringLiteral("Add Breakpoint"));
-  props_->Cancelled = true;
-  ShowDialog(*props_);
-  if (!props_->Cancelled) {
+  props->LoadBreakpoint(slot);
+  props->setWindowTitle(QStringLiteral("Add Breakpoint"));
+  props->Cancelled = true;
+  ShowDialog(*props);
+  if (!props->Cancelled) {
     if (hooks_.DrawListing) hooks_.DrawListing();
   } else if (created) {
     dbg_.Breakpoints.FreeSlot(slot);
@@ -301,11 +306,12 @@ void TBreakpointsWindow::DeleteSelected() {
 
 void TBreakpointsWindow::PropertiesSelected() {
   const int slot = SelectedSlot();
-  if (slot <= 0 || !props_) return;
-  CentreFormAt(props_, QCursor::pos().x(), QCursor::pos().y());
-  props_->LoadBreakpoint(slot);
-  props_->setWindowTitle(QStringLiteral("Breakpoint Properties"));
-  ShowDialog(*props_);
+  TBPProperties* props = slot > 0 ? Dialog() : nullptr;
+  if (!props) return;
+  CentreFormAt(props, QCursor::pos().x(), QCursor::pos().y());
+  props->LoadBreakpoint(slot);
+  props->setWindowTitle(QStringLiteral("Breakpoint Properties"));
+  ShowDialog(*props);
   UpdateBreakpointList();
   if (hooks_.DrawListing) hooks_.DrawListing();
 }

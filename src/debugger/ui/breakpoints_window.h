@@ -83,8 +83,9 @@ class TBreakpointsWindow : public TCheckListForm {
 
  public:
   TBreakpointsWindow(debugger::BasicDebugger& dbg, Machine& m, ListingHooks hooks);
-  // The properties dialog (made after this window).
-  void SetDialog(TBPProperties* props) { props_ = props; }
+  // The properties dialog, asked of the window registry when a command
+  // needs it (made then, the first time).
+  static TBPProperties* Dialog();
 
   // Adds at an empty statement or deletes the breakpoint there; the new
   // slot or -1.
@@ -114,7 +115,6 @@ class TBreakpointsWindow : public TCheckListForm {
 
   debugger::BasicDebugger& dbg_;
   Machine& m_;
-  TBPProperties* props_ = nullptr;
   ListingHooks hooks_;
   QTimer repaint_;
   uint64_t shownVersion_ = 0;

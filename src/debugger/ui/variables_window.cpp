@@ -144,7 +144,7 @@ void TSpecialVarsWindow::ApplyRow() {
     LastMessage.clear();
     rows_->item(editRow_)->setText(Q(edit_.Rows()[editRow_]));
     rowEdit_->setText(Q(edit_.Rows()[editRow_]));
-    if (VariablesChanged) VariablesChanged();
+    dbg_.VariablesChanged.Notify();
   }
   rowEdit_->selectAll();
   rowEdit_->setFocus();
@@ -158,7 +158,7 @@ void TSpecialVarsWindow::ApplyField(int which) {
     Refuse(d);
   else
     LastMessage.clear();
-  if (VariablesChanged) VariablesChanged();
+  dbg_.VariablesChanged.Notify();
   field->selectAll();
 }
 
@@ -189,7 +189,7 @@ void TSpecialVarsWindow::Cancel() {
 }
 
 void TSpecialVarsWindow::closeEvent(QCloseEvent* e) {
-  if (VariablesChanged) VariablesChanged();
+  dbg_.VariablesChanged.Notify();
   TForm::closeEvent(e);
 }
 
@@ -244,9 +244,8 @@ TVariablesWindow::TVariablesWindow(debugger::BasicDebugger& dbg, Machine& m)
   }));
 }
 
-void TVariablesWindow::SetSpecialEditor(TSpecialVarsWindow* special) {
-  special_ = special;
-  if (special_) special_->VariablesChanged = [this] { UpdateVarsList(); };
+TSpecialVarsWindow* TVariablesWindow::SpecialEditor() {
+  return TApplication::Instance().FindAs<TSpecialVarsWindow>(QStringLiteral("SpecialVarsWindow"));
 }
 
 void TVariablesWindow::showEvent(QShowEvent* e) {
@@ -297,7 +296,10 @@ void TVariablesWindow::UpdateCommands() {
 void TVariablesWindow::SetRunning(bool running) {
   running_ = running;
   UpdateCommands();
-  if (running && special_ && special_->isVisible()) special_->close();
+  if (!running) return;
+  if (auto* special = TApplication::Instance().MadeAs<TSpecialVarsWindow>(QStringLiteral("SpecialVarsWindow"));
+      special && special->isVisible())
+    special->close();
 }
 
 void TVariablesWindow::WatchVariable(int row) {
@@ -308,7 +310,6 @@ void TVariablesWindow::WatchVariable(int row) {
 }
 
 void TVariablesWindow::EditVariable(int row) {
-  if (special_) CentreFormAt(special_, QCursor::pos().x(), QCursor::pos().y());
   if (row < 0) row = SelectedRow();
   if (row < 0 || row >= static_cast<int>(rows_.size())) return;
   const debugger::VariableRow v = rows_[row];
@@ -335,10 +336,13 @@ void TVariablesWindow::EditVariable(int row) {
     }
     case basic::VarKind::NumberArray:
     case basic::VarKind::CharArray:
-      if (special_ && special_->EditArray(v.Address)) ShowSpecial(*special_);
-      break;
     case basic::VarKind::ForLoop:
-      if (special_ && special_->EditFORVariable(v.Address)) ShowSpecial(*special_);
+      if (TSpecialVarsWindow* special = SpecialEditor()) {
+        CentreFormAt(special, QCursor::pos().x(), QCursor::pos().y());
+        const bool loaded =
+            v.Kind == basic::VarKind::ForLoop ? special->EditFORVariable(v.Address) : special->EditArray(v.Address);
+        if (loaded) ShowSpecial(*special);
+      }
       break;
   }
   dbg_.UpdateWatches(m_);

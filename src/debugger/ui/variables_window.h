@@ -52,7 +52,6 @@ class TSpecialVarsWindow : public TForm {
   QLineEdit* RowEdit() const { return rowEdit_; }
   QLineEdit* Field(int which) const { return fields_[which - 1]; }
   QGroupBox* Group() const { return group_; }
-  std::function<void()> VariablesChanged;
   std::string LastMessage;
 
  protected:
@@ -80,8 +79,9 @@ class TVariablesWindow : public TForm {
 
  public:
   TVariablesWindow(debugger::BasicDebugger& dbg, Machine& m);
-  // The special editor (made after this window).
-  void SetSpecialEditor(TSpecialVarsWindow* special);
+  // The special editor, asked of the window registry when an array or a
+  // FOR variable is edited (made then, the first time).
+  static TSpecialVarsWindow* SpecialEditor();
 
   void UpdateVarsList();
   bool VarExists(std::string_view name) const { return names_.Exists(name); }
@@ -110,7 +110,6 @@ class TVariablesWindow : public TForm {
 
   debugger::BasicDebugger& dbg_;
   Machine& m_;
-  TSpecialVarsWindow* special_ = nullptr;
   std::vector<debugger::VariableRow> rows_;
   debugger::VariableNames names_;
   QTreeWidget* list_;

@@ -238,19 +238,24 @@ void TWatchWindow::BoxChanged(QTreeWidgetItem* item, int slot, bool enabled) {
   UpdateWatchRow(List()->indexOfTopLevelItem(item) + 1);
 }
 
+TWatchProperties* TWatchWindow::Dialog() {
+  return TApplication::Instance().FindAs<TWatchProperties>(QStringLiteral("WatchProperties"));
+}
+
 void TWatchWindow::AddWatch1Click() {
-  if (!props_) return;
-  CentreFormAt(props_, QCursor::pos().x(), QCursor::pos().y());
+  TWatchProperties* props = Dialog();
+  if (!props) return;
+  CentreFormAt(props, QCursor::pos().x(), QCursor::pos().y());
   const int slot = dbg_.Watches.AddWatch(true, debugger::wtExpression, 0, 0, 0, "", "", false);
   if (slot < 0) {
     CurrentFileUi().ShowMessage(debugger::kWatchesFull, "Watch List", MessageIcon::Warning);
     return;
   }
-  props_->LoadWatch(slot);
-  props_->setWindowTitle(QStringLiteral("Add Watch"));
-  props_->Accepted = false;
-  ShowDialog(*props_);
-  if (!props_->Accepted) dbg_.Watches.Delete(slot);
+  props->LoadWatch(slot);
+  props->setWindowTitle(QStringLiteral("Add Watch"));
+  props->Accepted = false;
+  ShowDialog(*props);
+  if (!props->Accepted) dbg_.Watches.Delete(slot);
   UpdateWatchList();
 }
 
@@ -263,12 +268,12 @@ void TWatchWindow::DeleteSelected() {
 
 void TWatchWindow::PropertiesSelected() {
   const int slot = SelectedSlot();
-  if (!props_) return;
-  CentreFormAt(props_, QCursor::pos().x(), QCursor::pos().y());
-  if (slot < 0) return;
-  props_->LoadWatch(slot);
-  props_->setWindowTitle(QStringLiteral("Watch Properties"));
-  ShowDialog(*props_);
+  TWatchProperties* props = slot >= 0 ? Dialog() : nullptr;
+  if (!props) return;
+  CentreFormAt(props, QCursor::pos().x(), QCursor::pos().y());
+  props->LoadWatch(slot);
+  props->setWindowTitle(QStringLiteral("Watch Properties"));
+  ShowDialog(*props);
   UpdateWatchList();
 }
 

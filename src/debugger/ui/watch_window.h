@@ -73,8 +73,9 @@ class TWatchWindow : public TCheckListForm {
 
  public:
   TWatchWindow(debugger::BasicDebugger& dbg, Machine& m);
-  // The properties dialog (made after this window).
-  void SetDialog(TWatchProperties* props) { props_ = props; }
+  // The properties dialog, asked of the window registry when a command
+  // needs it (made then, the first time).
+  static TWatchProperties* Dialog();
 
   void AddWatch1Click();
   void UpdateWatchList();
@@ -99,7 +100,6 @@ class TWatchWindow : public TCheckListForm {
 
   debugger::BasicDebugger& dbg_;
   Machine& m_;
-  TWatchProperties* props_ = nullptr;
   QTimer repaint_;
   uint64_t shownVersion_ = 0;
 };

@@ -141,7 +141,7 @@ class TScrPaintForm::Services : public graphics::PaintServices {
   void RefreshNavigator(graphics::ScrPaint& paint) override {
     f_.navigator_.RefreshNavigator(paint);
     if (f_.thumbnail_) f_.thumbnail_->update();
-    if (auto* nav = TApplication::Instance().FindAs<TScrPreviewForm>(QStringLiteral("ScrPreviewForm"));
+    if (auto* nav = TApplication::Instance().MadeAs<TScrPreviewForm>(QStringLiteral("ScrPreviewForm"));
         nav && nav->isVisible())
       nav->Refresh();
   }
@@ -302,6 +302,18 @@ TScrPaintForm::TScrPaintForm(Spectrum& zx, Settings& settings, FileUi& ui)
   tools_ = std::make_unique<graphics::PaintTools>(*paint_, *view_);
   text_ = std::make_unique<graphics::TextTool>(*paint_);
   text_->WindowsFontName = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family().toStdString();
+  text_->DrawDesktopText = DrawDesktopText;
+  // The Text tool: a click places the Create Text window (asked of the window
+  // registry, made the first time), a drag moves the text.
+  tools_->PlaceText = [this](Point image, Point viewBelow) { PlaceTextWindow(image, viewBelow); };
+  tools_->MoveText = [this](Point image) {
+    text_->TextX = image.X, text_->TextY = image.Y;
+    text_->RenderTextToImage();
+  };
+  tools_->CloseText = [] {
+    if (TForm* text = TApplication::Instance().Made(QStringLiteral("TextForm")); text && text->isVisible()) text->close();
+  };
+  tools_->TextPoint = [this] { return Point{text_->TextX, text_->TextY}; };
   tools_->ColoursChanged = [this] { DrawColourPanel(); };
   setWindowTitle(QStringLiteral("ZOVODO$ Vavivevi"));
   BuildMenus();
@@ -1117,9 +1129,21 @@ void TScrPaintForm::showEvent(QShowEvent* e) {
   timer_.start();
 }
 
+void TScrPaintForm::PlaceTextWindow(Point image, Point viewBelow) {
+  TForm* window = TApplication::Instance().Find(QStringLiteral("TextForm"));
+  if (!window) return;
+  text_->TextX = image.X, text_->TextY = image.Y;
+  EnableToolButtons(false);
+  // Its top-left corner at the view point given, below the click.
+  const graphics::PaintView& v = *view_;
+  QWidget* port = area_->viewport();
+  window->move(port->mapToGlobal(QPoint(viewBelow.X - v.ScrollX + v.ControlLeft, viewBelow.Y - v.ScrollY + v.ControlTop)));
+  ShowForm(window, false);
+}
+
 void TScrPaintForm::closeEvent(QCloseEvent* e) {
   timer_.stop();
-  if (auto* text = TApplication::Instance().FindAs<TTextForm>(QStringLiteral("TextForm")); text && text->isVisible())
+  if (auto* text = TApplication::Instance().MadeAs<TTextForm>(QStringLiteral("TextForm")); text && text->isVisible())
     text->close();
   TForm::closeEvent(e);
 }

@@ -133,6 +133,8 @@ class TScrPaintForm : public TForm {
   void wheelEvent(QWheelEvent* e) override;
 
  private:
+  // The Text tool's click: the Create Text window at the image point.
+  void PlaceTextWindow(graphics::Point image, graphics::Point viewBelow);
   class Services;
   friend class TPaintViewArea;
   void BuildMenus();

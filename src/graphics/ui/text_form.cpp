@@ -23,7 +23,6 @@
 
 namespace talvoc::ui {
 
-using graphics::Point;
 
 void DrawDesktopText(const graphics::TextTool& text, graphics::TextRaster& raster, int x, int y) {
   QImage image(raster.Width, raster.Height, QImage::Format_Grayscale8);
@@ -155,8 +154,6 @@ TTextForm::TTextForm(TScrPaintForm& paint) : TForm(QStringLiteral("TextForm")), 
   grid->addLayout(buttons, 6, 0, 1, 5);
   setCentralWidget(central);
 
-  graphics::TextTool& text = paint_.Text();
-  text.DrawDesktopText = DrawDesktopText;
   connect(fontType_, &QComboBox::currentIndexChanged, this, [this] { FontTypeChanged(); });
   connect(fontName_, &QComboBox::currentIndexChanged, this, [this] { FontNameChanged(); });
   connect(size_, &QComboBox::currentIndexChanged, this, [this] { OptionsChanged(); });
@@ -165,36 +162,6 @@ TTextForm::TTextForm(TScrPaintForm& paint) : TForm(QStringLiteral("TextForm")), 
   connect(memo_, &QPlainTextEdit::textChanged, this, [this] { OptionsChanged(); });
   connect(okay, &QPushButton::clicked, this, [this] { Okay(); });
   connect(cancel, &QPushButton::clicked, this, [this] { close(); });
-
-  // The paint window places, moves and closes this window.
-  graphics::PaintTools& tools = paint_.Tools();
-  tools.PlaceText = [this](Point image, Point viewBelow) {
-    graphics::TextTool& t = paint_.Text();
-    t.TextX = image.X, t.TextY = image.Y;
-    paint_.EnableToolButtons(false);
-    const graphics::PaintView& v = paint_.View();
-    QWidget* port = paint_.ViewArea()->viewport();
-    move(port->mapToGlobal(QPoint(viewBelow.X - v.ScrollX + v.ControlLeft, viewBelow.Y - v.ScrollY + v.ControlTop)));
-    ShowForm(this, false);
-  };
-  tools.MoveText = [this](Point image) {
-    graphics::TextTool& t = paint_.Text();
-    t.TextX = image.X, t.TextY = image.Y;
-    t.RenderTextToImage();
-  };
-  tools.CloseText = [this] {
-    if (isVisible()) close();
-  };
-  tools.TextPoint = [this] { return Point{paint_.Text().TextX, paint_.Text().TextY}; };
-}
-
-TTextForm::~TTextForm() {
-  // The paint window outlives this window at exit: it no longer calls it.
-  graphics::PaintTools& tools = paint_.Tools();
-  tools.PlaceText = nullptr;
-  tools.MoveText = nullptr;
-  tools.CloseText = nullptr;
-  tools.TextPoint = nullptr;
 }
 
 void TTextForm::FontTypeChanged() {

@@ -21,7 +21,6 @@ class TTextForm : public TForm {
 
  public:
   explicit TTextForm(TScrPaintForm& paint);
-  ~TTextForm() override;
 
   QComboBox* FontType() const { return fontType_; }
   QComboBox* FontName() const { return fontName_; }

@@ -64,30 +64,19 @@ TForm* CreateDebuggerForm(std::string_view name, TTalvoOutput& main) {
     hooks.Cursor = [w] { return std::pair<int, int>{w->Editor().CursorLine, w->Editor().CursorStatement}; };
     return new TBreakpointsWindow(dbg, m, hooks);
   }
-  if (name == "BPProperties") {
-    auto* props = new TBPProperties(dbg, m);
-    if (auto* list = Find<TBreakpointsWindow>("BreakpointsWindow")) list->SetDialog(props);
-    return props;
-  }
+  if (name == "BPProperties") return new TBPProperties(dbg, m);
   if (name == "LogWindow") return new TLogWindow(dbg.Log);
   if (name == "WatchWindow") return new TWatchWindow(dbg, m);
-  if (name == "WatchProperties") {
-    auto* props = new TWatchProperties(dbg, m);
-    if (auto* list = Find<TWatchWindow>("WatchWindow")) list->SetDialog(props);
-    return props;
-  }
+  if (name == "WatchProperties") return new TWatchProperties(dbg, m);
   if (name == "VariablesWindow") {
     auto* vars = new TVariablesWindow(dbg, m);
     vars->Ask = Ask;
-    // No editing while the program runs.
+    // No editing while the program runs (also when made while it does).
+    vars->SetRunning(main.Running());
     vars->Follow(main.Emu().RunningChanged.Subscribe([vars](bool running) { vars->SetRunning(running); }));
     return vars;
   }
-  if (name == "SpecialVarsWindow") {
-    auto* special = new TSpecialVarsWindow(dbg, m);
-    if (auto* vars = Find<TVariablesWindow>("VariablesWindow")) vars->SetSpecialEditor(special);
-    return special;
-  }
+  if (name == "SpecialVarsWindow") return new TSpecialVarsWindow(dbg, m);
   if (name == "SysVarsWindow") {
     auto* sysvars = new TSysVarsWindow(dbg, m);
     sysvars->Ask = Ask;

@@ -1,6 +1,6 @@
 // The BASIC debugger's windows joined to the main window: the listing's
 // services, the question box, the GO SUB stack of the traps and the
-// emulation pump. Made at start-up with the other windows.
+// emulation pump. Each is made the first time it is asked for.
 #pragma once
 
 #include <string_view>

@@ -23,7 +23,6 @@
 #include "ide/ui/binary_window.h"
 #include "ide/ui/colours_window.h"
 #include "ide/ui/mem_manager_form.h"
-#include "debugger/ui/variables_window.h"
 #include "ide/ui/debugger_forms.h"
 #include "ide/ui/error_forms.h"
 #include "ide/ui/find_form.h"
@@ -254,10 +253,7 @@ void CreateLaterForms(TTalvoOutput& mainWindow) {
     app.RegisterMaker(QString::fromLatin1(name), [name, main] { return MakeLaterForm(name, main); });
   if (auto* display = app.MadeAs<TDisplayWindow>(QStringLiteral("DisplayWindow")))
     display->OpenHelp = [main](const std::string& page) { main->Commands->ShowHelp(page); };
-  // Made while a program runs, the variables window knows it does.
-  app.WhenMade(QStringLiteral("VariablesWindow"), [main](TForm* form) {
-    if (auto* vars = dynamic_cast<TVariablesWindow*>(form)) vars->SetRunning(main->Running());
-  });
+  ShowConsoleWhenWanted(*main);
 }
 
 void DestroyForms() {

@@ -301,13 +301,15 @@ void TMainCommands::WireWindows() {
     RightAltHeld = [display] { return display->RightAltDown(); };
 }
 
+// Asked at each return to the editor: an Add Program Lines window never made
+// holds no lines.
 bool TMainCommands::AddProgramLinesPending() {
-  auto* add = TApplication::Instance().FindAs<TAddCodeWindow>(QStringLiteral("AddCodeWindow"));
+  auto* add = TApplication::Instance().MadeAs<TAddCodeWindow>(QStringLiteral("AddCodeWindow"));
   return add && add->HasLines();
 }
 
 bool TMainCommands::MergeAddProgramLines() {
-  auto* add = TApplication::Instance().FindAs<TAddCodeWindow>(QStringLiteral("AddCodeWindow"));
+  auto* add = TApplication::Instance().MadeAs<TAddCodeWindow>(QStringLiteral("AddCodeWindow"));
   return !add || add->MergeLines();
 }
 
@@ -331,7 +333,8 @@ void TMainCommands::EditorHelp(bool contents) {
 
 std::vector<std::string> TMainCommands::ProjectNotes() {
   std::vector<std::string> lines;
-  if (auto* notes = TApplication::Instance().FindAs<TNotesWindow>(QStringLiteral("NotesWindow"))) {
+  // A notes window never made holds no notes.
+  if (auto* notes = TApplication::Instance().MadeAs<TNotesWindow>(QStringLiteral("NotesWindow"))) {
     const QString text = notes->Text();
     if (!text.isEmpty())
       for (const QString& line : text.split('\n')) lines.push_back(line.toStdString());
@@ -673,7 +676,7 @@ void TMainCommands::NewProgram() {
   Machine& m = M();
   if (!m.CPU.Running) main_.SetRunning(true);
   m.SaveMachineState(m.CommandState);
-  if (auto* notes = TApplication::Instance().FindAs<TNotesWindow>(QStringLiteral("NotesWindow"))) notes->Clear();
+  if (auto* notes = TApplication::Instance().MadeAs<TNotesWindow>(QStringLiteral("NotesWindow"))) notes->Clear();
   m.ResetMachine();
   main_.WakePump();
 }
@@ -718,7 +721,7 @@ void TMainCommands::ForceBreak() {
   if (auto* display = TApplication::Instance().FindAs<TDisplayWindow>(QStringLiteral("DisplayWindow")))
     display->FormKeyDown(35, false);  // End
   // The machine was restored: a visible memory viewer shows it anew.
-  if (auto* hex = TApplication::Instance().FindAs<THexWindow>(QStringLiteral("HexWindow")); hex && hex->isVisible())
+  if (auto* hex = TApplication::Instance().MadeAs<THexWindow>(QStringLiteral("HexWindow")); hex && hex->isVisible())
     hex->ShowBlock(0, 65536, hex->windowTitle());
 }
 

@@ -1,5 +1,7 @@
 #include "ide/ui/printing_forms.h"
 
+#include <memory>
+
 #include "files/ui/qt_file_ui.h"
 #include "core/render.h"
 #include "core/ui/console_form.h"
@@ -66,6 +68,24 @@ TForm* CreatePrintingForm(std::string_view name, TTalvoOutput& main) {
   if (name == "ConsoleOutForm") return new TConsoleOutForm(main.Emu().Zx().Devices->Console);
   if (name == "BEEPWindow") return new TBEEPWindow;
   return nullptr;
+}
+
+void ShowConsoleWhenWanted(TTalvoOutput& main) {
+  // Asked at every character: one showing is queued at a time.
+  auto queued = std::make_shared<bool>(false);
+  main.Emu().Zx().Devices->Console.WindowWanted = [&main, queued] {
+    if (*queued) return;
+    *queued = true;
+    QMetaObject::invokeMethod(
+        &main,
+        [&main, queued] {
+          *queued = false;
+          if (main.ShuttingDown) return;
+          if (TForm* console = TApplication::Instance().Find(QStringLiteral("ConsoleOutForm")); console && console->isHidden())
+            ShowForm(console, false);
+        },
+        Qt::QueuedConnection);
+  };
 }
 
 void ShowPrintDialog(ide::PrintSource source) {

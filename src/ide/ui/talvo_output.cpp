@@ -442,6 +442,7 @@ void TTalvoOutput::FormShow() {
                    std::filesystem::path(settings_.Opt_EditorFontFolder) / settings_.Opt_EditorFontFilename, true, ui_);
   }
   emu_->InitSound(soundOutput_, clickPlayer_);
+  LoadPrinterPaper();
 
   SetSyntaxHelper();
   bool restored = false;
@@ -482,6 +483,17 @@ void TTalvoOutput::FormShow() {
     QTimer::singleShot(0, this, [this] {
       if (!closed_ && !ShuttingDown && !Running()) bench_->ReturnToEditor(emu_->M());
     });
+}
+
+void TTalvoOutput::LoadPrinterPaper() {
+  // The paper kept from the last run is the printer's from the start,
+  // whether or not its window is ever made (with the options just read).
+  ZXPrinter& printer = emu_->Zx().Devices->Printer;
+  printer.ResetPaper(true);
+  if (!printer.PaperFileUnread().empty())
+    ui_.ShowMessage("Could not read the printer paper\r" + printer.PaperFile().string() + "\r- " +
+                        printer.PaperFileUnread() + ". It is kept as it is.",
+                    "File Error", MessageIcon::Warning);
 }
 
 void TTalvoOutput::ShowWindows() {
@@ -1133,8 +1145,9 @@ void TTalvoOutput::closeEvent(QCloseEvent* e) {
 
 bool TTalvoOutput::FormClose() {
   if (!StartFailed && !Commands->AskSaveChanges()) return false;
-  // Every modified assembler source is asked about; Cancel keeps the program open.
-  if (auto* sources = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
+  // Every modified assembler source is asked about; Cancel keeps the program
+  // open. An assembler window never made has none.
+  if (auto* sources = TApplication::Instance().MadeAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
       !StartFailed && sources && !sources->CloseAllAsmFiles())
     return false;
   if (!StartFailed)
@@ -1142,14 +1155,18 @@ bool TTalvoOutput::FormClose() {
       if (!ask()) return false;
   ShuttingDown = true;
   if (!StartFailed) {
-    // A window never shown nor placed has no place to keep: next time it
-    // opens beside the window it comes from.
+    // Only a window shown in this run has a place to keep: one never shown
+    // leaves the place the settings hold as it was (or, with none, opens
+    // next time beside the window it comes from).
     for (TForm* form : TApplication::Instance().Forms())
-      if (form->HasPlace()) settings_.SetWindowPlacement(form->Name().toStdString(), form->Placement());
+      if (form->ShownOnce()) settings_.SetWindowPlacement(form->Name().toStdString(), form->Placement());
     SaveSettings(settings_, {Project.ProjectName, Project.ProjectFileName, Project.LastFileOpened},
                  SettingsFilePath(), ui_);
     // A session that cannot be written is said in a box; the shut-down goes on.
     Commands->SaveSession(TMainCommands::SessionFile());
+    // The paper is kept for the next run (or its file removed when saving it
+    // is off).
+    emu_->Zx().Devices->Printer.SavePaperFile();
   }
   closed_ = true;
   pumpTimer_.stop();

@@ -192,6 +192,8 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
  private:
   void FormCreate();
   void FormShow();
+  // The printer's paper kept from the last run, read at start-up.
+  void LoadPrinterPaper();
   void StartFailure();
   bool FormClose();
   void FormActivate();

@@ -1,6 +1,7 @@
 // The console window: a BASIC program's line shows in the input box and
-// moves into the log after the frame; what the user types is read back by
-// the program; the buttons clear the box and the log.
+// moves into the log after the frame, also when written before the window
+// was made; what the user types is read back by the program; the buttons
+// clear the box and the log.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,15 +24,13 @@ TEST(ConsoleWindow, BasicRoundTripThroughTheWindow) {
   REQUIRE_BOOTED(zx);
   ConsoleDevice& console = zx->Zx().Devices->Console;
   TConsoleOutForm form(console);
-  EXPECT_TRUE(form.isHidden());
+  form.show();
 
   ASSERT_TRUE(zx->RunDirectCommand(
       "OUT 1259,0: FOR i=1 TO 6: OUT 1515,CODE \" Hello\"(i): NEXT i: OUT 1259,255"));
   // Nothing changed inside the frames; the window catches up afterwards.
-  EXPECT_TRUE(form.isHidden());
   EXPECT_TRUE(form.InputBox()->text().isEmpty());
   QApplication::processEvents();
-  EXPECT_TRUE(form.isVisible());
   EXPECT_EQ(form.InputBox()->text(), " Hello");
   EXPECT_EQ(form.LogBox()->toPlainText(), "Hello");
 
@@ -72,4 +71,16 @@ TEST(ConsoleWindow, TrimClearLogAndTheMenuCaption) {
   form.ShowFromMenu(true);
   EXPECT_EQ(form.windowTitle(), "ViveviDAZ i/o window - Active");
   EXPECT_TRUE(form.isVisible());
+}
+
+TEST(ConsoleWindow, MadeAfterTheProgramWroteItShowsTheLineAndTheLog) {
+  test::EnsureApp();
+  ConsoleDevice console;
+  for (char c : std::string("  a b  ")) console.DataWrite(static_cast<uint8_t>(c));
+  console.ControlWrite(0xFF);
+  console.ControlWrite(0);
+  for (char c : std::string("HI")) console.DataWrite(static_cast<uint8_t>(c));
+  TConsoleOutForm form(console);
+  EXPECT_EQ(form.InputBox()->text(), "HIa b  ");  // over the closed line
+  EXPECT_EQ(form.LogBox()->toPlainText(), "a b");
 }

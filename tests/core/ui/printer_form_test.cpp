@@ -1,6 +1,7 @@
 // The ZX Printer window on the real ROM: the printer is attached while the
-// window shows, the window repaints only after the frame that printed, the
-// paper survives a restart, and clearing can keep the paper as a bitmap.
+// window shows, the window repaints only after the frame that printed, it
+// shows the paper the printer holds, and clearing can keep the paper as a
+// bitmap.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -105,26 +106,26 @@ TEST_F(PrinterWindow, AttachedWhileShownAndRepaintedAfterTheFrame) {
   EXPECT_FALSE(printer.Attached);
 }
 
-TEST_F(PrinterWindow, PaperSurvivesARestart) {
-  std::vector<uint8_t> kept;
-  {
-    ZXPrinter printer;
-    auto form = Form(printer, idle);
-    EXPECT_EQ(printer.Rows(), 1u);
-    printer.SetDot(7);
-    form->FeedClick();
-    printer.SetDot(200);
-    kept = printer.Paper;
-  }  // the window goes at exit and keeps the paper
-  ASSERT_EQ(fs::file_size(paperFile), 512u);
-  {
-    ZXPrinter printer;
-    auto form = Form(printer, idle);
-    EXPECT_EQ(printer.Paper, kept);
-    EXPECT_EQ(printer.RowStart, 256);
-    printer.SavePrinting = false;
+// The paper is the printer's: a window made after printing shows it, at its
+// end, and leaves it (and its file) alone when it goes.
+TEST_F(PrinterWindow, ShowsThePaperThePrinterHolds) {
+  ZXPrinter printer;
+  for (int row = 0; row < 400; ++row) {
+    printer.SetDot(row % 256);
+    printer.NewPaperRow();
   }
-  EXPECT_FALSE(fs::exists(paperFile)) << "saving off removes the kept paper";
+  const std::vector<uint8_t> printed = printer.Paper;
+  {
+    auto form = Form(printer, idle);
+    EXPECT_EQ(printer.Paper, printed);
+    EXPECT_EQ(form->ScrollPosition(), form->ScrollBar()->maximum());
+    EXPECT_GT(form->ScrollBar()->maximum(), 0);
+    // Each row shown holds its one dot (the last row, being printed, none).
+    EXPECT_GT(form->View().Height(), 10);
+    EXPECT_GE(DarkPixels(form->View()), form->View().Height() - 2);
+  }
+  EXPECT_EQ(printer.Paper, printed);
+  EXPECT_FALSE(fs::exists(paperFile));
 }
 
 TEST_F(PrinterWindow, ClearingCanKeepThePaperAsABitmap) {

@@ -69,8 +69,7 @@ TEST_F(DebuggerWindows, BreakpointsListTogglesAndDeletesByRow) {
   };
   hooks.DrawListing = [&] { ++drawn; };
   ui::TBreakpointsWindow w(dbg(), m(), hooks);
-  ui::TBPProperties props(dbg(), m());
-  w.SetDialog(&props);
+  ui::TBPProperties props(dbg(), m());  // the list finds its dialog by name
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   w.ToggleBreakpoint(20, 1);
@@ -113,8 +112,7 @@ TEST_F(DebuggerWindows, AddingThroughTheDialog) {
   hooks.StatementText = [](int line, int) { return std::string(line == 10 ? "PRINT 1" : ""); };
   hooks.Cursor = [] { return std::pair<int, int>{10, 2}; };
   ui::TBreakpointsWindow w(dbg(), m(), hooks);
-  ui::TBPProperties props(dbg(), m());
-  w.SetDialog(&props);
+  ui::TBPProperties props(dbg(), m());  // the list finds its dialog by name
   // Cancelled: nothing stays.
   w.ShowDialog = [](ui::TBPProperties&) {};
   w.AddBreakpoint1Click(false);
@@ -148,8 +146,7 @@ TEST_F(DebuggerWindows, AddingThroughTheDialog) {
 TEST_F(DebuggerWindows, WatchListAndItsDialog) {
   ASSERT_TRUE(Run("LET x=3"));
   ui::TWatchWindow w(dbg(), m());
-  ui::TWatchProperties props(dbg(), m());
-  w.SetDialog(&props);
+  ui::TWatchProperties props(dbg(), m());  // the list finds its dialog by name
   w.ShowDialog = [&](ui::TWatchProperties& d) {
     d.show();
     d.TypeList()->setCurrentIndex(3);
@@ -273,8 +270,7 @@ TEST_F(DebuggerWindows, EvaluateShowsResultsKeepsHistoryAndStops) {
 TEST_F(DebuggerWindows, VariablesListAndEdits) {
   ASSERT_TRUE(Run("LET n=1: LET s$=\"abc\": DIM a(2)"));
   ui::TVariablesWindow w(dbg(), m());
-  ui::TSpecialVarsWindow special(dbg(), m());
-  w.SetSpecialEditor(&special);
+  ui::TSpecialVarsWindow special(dbg(), m());  // found by name for arrays and FOR loops
   std::deque<std::string> answers;
   std::vector<std::string> asked;
   w.Ask = [&](const std::string& caption, const std::string&, const std::string& text) {

@@ -1,6 +1,6 @@
-// The BASIC debugger inside the main window: the listing's double click
-// sets a breakpoint that the running program stops at, and the debugger's
-// windows are the real ones.
+// The BASIC debugger inside the main window, from a fresh start (no
+// debugger window made): the listing's double click sets a breakpoint that
+// the running program stops at.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -17,10 +17,6 @@ namespace {
 TEST_F(Desktop, ListingDoubleClickTogglesABreakpointThatStopsTheProgram) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Boot());
-  for (const char* name : {"BreakpointsWindow", "BPProperties", "WatchWindow", "WatchProperties", "VariablesWindow",
-                           "SpecialVarsWindow", "SysVarsWindow", "CommandWindow", "GOSUBWindow", "LogWindow",
-                           "EvaluationWindow"})
-    EXPECT_NE(ui::TApplication::Instance().Find(name), nullptr) << name;
   testing_rom::PutProgram(M(), {"10 LET a=1", "20 PRINT a"});
   Main().Editor().RebuildListing();
   Main().Editor().DrawListing(true);

@@ -266,10 +266,10 @@ TEST_F(DesktopUse, EveryWayOfOpeningAsksToSaveAChangedProgram) {
 TEST_F(DesktopUse, PlacementsAreKeptToThePixelOverFiveRestarts) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Boot());
-  const auto printer = [] { return ui::TApplication::Instance().Find("PrinterForm"); };
-  ASSERT_NE(printer(), nullptr);
+  const auto printer = [] { return ui::TApplication::Instance().Made("PrinterForm"); };
   Display().MenuItemClick(1, nullptr);  // Window Size > 100%
-  ui::ShowForm(printer(), false);
+  Main().Item("ZXPrinterOutput1")->trigger();
+  ASSERT_NE(printer(), nullptr);
   QTest::qWait(100);
   Main().move(30, 40);
   Main().resize(700, 500);

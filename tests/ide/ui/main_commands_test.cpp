@@ -560,11 +560,10 @@ TEST_F(MainCommands, LaterWindowsOpenFromTheirMenuItems) {
   for (const Case& c : {Case{11, "ASMEditorWindow"}, Case{29, "VariablesWindow"}, Case{31, "BreakpointsWindow"},
                         Case{62, "TapeCreator"}, Case{47, "UDGWindow"}, Case{107, "ScrPaintForm"},
                         Case{45, "TokenForm"}, Case{111, "NotesWindow"}, Case{109, "TalvonetWindow"}}) {
-    ui::TForm* form = ui::TApplication::Instance().Find(c.window);
-    if (std::string(c.window) == "TapeCreator") form = ui::TApplication::Instance().Find("TapeWindow");
-    ASSERT_TRUE(form) << c.window;
-    form->hide();
+    // Made by the command itself, the first time.
     Click(c.tag);
+    ui::TForm* form = ui::TApplication::Instance().Made(std::string(c.window) == "TapeCreator" ? "TapeWindow" : c.window);
+    ASSERT_TRUE(form) << c.window;
     EXPECT_TRUE(form->isVisible()) << c.window;
     form->hide();
   }

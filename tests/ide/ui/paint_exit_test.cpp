@@ -12,9 +12,9 @@ using namespace talvoc::test;
 
 TEST_F(Desktop, TheImageEditorCommandShowsThePaintWindowAndExitAsksAboutItsImages) {
   ASSERT_TRUE(Start());
-  auto* paint = ui::TApplication::Instance().FindAs<ui::TScrPaintForm>(QStringLiteral("ScrPaintForm"));
-  ASSERT_TRUE(paint);
   Main().Commands->Run(ide::Command::ImageEditor, 0, nullptr);
+  auto* paint = ui::TApplication::Instance().MadeAs<ui::TScrPaintForm>(QStringLiteral("ScrPaintForm"));
+  ASSERT_TRUE(paint);
   ASSERT_TRUE(WaitFor([&] { return paint->isVisible(); }));
   paint->Paint().CurrentImage().Pixel(3, 3) = 1;
   paint->Paint().CurrentImage().Modified = 1;

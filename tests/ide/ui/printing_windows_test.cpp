@@ -22,11 +22,11 @@ TEST_F(PrintingWindows, PrinterScreenAndConsoleOfTheRunningMachine) {
   ui::TApplication& app = ui::TApplication::Instance();
 
   // "ZX Printer Output" attaches the printer; the ROM's COPY fills the paper.
-  auto* printerForm = app.FindAs<ui::TPrinterForm>("PrinterForm");
-  ASSERT_TRUE(printerForm);
-  ZXPrinter& printer = printerForm->Printer();
+  ZXPrinter& printer = Main().Emu().Zx().Devices->Printer;
   printer.ResetPaper(false);
   Main().MenuItemClick(85, nullptr);
+  auto* printerForm = app.MadeAs<ui::TPrinterForm>("PrinterForm");
+  ASSERT_TRUE(printerForm);
   EXPECT_TRUE(printerForm->isVisible());
   EXPECT_TRUE(printer.Attached);
   settings.ErrorNotify[0] = false;  // "0 OK" is printed by the ROM, not shown in the window
@@ -57,9 +57,9 @@ TEST_F(PrintingWindows, PrinterScreenAndConsoleOfTheRunningMachine) {
 
   // Tools > "ViveviDaz Interface...": the console, its caption telling
   // whether the ports answer.
-  auto* console = app.FindAs<ui::TConsoleOutForm>("ConsoleOutForm");
-  ASSERT_TRUE(console);
   Main().Item("vivevidaz1")->trigger();
+  auto* console = app.MadeAs<ui::TConsoleOutForm>("ConsoleOutForm");
+  ASSERT_TRUE(console);
   EXPECT_TRUE(console->isVisible());
   EXPECT_EQ(console->windowTitle(), "ViveviDAZ i/o window - Active");
   Main().Options().Opt_ConsoleAddon = false;
