@@ -17,8 +17,9 @@ constexpr size_t kRam48Size = 3 * kBankSize;
 constexpr size_t kZ80HeaderSize = 30;
 constexpr uint16_t kFlags = 23611, kProg = 23635, kVars = 23627, kELine = 23641, kUdg = 23675,
                    kRamtop = 23730;
-// The 128K RAM disk's system variables, 5B67h-5B87h.
-constexpr uint16_t kRamDiskVarsStart = 0x5B67, kRamDiskVarsEnd = 0x5B87;
+// The 128K RAM disk's system variables, 5B67h-5B87h; the pointers SFNEXT
+// and SFSPACE that keep the catalogue between statements are the last five.
+constexpr uint16_t kRamDiskVarsStart = 0x5B67, kRamDiskVarsEnd = 0x5B87, kRamDiskPointers = 0x5B83;
 // Where a 128K snapshot resumes: the 128K ROM's start-up, before its menu.
 constexpr uint16_t kPc128 = 0x0207, kSp128 = 0xFF58;
 constexpr uint8_t kPort7FFD128 = 7;
@@ -182,6 +183,10 @@ std::vector<std::vector<uint8_t>> Banks128(const Machine& m, std::span<const uin
   std::vector<uint8_t>& b5 = banks[5];
   std::copy(tmpl.begin() + kSnaHeaderSize, tmpl.end(), b5.begin());
   for (uint16_t a = kRamDiskVarsStart; a <= kRamDiskVarsEnd; ++a) b5[a - 0x4000] = m.Memory[a];
+  if (!m.RamDiskEmpty) {
+    const std::array<uint8_t, 5> pointers = m.CurrentRamDiskPointers();
+    std::copy(pointers.begin(), pointers.end(), b5.begin() + (kRamDiskPointers - 0x4000));
+  }
   b5[kFlags - 0x4000] |= 0x10;
   if (m.Rom128Loaded && m.RamDiskEmpty) {
     PutWord(&b5[0x5B83 - 0x4000], 0xEBEC);
