@@ -139,9 +139,13 @@ LoadResult LoadSnapshotProgram(FileContext& c, Header& h, const std::string& ext
   }
   const std::string_view image(reinterpret_cast<const char*>(program->Data.data()), program->Length);
   const LoadResult result = ProgramReady(c, h, image, basic::kNoAutostart, program->ProgramLength);
-  // A LOAD takes RAMTOP, the memory above it and the RAM disk along; MERGE
-  // and VERIFY leave memory alone.
-  if (result == LoadResult::Ready && IsLoadCommand(c.m)) RestoreSnapshotState(c.m, sna, *view);
+  // A LOAD takes RAMTOP, the memory above it and the RAM disk along, and the
+  // program's notes (a snapshot holds none) replace the old program's;
+  // MERGE and VERIFY leave them alone.
+  if (result == LoadResult::Ready && IsLoadCommand(c.m)) {
+    RestoreSnapshotState(c.m, sna, *view);
+    c.host.NotesRead({});
+  }
   return result;
 }
 

@@ -584,3 +584,34 @@ TEST(OpenFile, The48kSnapshotWarningComesOnlyWithRamDiskFiles) {
               k.warned);
   }
 }
+
+// Opening a program replaces the notes kept with the old one by its own: a
+// .bas file's, or none from a snapshot or a tape. MERGE adds to the program
+// and leaves them.
+TEST(OpenFile, OpeningAProgramReplacesTheNotes) {
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  b.zx->Options.SnapshotSaveMode = ssAlways48k;
+  ASSERT_TRUE(b.Command("10 REM p"));
+  ASSERT_TRUE(b.Command("SAVE \"p.z80\""));
+  ASSERT_TRUE(b.Command("SAVE \"p.sna\""));
+  b.Tapes().RedirectSave = true;
+  ASSERT_TRUE(b.Command("SAVE \"p\""));
+  ASSERT_TRUE(SaveTapeImage(b.ui, "p.tap", b.Tapes().TapeEntries));
+  b.Tapes() = TapeList();
+  Write("n.bas", "#Note 00000000 its own\r\n20 REM n\r\n");
+  struct Case {
+    const char* file;
+    std::vector<std::string> notes;
+  } cases[] = {{"p.z80", {}}, {"p.sna", {}}, {"p.tap", {}}, {"n.bas", {"its own"}}};
+  for (const Case& k : cases) {
+    b.host.notes = {"old note"};
+    ASSERT_TRUE(b.Open((b.dir / k.file).string())) << k.file;
+    EXPECT_EQ(b.host.notes, k.notes) << k.file;
+  }
+  b.Tapes() = TapeList();  // MERGE takes the file, not the tape opened
+  b.host.notes = {"old note"};
+  ASSERT_TRUE(b.Command("MERGE \"p.z80\""));
+  EXPECT_GE(talvoc::basic::FindLineAddress(b.m(), 10), 0);
+  EXPECT_EQ(b.host.notes, std::vector<std::string>{"old note"});
+}
