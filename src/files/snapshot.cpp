@@ -579,7 +579,10 @@ bool ChooseSnapshotSize(FileUi& ui, const SnapshotSizeQuery& q) {
   auto askFor128 = [&] {
     return ui.Ask(
                "Your snapshot can be saved as either 48k or 128k.\rWould you like to save a 128k "
-               "Snapshot?\r\rTip: You can set a default save mode in Options.",
+               "Snapshot?\r\rOpened again, either gives back the program, its variables, RAMTOP "
+               "and the memory above it (machine code, UDGs), and a 128k one the RAM disk; not the "
+               "screen. A 128k snapshot shows the 128k menu as its screen.\r\rTip: You can set a "
+               "default save mode in Options.",
                "Snapshot", MessageButtons::YesNo, MessageIcon::Warning) == MessageResult::Yes;
   };
   auto warnRamDiskLeft = [&] {
