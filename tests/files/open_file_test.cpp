@@ -400,13 +400,15 @@ TEST(OpenFile, ListbasicReadsOurFiles) {
 namespace {
 
 // A 128K session with two files on its RAM disk, a CLEAR and a CODE block
-// above RAMTOP, saved as a snapshot named file in b's folder.
-void Save128kSession(RomFiles& b, const std::string& file) {
+// above RAMTOP, saved as a snapshot named file in b's folder (after the
+// command beforeSave, when given).
+void Save128kSession(RomFiles& b, const std::string& file, const std::string& beforeSave = "") {
   ASSERT_TRUE(b.Command("CLEAR 39999"));
   ASSERT_TRUE(b.Command("FOR i=0 TO 22: POKE 40000+i,i*11+1: NEXT i"));
   ASSERT_TRUE(b.Command("10 PLAY \"abc\""));
   ASSERT_TRUE(b.Command("SAVE !\"x\""));
   ASSERT_TRUE(b.Command("SAVE !\"cd\" CODE 40000,23"));
+  if (!beforeSave.empty()) ASSERT_TRUE(b.Command(beforeSave));
   ASSERT_TRUE(b.Command("SAVE \"" + file + "\""));
 }
 
@@ -502,7 +504,8 @@ TEST(OpenFile, A48kSnapshotLeavesAnEmptyRamDisk) {
 // The written 128K snapshots as the fuse-emulator-utils tools read them: a
 // 128K machine whose RAM pages hold the saving machine's RAM disk (snapdump's
 // hash of each page against ours), with the catalogue's pointer and RAMTOP
-// in bank 5 (converted by snapconv into the other format and read back).
+// in bank 5 (converted by snapconv into the other format and read back),
+// also when LPRINT has used the page where the pointer lives in 128K BASIC.
 TEST(OpenFile, Written128kSnapshotsHoldTheRamDiskForSnapdump) {
   using talvoc::test::RunTool;
   if (!talvoc::test::HaveTool("snapdump") || !talvoc::test::HaveTool("snapconv") ||
@@ -510,7 +513,7 @@ TEST(OpenFile, Written128kSnapshotsHoldTheRamDiskForSnapdump) {
     MISSING_TEST_INPUT() << "snapdump/snapconv (fuse-emulator-utils) or sha1sum not installed";
   RomFiles a(true);
   REQUIRE_ROM_FILES(a);
-  Save128kSession(a, "r128.z80");
+  Save128kSession(a, "r128.z80", "LPRINT \"printed\"");
   ASSERT_TRUE(a.Command("SAVE \"r128.sna\""));
   Machine& m = a.m();
   for (const char* file : {"r128.z80", "r128.sna"}) {

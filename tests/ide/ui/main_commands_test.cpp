@@ -145,10 +145,10 @@ TEST_F(MainCommands, OpeningASnapshotReplacesTheNotes) {
   ASSERT_TRUE(open(dir / "noted.bas", "noted"));
   auto* notes = ui::TApplication::Instance().FindAs<ui::TNotesWindow>("NotesWindow");
   ASSERT_TRUE(notes);
-  EXPECT_EQ(notes->Text(), "note from before");
+  EXPECT_EQ(notes->Text().toStdString(), "note from before");
   ASSERT_TRUE(open(dir / "snap.z80", "snap"));
   EXPECT_GE(basic::FindLineAddress(M(), 10), 0);
-  EXPECT_EQ(notes->Text(), "");
+  EXPECT_EQ(notes->Text().toStdString(), "");
 
   fileUi.dialogAnswer = {true, {(dir / "again.bas").string()}, 0};
   Main().Item("SaveBASICas1")->trigger();
