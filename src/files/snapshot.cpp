@@ -581,7 +581,7 @@ bool ChooseSnapshotSize(FileUi& ui, const SnapshotSizeQuery& q) {
                "Your snapshot can be saved as either 48k or 128k.\rWould you like to save a 128k "
                "Snapshot?\r\rOpened again, either gives back the program, its variables, RAMTOP "
                "and the memory above it (machine code, UDGs), and a 128k one the RAM disk; not the "
-               "screen. A 128k snapshot shows the 128k menu as its screen.\r\rTip: You can set a "
+               "screen. A 128k snapshot holds the 128k menu as its screen.\r\rTip: You can set a "
                "default save mode in Options.",
                "Snapshot", MessageButtons::YesNo, MessageIcon::Warning) == MessageResult::Yes;
   };
