@@ -478,27 +478,41 @@ TEST(OpenFile, SnapshotGivesBackTheRamDiskAndRamtop) {
   }
 }
 
-// A 48K snapshot holds no RAM disk: opened in a machine whose RAM disk holds
-// files it leaves an empty one, which CAT ! lists as empty.
-TEST(OpenFile, A48kSnapshotLeavesAnEmptyRamDisk) {
+// Opening a program that holds no RAM disk: a .bas file or a tape leaves
+// the machine's RAM disk as it was (as LOAD "" does), a 48K snapshot leaves
+// an empty one. Either way CAT ! lists what the RAM disk holds, and ends.
+TEST(OpenFile, ProgramsWithoutARamDiskKeepOrEmptyIt) {
   RomFiles a;
   REQUIRE_ROM_FILES(a);
   a.zx->Options.SnapshotSaveMode = ssAlways48k;
   ASSERT_TRUE(a.Command("10 REM small"));
+  ASSERT_TRUE(a.Command("SAVE \"p.bas\""));
+  a.Tapes().RedirectSave = true;
+  ASSERT_TRUE(a.Command("SAVE \"p\""));
+  ASSERT_TRUE(SaveTapeImage(a.ui, "p.tap", a.Tapes().TapeEntries));
+  a.Tapes() = TapeList();
   ASSERT_TRUE(a.Command("CLEAR 60000"));
   ASSERT_TRUE(a.Command("SAVE \"p.z80\""));
-
-  RomFiles b(true);
-  REQUIRE_ROM_FILES(b);
-  ASSERT_TRUE(b.Command("SAVE !\"kept\" CODE 16384,10"));
-  ASSERT_TRUE(b.m().RamDiskHasFiles());
-  ASSERT_TRUE(b.Open((a.dir / "p.z80").string()));
-  EXPECT_EQ(b.m().GetWord(sysvar::RAMTOP), 60000);
-  EXPECT_FALSE(b.m().RamDiskHasFiles());
-  ASSERT_TRUE(b.Command("CLS: CAT !", 300)) << "CAT ! did not end";
-  EXPECT_EQ(b.zx->ScreenText().find("kept"), std::string::npos) << b.zx->ScreenText();
-  ASSERT_TRUE(b.Command("LOAD !\"kept\" CODE"));
-  EXPECT_EQ(b.Report(), "h File does not exist, 0:1");
+  struct Case {
+    const char* file;
+    bool kept;
+    uint16_t ramtop;
+  } cases[] = {{"p.bas", true, 65367}, {"p.tap", true, 65367}, {"p.z80", false, 60000}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.file);
+    RomFiles b(true);
+    REQUIRE_ROM_FILES(b);
+    ASSERT_TRUE(b.Command("SAVE !\"kept\" CODE 16384,10"));
+    ASSERT_TRUE(b.m().RamDiskHasFiles());
+    ASSERT_TRUE(b.Open((a.dir / k.file).string()));
+    EXPECT_EQ(b.m().GetWord(sysvar::RAMTOP), k.ramtop);
+    EXPECT_EQ(b.m().RamDiskHasFiles(), k.kept);
+    ASSERT_TRUE(b.Command("CLS: CAT !", 300)) << "CAT ! did not end";
+    EXPECT_EQ(b.zx->ScreenText().find("kept") != std::string::npos, k.kept) << b.zx->ScreenText();
+    EXPECT_EQ(b.zx->ScreenText().find("?"), std::string::npos) << b.zx->ScreenText();
+    ASSERT_TRUE(b.Command("LOAD !\"kept\" CODE"));
+    EXPECT_EQ(b.Report(), k.kept ? "0 OK, 0:1" : "h File does not exist, 0:1");
+  }
 }
 
 // The written 128K snapshots as the fuse-emulator-utils tools read them: a
