@@ -408,7 +408,9 @@ void Save128kSession(RomFiles& b, const std::string& file, const std::string& be
   ASSERT_TRUE(b.Command("10 PLAY \"abc\""));
   ASSERT_TRUE(b.Command("SAVE !\"x\""));
   ASSERT_TRUE(b.Command("SAVE !\"cd\" CODE 40000,23"));
-  if (!beforeSave.empty()) ASSERT_TRUE(b.Command(beforeSave));
+  if (!beforeSave.empty()) {
+    ASSERT_TRUE(b.Command(beforeSave));
+  }
   ASSERT_TRUE(b.Command("SAVE \"" + file + "\""));
 }
 
@@ -427,7 +429,7 @@ TEST(OpenFile, SnapshotGivesBackTheRamDiskAndRamtop) {
   for (const char* file : {"r128.z80", "r128.sna"}) {
     RomFiles a(true);
     REQUIRE_ROM_FILES(a);
-    Save128kSession(a, file);
+    ASSERT_NO_FATAL_FAILURE(Save128kSession(a, file));
     const std::string program = a.Program();
     const std::filesystem::path saved = a.dir / file;
     ASSERT_TRUE(std::filesystem::exists(saved));
@@ -527,7 +529,7 @@ TEST(OpenFile, Written128kSnapshotsHoldTheRamDiskForSnapdump) {
     MISSING_TEST_INPUT() << "snapdump/snapconv (fuse-emulator-utils) or sha1sum not installed";
   RomFiles a(true);
   REQUIRE_ROM_FILES(a);
-  Save128kSession(a, "r128.z80", "LPRINT \"printed\"");
+  ASSERT_NO_FATAL_FAILURE(Save128kSession(a, "r128.z80", "LPRINT \"printed\""));
   ASSERT_TRUE(a.Command("SAVE \"r128.sna\""));
   Machine& m = a.m();
   for (const char* file : {"r128.z80", "r128.sna"}) {
@@ -568,7 +570,7 @@ TEST(OpenFile, The48kSnapshotWarningComesOnlyWithRamDiskFiles) {
   const char* kWarning = "A 48k snapshot cannot hold the RAM disk;\rits files are not saved.";
   RomFiles saver(true);
   REQUIRE_ROM_FILES(saver);
-  Save128kSession(saver, "r128.z80");
+  ASSERT_NO_FATAL_FAILURE(Save128kSession(saver, "r128.z80"));
   saver.zx->Options.SnapshotSaveMode = ssAlways48k;
   ASSERT_TRUE(saver.Command("NEW"));
   ASSERT_TRUE(saver.Command("10 REM small"));
