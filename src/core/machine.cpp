@@ -293,6 +293,7 @@ void Machine::SaveMachineState(TMachineSnapshot& s) {
   p.Rom1Selected = Rom1Selected;
   p.Last7FFD = Last7FFD;
   p.RamDiskEmpty = RamDiskEmpty;
+  p.RamDiskPointers = RamDiskPointers;
 }
 
 void Machine::RestoreMachineState(const TMachineSnapshot& s, bool notify) {
@@ -311,6 +312,7 @@ void Machine::RestoreMachineState(const TMachineSnapshot& s, bool notify) {
     Rom1Selected = p.Rom1Selected;
     Last7FFD = p.Last7FFD;
     RamDiskEmpty = p.RamDiskEmpty;
+    RamDiskPointers = p.RamDiskPointers;
   }
   CPU.BorderFill = s.SnapBorder;
   CPU.BorderChanged = 1;

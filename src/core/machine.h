@@ -117,6 +117,7 @@ struct TPagingSnapshot {
   std::vector<uint8_t> RamBanks;  // 8 x 16 KB when Valid
   uint8_t RamBank = 0, PagingLocked = 0, ShadowScreen = 0;
   uint8_t Rom128Paged = 0, Rom1Selected = 0, Last7FFD = 0, RamDiskEmpty = 0;
+  std::array<uint8_t, 5> RamDiskPointers{};
 };
 
 struct TMachineSnapshot {
@@ -299,6 +300,12 @@ class Machine {
   const bool* AutoListOption = nullptr;
   uint32_t RamFillCount = 0;
   uint8_t RamDiskEmpty = 1;
+  // The RAM disk's pointers, the 128K ROM's SFNEXT (5B83h) and SFSPACE
+  // (5B85h-5B87h), as that ROM last left them. 48K BASIC uses 5B00h-5BFFh as
+  // its printer buffer (and programs use it for code), so memory there holds
+  // them only while a 128K ROM is paged in: PageROM takes them when it leaves
+  // and puts them back when it comes in again.
+  std::array<uint8_t, 5> RamDiskPointers{};
   // A file opened from the IDE waits for the tape LOAD trap (its name is
   // already chosen). Kept here rather than in the ROM image, which programs
   // read.
@@ -430,9 +437,12 @@ class Machine {
   // Writes the empty RAM-disk catalogue once after a reset (128K ROM only),
   // into bank 7 wherever it lives.
   void InitRamDisk();
+  // The RAM disk's pointers as they stand now: in memory while a 128K ROM is
+  // paged in, else as it left them.
+  std::array<uint8_t, 5> CurrentRamDiskPointers() const;
   // The RAM disk's catalogue holds at least one file (its next-entry
-  // pointer SFNEXT at 5B83h has moved down from the empty catalogue's EBECh).
-  bool RamDiskHasFiles() const { return !RamDiskEmpty && GetWord(0x5B83) != 0xEBEC; }
+  // pointer SFNEXT has moved down from the empty catalogue's EBECh).
+  bool RamDiskHasFiles() const;
   // The screen memory shown: 4000h, or bank 7 while ShadowScreen is set.
   const uint8_t* DisplayedScreen() const;
   // Makes sure the shared tables exist (logs "Build Emulation LUTs").

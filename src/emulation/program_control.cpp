@@ -31,11 +31,13 @@ bool OpenProgramFile(Machine& m, TransferState& transfer, std::string_view fileN
   transfer.TransferFileName = std::string(fileName);
   if (IsAutoBackupFile(fileName)) host.WarnAutoBackup();
   const std::vector<uint8_t> sna = host.LoadSnapshot();
-  if (sna.empty()) return false;
+  if (sna.size() < kSna48Size) return false;
   TMachineSnapshot saved;
   m.SaveMachineState(saved);
+  // The stored machine runs the 48K ROM's LOAD; the 128K ROM leaves first,
+  // taking the RAM disk's pointers with it before the stored memory comes in.
+  if (m.Rom128Paged) m.PageROM(false);
   if (!RestoreSnaSnapshot(m, sna)) return false;
-  if (m.Rom128Paged) m.PageROM(false);  // the stored machine runs the 48K ROM's LOAD
   m.LoadState = std::move(saved);
   --m.CPU.PC;  // run the load trap again
   m.ProgramActive = 1;

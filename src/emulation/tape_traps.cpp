@@ -325,10 +325,12 @@ void TapeTraps::ProgramLoaded(Machine& m) {
     // A program from the tape has no file of its own: what its name names
     // (a file of that name, or the tape image) is not the program's to
     // overwrite, so its first Save asks where to save.
-    if (headerFromTape_)
+    if (headerFromTape_) {
       host_->SetProjectNameWithoutFile(projectName);
-    else
+      host_->NotesRead({});  // a tape holds no notes: the old program's go
+    } else {
       host_->SetProjectName(projectName);
+    }
     if (DumpTextAfterLoad && !name.empty() &&
         WriteListingText(m, name, GetWord(&transfer_.TransferHeader[13]), Ui(), numbers_)) {
       DumpTextAfterLoad = false;

@@ -483,12 +483,14 @@ void RomTraps::Rom0Error(Machine& m) {
   c.ShadowScreen = 0;
   m.Last7FFD = 0;
   m.Memory[0x5B5C] = 0;  // BANK_M, ROM 0's copy of the paging latch
-  m.PageROM(false);
+  // A failed RAM-disk statement leaves the pointers as they were before it
+  // (put back before the 48K ROM comes in, which keeps them).
   if (IsRamDiskToken(StatementToken)) {
     m.PutWord(0x5B83, RamDiskSave.W5B83);
     m.PutWord(0x5B85, RamDiskSave.W5B85);
     m.Memory[0x5B87] = RamDiskSave.B5B87;
   }
+  m.PageROM(false);
   m.PutWord(sysvar::X_PTR, m.GetWord(sysvar::CH_ADD));
   c.L = code;
   c.IFF = c.IFF2 = 1;

@@ -99,7 +99,14 @@ void RomTraps::DLetter(Machine& m) {
 
 void RomTraps::TapeTrap(Machine& m, uint16_t trap) {
   if (trap == 0x0556 && m.CPU.A == 0) VarsChanged = true;  // a header is loaded
+  const uint16_t ramtop = m.GetWord(sysvar::RAMTOP);
   if (!tape_ || !tape_->DoTapeTrap(m, trap)) TapeStub(m, trap);
+  // A snapshot's LOAD moved RAMTOP as CLEAR does: the GO SUB stack starts over.
+  if (m.GetWord(sysvar::RAMTOP) != ramtop) {
+    GosubStackTop = m.GetWord(sysvar::RAMTOP);
+    GosubDepth = 0;
+    debugger_->GosubClear();
+  }
 }
 
 void RomTraps::TapeStub(Machine& m, uint16_t trap) {

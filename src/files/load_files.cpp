@@ -137,10 +137,16 @@ LoadResult LoadSnapshotProgram(FileContext& c, Header& h, const std::string& ext
     c.Raise("Snapshot Error");
     return LoadResult::Reported;
   }
-  // The UDGs come along with a LOAD; MERGE and VERIFY leave memory alone.
-  if (IsLoadCommand(c.m)) CopySnapshotUdgs(c.m, *view);
   const std::string_view image(reinterpret_cast<const char*>(program->Data.data()), program->Length);
-  return ProgramReady(c, h, image, basic::kNoAutostart, program->ProgramLength);
+  const LoadResult result = ProgramReady(c, h, image, basic::kNoAutostart, program->ProgramLength);
+  // A LOAD takes RAMTOP, the memory above it and the RAM disk along, and the
+  // program's notes (a snapshot holds none) replace the old program's;
+  // MERGE and VERIFY leave them alone.
+  if (result == LoadResult::Ready && IsLoadCommand(c.m)) {
+    RestoreSnapshotState(c.m, sna, *view);
+    c.host.NotesRead({});
+  }
+  return result;
 }
 
 LoadResult LoadBasProgram(FileContext& c, Header& h) {

@@ -16,9 +16,10 @@ constexpr size_t kBankSize = 0x4000;
 constexpr size_t kRam48Size = 3 * kBankSize;
 constexpr size_t kZ80HeaderSize = 30;
 constexpr uint16_t kFlags = 23611, kProg = 23635, kVars = 23627, kELine = 23641, kUdg = 23675,
-                   kRamtop = 23730;
-// The 128K RAM disk's system variables, 5B67h-5B87h.
-constexpr uint16_t kRamDiskVarsStart = 0x5B67, kRamDiskVarsEnd = 0x5B87;
+                   kRamtop = 23730, kPRamt = 23732, kErrSp = 23613, kStkend = 23653;
+// The 128K RAM disk's system variables, 5B67h-5B87h; the pointers SFNEXT
+// and SFSPACE that keep the catalogue between statements are the last five.
+constexpr uint16_t kRamDiskVarsStart = 0x5B67, kRamDiskVarsEnd = 0x5B87, kRamDiskPointers = 0x5B83;
 // Where a 128K snapshot resumes: the 128K ROM's start-up, before its menu.
 constexpr uint16_t kPc128 = 0x0207, kSp128 = 0xFF58;
 constexpr uint8_t kPort7FFD128 = 7;
@@ -182,6 +183,10 @@ std::vector<std::vector<uint8_t>> Banks128(const Machine& m, std::span<const uin
   std::vector<uint8_t>& b5 = banks[5];
   std::copy(tmpl.begin() + kSnaHeaderSize, tmpl.end(), b5.begin());
   for (uint16_t a = kRamDiskVarsStart; a <= kRamDiskVarsEnd; ++a) b5[a - 0x4000] = m.Memory[a];
+  if (!m.RamDiskEmpty) {
+    const std::array<uint8_t, 5> pointers = m.CurrentRamDiskPointers();
+    std::copy(pointers.begin(), pointers.end(), b5.begin() + (kRamDiskPointers - 0x4000));
+  }
   b5[kFlags - 0x4000] |= 0x10;
   if (m.Rom128Loaded && m.RamDiskEmpty) {
     PutWord(&b5[0x5B83 - 0x4000], 0xEBEC);
@@ -233,6 +238,57 @@ DecodeResult DecodeEdEd(std::span<const uint8_t> in, std::span<uint8_t> out, boo
 std::optional<std::vector<uint8_t>> Fail(std::string* error, const char* text) {
   if (error) *error = text;
   return std::nullopt;
+}
+
+// --- Machine state out of snapshots ------------------------------------------------
+
+// The RAM disk of a 128K image: banks 1, 3, 4, 6 and 7 hold its catalogue
+// and files, SFNEXT and SFSPACE in bank 5 point into them. SFNEXT steps down
+// from the empty catalogue's EBECh by 20 bytes a file; any other value (a
+// 128K machine running 48K BASIC, whose page 5B00h is the printer buffer)
+// means the image holds no RAM disk.
+constexpr uint16_t kEmptyCatalogueNext = 0xEBEC;
+constexpr int kCatalogueEntrySize = 20;
+
+void RestoreRamDisk(Machine& m, std::span<const uint8_t> sna) {
+  const std::span<const uint8_t> bank5 = Sna128Bank(sna, 5);
+  bool held = !bank5.empty();
+  for (int n : {1, 3, 4, 6, 7}) held = held && !Sna128Bank(sna, n).empty();
+  const uint16_t next = held ? GetWord(&bank5[kRamDiskPointers - 0x4000]) : 0;
+  if (!held || next < 0xC000 || next > kEmptyCatalogueNext ||
+      (kEmptyCatalogueNext - next) % kCatalogueEntrySize != 0) {
+    m.RamDiskEmpty = 1;  // the next RAM-disk statement writes an empty catalogue
+    return;
+  }
+  for (int n : {1, 3, 4, 6, 7}) {
+    const std::span<const uint8_t> bank = Sna128Bank(sna, n);
+    uint8_t* to = n == m.CPU.RamBank ? m.Memory.data() + 0xC000 : m.Bank(n);
+    std::copy(bank.begin(), bank.end(), to);
+  }
+  std::copy_n(bank5.begin() + (kRamDiskPointers - 0x4000), m.RamDiskPointers.size(), m.RamDiskPointers.begin());
+  if (m.Rom128Paged)
+    std::copy(m.RamDiskPointers.begin(), m.RamDiskPointers.end(), m.Memory.begin() + kRamDiskPointers);
+  m.RamDiskEmpty = 0;
+}
+
+// Moves RAMTOP as CLEAR does: 3Eh at RAMTOP ends an empty GO SUB stack, and
+// the running command's stack, from SP up to the error return that ERR_SP
+// points at, is moved to lie just under it. False, with nothing changed,
+// when the stack is not of that shape or the new RAMTOP leaves it no room
+// above the work space.
+bool MoveRamtop(Machine& m, uint16_t ramtop) {
+  const uint32_t sp = m.CPU.SP, errSp = m.GetWord(kErrSp), oldTop = m.GetWord(kRamtop);
+  if (sp < 0x4000 || errSp < sp || errSp + 2 > oldTop) return false;
+  const uint32_t frames = errSp + 2 - sp;
+  if (ramtop < 3 + frames) return false;
+  const uint32_t newErrSp = uint32_t{ramtop} - 3, newSp = newErrSp + 2 - frames;
+  if (newSp <= uint32_t{m.GetWord(kStkend)} + 50) return false;
+  std::memmove(m.Memory.data() + newSp, m.Memory.data() + sp, frames);
+  m.Memory[ramtop] = 0x3E;
+  m.CPU.SP = static_cast<uint16_t>(newSp);
+  m.PutWord(kErrSp, static_cast<uint16_t>(newErrSp));
+  m.PutWord(kRamtop, ramtop);
+  return true;
 }
 
 }  // namespace
@@ -523,7 +579,10 @@ bool ChooseSnapshotSize(FileUi& ui, const SnapshotSizeQuery& q) {
   auto askFor128 = [&] {
     return ui.Ask(
                "Your snapshot can be saved as either 48k or 128k.\rWould you like to save a 128k "
-               "Snapshot?\r\rTip: You can set a default save mode in Options.",
+               "Snapshot?\r\rOpened again, either gives back the program, its variables, RAMTOP "
+               "and the memory above it (machine code, UDGs), and a 128k one the RAM disk; not the "
+               "screen. A 128k snapshot holds the 128k menu as its screen.\r\rTip: You can set a "
+               "default save mode in Options.",
                "Snapshot", MessageButtons::YesNo, MessageIcon::Warning) == MessageResult::Yes;
   };
   auto warnRamDiskLeft = [&] {
@@ -587,6 +646,41 @@ void CopySnapshotUdgs(Machine& m, std::span<const uint8_t> view) {
   uint32_t above = uint32_t{m.GetWord(kRamtop)} + 1;
   for (uint32_t a = std::max(udg, above); a <= 0xFFFF; ++a)
     m.Memory[a] = view[kSnaHeaderSize + a - 0x4000];
+}
+
+std::span<const uint8_t> Sna128Bank(std::span<const uint8_t> sna, int n) {
+  if (sna.size() < kSna128Size || n < 0 || n > 7) return {};
+  const int paged = sna[kSna48Size + 2] & 7;
+  size_t offset;
+  if (n == 5) {
+    offset = kSnaHeaderSize;
+  } else if (n == 2) {
+    offset = kSnaHeaderSize + kBankSize;
+  } else if (n == paged) {
+    offset = kSnaHeaderSize + 2 * kBankSize;
+  } else {
+    // The further banks in ascending order, without 5, 2 and the paged one.
+    size_t k = 0;
+    for (int b = 0; b < n; ++b)
+      if (b != 5 && b != 2 && b != paged) ++k;
+    offset = kSna48Size + 4 + k * kBankSize;
+  }
+  if (offset + kBankSize > sna.size()) return {};
+  return sna.subspan(offset, kBankSize);
+}
+
+void RestoreSnapshotState(Machine& m, std::span<const uint8_t> sna, std::span<const uint8_t> view) {
+  if (view.size() < kSna48Size) return;
+  RestoreRamDisk(m, sna);
+  auto word = [&](uint16_t addr) { return GetWord(view.data() + kSnaHeaderSize + addr - 0x4000); };
+  const uint16_t ramtop = word(kRamtop), pRamt = word(kPRamt), udg = word(kUdg);
+  if (ramtop > pRamt || !MoveRamtop(m, ramtop)) {
+    CopySnapshotUdgs(m, view);
+    return;
+  }
+  m.PutWord(kPRamt, pRamt);
+  for (uint32_t a = uint32_t{ramtop} + 1; a <= 0xFFFF; ++a) m.Memory[a] = view[kSnaHeaderSize + a - 0x4000];
+  if (udg > ramtop) m.PutWord(kUdg, udg);
 }
 
 }  // namespace talvoc

@@ -127,4 +127,20 @@ std::optional<SnapshotProgram> SnaToProgram(std::span<const uint8_t> view48);
 // only above the live machine's RAMTOP and never below 4000h.
 void CopySnapshotUdgs(Machine& m, std::span<const uint8_t> view48);
 
+// The bytes of 128K bank n (0-7) in a 128K SNA image; empty for a 48K image
+// or one too short to hold the bank.
+std::span<const uint8_t> Sna128Bank(std::span<const uint8_t> sna, int n);
+
+// What a LOAD of a snapshot gives back besides its program and variables,
+// into a machine stopped in the 48K ROM's LOAD: RAMTOP as CLEAR sets it (the
+// command's stack moved under it, the GO SUB stack emptied), P_RAMT, the
+// memory above RAMTOP (machine code, UDGs; the UDG variable too when it
+// points there) and, from a 128K snapshot, its RAM disk: banks 1, 3, 4, 6
+// and 7 and the catalogue's pointers. A snapshot without a RAM disk leaves
+// the machine's RAM disk empty. The screen, the registers and the other
+// system variables stay the machine's. A RAMTOP that leaves no room (or lies
+// above P_RAMT) is not taken: then only the UDGs come, above the machine's
+// own RAMTOP.
+void RestoreSnapshotState(Machine& m, std::span<const uint8_t> sna, std::span<const uint8_t> view48);
+
 }  // namespace talvoc

@@ -525,7 +525,10 @@ TEST(SaveProgram, A48KSnapshotWarnsOnlyAboutRamDiskFiles) {
     s.settings.SnapshotSaveMode = ssAlways48k;
     s.areas.m.Rom128Loaded = 1;
     s.areas.m.InitRamDisk();  // the catalogue exists, empty
-    if (withFiles) s.areas.m.PutWord(0x5B83, 0xEBEC - 20);  // one catalogue entry
+    // One catalogue entry, as the 128K ROM leaves SFNEXT when it pages out
+    // (48K BASIC's printer buffer at 5B83h says nothing).
+    if (withFiles) PutWord(s.areas.m.RamDiskPointers.data(), 0xEBEC - 20);
+    s.areas.m.PutWord(0x5B83, 0);
     FileContext c = s.Context((dir / "p.sna").string());
     ASSERT_TRUE(SaveProgramFile(c));
     EXPECT_EQ(s.ui.messages.size(), withFiles ? 1u : 0u) << withFiles;

@@ -396,3 +396,241 @@ TEST(OpenFile, ListbasicReadsOurFiles) {
     EXPECT_EQ(theirs, ours) << file;
   }
 }
+
+namespace {
+
+// A 128K session with two files on its RAM disk, a CLEAR and a CODE block
+// above RAMTOP, saved as a snapshot named file in b's folder (after the
+// command beforeSave, when given).
+void Save128kSession(RomFiles& b, const std::string& file, const std::string& beforeSave = "") {
+  ASSERT_TRUE(b.Command("CLEAR 39999"));
+  ASSERT_TRUE(b.Command("FOR i=0 TO 22: POKE 40000+i,i*11+1: NEXT i"));
+  ASSERT_TRUE(b.Command("10 PLAY \"abc\""));
+  ASSERT_TRUE(b.Command("SAVE !\"x\""));
+  ASSERT_TRUE(b.Command("SAVE !\"cd\" CODE 40000,23"));
+  if (!beforeSave.empty()) {
+    ASSERT_TRUE(b.Command(beforeSave));
+  }
+  ASSERT_TRUE(b.Command("SAVE \"" + file + "\""));
+}
+
+std::string CodeBlock() {
+  std::string code;
+  for (int i = 0; i < 23; ++i) code.push_back(static_cast<char>(i * 11 + 1));
+  return code;
+}
+
+}  // namespace
+
+// A 128K snapshot opened again gives back its RAM disk, its CLEAR and the
+// code above RAMTOP: in a fresh machine, and in one whose RAM disk held other
+// files (whose catalogue must not show through).
+TEST(OpenFile, SnapshotGivesBackTheRamDiskAndRamtop) {
+  for (const char* file : {"r128.z80", "r128.sna"}) {
+    RomFiles a(true);
+    REQUIRE_ROM_FILES(a);
+    ASSERT_NO_FATAL_FAILURE(Save128kSession(a, file));
+    const std::string program = a.Program();
+    const std::filesystem::path saved = a.dir / file;
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    for (bool used : {false, true}) {
+      SCOPED_TRACE(std::string(file) + (used ? " in a machine whose RAM disk was used" : " in a fresh machine"));
+      RomFiles b(true);
+      REQUIRE_ROM_FILES(b);
+      if (used) {
+        ASSERT_TRUE(b.Command("20 PRINT 2"));
+        for (const char* name : {"old1", "old2", "old3"})
+          ASSERT_TRUE(b.Command(std::string("SAVE !\"") + name + "\""));
+        ASSERT_TRUE(b.Command("CLEAR 50000"));
+      }
+      ASSERT_TRUE(b.Open(saved.string()));
+      EXPECT_EQ(b.Report(), "0 OK, 0:1");
+      EXPECT_EQ(b.Program(), program);
+      EXPECT_EQ(b.m().GetWord(sysvar::RAMTOP), 39999);
+      EXPECT_EQ(b.m().GetWord(sysvar::P_RAMT), 65535);
+      EXPECT_EQ(b.Bytes(40000, 40023), CodeBlock()) << "the code above RAMTOP";
+      // The stack sits under RAMTOP as CLEAR leaves it: an empty GO SUB stack.
+      EXPECT_EQ(b.zx->Zx().Traps.GosubStackTop, 39999);
+      ASSERT_TRUE(b.Command("RETURN"));
+      EXPECT_EQ(b.Report(), "7 RETURN without GOSUB, 0:1");
+
+      // The catalogue lists the saved files and ends.
+      ASSERT_TRUE(b.Command("CLS: CAT !", 300)) << "CAT ! did not end";
+      const std::string cat = b.zx->ScreenText();
+      EXPECT_NE(cat.find("cd"), std::string::npos) << cat;
+      EXPECT_NE(cat.find("x"), std::string::npos) << cat;
+      EXPECT_EQ(cat.find("old"), std::string::npos) << cat;
+      EXPECT_EQ(cat.find("?"), std::string::npos) << cat;
+
+      // The files load, into a machine cleared again below the code.
+      ASSERT_TRUE(b.Command("FOR i=0 TO 22: POKE 40000+i,0: NEXT i"));
+      ASSERT_TRUE(b.Command("LOAD !\"cd\" CODE"));
+      EXPECT_EQ(b.Report(), "0 OK, 0:1");
+      EXPECT_EQ(b.Bytes(40000, 40023), CodeBlock());
+      ASSERT_TRUE(b.Command("NEW"));
+      EXPECT_EQ(b.Program(), "");
+      EXPECT_EQ(b.m().GetWord(sysvar::RAMTOP), 39999) << "NEW keeps RAMTOP";
+      ASSERT_TRUE(b.Command("LOAD !\"x\""));
+      EXPECT_EQ(b.Report(), "0 OK, 0:1");
+      EXPECT_EQ(b.Program(), program);
+      // The RAM disk goes on working: one more file, then the catalogue.
+      ASSERT_TRUE(b.Command("SAVE !\"more\": CLS: CAT !", 300));
+      EXPECT_NE(b.zx->ScreenText().find("more"), std::string::npos) << b.zx->ScreenText();
+    }
+  }
+}
+
+// Opening a program that holds no RAM disk: a .bas file or a tape leaves
+// the machine's RAM disk as it was (as LOAD "" does), a 48K snapshot leaves
+// an empty one. Either way CAT ! lists what the RAM disk holds, and ends.
+TEST(OpenFile, ProgramsWithoutARamDiskKeepOrEmptyIt) {
+  RomFiles a;
+  REQUIRE_ROM_FILES(a);
+  a.zx->Options.SnapshotSaveMode = ssAlways48k;
+  ASSERT_TRUE(a.Command("10 REM small"));
+  ASSERT_TRUE(a.Command("SAVE \"p.bas\""));
+  a.Tapes().RedirectSave = true;
+  ASSERT_TRUE(a.Command("SAVE \"p\""));
+  ASSERT_TRUE(SaveTapeImage(a.ui, "p.tap", a.Tapes().TapeEntries));
+  a.Tapes() = TapeList();
+  ASSERT_TRUE(a.Command("CLEAR 60000"));
+  ASSERT_TRUE(a.Command("SAVE \"p.z80\""));
+  struct Case {
+    const char* file;
+    bool kept;
+    uint16_t ramtop;
+  } cases[] = {{"p.bas", true, 65367}, {"p.tap", true, 65367}, {"p.z80", false, 60000}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.file);
+    RomFiles b(true);
+    REQUIRE_ROM_FILES(b);
+    ASSERT_TRUE(b.Command("SAVE !\"kept\" CODE 16384,10"));
+    ASSERT_TRUE(b.m().RamDiskHasFiles());
+    ASSERT_TRUE(b.Open((a.dir / k.file).string()));
+    EXPECT_EQ(b.m().GetWord(sysvar::RAMTOP), k.ramtop);
+    EXPECT_EQ(b.m().RamDiskHasFiles(), k.kept);
+    ASSERT_TRUE(b.Command("CLS: CAT !", 300)) << "CAT ! did not end";
+    EXPECT_EQ(b.zx->ScreenText().find("kept") != std::string::npos, k.kept) << b.zx->ScreenText();
+    EXPECT_EQ(b.zx->ScreenText().find("?"), std::string::npos) << b.zx->ScreenText();
+    ASSERT_TRUE(b.Command("LOAD !\"kept\" CODE"));
+    EXPECT_EQ(b.Report(), k.kept ? "0 OK, 0:1" : "h File does not exist, 0:1");
+  }
+}
+
+// The written 128K snapshots as the fuse-emulator-utils tools read them: a
+// 128K machine whose RAM pages hold the saving machine's RAM disk (snapdump's
+// hash of each page against ours), with the catalogue's pointer and RAMTOP
+// in bank 5 (converted by snapconv into the other format and read back),
+// also when LPRINT has used the page where the pointer lives in 128K BASIC.
+TEST(OpenFile, Written128kSnapshotsHoldTheRamDiskForSnapdump) {
+  using talvoc::test::RunTool;
+  if (!talvoc::test::HaveTool("snapdump") || !talvoc::test::HaveTool("snapconv") ||
+      !talvoc::test::HaveTool("sha1sum"))
+    MISSING_TEST_INPUT() << "snapdump/snapconv (fuse-emulator-utils) or sha1sum not installed";
+  RomFiles a(true);
+  REQUIRE_ROM_FILES(a);
+  ASSERT_NO_FATAL_FAILURE(Save128kSession(a, "r128.z80", "LPRINT \"printed\""));
+  ASSERT_TRUE(a.Command("SAVE \"r128.sna\""));
+  Machine& m = a.m();
+  for (const char* file : {"r128.z80", "r128.sna"}) {
+    SCOPED_TRACE(file);
+    const auto dump = RunTool(std::string("snapdump ") + file);
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    std::string machine = dump.out.substr(dump.out.find("machine: "), 40);
+    machine = machine.substr(0, machine.find('\n'));
+    EXPECT_TRUE(machine.find("128") != std::string::npos || machine.find("+2") != std::string::npos) << machine;
+    for (int n : {1, 3, 4, 6, 7}) {
+      const uint8_t* bank = n == m.CPU.RamBank ? m.Memory.data() + 0xC000 : m.Bank(n);
+      Write("bank.bin", std::string_view(reinterpret_cast<const char*>(bank), 0x4000));
+      const auto sum = RunTool("sha1sum bank.bin");
+      ASSERT_EQ(sum.status, 0) << sum.err;
+      const std::string page = "ram_page_" + std::to_string(n) + " size: 0x4000, sha1: " + sum.out.substr(0, 40);
+      EXPECT_NE(dump.out.find(page), std::string::npos) << page << "\n" << dump.out;
+    }
+    const std::string other = std::string("conv_") + file + (std::string(file).ends_with(".z80") ? ".sna" : ".z80");
+    const auto conv = RunTool(std::string("snapconv ") + file + " " + other);
+    ASSERT_EQ(conv.status, 0) << conv.err;
+    auto converted = platform::ReadWholeFile(other);
+    ASSERT_TRUE(converted);
+    const auto image = other.ends_with(".z80") ? ReadZ80File(*converted) : std::optional(*converted);
+    ASSERT_TRUE(image);
+    const auto bank5 = Sna128Bank(*image, 5);
+    ASSERT_FALSE(bank5.empty());
+    EXPECT_EQ(GetWord(&bank5[0x5B83 - 0x4000]), 0xEBEC - 2 * 20) << "two files in the catalogue";
+    EXPECT_EQ(GetWord(&bank5[sysvar::RAMTOP - 0x4000]), 39999);
+  }
+}
+
+// The warning that a 48K snapshot leaves the RAM disk's files behind comes
+// only when the RAM disk holds files: whatever 48K BASIC has left where the
+// 128K ROM keeps the RAM disk's pointers (LPRINT's buffer), and whatever
+// snapshots were opened before.
+TEST(OpenFile, The48kSnapshotWarningComesOnlyWithRamDiskFiles) {
+  namespace fs = std::filesystem;
+  const char* kWarning = "A 48k snapshot cannot hold the RAM disk;\rits files are not saved.";
+  RomFiles saver(true);
+  REQUIRE_ROM_FILES(saver);
+  ASSERT_NO_FATAL_FAILURE(Save128kSession(saver, "r128.z80"));
+  saver.zx->Options.SnapshotSaveMode = ssAlways48k;
+  ASSERT_TRUE(saver.Command("NEW"));
+  ASSERT_TRUE(saver.Command("10 REM small"));
+  ASSERT_TRUE(saver.Command("SAVE \"p.z80\""));
+  const fs::path r128 = saver.dir / "r128.z80", p48 = saver.dir / "p.z80";
+  struct Case {
+    const char* what;
+    std::vector<std::string> before;  // commands, or files to open ("@" and the path)
+    bool warned;
+  } cases[] = {
+      {"empty RAM disk, printer buffer used", {"CAT !", "LPRINT \"a\""}, false},
+      {"a file, printer buffer used", {"SAVE !\"f\" CODE 16384,5", "LPRINT \"a\""}, true},
+      {"a file, then a 48K snapshot opened", {"SAVE !\"f\" CODE 16384,5", "@" + p48.string()}, false},
+      {"a 128K snapshot without files opened, CAT !, then a 48K one",
+       {"@" + r128.string(), "ERASE !\"x\"", "ERASE !\"cd\"", "CAT !", "@" + p48.string()}, false},
+      {"a 128K snapshot with files opened", {"@" + r128.string(), "NEW", "10 REM small"}, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    RomFiles b(true);
+    REQUIRE_ROM_FILES(b);
+    b.zx->Options.SnapshotSaveMode = ssAlways48k;
+    for (const std::string& step : k.before)
+      ASSERT_TRUE(step[0] == '@' ? b.Open(step.substr(1)) : b.Command(step)) << step;
+    b.ui.messages.clear();
+    ASSERT_TRUE(b.Command("SAVE \"again.z80\""));
+    ASSERT_TRUE(fs::exists("again.z80"));  // in the folder of the file opened last
+    EXPECT_EQ(std::any_of(b.ui.messages.begin(), b.ui.messages.end(),
+                          [&](const auto& m) { return m.text == kWarning; }),
+              k.warned);
+  }
+}
+
+// Opening a program replaces the notes kept with the old one by its own: a
+// .bas file's, or none from a snapshot or a tape. MERGE adds to the program
+// and leaves them.
+TEST(OpenFile, OpeningAProgramReplacesTheNotes) {
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  b.zx->Options.SnapshotSaveMode = ssAlways48k;
+  ASSERT_TRUE(b.Command("10 REM p"));
+  ASSERT_TRUE(b.Command("SAVE \"p.z80\""));
+  ASSERT_TRUE(b.Command("SAVE \"p.sna\""));
+  b.Tapes().RedirectSave = true;
+  ASSERT_TRUE(b.Command("SAVE \"p\""));
+  ASSERT_TRUE(SaveTapeImage(b.ui, "p.tap", b.Tapes().TapeEntries));
+  b.Tapes() = TapeList();
+  Write("n.bas", "#Note 00000000 its own\r\n20 REM n\r\n");
+  struct Case {
+    const char* file;
+    std::vector<std::string> notes;
+  } cases[] = {{"p.z80", {}}, {"p.sna", {}}, {"p.tap", {}}, {"n.bas", {"its own"}}};
+  for (const Case& k : cases) {
+    b.host.notes = {"old note"};
+    ASSERT_TRUE(b.Open((b.dir / k.file).string())) << k.file;
+    EXPECT_EQ(b.host.notes, k.notes) << k.file;
+  }
+  b.Tapes() = TapeList();  // MERGE takes the file, not the tape opened
+  b.host.notes = {"old note"};
+  ASSERT_TRUE(b.Command("MERGE \"p.z80\""));
+  EXPECT_GE(talvoc::basic::FindLineAddress(b.m(), 10), 0);
+  EXPECT_EQ(b.host.notes, std::vector<std::string>{"old note"});
+}

@@ -39,9 +39,10 @@ struct RomFiles {
   TempDir dir;
   std::filesystem::path oldFolder = std::filesystem::current_path();
 
-  // Null zx (the test skips) without the ROM or the built archive.
-  RomFiles() {
-    zx = testing_rom::Boot();
+  // Null zx (the test skips) without the ROM or the built archive; with128k
+  // boots with the 128K ROM pair as well.
+  explicit RomFiles(bool with128k = false) {
+    zx = testing_rom::Boot(with128k);
     openHost.snapshot = ReadLoadSnapshot(BuiltDataArchive());
     if (!zx || openHost.snapshot.empty()) {
       zx.reset();

@@ -413,6 +413,7 @@ TEST(SnapshotFuzz, DamagedSnapshotsNeverReadOutsideTheBuffer) {
     if (auto view = Sna48View(bad)) {
       SnaToProgram(*view);
       CopySnapshotUdgs(*scratch, *view);
+      RestoreSnapshotState(*scratch, bad, *view);
       RestoreSnaSnapshot(*scratch, *view);
     }
   }

@@ -36,6 +36,7 @@
 #include "ide/ui/query_window.h"
 #include "ide/ui/token_form.h"
 #include "ide/ui/print_form.h"
+#include "files/snapshot.h"
 #include "platform/file_io.h"
 
 namespace talvoc::test {
@@ -120,6 +121,42 @@ TEST_F(MainCommands, SaveAskForANameOnceThenSaveOpenBringsItBack) {
   ASSERT_TRUE(WaitFor([&] { return ProgramLines() == 2; }, 10000));
   ASSERT_GE(fileUi.dialogs.size(), 3u);
   EXPECT_EQ(fileUi.dialogs.back().Title, "Load BASIC Program");
+}
+
+// Opening a program replaces the notes with its own: a snapshot holds none,
+// so the notes of the .bas file opened before it go and are not saved with
+// the snapshot's program.
+TEST_F(MainCommands, OpeningASnapshotReplacesTheNotes) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  auto maker = testing_rom::Boot();
+  REQUIRE_BOOTED(maker);
+  testing_rom::PutProgram(maker->M(), {"10 REM snap"});
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "snap.z80", BuildZ80(maker->M(), Z80Version::V35, false)));
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "noted.bas",
+                                        std::string_view("#Note 00000000 note from before\r\n20 REM noted\r\n")));
+  settings.ErrorNotify[0] = false;  // "0 OK" is printed by the ROM
+  auto open = [&](const fs::path& file, const char* project) {
+    fileUi.dialogAnswer = {true, {file.string()}, 0};
+    Main().Item("Load1")->trigger();
+    return WaitFor([&] { return Main().Project.ProjectName == project && !M().CPU.Running; }, 10000);
+  };
+
+  ASSERT_TRUE(open(dir / "noted.bas", "noted"));
+  auto* notes = ui::TApplication::Instance().FindAs<ui::TNotesWindow>("NotesWindow");
+  ASSERT_TRUE(notes);
+  EXPECT_EQ(notes->Text().toStdString(), "note from before");
+  ASSERT_TRUE(open(dir / "snap.z80", "snap"));
+  EXPECT_GE(basic::FindLineAddress(M(), 10), 0);
+  EXPECT_EQ(notes->Text().toStdString(), "");
+
+  fileUi.dialogAnswer = {true, {(dir / "again.bas").string()}, 0};
+  Main().Item("SaveBASICas1")->trigger();
+  const auto saved = platform::ReadWholeFile(dir / "again.bas");
+  ASSERT_TRUE(saved);
+  const std::string text(saved->begin(), saved->end());
+  EXPECT_NE(text.find("10 REM snap"), std::string::npos) << text;
+  EXPECT_EQ(text.find("#Note"), std::string::npos) << text;
 }
 
 TEST_F(MainCommands, ExitAsksAndCancelKeepsTheWindow) {
