@@ -607,6 +607,7 @@ void TTalvoOutput::FollowBench() {
   b.Answers.ProjectNotes = [this] { return Commands->ProjectNotes(); };
   b.Answers.LoadSession = [this](const std::string& fileName) { return Commands->LoadSession(fileName, true); };
   b.Answers.SaveSession = [this](const std::string& fileName) { return Commands->SaveSession(fileName); };
+  b.Answers.AskSaveChanges = [this] { return Commands->AskSaveChanges(); };
 }
 
 void TTalvoOutput::EditorTookOver() {
