@@ -1132,15 +1132,21 @@ void TTalvoOutput::closeEvent(QCloseEvent* e) {
   e->ignore();
 }
 
-bool TTalvoOutput::FormClose() {
-  if (!StartFailed && !Commands->AskSaveChanges()) return false;
-  // Every modified assembler source is asked about; Cancel keeps the program open.
-  if (auto* sources = TApplication::Instance().FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
-      !StartFailed && sources && !sources->CloseAllAsmFiles())
+bool TTalvoOutput::AskExitQuestions() {
+  // Every question is asked before anything goes, so that Cancel at the last
+  // one keeps all as it was: the program, each modified assembler source (of
+  // an assembler window that was made), then the other windows' questions.
+  if (!Commands->AskSaveChanges()) return false;
+  if (auto* sources = TApplication::Instance().MadeAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
+      sources && !sources->AskSaveAllAsmFiles())
     return false;
-  if (!StartFailed)
-    for (const std::function<bool()>& ask : ExitQuestions)
-      if (!ask()) return false;
+  for (const std::function<bool()>& ask : ExitQuestions)
+    if (!ask()) return false;
+  return true;
+}
+
+bool TTalvoOutput::FormClose() {
+  if (!StartFailed && !AskExitQuestions()) return false;
   ShuttingDown = true;
   if (!StartFailed) {
     // A window never shown nor placed has no place to keep: next time it

@@ -103,5 +103,65 @@ TEST_F(UnsavedWork, NewTypedInTheListingAsksFirst) {
   EXPECT_TRUE(WaitFor([&] { return ProgramLines() == 0; }, 10000));
 }
 
+// File > Exit asks every question before anything goes: a Cancel at any of
+// them (the program, the assembler's text, the image, the tape's blocks)
+// keeps all as it was and the program open. No to all of them ends it.
+TEST_F(UnsavedWork, ExitAsksEveryQuestionBeforeClosingAnything) {
+  ASSERT_TRUE(Ready());
+  TypeLine("10 REM changed");
+  ui::TApplication& app = ui::TApplication::Instance();
+  Main().MenuItemClick(11, nullptr);  // Tools > Assembler
+  auto* sources = app.MadeAs<ui::TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
+  ASSERT_TRUE(sources && WaitFor([&] { return sources->isVisible(); }));
+  if (sources->TabCount() == 0) sources->Item(QStringLiteral("New1"))->trigger();
+  QTest::keyClicks(sources->View(), " NOP");
+  ASSERT_TRUE(sources->Current() && sources->Current()->Modified);
+  Main().MenuItemClick(107, nullptr);  // Tools > Image Editor...
+  auto* paint = app.MadeAs<ui::TScrPaintForm>(QStringLiteral("ScrPaintForm"));
+  ASSERT_TRUE(paint && WaitFor([&] { return paint->isVisible(); }));
+  paint->Paint().CurrentImage().Pixel(3, 3) = 1;
+  paint->Paint().CurrentImage().Modified = 1;
+  Main().MenuItemClick(62, nullptr);  // Tools > Tape Creator...
+  auto* tape = app.MadeAs<ui::TTapeWindow>(QStringLiteral("TapeWindow"));
+  ASSERT_TRUE(tape);
+  tape->Item(QStringLiteral("Program1"))->trigger();  // Block > Add From Current... > Program
+  TapeList& tapes = Main().Emu().Zx().Tapes;
+  ASSERT_EQ(tapes.TapeEntries.size(), 1u);
+
+  const std::vector<std::string> asked = {"Save changes to project \r'Untitled'?",
+                                          "Save changes to assembly text \r'Untitled1'?",
+                                          "Save changes to image \r'Untitled1'?",
+                                          "The Tape Image Builder holds blocks that have not been saved.\r"
+                                          "Save them as a tape image?"};
+  for (size_t cancelled = 0; cancelled < asked.size(); ++cancelled) {
+    SCOPED_TRACE(asked[cancelled]);
+    fileUi.questions.clear();
+    fileUi.answers.assign(cancelled, MessageResult::No);
+    fileUi.answers.push_back(MessageResult::Cancel);
+    Main().close();
+    ASSERT_TRUE(Main().isVisible());
+    ASSERT_EQ(fileUi.questions.size(), cancelled + 1);
+    for (size_t i = 0; i <= cancelled; ++i) EXPECT_EQ(fileUi.questions[i].text, asked[i]);
+    EXPECT_EQ(ProgramLines(), 1);
+    ASSERT_EQ(sources->TabCount(), 1);
+    EXPECT_TRUE(sources->Current()->Modified);
+    EXPECT_NE(sources->windowTitle().toStdString().find("Untitled1"), std::string::npos)
+        << sources->windowTitle().toStdString();
+    EXPECT_EQ(paint->Paint().CurrentImage().Pixel(3, 3), 1);
+    EXPECT_EQ(tapes.TapeEntries.size(), 1u);
+    EXPECT_TRUE(tapes.HasUnsavedEntries());
+  }
+
+  // Yes to the tape saves it as an image (the dialog asks where); then No to
+  // the rest ends the program.
+  fileUi.questions.clear();
+  fileUi.answers = {MessageResult::No, MessageResult::No, MessageResult::No, MessageResult::Yes};
+  fileUi.dialogAnswer = {true, {(dir / "blocks.tap").string()}, 0};
+  Main().close();
+  EXPECT_FALSE(Main().isVisible());
+  EXPECT_EQ(fileUi.questions.size(), 4u);
+  EXPECT_TRUE(fs::exists(dir / "blocks.tap"));
+}
+
 }  // namespace
 }  // namespace talvoc::test
