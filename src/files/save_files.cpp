@@ -34,8 +34,10 @@ bool WriteBasFile(FileContext& c) {
   options.notes = c.host.ProjectNotes();
   c.transfer.TransferData = Bytes(basic::WithBasCheckLine(basic::BuildBasText(c.m, options)));
   if (!WriteTransferFile(c.transfer, c.ui, c.Raiser())) return false;
-  if (!IsBackupFileName(c.transfer.TransferFileName))
+  if (!IsBackupFileName(c.transfer.TransferFileName)) {
     c.host.SetProjectName(c.transfer.TransferFileName);
+    c.transfer.ProgramFile = RecordProgramFile(c.transfer.TransferFileName);
+  }
   return true;
 }
 
@@ -63,6 +65,28 @@ void NameHeader(std::vector<uint8_t>& header, std::string_view fileName) {
   std::copy(name.begin(), name.end(), header.begin() + 1);
 }
 
+// Before the program's own file is written over: asks when the program in
+// memory lacks lines of it, or when another program changed it since it was
+// read or saved. False: the user would not have it written.
+bool ConfirmProgramFileWrite(FileContext& c, const std::string& name) {
+  const ProgramFileRecord& file = c.transfer.ProgramFile;
+  if (!IsRecordedFile(file, name)) return true;
+  const std::string shown = FileNamePart(name);
+  std::string text;
+  if (file.LostLines > 0) {
+    const bool one = file.LostLines == 1;
+    text = shown + " did not load whole: " + (one ? "1 of its lines is" : std::to_string(file.LostLines) +
+           " of its lines are") + " not in memory.\rSaving now writes the file without " + (one ? "it." : "them.");
+  } else if (ProgramFileChanged(file)) {
+    text = shown + " was changed by another program since it was opened or saved.\r"
+           "Saving now writes over those changes.";
+  } else {
+    return true;
+  }
+  return c.ui.Ask(text + "\r\rSave anyway?", "Overwrite file?", MessageButtons::YesNo, MessageIcon::Warning) ==
+         MessageResult::Yes;
+}
+
 }  // namespace
 
 bool IsBackupFileName(std::string_view fileName) {
@@ -79,6 +103,8 @@ bool SaveProgramFile(FileContext& c) {
     return false;
   std::string& name = c.transfer.TransferFileName;
   const std::string ext = LowerExtension(name);
+  const bool asText = ext != ".tvs" && ext != ".sna" && ext != ".z80";
+  if (!ConfirmProgramFileWrite(c, asText && ext != ".bas" ? name + ".bas" : name)) return false;
   bool written;
   if (ext == ".tvs") {
     written = c.host.SaveSession(c.m, name);
@@ -95,6 +121,10 @@ bool SaveProgramFile(FileContext& c) {
     if (!c.reportRaised) c.Raise("Save Failed");
     return false;
   }
+  // A snapshot or session written over the program's own file: that file
+  // is as the program now is.
+  if (!asText && IsRecordedFile(c.transfer.ProgramFile, name))
+    c.transfer.ProgramFile = RecordProgramFile(name);
   if (!IsBackupFileName(name)) {
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(name, ec);

@@ -163,5 +163,86 @@ TEST_F(UnsavedWork, ExitAsksEveryQuestionBeforeClosingAnything) {
   EXPECT_TRUE(fs::exists(dir / "blocks.tap"));
 }
 
+// A load that lost lines says so at once (how many, and that the log has
+// them), keeps what fits, and Ctrl+S asks for a file name instead of
+// writing over the file it came from: a line too long for memory, and a
+// program larger than the memory left (which the ROM would refuse whole
+// with "4 Out of memory", the program before it gone).
+TEST_F(UnsavedWork, ALoadThatLostLinesSaysSoAndSaveLeavesItsFile) {
+  ASSERT_TRUE(Ready());
+  std::string many;
+  for (int n = 1; n <= 5000; ++n) many += std::to_string(n) + " PRINT \"line " + std::to_string(n) + "\"\r\n";
+  struct Case {
+    const char* file;
+    std::string text;
+    int lines;       // in the file
+    const char* log;  // the start of the log line naming what was left out
+  } cases[] = {
+      {"longrem.bas", "10 PRINT 1\r\n20 REM " + std::string(100000, 'a') + "\r\n30 PRINT 3\r\n", 3,
+       "Loading BAS file - Program too large at line 20"},
+      {"many.bas", many, 5000, "Loading BAS file - No room in memory for lines "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(platform::WriteFileAtomic(dir / c.file, c.text));
+    fileUi.messages.clear();
+    Main().Commands->LogLines.clear();
+    ASSERT_TRUE(Open(dir / c.file));
+    const int loaded = ProgramLines();
+    const int lost = c.lines - loaded;
+    EXPECT_GT(loaded, 0);
+    ASSERT_GT(lost, 0);
+    const std::string them = lost == 1 ? "it" : "them";
+    ASSERT_EQ(fileUi.messages.size(), 1u);
+    EXPECT_EQ(fileUi.messages[0].text, std::to_string(lost) + (lost == 1 ? " line of " : " lines of ") + c.file +
+                                           " could not be loaded; the Log Window lists " + them + ".\rSave asks for "
+                                           "a file name, so that " + c.file + " is not written over without " +
+                                           them + ".");
+    EXPECT_EQ(fileUi.messages[0].caption, "File Error");
+    bool logged = false;
+    for (const std::string& line : Main().Commands->LogLines) logged = logged || line.rfind(c.log, 0) == 0;
+    EXPECT_TRUE(logged);
+
+    ASSERT_TRUE(Activate());
+    fileUi.dialogs.clear();
+    CtrlS();
+    ASSERT_EQ(fileUi.dialogs.size(), 1u) << "Save did not ask for a file";
+    EXPECT_EQ(fileUi.dialogs[0].Title, "Save BASIC Program");
+    EXPECT_EQ(FileText(dir / c.file), c.text);
+  }
+}
+
+// Save asks before writing over a file that another program changed since
+// it was opened or last saved; No leaves the file as the other program left
+// it, Yes writes, and then Save asks no more.
+TEST_F(UnsavedWork, SaveAsksWhenTheFileChangedOnDisk) {
+  ASSERT_TRUE(Ready());
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "prog.bas", std::string("10 PRINT 1\r\n")));
+  ASSERT_TRUE(Open(dir / "prog.bas"));
+  ASSERT_EQ(ProgramLines(), 1);
+  ASSERT_TRUE(Activate());
+  fileUi.questions.clear();
+  CtrlS();  // unchanged on disk: saved without a question
+  EXPECT_TRUE(fileUi.questions.empty()) << fileUi.questions[0].text;
+
+  std::ofstream(dir / "prog.bas", std::ios::app) << "20 PRINT 2\r\n";
+  const std::string changed = FileText(dir / "prog.bas");
+  ASSERT_NE(changed.find("20 PRINT 2"), std::string::npos);
+  fileUi.answers = {MessageResult::No};
+  CtrlS();
+  ASSERT_EQ(fileUi.questions.size(), 1u);
+  EXPECT_EQ(fileUi.questions[0].text, "prog.bas was changed by another program since it was opened or saved.\r"
+                                      "Saving now writes over those changes.\r\rSave anyway?");
+  EXPECT_EQ(fileUi.questions[0].caption, "Overwrite file?");
+  EXPECT_EQ(FileText(dir / "prog.bas"), changed);
+
+  fileUi.answers = {MessageResult::Yes};
+  CtrlS();
+  EXPECT_EQ(fileUi.questions.size(), 2u);
+  EXPECT_EQ(FileText(dir / "prog.bas").find("20 PRINT 2"), std::string::npos);
+  CtrlS();
+  EXPECT_EQ(fileUi.questions.size(), 2u) << "written by this program: nothing to ask";
+}
+
 }  // namespace
 }  // namespace talvoc::test
