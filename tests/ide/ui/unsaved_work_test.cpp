@@ -212,6 +212,51 @@ TEST_F(UnsavedWork, ALoadThatLostLinesSaysSoAndSaveLeavesItsFile) {
   }
 }
 
+// A file that may not be written (mode 0444, in a folder that may) is
+// refused with the reason, by a SAVE typed in the listing and by Save As
+// (without the question about overwriting it); the file stays as it was.
+TEST_F(UnsavedWork, AReadOnlyFileIsRefusedWithTheReason) {
+  ASSERT_TRUE(Ready());
+  settings.ErrorNotify[27] = false;  // "R Save Failed" is printed by the ROM
+  TypeLine("10 PRINT 1");
+  // Saved once: the folder is the program's, where a typed SAVE writes.
+  fileUi.dialogAnswer = {true, {(dir / "first.bas").string()}, 0};
+  Main().Item("SaveBASICas1")->trigger();
+  ASSERT_TRUE(fs::exists(dir / "first.bas"));
+  const std::string old = "10 REM not to be written over\r\n";
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "ro.bas", old));
+  ASSERT_EQ(::chmod((dir / "ro.bas").c_str(), 0444), 0);
+
+  const std::string refusal = "Could not write the file:\rro.bas\rThe file is read-only.";
+  struct Case {
+    const char* how;
+    std::function<void()> save;
+  } cases[] = {
+      {"Save As", [&] {
+         fileUi.dialogAnswer = {true, {(dir / "ro.bas").string()}, 0};
+         Main().Item("SaveBASICas1")->trigger();
+       }},
+      {"SAVE \"ro\"", [&] {
+         fileUi.dialogAnswer = {};
+         ASSERT_TRUE(Command("SAVE \"ro\""));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    fileUi.messages.clear();
+    fileUi.questions.clear();
+    c.save();
+    ASSERT_EQ(fileUi.messages.size(), 1u);
+    EXPECT_EQ(fileUi.messages[0].text, refusal);
+    EXPECT_EQ(fileUi.messages[0].caption, "File Error");
+    EXPECT_TRUE(fileUi.questions.empty()) << fileUi.questions[0].text;
+    EXPECT_EQ(FileText(dir / "ro.bas"), old);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "ro.bas").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+  }
+}
+
 // Save asks before writing over a file that another program changed since
 // it was opened or last saved; No leaves the file as the other program left
 // it, Yes writes, and then Save asks no more.
