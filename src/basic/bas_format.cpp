@@ -1029,9 +1029,13 @@ BasLoad ParseBasFile(std::span<const uint8_t> file, const BasReadOptions& option
     }
     if (StartsWithNoCase(line, "var")) {
       const std::optional<std::string> record = reader.VariableLine(line);
-      if (!record) continue;
+      if (!record) {
+        ++out.lostLines;
+        continue;
+      }
       if (programSize + variablesSize + record->size() > options.maxImageBytes) {
         reader.Log("Loading BAS file - Variable too large for memory");
+        ++out.lostLines;
         continue;
       }
       out.variables += *record;
@@ -1039,13 +1043,17 @@ BasLoad ParseBasFile(std::span<const uint8_t> file, const BasReadOptions& option
       continue;
     }
     std::optional<std::string> record = reader.ProgramLine(line);
-    if (!record) continue;
+    if (!record) {
+      ++out.lostLines;
+      continue;
+    }
     const uint16_t number = static_cast<uint16_t>((static_cast<uint8_t>((*record)[0]) << 8) |
                                                   static_cast<uint8_t>((*record)[1]));
     auto it = asWritten ? program.end() : program.find(number);
     const size_t replaced = it == program.end() ? 0 : it->second.size();
     if (programSize - replaced + record->size() + variablesSize > 0xFFFF) {
       reader.Log("Loading BAS file - Program too large at line " + std::to_string(number));
+      ++out.lostLines;
       continue;
     }
     programSize = programSize - replaced + record->size();

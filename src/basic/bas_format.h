@@ -99,6 +99,8 @@ struct BasLoad {
   uint16_t autostart = kNoAutostart;
   std::vector<std::string> notes;
   std::vector<std::string> log;  // for the log window
+  // Program and variable lines of the file left out (each has its log line).
+  size_t lostLines = 0;
   // Not empty: the text of the report R the emulated LOAD stops with (a bad
   // line number or escape group).
   std::string report;

@@ -324,10 +324,12 @@ void TapeTraps::ProgramLoaded(Machine& m) {
     const std::string projectName = name.empty() ? TrimmedName(transfer_.TransferHeader) : name;
     // A program from the tape has no file of its own: what its name names
     // (a file of that name, or the tape image) is not the program's to
-    // overwrite, so its first Save asks where to save.
-    if (headerFromTape_) {
+    // overwrite, so its first Save asks where to save. Nor has a program
+    // that lost lines of its file on the way in.
+    if (headerFromTape_) transfer_.ProgramFile = {};
+    if (headerFromTape_ || transfer_.ProgramFile.LostLines > 0) {
       host_->SetProjectNameWithoutFile(projectName);
-      host_->NotesRead({});  // a tape holds no notes: the old program's go
+      if (headerFromTape_) host_->NotesRead({});  // a tape holds no notes: the old program's go
     } else {
       host_->SetProjectName(projectName);
     }

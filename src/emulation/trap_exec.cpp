@@ -89,10 +89,12 @@ void SbcHlDe(TCPUState& c) {
 
 void RomTraps::New(Machine& m) {
   if (!host_->AskSaveChanges()) {
-    // Cancelled: back to the clean editor state; the NEW does not happen.
+    // Cancelled: back to the clean editor state; the NEW does not happen,
+    // and the editor takes the stopped machine over as after any command.
     m.RestoreMachineState(m.CommandState, true);
     m.Host().SetRunning(m, false);
     m.ProgramActive = 0;
+    host_->ReturnToEditor(m);
     return;
   }
   m.CPU.A = 0xFF;  // the 00 runs as NOP

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_io.h"
+
 namespace talvoc {
 namespace {
 
@@ -130,6 +132,13 @@ std::string FileDialog(FileUi& ui, std::string_view title, uint32_t mask, std::s
       static_cast<size_t>(answer.FilterIndex) < request.Filters.size())
     name += FilterExtension(request.Filters[static_cast<size_t>(answer.FilterIndex)]);
   std::error_code ec;
+  // A read-only file is not offered for overwriting: the save would be refused.
+  if (platform::IsReadOnlyFile(name)) {
+    ui.ShowMessage("Could not write the file:\r" + fs::path(name).filename().string() + "\r" +
+                       std::string(platform::kReadOnlyFileText),
+                   "File Error", MessageIcon::Warning);
+    return {};
+  }
   if (fs::exists(name, ec)) {
     std::string text = "File " + fs::path(name).filename().string() +
                        " already exists.\rAre you sure you want to overwrite it?";

@@ -90,7 +90,8 @@ class FileUi {
 // The system's open or save dialog. Returns the chosen file; empty when the
 // user cancelled or refused to overwrite an existing file. A save dialog adds
 // the chosen type's extension to a name without one and asks before an
-// existing file is replaced. With multi and several files, the result is the
+// existing file is replaced; a read-only file is refused with the reason
+// (empty result). With multi and several files, the result is the
 // folder and the names, each ended by a NUL character. initialName, when
 // given, is offered in the dialog's name box. The dialog opens in the folder
 // last used for its kind of file, else in the folder of path, else in the

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "basic/bas_format.h"
 #include "basic/spectrum_number.h"
+#include "basic/variables_area.h"
 #include "core/system_variables.h"
 #include "core/machine.h"
 #include "files/file_ui.h"
@@ -101,10 +103,71 @@ std::optional<LoadResult> ReadRequestedFile(FileContext& c, std::string_view tit
   return std::nullopt;
 }
 
+// The most bytes of program and variables a LOAD can bring in now. The ROM
+// reclaims the program and its variables (PROG up to the byte before E_LINE),
+// then makes room for the block, which must leave 80 bytes free below the
+// machine stack; the stack pointer then stands 4 bytes below where it is at
+// the header's request.
+size_t ProgramLoadRoom(const Machine& m) {
+  const int64_t prog = m.GetWord(sysvar::PROG), eline = m.GetWord(sysvar::E_LINE);
+  const int64_t stkend = m.GetWord(sysvar::STKEND) - std::max<int64_t>(eline - 1 - prog, 0);
+  const int64_t room = static_cast<int64_t>(m.CPU.SP) - 4 - 81 - stkend;
+  return static_cast<size_t>(std::max<int64_t>(room, 0));
+}
+
+// Leaves out of a .bas load what does not fit in room bytes, so that the ROM
+// does not refuse the whole program (and lose the one in memory) with "4 Out
+// of memory": the variables first, from the last, then the last lines. The
+// log says what was left out; the result is the number of file lines.
+size_t FitInRoom(basic::BasLoad& bas, size_t room) {
+  const auto fits = [&] { return bas.program.size() + bas.variables.size() <= room; };
+  size_t lost = 0;
+  const auto vars = basic::VariableRecords(
+      std::span(reinterpret_cast<const uint8_t*>(bas.variables.data()), bas.variables.size()));
+  size_t kept = vars.size();
+  while (kept > 0 && !fits()) bas.variables.resize(vars[--kept].offset);
+  if (kept < vars.size()) {
+    const size_t dropped = vars.size() - kept;
+    bas.log.push_back("Loading BAS file - No room in memory for " + std::to_string(dropped) +
+                      (dropped == 1 ? " variable" : " variables"));
+    lost += dropped;
+  }
+  // The line records: number (high byte first), length, body.
+  struct Line {
+    size_t start;
+    int number;
+  };
+  std::vector<Line> lines;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(bas.program.data());
+  for (size_t at = 0; at + 4 <= bas.program.size(); at += 4 + GetWord(bytes + at + 2))
+    lines.push_back({at, bytes[at] << 8 | bytes[at + 1]});
+  kept = lines.size();
+  while (kept > 0 && !fits()) bas.program.resize(lines[--kept].start);
+  if (kept < lines.size()) {
+    const size_t dropped = lines.size() - kept;
+    const std::string first = std::to_string(lines[kept].number), last = std::to_string(lines.back().number);
+    bas.log.push_back("Loading BAS file - No room in memory for " +
+                      (dropped == 1 ? "line " + first : "lines " + first + " to " + last));
+    lost += dropped;
+  }
+  return lost;
+}
+
+// Tells, as the load happens, that lines of the file were left out.
+void TellLostLines(FileContext& c, size_t lost) {
+  const std::string file = FileNamePart(c.transfer.TransferFileName);
+  const bool merge = c.m.Memory[sysvar::T_ADDR] == 3;
+  const std::string them = lost == 1 ? "it" : "them";
+  std::string text = std::to_string(lost) + (lost == 1 ? " line of " : " lines of ") + file + " could not be " +
+                     (merge ? "merged" : "loaded") + "; the Log Window lists " + them + ".";
+  if (!merge) text += "\rSave asks for a file name, so that " + file + " is not written over without " + them + ".";
+  c.ui.ShowMessage(text, "File Error", MessageIcon::Warning);
+}
+
 // A program of image bytes with programLength bytes of lines: the header's
-// fields and the data.
+// fields and the data. lostLines: lines of the file that did not load.
 LoadResult ProgramReady(FileContext& c, Header& h, std::string_view image, uint16_t autostart,
-                        size_t programLength) {
+                        size_t programLength, size_t lostLines = 0) {
   if (image.size() > kMaxTapeBlockData) {
     c.Raise("File too large");
     return LoadResult::Reported;
@@ -114,7 +177,14 @@ LoadResult ProgramReady(FileContext& c, Header& h, std::string_view image, uint1
   PutWord(&h[15], static_cast<uint16_t>(programLength));
   c.transfer.TransferData.assign(image.begin(), image.end());
   Finish(c, h, 0);
-  if (IsLoadCommand(c.m)) c.host.SetProjectName(c.transfer.TransferFileName);
+  if (IsLoadCommand(c.m)) {
+    const std::string& name = c.transfer.TransferFileName;
+    c.transfer.ProgramFile = RecordProgramFile(name, lostLines);
+    // A program that did not load whole has no file of its own: its first
+    // Save asks where to save it.
+    if (lostLines > 0) c.host.SetProjectNameWithoutFile(name);
+    else c.host.SetProjectName(name);
+  }
   return LoadResult::Ready;
 }
 
@@ -157,15 +227,18 @@ LoadResult LoadBasProgram(FileContext& c, Header& h) {
   options.numbers = c.numbers ? c.numbers : &exact;
   basic::BasLoad bas = basic::ParseBasFile(c.transfer.FileBuffer, options);
   c.transfer.FileBuffer.clear();
+  size_t lost = bas.lostLines;
+  if (bas.report.empty() && IsLoadCommand(c.m)) lost += FitInRoom(bas, ProgramLoadRoom(c.m));
   c.host.AddLogLines(bas.log);
   if (!bas.report.empty()) {
     c.Raise(bas.report);
     return LoadResult::Reported;
   }
+  if (lost > 0 && c.m.Memory[sysvar::T_ADDR] != 2) TellLostLines(c, lost);  // not for VERIFY
   c.host.NotesRead(bas.notes);
   if (bas.autostart < basic::kNoAutostart) c.host.BringDisplayToFront();
   const size_t programLength = bas.program.size();
-  return ProgramReady(c, h, bas.program + bas.variables, bas.autostart, programLength);
+  return ProgramReady(c, h, bas.program + bas.variables, bas.autostart, programLength, lost);
 }
 
 LoadResult LoadArrayFile(FileContext& c, uint8_t type) {
@@ -246,6 +319,7 @@ LoadResult LoadProgramFile(FileContext& c) {
       c.Raise("Snapshot Error");
       return LoadResult::Reported;
     }
+    c.transfer.ProgramFile = {};
     // The session may have entered a folder of its own inside the file's.
     std::error_code ec;
     const fs::path folder = fs::current_path(ec);

@@ -44,7 +44,10 @@ bool WriteProgramTape(FileContext& c) {
       MakeProgramTapeEntry(HeaderNameFromFile(name), HeaderWord(c.transfer.TransferHeader, 13, basic::kNoAutostart),
                            image, static_cast<uint16_t>(vars - prog));
   if (!entry || !SaveTapeImage(c.ui, name, std::span(&*entry, 1))) return false;
-  if (!IsBackupFileName(name)) c.host.SetProjectName(name);
+  if (!IsBackupFileName(name)) {
+    c.host.SetProjectName(name);
+    c.transfer.ProgramFile = RecordProgramFile(name);
+  }
   return true;
 }
 
@@ -102,8 +105,10 @@ SaveOutcome WriteBasFile(FileContext& c) {
   }
   c.transfer.TransferData = Bytes(basic::WithBasCheckLine(text));
   if (!WriteTransferFile(c.transfer, c.ui, c.Raiser())) return SaveOutcome::Failed;
-  if (!IsBackupFileName(c.transfer.TransferFileName))
+  if (!IsBackupFileName(c.transfer.TransferFileName)) {
     c.host.SetProjectName(c.transfer.TransferFileName);
+    c.transfer.ProgramFile = RecordProgramFile(c.transfer.TransferFileName);
+  }
   return SaveOutcome::Written;
 }
 
@@ -131,6 +136,28 @@ void NameHeader(std::vector<uint8_t>& header, std::string_view fileName) {
   std::copy(name.begin(), name.end(), header.begin() + 1);
 }
 
+// Before the program's own file is written over: asks when the program in
+// memory lacks lines of it, or when another program changed it since it was
+// read or saved. False: the user would not have it written.
+bool ConfirmProgramFileWrite(FileContext& c, const std::string& name) {
+  const ProgramFileRecord& file = c.transfer.ProgramFile;
+  if (!IsRecordedFile(file, name)) return true;
+  const std::string shown = FileNamePart(name);
+  std::string text;
+  if (file.LostLines > 0) {
+    const bool one = file.LostLines == 1;
+    text = shown + " did not load whole: " + (one ? "1 of its lines is" : std::to_string(file.LostLines) +
+           " of its lines are") + " not in memory.\rSaving now writes the file without " + (one ? "it." : "them.");
+  } else if (ProgramFileChanged(file)) {
+    text = shown + " was changed by another program since it was opened or saved.\r"
+           "Saving now writes over those changes.";
+  } else {
+    return true;
+  }
+  return c.ui.Ask(text + "\r\rSave anyway?", "Overwrite file?", MessageButtons::YesNo, MessageIcon::Warning) ==
+         MessageResult::Yes;
+}
+
 }  // namespace
 
 bool IsBackupFileName(std::string_view fileName) {
@@ -147,6 +174,10 @@ bool SaveProgramFile(FileContext& c) {
     return false;
   std::string& name = c.transfer.TransferFileName;
   const std::string ext = LowerExtension(name);
+  // A machine state (session or snapshot) does not become the program's file.
+  const bool machineState = ext == ".tvs" || ext == ".sna" || ext == ".z80";
+  const bool asText = !machineState && ext != ".tap";
+  if (!ConfirmProgramFileWrite(c, asText && ext != ".bas" ? name + ".bas" : name)) return false;
   bool written;
   if (ext == ".tvs") {
     written = c.host.SaveSession(c.m, name);
@@ -167,6 +198,10 @@ bool SaveProgramFile(FileContext& c) {
     if (!c.reportRaised) c.Raise("Save Failed");
     return false;
   }
+  // A snapshot or session written over the program's own file: that file
+  // is as the program now is.
+  if (machineState && IsRecordedFile(c.transfer.ProgramFile, name))
+    c.transfer.ProgramFile = RecordProgramFile(name);
   if (!IsBackupFileName(name)) {
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(name, ec);

@@ -160,10 +160,16 @@ BlockPropertiesResult ApplyBlockProperties(TapeList& tape, size_t index, const B
       result = {false, "Valid Line Numbers range from 0 to 9999", "Invalid Line Number", true};
     }
   } else if (e[te::Type] == 3) {
-    if (auto start = ParseDecimalInRange(edit.start, 0, 65535))
+    // The block must end within the 64 KB it is loaded into.
+    const uint32_t length = Word(e, te::Length);
+    const long last = static_cast<long>(0x10000 - std::max<uint32_t>(length, 1));
+    if (auto start = ParseDecimalInRange(edit.start, 0, last))
       PutWord(&e[te::Param1], static_cast<uint16_t>(*start));
-    else
+    else if (last == 65535)
       result = {false, "Valid Start Addresses range from 0 to 65535", "Invalid Address", false};
+    else
+      result = {false, "Valid Start Addresses for a block of " + std::to_string(length) + " bytes range from 0 to " +
+                           std::to_string(last), "Invalid Address", false};
   }
   tape.UpdateHeaderChecksum(index);
   return result;

@@ -65,8 +65,9 @@ struct BlockPropertiesResult {
   bool LineRefused = false;   // the line box, else the start address box
 };
 // Applies the edit to entry index: the name always (also when the numbers are
-// refused), the autostart line (0..9999) or the start address (0..65535) when
-// they are decimal numbers in range; the header checksum follows.
+// refused), the autostart line (0..9999) or the start address (0..65535, and
+// low enough that the block ends by 65535) when they are decimal numbers in
+// range; the header checksum follows.
 BlockPropertiesResult ApplyBlockProperties(TapeList& tape, size_t index, const BlockPropertiesEdit& edit);
 
 // A decimal integer within lo..hi (blanks around allowed), else nullopt.

@@ -165,6 +165,20 @@ bool ConfirmTapeReplace(FileUi& ui, const TapeList& tape) {
                 "Warning", MessageButtons::YesNo, MessageIcon::Warning) == MessageResult::Yes;
 }
 
+bool AskSaveTapeBlocks(FileUi& ui, TapeList& tape, std::string_view startPath) {
+  if (!tape.HasUnsavedEntries()) return true;
+  switch (ui.Ask("The Tape Image Builder holds blocks that have not been saved.\rSave them as a tape image?",
+                 "Save changes?", MessageButtons::YesNoCancel, MessageIcon::Question)) {
+    case MessageResult::No: return true;
+    case MessageResult::Yes: break;
+    default: return false;
+  }
+  const std::string name = FileDialog(ui, "Save Tape Image", ftTape, startPath, true, false);
+  if (name.empty() || !SaveTapeImage(ui, name, tape.TapeEntries)) return false;
+  tape.MarkSaved();
+  return true;
+}
+
 bool SaveTapeImage(FileUi& ui, const std::string& fileName, std::span<const TTapeEntry> entries) {
   std::string ext = LowerExtension(fileName);
   if (ext != ".tap" && ext != ".tzx") {

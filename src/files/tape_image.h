@@ -53,4 +53,10 @@ bool ConfirmTapeReplace(FileUi& ui, const TapeList& tape);
 // Another extension is refused with a message and no file is touched.
 bool SaveTapeImage(FileUi& ui, const std::string& fileName, std::span<const TTapeEntry> entries);
 
+// Asks, before the program ends, about a tape holding unsaved blocks: Yes
+// saves them as a tape image (the dialog starting from startPath asks for its
+// name), No lets them go. True when the program may end: nothing unsaved,
+// No, or the tape saved; false on Cancel or when no image was written.
+bool AskSaveTapeBlocks(FileUi& ui, TapeList& tape, std::string_view startPath);
+
 }  // namespace talvoc

@@ -22,6 +22,33 @@ bool IsRegularFile(const std::string& name) {
 
 }  // namespace
 
+ProgramFileRecord RecordProgramFile(const std::string& path, size_t lostLines) {
+  std::error_code ec, sizeError;
+  ProgramFileRecord r;
+  r.Time = fs::last_write_time(path, ec);
+  r.Size = fs::file_size(path, sizeError);
+  if (ec || sizeError) return {};
+  r.Path = fs::absolute(path, ec).string();
+  if (ec) return {};
+  r.LostLines = lostLines;
+  return r;
+}
+
+bool ProgramFileChanged(const ProgramFileRecord& record) {
+  if (record.Path.empty()) return false;
+  std::error_code ec, sizeError;
+  const fs::file_time_type time = fs::last_write_time(record.Path, ec);
+  const std::uintmax_t size = fs::file_size(record.Path, sizeError);
+  if (ec || sizeError) return false;
+  return time != record.Time || size != record.Size;
+}
+
+bool IsRecordedFile(const ProgramFileRecord& record, const std::string& name) {
+  if (record.Path.empty() || name.empty()) return false;
+  std::error_code ec;
+  return fs::equivalent(record.Path, name, ec) && !ec;
+}
+
 std::string FileNamePart(std::string_view path) {
   size_t slash = path.find_last_of('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));

@@ -23,6 +23,25 @@ class FileUi;
 // services' RaiseCustomReport with code 26). May be empty.
 using ReportRaiser = std::function<void(std::string_view text)>;
 
+// The program's own file as it was when it was read or last written: a save
+// asks before it writes over that file when it changed since (another program
+// wrote it), or when the program in memory lacks lines of it.
+struct ProgramFileRecord {
+  std::string Path;  // empty: the program has no file
+  std::filesystem::file_time_type Time{};
+  std::uintmax_t Size = 0;
+  // Lines of the file that a load could not bring into memory.
+  size_t LostLines = 0;
+};
+
+// The record of path as it is now (empty when it cannot be read).
+ProgramFileRecord RecordProgramFile(const std::string& path, size_t lostLines = 0);
+// Whether the file of a record was changed since (its time or size differ);
+// false when it is gone, since then nothing of it is written over.
+bool ProgramFileChanged(const ProgramFileRecord& record);
+// Whether name is the file of the record (the same file, however named).
+bool IsRecordedFile(const ProgramFileRecord& record, const std::string& name);
+
 struct TransferState {
   // The file of the current load, save, import or export; empty: ask.
   std::string TransferFileName;
@@ -40,6 +59,8 @@ struct TransferState {
   // typed by a running program must lead inside it; while it is empty (no
   // file opened or saved yet) every such name is confirmed in the dialog.
   std::string ProgramFolder;
+  // The file the program in memory was loaded from or last saved to.
+  ProgramFileRecord ProgramFile;
 };
 
 // Largest file the loaders read whole.

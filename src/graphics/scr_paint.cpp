@@ -79,7 +79,9 @@ bool ScrPaint::CloseScrImage(int index) {
 
 bool ScrPaint::AskSaveImage(int index) {
   const TScrImage& image = *Images[static_cast<size_t>(index)];
-  MessageResult answer = ui_.Ask("Save changes to image \r'" + FileStem(image.FileName) + "'?", "Save changes?",
+  // An image never saved is named by its tab ("Untitled1").
+  const std::string name = image.FileName.empty() ? image.TabCaption : FileStem(image.FileName);
+  MessageResult answer = ui_.Ask("Save changes to image \r'" + name + "'?", "Save changes?",
                                  MessageButtons::YesNoCancel, MessageIcon::Question);
   if (answer == MessageResult::Cancel) return false;
   if (answer != MessageResult::Yes) return true;
@@ -92,8 +94,14 @@ bool ScrPaint::SaveImage(int index, bool asNew) {
   if (!SaveScrImage(index)) return false;
   image.Modified = 0;
   image.FileName = transfer_.TransferFileName;
+  // The tab and the caption show the file the image now belongs to.
+  image.TabCaption = FileNamePart(image.FileName);
   // A new name is no step to undo: later steps keep it.
-  if (index == CurrentTab) UndoSnapshot.FileName = image.FileName;
+  if (index == CurrentTab) {
+    UndoSnapshot.FileName = image.FileName;
+    UndoSnapshot.TabCaption = image.TabCaption;
+    SetWindowCaption();
+  }
   return true;
 }
 
@@ -103,7 +111,8 @@ bool ScrPaint::SaveScrImage(int index) {
   if (index < 0 || index >= ImageCount()) return false;
   std::string& name = transfer_.TransferFileName;
   if (name.empty())
-    name = FileDialog(ui_, "Save Screen Image as...", ftCode | ftBmp | ftGif | ftBinary | ftAll, name, true, false);
+    name = FileDialog(ui_, "Save Screen Image as...", ftCode | ftScreen | ftBmp | ftGif | ftBinary | ftAll, name, true,
+                      false);
   if (name.empty()) return false;
   const bool written = WriteImageFile(index, name);
   AddRecentScreen(name);

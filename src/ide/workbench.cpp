@@ -40,6 +40,7 @@ void Workbench::DrawListing() { editor_.DrawListing(true); }
 
 void Workbench::SetProjectUntitled() {
   project_.SetUntitled();
+  zx_.Transfer.ProgramFile = {};
   CaptionChanged.Notify();
 }
 

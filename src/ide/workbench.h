@@ -70,6 +70,9 @@ class Workbench : public TrapHost, public FileHost, public basic::ProgramRunHost
     // A session file restored or written (false).
     std::function<bool(const std::string& fileName)> LoadSession;
     std::function<bool(const std::string& fileName)> SaveSession;
+    // Before NEW: the save-changes question; false (cancel) keeps the
+    // program (true: NEW goes on).
+    std::function<bool()> AskSaveChanges;
   };
   WindowAnswers Answers;
 
@@ -85,6 +88,7 @@ class Workbench : public TrapHost, public FileHost, public basic::ProgramRunHost
   void UpdateCursorPos(int position) override;
   void DrawListing() override;
   void SetProjectUntitled() override;
+  bool AskSaveChanges() override { return !Answers.AskSaveChanges || Answers.AskSaveChanges(); }
   void ReportNotified(Machine& m) override { ReportToShow.Notify(); }
   void ResetSound() override;
 

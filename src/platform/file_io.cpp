@@ -71,6 +71,13 @@ std::optional<fs::path> LinkTarget(const fs::path& path, int& err) {
 
 }  // namespace
 
+bool IsReadOnlyFile(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  return ::geteuid() != 0 && ::access(file.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM);
+}
+
 bool WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::string* error) {
   // Through a symbolic link the link's target is written (in its own folder),
   // and the link stays.
@@ -84,6 +91,10 @@ bool WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::
   };
   if (!target) return fail(linkError);
   const fs::path& file = *target;
+  if (IsReadOnlyFile(file)) {
+    if (error) *error = kReadOnlyFileText;
+    return false;
+  }
   std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) return fail(errno);

@@ -24,11 +24,22 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& f
 // old file is untouched, the temporary file is removed and error (when given)
 // holds the reason, as WriteErrorText words it. A symbolic link is written
 // through: its target is replaced (the temporary file made in the target's
-// folder) and the link stays a link.
+// folder) and the link stays a link. A read-only file (IsReadOnlyFile) is
+// refused with kReadOnlyFileText: the rename would replace it although the
+// file itself may not be written.
 bool WriteFileAtomic(const std::filesystem::path& file, std::span<const uint8_t> bytes,
                      std::string* error = nullptr);
 bool WriteFileAtomic(const std::filesystem::path& file, std::string_view text,
                      std::string* error = nullptr);
+
+// The reason given when a write is refused because the file is read-only.
+inline constexpr std::string_view kReadOnlyFileText = "The file is read-only.";
+
+// Whether file (through symbolic links) exists and may not be written: none
+// of its write permission bits is set, or, for a user other than root, the
+// system refuses to open it for writing. Root may write any file, so for it
+// the permission bits alone tell.
+bool IsReadOnlyFile(const std::filesystem::path& file);
 
 // The reason a write failed with the error number err, as the user is told
 // it: a full disk, no permission to write in the folder (every write makes

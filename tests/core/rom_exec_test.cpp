@@ -174,8 +174,10 @@ TEST(ExecTraps, NewCancelledKeepsTheProgram) {
   REQUIRE_BOOTED(zx);
   Machine& m = zx->M();
   PutProgram(m, {"10 PRINT 1"});
-  ASSERT_FALSE(zx->RunDirectCommand("NEW"));
+  // Cancelled, the editor has the stopped machine again, program and all.
+  ASSERT_TRUE(zx->RunDirectCommand("NEW"));
   EXPECT_FALSE(m.CPU.Running);
+  EXPECT_EQ(m.CPU.PC, 0x15D4) << "waiting for a key in the ROM's editor";
   EXPECT_EQ(basic::CountProgramLines(m), 1);
   EXPECT_EQ(m.ProgramActive, 0);
   // Accepted, NEW clears the program and the machine comes back to the editor.

@@ -74,6 +74,7 @@ struct BackEndBench {
 
   BackEndBench() {
     m.CPU.IX = kRequest + 17;
+    m.CPU.SP = 0xFF00;  // the machine stack, under RAMTOP as in a running LOAD
     m.Memory[23668] = 1;  // T_ADDR: LOAD
     Request(0, "", 0, 0);
   }

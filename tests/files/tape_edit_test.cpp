@@ -136,7 +136,9 @@ TEST(BlockProperties, NumbersOutOfRangeAreRefusedAndTheNameIsStoredAnyway) {
   } cases[] = {
       {true, "40000", false, 10},  {true, "abc", false, 10},   {true, "-1", false, 10},
       {true, "10000", false, 10},  {true, "9999", true, 9999}, {true, " 0 ", true, 0},
-      {false, "70000", false, 30000}, {false, "65536", false, 30000}, {false, "65535", true, 65535},
+      // The four bytes of the CODE block end by 65535: 65532 is the last start.
+      {false, "70000", false, 30000}, {false, "65536", false, 30000}, {false, "65533", false, 30000},
+      {false, "65532", true, 65532},
       {false, "16384+1", false, 30000}, {false, "0", true, 0},
   };
   for (const Case& c : cases) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "basic/bas_format.h"
+#include "basic/program_area.h"
+#include "basic/spectrum_number.h"
 #include "core/system_variables.h"
 #include "files/tape_image.h"
 #include "platform/file_io.h"
@@ -433,4 +436,72 @@ TEST(RomTape, FailedSaveStopsWithItsReport) {
   REQUIRE_ROM_FILES(b);
   ASSERT_TRUE(b.Command("SAVE \"nodir/x\" CODE 16384,10"));
   EXPECT_EQ(b.Report(), "R Save Failed, 0:1");
+}
+
+// A .bas file too large for the memory left loads the lines that fit and
+// says how many it lost, where the ROM would refuse the whole program ("4
+// Out of memory") after it had already reclaimed the one in memory. The cut
+// is at the ROM's own limit: the same two lines from the tape list, which
+// are not cut, load with the last byte that fits and are refused one byte
+// over it. Each LOAD starts from the same small program in memory (a
+// program that fills the memory leaves no room for the next LOAD's own
+// workspace).
+TEST(RomTape, ABasFileTooLargeForMemoryLoadsWhatFits) {
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  const auto text = [](size_t tail) {
+    return "10 REM " + std::string(30000, 'a') + "\r\n20 REM " + std::string(tail, 'b') + "\r\n";
+  };
+  const auto small = [&] {
+    Machine& m = b.m();
+    ASSERT_TRUE(basic::ReplaceProgramBytes(m, m.GetWord(sysvar::PROG), m.GetWord(sysvar::E_LINE) - 1u, ""));
+    testing_rom::PutProgram(m, {"10 PRINT 1"});
+  };
+  // The lines lost by a LOAD of the text with that tail; -1 for a LOAD that
+  // did not end with "0 OK".
+  const auto load = [&](size_t tail) {
+    EXPECT_TRUE(platform::WriteFileAtomic("x.bas", text(tail)));
+    small();
+    b.ui.messages.clear();
+    if (!b.Command("LOAD \"x\"") || b.Report() != "0 OK, 0:1") return -1;
+    const bool whole = basic::FindLineAddress(b.m(), 20) >= 0;
+    EXPECT_EQ(b.ui.messages.empty(), whole);
+    EXPECT_GE(basic::FindLineAddress(b.m(), 10), 0);
+    return whole ? 0 : 1;
+  };
+  size_t fits = 0, over = 20000;
+  ASSERT_EQ(load(fits), 0);
+  ASSERT_EQ(load(over), 1);
+  while (over - fits > 1) {
+    const size_t mid = (fits + over) / 2;
+    const int lost = load(mid);
+    ASSERT_NE(lost, -1) << b.Report();
+    (lost == 0 ? fits : over) = mid;
+  }
+  ASSERT_EQ(load(over), 1);
+  ASSERT_EQ(b.ui.messages.size(), 1u);
+  EXPECT_EQ(b.ui.messages[0].text, "1 line of x.bas could not be loaded; the Log Window lists it.\r"
+                                   "Save asks for a file name, so that x.bas is not written over without it.");
+  ASSERT_FALSE(b.host.namesWithoutFile.empty());
+  EXPECT_EQ(FileNamePart(b.host.namesWithoutFile.back()), "x.bas");
+
+  const auto fromTape = [&](size_t tail) {
+    basic::ExactLiteralConverter exact;
+    basic::BasReadOptions read;
+    read.numbers = &exact;
+    const basic::BasLoad bas = basic::ParseBasFile(text(tail), read);
+    const auto entry = MakeProgramTapeEntry("x", 32768, std::span(reinterpret_cast<const uint8_t*>(bas.program.data()),
+                                                                   bas.program.size()),
+                                            static_cast<uint16_t>(bas.program.size()));
+    EXPECT_TRUE(entry);
+    small();
+    b.Tapes().TapeEntries = {*entry};
+    b.Tapes().TapePosition = 0;
+    b.Tapes().RedirectLoad = true;
+    EXPECT_TRUE(b.Command("LOAD \"x\""));
+    b.Tapes().RedirectLoad = false;
+    return b.Report();
+  };
+  EXPECT_EQ(fromTape(fits), "0 OK, 0:1");
+  EXPECT_EQ(fromTape(over), "4 Out of memory, 0:1");
 }

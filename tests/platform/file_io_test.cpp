@@ -165,3 +165,33 @@ TEST_F(FileIo, WriteThroughSymbolicLinkKeepsTheLink) {
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "proj" / "loop1")));
   EXPECT_EQ(count(dir / "proj"), 6);
 }
+
+// A file without write permission is not replaced: the rename would go
+// through (the folder may be written, and root may write anything), but the
+// file's own protection stands. The reason is given; the file, its mode and
+// the folder stay as they were. Written through a link, the target's mode
+// counts.
+TEST_F(FileIo, AReadOnlyFileIsRefusedWithTheReason) {
+  ASSERT_TRUE(WriteFileAtomic(dir / "ro.bas", std::string_view("old")));
+  ASSERT_EQ(::chmod((dir / "ro.bas").c_str(), 0444), 0);
+  fs::create_symlink("ro.bas", dir / "link.bas");
+  EXPECT_TRUE(IsReadOnlyFile(dir / "ro.bas"));
+  EXPECT_FALSE(IsReadOnlyFile(dir / "missing.bas"));
+  EXPECT_FALSE(IsReadOnlyFile(dir));
+  for (const char* name : {"ro.bas", "link.bas"}) {
+    SCOPED_TRACE(name);
+    std::string why;
+    EXPECT_FALSE(WriteFileAtomic(dir / name, std::string_view("new"), &why));
+    EXPECT_EQ(why, "The file is read-only.");
+    auto bytes = ReadWholeFile(dir / "ro.bas");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "old");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "ro.bas").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+  }
+  // Given its write permission back, it is written as any other file.
+  ASSERT_EQ(::chmod((dir / "ro.bas").c_str(), 0644), 0);
+  EXPECT_TRUE(WriteFileAtomic(dir / "ro.bas", std::string_view("new")));
+}

@@ -423,17 +423,9 @@ bool TASMEditorWindow::CloseAsmFile() {
   return true;
 }
 
-bool TASMEditorWindow::CloseAllAsmFiles() {
+bool TASMEditorWindow::AskSaveAllAsmFiles() {
   for (int i = 0; i < TabCount(); ++i)
     if (!QuerySaveAsmFile(i)) return false;
-  files_.clear();
-  tabs_->blockSignals(true);
-  while (tabs_->count() > 0) tabs_->removeTab(0);
-  tabs_->blockSignals(false);
-  current_ = -1;
-  SetCaption();
-  FillSymbolBrowser();
-  LayOut();
   return true;
 }
 

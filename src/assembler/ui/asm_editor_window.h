@@ -71,8 +71,10 @@ class TASMEditorWindow : public TForm {
   // without a question); false on Cancel.
   bool QuerySaveAsmFile(int index);
   bool CloseAsmFile();
-  // Asks about every modified tab, then closes them all; false on Cancel.
-  bool CloseAllAsmFiles();
+  // Asks about every modified tab (Yes saves it) and closes none: at the
+  // program's exit nothing goes until every question is answered. False on
+  // Cancel.
+  bool AskSaveAllAsmFiles();
 
   // --- Services for Find and Replace ------------------------------------------------------
   std::optional<asmedit::TextPos> FindForward(const std::string& text, asmedit::TextPos from, bool caseSensitive);

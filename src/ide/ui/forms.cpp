@@ -39,6 +39,7 @@
 #include "ide/ui/token_form.h"
 #include "ide/ui/main_commands.h"
 #include "ide/ui/talvo_output.h"
+#include "files/tape_image.h"
 
 namespace talvoc::ui {
 
@@ -128,6 +129,11 @@ StartForms CreateStartForms(Settings& settings, QtFileUi& ui) {
   main->ExitQuestions.push_back([] {
     auto* paint = TApplication::Instance().MadeAs<TScrPaintForm>(QStringLiteral("ScrPaintForm"));
     return !paint || paint->AskSaveAllImages();
+  });
+  // Blocks added to the tape (by the Tape Image Builder, a redirected SAVE or
+  // the assembler's To Tape) and never saved as an image are asked about last.
+  main->ExitQuestions.push_back([main, &ui] {
+    return AskSaveTapeBlocks(ui, main->Emu().Zx().Tapes, main->Options().SessionProjectFileName);
   });
   forms.Main->CreateLaterForms = [main] { CreateLaterForms(*main); };
   return forms;

@@ -619,6 +619,7 @@ void TTalvoOutput::FollowBench() {
   b.Answers.ProjectNotes = [this] { return Commands->ProjectNotes(); };
   b.Answers.LoadSession = [this](const std::string& fileName) { return Commands->LoadSession(fileName, true); };
   b.Answers.SaveSession = [this](const std::string& fileName) { return Commands->SaveSession(fileName); };
+  b.Answers.AskSaveChanges = [this] { return Commands->AskSaveChanges(); };
 }
 
 void TTalvoOutput::EditorTookOver() {
@@ -1143,16 +1144,21 @@ void TTalvoOutput::closeEvent(QCloseEvent* e) {
   e->ignore();
 }
 
-bool TTalvoOutput::FormClose() {
-  if (!StartFailed && !Commands->AskSaveChanges()) return false;
-  // Every modified assembler source is asked about; Cancel keeps the program
-  // open. An assembler window never made has none.
+bool TTalvoOutput::AskExitQuestions() {
+  // Every question is asked before anything goes, so that Cancel at the last
+  // one keeps all as it was: the program, each modified assembler source (of
+  // an assembler window that was made), then the other windows' questions.
+  if (!Commands->AskSaveChanges()) return false;
   if (auto* sources = TApplication::Instance().MadeAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
-      !StartFailed && sources && !sources->CloseAllAsmFiles())
+      sources && !sources->AskSaveAllAsmFiles())
     return false;
-  if (!StartFailed)
-    for (const std::function<bool()>& ask : ExitQuestions)
-      if (!ask()) return false;
+  for (const std::function<bool()>& ask : ExitQuestions)
+    if (!ask()) return false;
+  return true;
+}
+
+bool TTalvoOutput::FormClose() {
+  if (!StartFailed && !AskExitQuestions()) return false;
   ShuttingDown = true;
   if (!StartFailed) {
     // Only a window shown in this run has a place to keep: one never shown

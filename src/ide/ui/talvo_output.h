@@ -93,8 +93,9 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   void SetInstance(SingleInstance* instance);
   // Creates the windows made after the main window's first showing.
   std::function<void()> CreateLaterForms;
-  // Questions of other windows at program exit (modified images...): each
-  // false stops the exit.
+  // Questions of other windows at program exit (modified images, unsaved
+  // tape blocks), asked after the program's and the assembler's: each false
+  // stops the exit. They save what they are told to and close nothing.
   std::vector<std::function<bool()>> ExitQuestions;
 
   // Start-up, shut-down and editing state of the main window.
@@ -196,6 +197,8 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   void LoadPrinterPaper();
   void StartFailure();
   bool FormClose();
+  // The questions of the exit, in order; false when one was cancelled.
+  bool AskExitQuestions();
   void FormActivate();
   void PumpTick();
   void OnMessage(const MainMessageEvent& e);

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <string>
 
 #include "basic/evaluator.h"
 #include "core/machine.h"
@@ -241,6 +242,14 @@ void TMemBlockWindow::Okay() {
       Refuse(ranges[i].text, ranges[i].caption, boxes[i]);
       return;
     }
+  }
+  // The block ends within the 64 KB of memory: the length is refused with
+  // the range that fits from the start address.
+  if (values[0] + values[1] > 0x10000) {
+    const std::string text = "Valid Block Lengths at address " + std::to_string(values[0]) +
+                             " range from 1 to " + std::to_string(0x10000 - values[0]) + " bytes";
+    Refuse(text, ranges[1].caption, length_);
+    return;
   }
   BlockStart = static_cast<uint16_t>(values[0]);
   BlockLength = static_cast<uint16_t>(values[1]);

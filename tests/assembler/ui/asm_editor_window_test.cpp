@@ -149,13 +149,17 @@ TEST_F(AsmEditorWindowTest, CancelAtCloseOrExitKeepsTheTab) {
   ui.answer = MessageResult::Cancel;
   Command("Close1");
   EXPECT_EQ(window->TabCount(), 1);
-  EXPECT_FALSE(window->CloseAllAsmFiles());
+  EXPECT_FALSE(window->AskSaveAllAsmFiles());
   EXPECT_EQ(window->TabCount(), 1);
   EXPECT_EQ(ui.questions.size(), 2u);
   EXPECT_EQ(ui.questions[0].text, "Save changes to assembly text \r'Untitled1'?");
-  // No: the question about the unsaved text follows, and No closes.
+  // No lets the exit go on; the question closes no tab (the program's exit
+  // may still be cancelled by a later question).
   ui.answer = MessageResult::No;
-  EXPECT_TRUE(window->CloseAllAsmFiles());
+  EXPECT_TRUE(window->AskSaveAllAsmFiles());
+  EXPECT_EQ(window->TabCount(), 1);
+  EXPECT_TRUE(window->Current()->Modified);
+  Command("Close1");
   EXPECT_EQ(window->TabCount(), 0);
   EXPECT_EQ(window->windowTitle(), "z80 Assembler - No file in memory");
   Command("New1");
@@ -173,7 +177,7 @@ TEST_F(AsmEditorWindowTest, AFailedSaveSaysSoAndKeepsTheTabModified) {
   EXPECT_TRUE(window->Current()->Modified);
   // At exit the failed save cancels the exit.
   ui.answer = MessageResult::Yes;
-  EXPECT_FALSE(window->CloseAllAsmFiles());
+  EXPECT_FALSE(window->AskSaveAllAsmFiles());
   EXPECT_EQ(window->TabCount(), 1);
 }
 

@@ -317,8 +317,9 @@ TEST_F(PaintWindow, OpenAsksAndUndoingItGivesTheTabItsOwnFileBack) {
   QTest::keyClick(form->ViewArea(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Image().Pixels, drawing);
   EXPECT_EQ(Image().FileName, mine);
-  EXPECT_EQ(form->Tabs()->tabText(0), QStringLiteral("Untitled1"));
-  EXPECT_EQ(form->windowTitle(), QStringLiteral("ZOVODO$ Vavivevi - Untitled1  [%1:1]").arg(Image().Zoom));
+  // The tab's own file by its name, as Save As left it.
+  EXPECT_EQ(form->Tabs()->tabText(0), QStringLiteral("b.scr"));
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("ZOVODO$ Vavivevi - b.scr  [%1:1]").arg(Image().Zoom));
   Trigger("Save1");
   EXPECT_EQ(bytes(opened), screen);
   const std::vector<char> saved = bytes(mine);

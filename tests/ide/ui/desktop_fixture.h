@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -75,6 +76,7 @@ class RecordingQtUi : public ui::QtFileUi {
   std::vector<Message> messages;
   std::vector<Message> questions;
   MessageResult answer = MessageResult::No;  // to every question
+  std::deque<MessageResult> answers;          // to the next questions, before answer
   std::vector<FileDialogRequest> dialogs;
   FileDialogAnswer dialogAnswer;  // to every file dialog (cancelled by default)
   void ShowMessage(std::string_view text, std::string_view caption, MessageIcon) override {
@@ -82,7 +84,10 @@ class RecordingQtUi : public ui::QtFileUi {
   }
   MessageResult Ask(std::string_view text, std::string_view caption, MessageButtons, MessageIcon) override {
     questions.push_back({std::string(text), std::string(caption), Owner()});
-    return answer;
+    if (answers.empty()) return answer;
+    const MessageResult next = answers.front();
+    answers.pop_front();
+    return next;
   }
   FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) override {
     dialogs.push_back(request);

@@ -540,7 +540,7 @@ TEST_F(SettingsWindows, BlockPropertiesThroughTheTapeWindow) {
     QTest::mouseClick(okay, Qt::LeftButton);
   }));
   ASSERT_TRUE(edit(1, [&] {
-    starts.push_back(refuse(Control<QLineEdit>(dialog, "Edit7"), "70000"));
+    for (const char* typed : {"70000", "65533"}) starts.push_back(refuse(Control<QLineEdit>(dialog, "Edit7"), typed));
     dialog->close();
   }));
   for (const Refusal& r : lines) {
@@ -549,11 +549,15 @@ TEST_F(SettingsWindows, BlockPropertiesThroughTheTapeWindow) {
     EXPECT_EQ(r.text, "Valid Line Numbers range from 0 to 9999");
     EXPECT_EQ(r.caption, "Invalid Line Number");
   }
-  ASSERT_EQ(starts.size(), 1u);
-  EXPECT_TRUE(starts[0].stayed);
-  EXPECT_TRUE(starts[0].focused);
-  EXPECT_EQ(starts[0].text, "Valid Start Addresses range from 0 to 65535");
-  EXPECT_EQ(starts[0].caption, "Invalid Address");
+  // The four bytes of the CODE block must end by 65535.
+  ASSERT_EQ(starts.size(), 2u);
+  for (const Refusal& r : starts) {
+    EXPECT_TRUE(r.stayed);
+    EXPECT_TRUE(r.focused);
+    EXPECT_EQ(r.text, "Valid Start Addresses for a block of 4 bytes range from 0 to 65532");
+    EXPECT_EQ(r.caption, "Invalid Address");
+  }
+  EXPECT_EQ(TapeEntryText(list.TapeEntries[1]), "Bytes: code CODE 30000,4");
   EXPECT_EQ(TapeEntryText(list.TapeEntries[0]), "Program: AB LINE 20");
   EXPECT_EQ(tape->List()->topLevelItem(0)->text(1).toStdString(), "Program: AB LINE 20");
   tape->close();
@@ -599,6 +603,9 @@ TEST_F(SettingsWindows, MemoryBlockDialogValuesAndClosing) {
       {"70000", "10", "Valid Start Addresses range from 0 to 65535", "Invalid Address", "Edit1"},
       {"100", "65536", "Valid Block Lengths range from 1 to 65533 bytes", "Invalid Length", "Edit2"},
       {"100", "0", "Valid Block Lengths range from 1 to 65533 bytes", "Invalid Length", "Edit2"},
+      // A block runs no further than 65535: the lengths that fit are given.
+      {"40000", "30000", "Valid Block Lengths at address 40000 range from 1 to 25536 bytes", "Invalid Length", "Edit2"},
+      {"65530", "7", "Valid Block Lengths at address 65530 range from 1 to 6 bytes", "Invalid Length", "Edit2"},
   };
   for (const Case& c : cases) {
     const Outcome o = addBlock(c.start, c.length);

@@ -1,0 +1,293 @@
+// What the user made is not lost without a question: NEW typed in the
+// listing, the program's exit, a program that did not load whole, a file
+// that may not be written, and a file another program changed.
+#include <QAction>
+#include <QPushButton>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "desktop_fixture.h"
+#include "assembler/ui/asm_editor_window.h"
+#include "basic/program_area.h"
+#include "basic/variables_area.h"
+#include "graphics/ui/scr_paint_form.h"
+#include "ide/ui/main_commands.h"
+#include "ide/ui/tape_window.h"
+#include "platform/file_io.h"
+
+namespace talvoc::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FileText(const fs::path& file) {
+  const auto bytes = platform::ReadWholeFile(file);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<missing>");
+}
+
+class UnsavedWork : public Desktop {
+ protected:
+  QWidget* L() { return Main().Listing(); }
+  std::string Listing() { return Main().Editor().EditText; }
+  int ProgramLines() { return basic::CountProgramLines(M()); }
+  void TypeLine(const char* text) {
+    QTest::keyClicks(L(), text);
+    QTest::keyClick(L(), Qt::Key_Return);
+  }
+  // Types a direct command and waits until the editor has the machine again.
+  bool Command(const char* text) {
+    const int returns = Main().EditorReturns;
+    settings.Opt_Predictive = false;
+    TypeLine(text);
+    return WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running; }, 10000);
+  }
+  // File > Open of a file, chosen in the dialog; true once it is in memory
+  // and the editor has the machine.
+  bool Open(const fs::path& file) {
+    const int returns = Main().EditorReturns;
+    fileUi.dialogAnswer = {true, {file.string()}, 0};
+    Main().MenuItemClick(2, nullptr);
+    const bool loaded = WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running; }, 20000);
+    fileUi.dialogAnswer = {};
+    return loaded;
+  }
+  void CtrlS() {
+    QTest::keyClick(L(), Qt::Key_S, Qt::ControlModifier);
+    QTest::qWait(50);
+  }
+  bool Ready() {
+    if (!Start() || !Boot() || !Activate()) return false;
+    settings.Opt_Predictive = false;
+    settings.ErrorNotify[0] = false;  // "0 OK" is printed by the ROM, not shown in a window
+    return true;
+  }
+};
+
+// NEW typed in the listing asks as File > New does. Cancel keeps the
+// program, its listing and its variables, and the editor goes on; Yes saves
+// first (the name asked for) and then NEW clears the program.
+TEST_F(UnsavedWork, NewTypedInTheListingAsksFirst) {
+  ASSERT_TRUE(Ready());
+  TypeLine("10 PRINT \"hello\"");
+  TypeLine("20 GO TO 10");
+  ASSERT_TRUE(Command("LET v=42"));
+  ASSERT_EQ(ProgramLines(), 2);
+  ASSERT_EQ(basic::GetVariableValueText(M(), "v"), "42");
+
+  fileUi.questions.clear();
+  fileUi.answer = MessageResult::Cancel;
+  ASSERT_TRUE(Command("NEW"));
+  ASSERT_EQ(fileUi.questions.size(), 1u);
+  EXPECT_EQ(fileUi.questions[0].text, "Save changes to project \r'Untitled'?");
+  EXPECT_EQ(fileUi.questions[0].caption, "Save changes?");
+  EXPECT_EQ(ProgramLines(), 2);
+  EXPECT_EQ(basic::GetVariableValueText(M(), "v"), "42");
+  EXPECT_NE(Listing().find("10 PRINT \"hello\""), std::string::npos) << Listing();
+  EXPECT_NE(Listing().find("20 GO TO 10"), std::string::npos) << Listing();
+  // The editor has the machine again (the listing as memory holds it, the
+  // cursor on its last line): a line typed on a new line is entered.
+  QTest::keyClick(L(), Qt::Key_Return);
+  TypeLine("30 REM more");
+  EXPECT_GE(basic::FindLineAddress(M(), 30), 0) << Listing();
+
+  fileUi.answer = MessageResult::Yes;
+  fileUi.dialogAnswer = {true, {(dir / "kept.bas").string()}, 0};
+  ASSERT_TRUE(Command("NEW"));
+  EXPECT_EQ(fileUi.questions.size(), 2u);
+  EXPECT_NE(FileText(dir / "kept.bas").find("20 GO TO 10"), std::string::npos) << FileText(dir / "kept.bas");
+  EXPECT_TRUE(WaitFor([&] { return ProgramLines() == 0; }, 10000));
+}
+
+// File > Exit asks every question before anything goes: a Cancel at any of
+// them (the program, the assembler's text, the image, the tape's blocks)
+// keeps all as it was and the program open. No to all of them ends it.
+TEST_F(UnsavedWork, ExitAsksEveryQuestionBeforeClosingAnything) {
+  ASSERT_TRUE(Ready());
+  TypeLine("10 REM changed");
+  ui::TApplication& app = ui::TApplication::Instance();
+  Main().MenuItemClick(11, nullptr);  // Tools > Assembler
+  auto* sources = app.MadeAs<ui::TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
+  ASSERT_TRUE(sources && WaitFor([&] { return sources->isVisible(); }));
+  if (sources->TabCount() == 0) sources->Item(QStringLiteral("New1"))->trigger();
+  QTest::keyClicks(sources->View(), " NOP");
+  ASSERT_TRUE(sources->Current() && sources->Current()->Modified);
+  Main().MenuItemClick(107, nullptr);  // Tools > Image Editor...
+  auto* paint = app.MadeAs<ui::TScrPaintForm>(QStringLiteral("ScrPaintForm"));
+  ASSERT_TRUE(paint && WaitFor([&] { return paint->isVisible(); }));
+  paint->Paint().CurrentImage().Pixel(3, 3) = 1;
+  paint->Paint().CurrentImage().Modified = 1;
+  Main().MenuItemClick(62, nullptr);  // Tools > Tape Creator...
+  auto* tape = app.MadeAs<ui::TTapeWindow>(QStringLiteral("TapeWindow"));
+  ASSERT_TRUE(tape);
+  tape->Item(QStringLiteral("Program1"))->trigger();  // Block > Add From Current... > Program
+  TapeList& tapes = Main().Emu().Zx().Tapes;
+  ASSERT_EQ(tapes.TapeEntries.size(), 1u);
+
+  const std::vector<std::string> asked = {"Save changes to project \r'Untitled'?",
+                                          "Save changes to assembly text \r'Untitled1'?",
+                                          "Save changes to image \r'Untitled1'?",
+                                          "The Tape Image Builder holds blocks that have not been saved.\r"
+                                          "Save them as a tape image?"};
+  for (size_t cancelled = 0; cancelled < asked.size(); ++cancelled) {
+    SCOPED_TRACE(asked[cancelled]);
+    fileUi.questions.clear();
+    fileUi.answers.assign(cancelled, MessageResult::No);
+    fileUi.answers.push_back(MessageResult::Cancel);
+    Main().close();
+    ASSERT_TRUE(Main().isVisible());
+    ASSERT_EQ(fileUi.questions.size(), cancelled + 1);
+    for (size_t i = 0; i <= cancelled; ++i) EXPECT_EQ(fileUi.questions[i].text, asked[i]);
+    EXPECT_EQ(ProgramLines(), 1);
+    ASSERT_EQ(sources->TabCount(), 1);
+    EXPECT_TRUE(sources->Current()->Modified);
+    EXPECT_NE(sources->windowTitle().toStdString().find("Untitled1"), std::string::npos)
+        << sources->windowTitle().toStdString();
+    EXPECT_EQ(paint->Paint().CurrentImage().Pixel(3, 3), 1);
+    EXPECT_EQ(tapes.TapeEntries.size(), 1u);
+    EXPECT_TRUE(tapes.HasUnsavedEntries());
+  }
+
+  // Yes to the tape saves it as an image (the dialog asks where); then No to
+  // the rest ends the program.
+  fileUi.questions.clear();
+  fileUi.answers = {MessageResult::No, MessageResult::No, MessageResult::No, MessageResult::Yes};
+  fileUi.dialogAnswer = {true, {(dir / "blocks.tap").string()}, 0};
+  Main().close();
+  EXPECT_FALSE(Main().isVisible());
+  EXPECT_EQ(fileUi.questions.size(), 4u);
+  EXPECT_TRUE(fs::exists(dir / "blocks.tap"));
+}
+
+// A load that lost lines says so at once (how many, and that the log has
+// them), keeps what fits, and Ctrl+S asks for a file name instead of
+// writing over the file it came from: a line too long for memory, and a
+// program larger than the memory left (which the ROM would refuse whole
+// with "4 Out of memory", the program before it gone).
+TEST_F(UnsavedWork, ALoadThatLostLinesSaysSoAndSaveLeavesItsFile) {
+  ASSERT_TRUE(Ready());
+  std::string many;
+  for (int n = 1; n <= 5000; ++n) many += std::to_string(n) + " PRINT \"line " + std::to_string(n) + "\"\r\n";
+  struct Case {
+    const char* file;
+    std::string text;
+    int lines;       // in the file
+    const char* log;  // the start of the log line naming what was left out
+  } cases[] = {
+      {"longrem.bas", "10 PRINT 1\r\n20 REM " + std::string(100000, 'a') + "\r\n30 PRINT 3\r\n", 3,
+       "Loading BAS file - Program too large at line 20"},
+      {"many.bas", many, 5000, "Loading BAS file - No room in memory for lines "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(platform::WriteFileAtomic(dir / c.file, c.text));
+    fileUi.messages.clear();
+    Main().Commands->LogLines.clear();
+    ASSERT_TRUE(Open(dir / c.file));
+    const int loaded = ProgramLines();
+    const int lost = c.lines - loaded;
+    EXPECT_GT(loaded, 0);
+    ASSERT_GT(lost, 0);
+    const std::string them = lost == 1 ? "it" : "them";
+    ASSERT_EQ(fileUi.messages.size(), 1u);
+    EXPECT_EQ(fileUi.messages[0].text, std::to_string(lost) + (lost == 1 ? " line of " : " lines of ") + c.file +
+                                           " could not be loaded; the Log Window lists " + them + ".\rSave asks for "
+                                           "a file name, so that " + c.file + " is not written over without " +
+                                           them + ".");
+    EXPECT_EQ(fileUi.messages[0].caption, "File Error");
+    bool logged = false;
+    for (const std::string& line : Main().Commands->LogLines) logged = logged || line.rfind(c.log, 0) == 0;
+    EXPECT_TRUE(logged);
+
+    ASSERT_TRUE(Activate());
+    fileUi.dialogs.clear();
+    CtrlS();
+    ASSERT_EQ(fileUi.dialogs.size(), 1u) << "Save did not ask for a file";
+    EXPECT_EQ(fileUi.dialogs[0].Title, "Save BASIC Program");
+    EXPECT_EQ(FileText(dir / c.file), c.text);
+  }
+}
+
+// A file that may not be written (mode 0444, in a folder that may) is
+// refused with the reason, by a SAVE typed in the listing and by Save As
+// (without the question about overwriting it); the file stays as it was.
+TEST_F(UnsavedWork, AReadOnlyFileIsRefusedWithTheReason) {
+  ASSERT_TRUE(Ready());
+  settings.ErrorNotify[27] = false;  // "R Save Failed" is printed by the ROM
+  TypeLine("10 PRINT 1");
+  // Saved once: the folder is the program's, where a typed SAVE writes.
+  fileUi.dialogAnswer = {true, {(dir / "first.bas").string()}, 0};
+  Main().Item("SaveBASICas1")->trigger();
+  ASSERT_TRUE(fs::exists(dir / "first.bas"));
+  const std::string old = "10 REM not to be written over\r\n";
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "ro.bas", old));
+  ASSERT_EQ(::chmod((dir / "ro.bas").c_str(), 0444), 0);
+
+  const std::string refusal = "Could not write the file:\rro.bas\rThe file is read-only.";
+  struct Case {
+    const char* how;
+    std::function<void()> save;
+  } cases[] = {
+      {"Save As", [&] {
+         fileUi.dialogAnswer = {true, {(dir / "ro.bas").string()}, 0};
+         Main().Item("SaveBASICas1")->trigger();
+       }},
+      {"SAVE \"ro\"", [&] {
+         fileUi.dialogAnswer = {};
+         ASSERT_TRUE(Command("SAVE \"ro\""));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    fileUi.messages.clear();
+    fileUi.questions.clear();
+    c.save();
+    ASSERT_EQ(fileUi.messages.size(), 1u);
+    EXPECT_EQ(fileUi.messages[0].text, refusal);
+    EXPECT_EQ(fileUi.messages[0].caption, "File Error");
+    EXPECT_TRUE(fileUi.questions.empty()) << fileUi.questions[0].text;
+    EXPECT_EQ(FileText(dir / "ro.bas"), old);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "ro.bas").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+  }
+}
+
+// Save asks before writing over a file that another program changed since
+// it was opened or last saved; No leaves the file as the other program left
+// it, Yes writes, and then Save asks no more.
+TEST_F(UnsavedWork, SaveAsksWhenTheFileChangedOnDisk) {
+  ASSERT_TRUE(Ready());
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "prog.bas", std::string("10 PRINT 1\r\n")));
+  ASSERT_TRUE(Open(dir / "prog.bas"));
+  ASSERT_EQ(ProgramLines(), 1);
+  ASSERT_TRUE(Activate());
+  fileUi.questions.clear();
+  CtrlS();  // unchanged on disk: saved without a question
+  EXPECT_TRUE(fileUi.questions.empty()) << fileUi.questions[0].text;
+
+  std::ofstream(dir / "prog.bas", std::ios::app) << "20 PRINT 2\r\n";
+  const std::string changed = FileText(dir / "prog.bas");
+  ASSERT_NE(changed.find("20 PRINT 2"), std::string::npos);
+  fileUi.answers = {MessageResult::No};
+  CtrlS();
+  ASSERT_EQ(fileUi.questions.size(), 1u);
+  EXPECT_EQ(fileUi.questions[0].text, "prog.bas was changed by another program since it was opened or saved.\r"
+                                      "Saving now writes over those changes.\r\rSave anyway?");
+  EXPECT_EQ(fileUi.questions[0].caption, "Overwrite file?");
+  EXPECT_EQ(FileText(dir / "prog.bas"), changed);
+
+  fileUi.answers = {MessageResult::Yes};
+  CtrlS();
+  EXPECT_EQ(fileUi.questions.size(), 2u);
+  EXPECT_EQ(FileText(dir / "prog.bas").find("20 PRINT 2"), std::string::npos);
+  CtrlS();
+  EXPECT_EQ(fileUi.questions.size(), 2u) << "written by this program: nothing to ask";
+}
+
+}  // namespace
+}  // namespace talvoc::test
