@@ -1,5 +1,6 @@
 #include "ui/form.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -396,9 +397,12 @@ void ShowForm(TForm* form, bool modal) {
   if (runner && (wasRunning || runner->Running())) runner->SetRunning(true);
 }
 
-void CloseOnEscape(TForm* form) {
+void CloseOnEscape(TForm* form, QAbstractButton* cancel) {
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), form);
-  QObject::connect(escape, &QShortcut::activated, form, &QWidget::close);
+  if (cancel)
+    QObject::connect(escape, &QShortcut::activated, cancel, &QAbstractButton::click);
+  else
+    QObject::connect(escape, &QShortcut::activated, form, &QWidget::close);
 }
 
 QString FromEngineText(std::string_view text) {

@@ -377,6 +377,7 @@ TOptionsWindow::TOptionsWindow(Settings& settings, Machine& machine, TapeList& t
   column->addLayout(buttons);
   connect(ok, &QPushButton::clicked, this, &TOptionsWindow::Okay);
   connect(cancel, &QPushButton::clicked, this, &TOptionsWindow::close);
+  CloseOnEscape(this, cancel);
   connect(help, &QPushButton::clicked, this, [this] {
     if (IdeServices* services = Services()) services->ShowHelp(kHelpPages[std::clamp(pages_->currentIndex(), 0, 6)]);
   });
@@ -650,6 +651,13 @@ bool TOptionsWindow::eventFilter(QObject* watched, QEvent* e) {
   auto* widget = qobject_cast<QWidget*>(watched);
   const bool inTree = widget && (widget == fontTree_ || fontTree_->isAncestorOf(widget));
   switch (e->type()) {
+    case QEvent::ShortcutOverride:
+      // Escape comes to the tree as a key, not to the dialog as Cancel.
+      if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && widget && widget->window() == this) {
+        e->accept();
+        return true;
+      }
+      break;
     case QEvent::KeyPress:
       if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && widget && widget->window() == this) {
         HideTree();
