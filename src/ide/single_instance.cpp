@@ -1,5 +1,7 @@
 #include "ide/single_instance.h"
 
+#include "platform/paths.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -112,6 +114,13 @@ bool AcceptableHandOffPath(const std::string& path) {
   if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return false;
   std::error_code ec;
   return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+}
+
+std::filesystem::path AllowInstanceMarker() { return platform::ConfigFolder() / "allowinstance.opt"; }
+
+bool MultipleInstancesAllowed() {
+  std::error_code ec;
+  return std::filesystem::exists(AllowInstanceMarker(), ec);
 }
 
 std::optional<std::filesystem::path> InstanceRuntimeFolder(std::string* why) {

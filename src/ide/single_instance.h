@@ -41,6 +41,13 @@ bool AcceptableHandOffPath(const std::string& path);
 // temporary folder. nullopt (with the reason) when neither can be had.
 std::optional<std::filesystem::path> InstanceRuntimeFolder(std::string* why = nullptr);
 
+// The marker file "allowinstance.opt" in the settings folder: while it is
+// there, every start runs a copy of its own instead of handing over. The
+// Options dialog's "Allow Multiple Instances" writes and removes it, and
+// shows whether it is there.
+std::filesystem::path AllowInstanceMarker();
+bool MultipleInstancesAllowed();
+
 class SingleInstance {
  public:
   enum class Role {

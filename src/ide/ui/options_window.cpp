@@ -26,6 +26,7 @@
 #include "files/tape.h"
 #include "ide/editor_font.h"
 #include "platform/file_io.h"
+#include "ide/single_instance.h"
 #include "platform/paths.h"
 #include "ui/ide_services.h"
 
@@ -72,7 +73,7 @@ QString ClockText(int tstates) {
   return QString::number(tstates * 50.0 / 1000000.0, 'f', 2) + QStringLiteral(" mHz");
 }
 
-std::filesystem::path TOptionsWindow::AllowInstanceFile() { return platform::ConfigFolder() / "allowinstance.opt"; }
+std::filesystem::path TOptionsWindow::AllowInstanceFile() { return AllowInstanceMarker(); }
 
 QCheckBox* TOptionsWindow::Check(QWidget* page, const char* name, const QString& caption) {
   auto* c = new QCheckBox(caption, page);
@@ -400,7 +401,8 @@ void TOptionsWindow::FormShow() {
   highlighting_->setChecked(s_.Opt_SyntaxHightlight);
   indenting_->setChecked(s_.Opt_Indenting);
   indentSize_->setValue(std::clamp(s_.Opt_IndentSize, 1, 8));
-  multipleInstances_->setChecked(s_.Opt_AllowMultipleInstances);
+  // What the next start will do: the marker decides it.
+  multipleInstances_->setChecked(MultipleInstancesAllowed());
   graphicsMethod_->setCurrentIndex(s_.Opt_GraphicsMethod);
   brackets_->setCurrentIndex(s_.Opt_AutoBracket);
   overwrite_->setCurrentIndex(!s_.Opt_OverwriteProtect ? 0 : s_.Opt_ProtectNewOnly ? 2 : 1);

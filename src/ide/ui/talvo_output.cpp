@@ -412,6 +412,8 @@ void TTalvoOutput::FormShow() {
 
   LoadSettings(settings_);
   ClampSettings(settings_);
+  // The setting is the marker file's, which the start goes by.
+  settings_.Opt_AllowMultipleInstances = MultipleInstancesAllowed();
   // The editor's shades follow the colours just read.
   editor_->UpdateEditorColours();
   // The windows open at the last exit are made now, to be shown again; the
