@@ -110,6 +110,14 @@ std::string AbsoluteHandOffPath(std::string_view argument, const std::filesystem
   return p.lexically_normal().string();
 }
 
+namespace {
+// A path handed over that names a file (absolute, as the sender makes it);
+// "" for none.
+std::string NamedHandOffPath(const std::string& path) {
+  return !path.empty() && path.front() == '/' && path.find('\0') == std::string::npos ? path : std::string();
+}
+}  // namespace
+
 bool AcceptableHandOffPath(const std::string& path) {
   if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return false;
   std::error_code ec;
@@ -213,7 +221,7 @@ std::optional<std::string> SingleInstance::AcceptHandOff(int timeoutMs) {
     if (status == HandOffStatus::Complete) {
       const uint8_t ack = 1;
       SendAll(fd, &ack, 1, deadline);
-      result = AcceptableHandOffPath(path) ? path : std::string();
+      result = NamedHandOffPath(path);
     }
   }
   close(fd);
@@ -255,7 +263,7 @@ std::vector<std::string> SingleInstance::PollHandOffs(int timeoutMs) {
     if (status == HandOffStatus::Complete) {
       const uint8_t ack = 1;
       SendAll(it->fd, &ack, 1, now);
-      done.push_back(AcceptableHandOffPath(path) ? path : std::string());
+      done.push_back(NamedHandOffPath(path));
     }
     if (status != HandOffStatus::Incomplete || now >= it->taken + std::chrono::milliseconds(timeoutMs)) {
       close(it->fd);

@@ -73,7 +73,7 @@ class Workbench : public TrapHost, public FileHost, public basic::ProgramRunHost
     // The notes kept with the program (none).
     std::function<std::vector<std::string>()> ProjectNotes;
     // A session file restored or written (false).
-    std::function<bool(const std::string& fileName)> LoadSession;
+    std::function<bool(const std::string& fileName, std::string& why)> LoadSession;
     std::function<bool(const std::string& fileName)> SaveSession;
   };
   WindowAnswers Answers;
@@ -113,7 +113,7 @@ class Workbench : public TrapHost, public FileHost, public basic::ProgramRunHost
   void BringDisplayToFront() override { DisplayToFront.Notify(); }
   std::vector<std::string> ProjectNotes() override;
   void NotesRead(const std::vector<std::string>& notes) override { NotesLoaded.Notify(notes); }
-  bool LoadSession(Machine& m, const std::string& fileName) override;
+  bool LoadSession(Machine& m, const std::string& fileName, std::string& why) override;
   bool SaveSession(Machine& m, const std::string& fileName) override;
 
   // --- ProgramRunHost -----------------------------------------------------------------------

@@ -608,7 +608,9 @@ void TTalvoOutput::FollowBench() {
   b.Answers.ShiftHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
   b.Answers.EscapeHeld = [this] { return escapeHeld_ && QApplication::activeWindow() != nullptr; };
   b.Answers.ProjectNotes = [this] { return Commands->ProjectNotes(); };
-  b.Answers.LoadSession = [this](const std::string& fileName) { return Commands->LoadSession(fileName, true); };
+  b.Answers.LoadSession = [this](const std::string& fileName, std::string& why) {
+    return Commands->LoadSession(fileName, true, &why);
+  };
   b.Answers.SaveSession = [this](const std::string& fileName) { return Commands->SaveSession(fileName); };
 }
 
@@ -1142,7 +1144,15 @@ void TTalvoOutput::HandOffReady() {
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
-    if (!path.empty()) QTimer::singleShot(0, this, [this, path] { OpenFile(path); });
+    if (path.empty()) continue;
+    if (!AcceptableHandOffPath(path)) {
+      // Nothing to open, said as every failed opening says it.
+      ui_.ShowMessage("Could not open the file:\r" + FileNamePart(path) + "\r" +
+                          ReadFailureDetail(path, kMaxTransferFileBytes),
+                      "File Error", MessageIcon::Warning);
+      continue;
+    }
+    QTimer::singleShot(0, this, [this, path] { OpenFile(path); });
   }
   if (instance_->HasPendingHandOffs() && !handOffPoll_) {
     handOffPoll_ = true;

@@ -27,17 +27,7 @@ namespace {
 
 class DialogEscape : public Desktop {
  protected:
-  void SetUp() override {
-    Desktop::SetUp();
-    // The report of a command shows the error window: the user closes it.
-    closer_.setInterval(20);
-    QObject::connect(&closer_, &QTimer::timeout, [] {
-      if (ui::TForm* report = ui::TApplication::Instance().Made(QStringLiteral("ErrorForm")); report && report->isVisible())
-        report->close();
-    });
-    closer_.start();
-  }
-  QTimer closer_;
+  ReportWindowCloser report_;  // the command's report
 
   ui::TForm* Form(const char* name) { return ui::TApplication::Instance().Find(QString::fromLatin1(name)); }
   template <typename T>
@@ -126,7 +116,7 @@ TEST_F(DialogEscape, EscapeCancelsEveryDialog) {
          Main().Item("Assembler1")->trigger();
          auto* editor = ui::TApplication::Instance().FindAs<ui::TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
          editor->activateWindow();
-         QTest::qWaitForWindowActive(editor);
+         ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
          QTest::keyClicks(editor->View(), " ORG 32768");
          QTest::keyClick(editor->View(), Qt::Key_Return);
          QTest::keyClicks(editor->View(), " LD A,1");

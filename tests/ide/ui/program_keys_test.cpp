@@ -11,28 +11,13 @@
 #include <string>
 
 #include "basic/variables_area.h"
-#include "core/reports.h"
 #include "desktop_fixture.h"
-#include "ide/ui/error_forms.h"
 
 namespace talvoc::test {
 namespace {
 
 class ProgramKeys : public Desktop {
  protected:
-  void SetUp() override {
-    Desktop::SetUp();
-    // A report shows the error window: the user closes it with its Okay.
-    closer_.setInterval(20);
-    QObject::connect(&closer_, &QTimer::timeout, [this] {
-      auto* report = ui::TApplication::Instance().MadeAs<ui::TErrorForm>(QStringLiteral("ErrorForm"));
-      if (!report || !report->isVisible()) return;
-      reported_ = std::string(SpectrumErrors[Main().Emu().Zx().Traps.LastReportCode].Title);
-      report->close();
-    });
-    closer_.start();
-  }
-
   // Types the lines into the listing and runs them with the Run menu's key.
   bool RunProgram(const std::vector<const char*>& lines) {
     settings.Opt_Predictive = false;
@@ -41,7 +26,7 @@ class ProgramKeys : public Desktop {
       QTest::keyClicks(Main().Listing(), line);
       QTest::keyClick(Main().Listing(), Qt::Key_Return);
     }
-    reported_.clear();
+    report_.Reported.clear();
     QTest::keyClick(Main().Listing(), Qt::Key_F9);
     return WaitFor([&] { return M().CPU.Running && M().ProgramActive; });
   }
@@ -60,19 +45,18 @@ class ProgramKeys : public Desktop {
     return WaitFor([&] { return (M().GetByte(23665) & 0x20) != 0 && M().CPU.Running; }, 5000);  // FLAGX
   }
 
-  // The report the program stopped with ("" while it has not).
-  std::string Report(int ms = 5000) {
-    WaitFor([&] { return !reported_.empty(); }, ms);
-    return reported_;
+  // The report the program stopped with, without its line ("" while it has
+  // not stopped).
+  std::string Report() {
+    WaitFor([&] { return !report_.Reported.empty(); });
+    return report_.Reported.substr(0, report_.Reported.find(", "));
   }
 
   std::string Variable(const char* name) { return basic::GetVariableValueText(M(), name); }
 
   ui::TForm* Window(const char* name) { return ui::TApplication::Instance().Made(QString::fromLatin1(name)); }
 
- private:
-  QTimer closer_;
-  std::string reported_;
+  ReportWindowCloser report_;
 };
 
 // Escape BREAKs a running program from the display window (where its output
