@@ -24,7 +24,10 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& f
 // old file is untouched, the temporary file is removed and error (when given)
 // holds the reason, as WriteErrorText words it. A symbolic link is written
 // through: its target is replaced (the temporary file made in the target's
-// folder) and the link stays a link.
+// folder) and the link stays a link. The temporary file is hidden and named
+// after the file (".name.talvoc-" and six letters or digits); those left by
+// writes that never finished (the program killed while saving) are removed
+// from the folder after each write there.
 bool WriteFileAtomic(const std::filesystem::path& file, std::span<const uint8_t> bytes,
                      std::string* error = nullptr);
 bool WriteFileAtomic(const std::filesystem::path& file, std::string_view text,
