@@ -62,6 +62,8 @@ class BasicDebugger : public TrapDebugger {
   Observers<> WatchesChanged;
   // A profile starts (a command, or a program loaded, while profiling is on).
   Observers<Machine&> ProfileStarts;
+  // A direct command starts (RUN among them): the CPU monitor follows.
+  Observers<> CommandStarts;
 
   // Adds a breakpoint at an empty statement or deletes the one there; the
   // new slot or -1. *full: a breakpoint to add found every slot in use.
@@ -79,6 +81,7 @@ class BasicDebugger : public TrapDebugger {
   // NEW, LOAD and reset: every breakpoint goes.
   void ResetDebugState() override;
   void StartProfile(Machine& m) override { ProfileStarts.Notify(m); }
+  void CommandStarted(Machine&) override { CommandStarts.Notify(); }
   void StoppedAtStatement(Machine&) override { Stopped.Notify(); }
   void VariablesMayHaveChanged(Machine&) override { VariablesChanged.Notify(); }
   void AddCommandToHistory(Machine& m) override { History.AddFromEditLine(m); }

@@ -73,6 +73,12 @@ void Keyboard::ClearKeyboard() {
   ForwardDeletePending = false;
 }
 
+void Keyboard::ReleaseKeys() {
+  m_.KeyboardPorts.fill(0xFF);
+  InkeyChar = 0;
+  m_.Memory[sysvar::KSTATE + 4] = 0xFF;
+}
+
 bool Keyboard::SetMatrixKey(uint16_t vkCode, bool down) {
   MatrixPos p = FindKey(vkCode);
   if (p.Row < 0) return false;
@@ -229,12 +235,10 @@ uint8_t Keyboard::EditorKeyCode(uint16_t vkCode, bool shift) {
       break;
     case vk::Space: code = 0x20; break;
     case vk::Escape:
-      if ((m_.Memory[sysvar::TV_FLAG] & 1) && m_.ProgramActive) {
-        AddTypedChar(0xE2);  // STOP
-        code = 0x0D;
-      } else {
-        code = 0x20;
-      }
+      // A running program waiting in the lower screen (INPUT, "scroll?")
+      // gets no key: the BREAK that Escape asks for stops it there. Typing
+      // STOP would stop a numeric INPUT only, and only on an empty line.
+      if (!((m_.Memory[sysvar::TV_FLAG] & 1) && m_.ProgramActive)) code = 0x20;
       if (m_.CPU.Halted) {
         m_.CPU.Halted = 0;
         m_.CPU.PC = static_cast<uint16_t>(m_.CPU.PC + 1);

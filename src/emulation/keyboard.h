@@ -72,6 +72,10 @@ class Keyboard : public KeyboardPorts {
   // --- The matrix -------------------------------------------------------------------
   // All keys up, no queued events, no forward delete pending (machine reset).
   void ClearKeyboard();
+  // Every key the user holds is let go (the keys' window lost the keyboard,
+  // which then never sees their release): the matrix all up, no key for
+  // INKEY$ or KSTATE. Queued sequences finish on their own.
+  void ReleaseKeys();
   // Presses (state 0) or releases (state 1) the Spectrum keys of a PC key.
   void MapPCKey(uint16_t vkCode, uint8_t state);
   // One Spectrum matrix key by its PC name (digit, letter, Return, Space,

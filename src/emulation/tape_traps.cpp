@@ -244,7 +244,8 @@ void TapeTraps::LoadHeader(Machine& m) {
       const std::string& why = ctx.reportText;
       if (why.size() < 9 || why.compare(why.size() - 9, 9, "cancelled") != 0)
         ctx.ui.ShowMessage("Could not open the file:\r" +
-                               FileNamePart(named.empty() ? transfer_.TransferFileName : named) + "\r" + why,
+                               FileNamePart(named.empty() ? transfer_.TransferFileName : named) + "\r" +
+                               ctx.reportDetail,
                            "File Error", MessageIcon::Warning);
     }
     return;

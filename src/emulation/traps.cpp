@@ -59,13 +59,38 @@ void RomTraps::OutLine5Loop(Machine& m) {
 }
 
 void RomTraps::WaitKeyRestart(Machine& m) {
-  // A BREAK asked for while a running program waits at "scroll?" (PO-SCR's
-  // call, returning to 0CB6) is the BREAK key pressed there: WAIT-KEY returns
-  // the space that answers the question with report D.
-  if (Run.BreakRequested && m.ProgramActive && m.GetWord(m.CPU.SP) == 0x0CB6) {
+  // A BREAK while a running program waits for a key: asked for (Escape in
+  // the listing, the Stop button, System BREAK), or Escape held in one of the
+  // program's windows. Anywhere else it stays pending for BREAK-KEY.
+  const auto breakNow = [&] {
+    if (!m.ProgramActive || !(Run.BreakRequested || host_->BreakKeyDown())) return false;
     Run.BreakRequested = false;
+    host_->SetCaption();
+    return true;
+  };
+  const uint16_t returnTo = m.GetWord(m.CPU.SP);
+  // At "scroll?" (PO-SCR's call, returning to 0CB6) it is the BREAK key
+  // pressed there: WAIT-KEY returns the space that answers the question with
+  // report D.
+  if (returnTo == 0x0CB6 && breakNow()) {
     m.CPU.A = ' ';
     m.CPU.F |= FlagC;
+    m.PopPC();
+    return;
+  }
+  // In INPUT (the ROM's editor waiting at ED-LOOP, FLAGX bit 5 set) it stops
+  // the INPUT with report H, whatever its kind and whatever is typed: the
+  // editor's error handler (ED-ERROR at ERR_SP) and, but for INPUT LINE, the
+  // handler of INPUT that lets a wrong entry be typed again (IN-VAR-1, with
+  // the statement's ERR_SP pushed above it) are dropped; ERR_SP goes back to
+  // the statement's and the ROM returns there with the report.
+  const uint16_t errSp = m.GetWord(sysvar::ERR_SP);
+  if (returnTo == 0x0F3B && (m.Memory[sysvar::FLAGX] & 0x20) && m.GetWord(errSp) == 0x107F && breakNow()) {
+    uint16_t outer = m.GetWord(static_cast<uint16_t>(errSp + 2));
+    if (m.GetWord(outer) == 0x213A) outer = m.GetWord(static_cast<uint16_t>(outer + 2));
+    m.PutWord(sysvar::ERR_SP, outer);
+    m.Memory[sysvar::ERR_NR] = 0x10;  // H STOP in INPUT
+    m.CPU.SP = outer;
     m.PopPC();
     return;
   }

@@ -8,9 +8,10 @@
 
 namespace talvoc {
 
-void FileContext::Raise(std::string_view text) {
+void FileContext::Raise(std::string_view text, std::string_view detail) {
   reportRaised = true;
   reportText = text;
+  reportDetail = detail.empty() ? text : detail;
   if (romTransfer) basic::RaiseCustomReport(m, basic::kReportR, text);
 }
 

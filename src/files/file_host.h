@@ -78,8 +78,8 @@ class FileHost {
 
   // --- Session files ------------------------------------------------------------
   // Restores the machine states, folder and project from a session file;
-  // false when it could not be read.
-  virtual bool LoadSession(Machine& m, const std::string& fileName) { return false; }
+  // false when it could not be read, why then saying what is wrong with it.
+  virtual bool LoadSession(Machine& m, const std::string& fileName, std::string& why) { return false; }
   // Writes the machine (as it is now) as a session file.
   virtual bool SaveSession(Machine& m, const std::string& fileName) { return false; }
 };
@@ -111,12 +111,16 @@ struct FileContext {
   // Otherwise (Save As, the backup timer) they are only noted.
   bool romTransfer = true;
   // A back-end raised a Spectrum report (the LOAD or SAVE stops with it),
-  // and the report's text.
+  // the report's text, and the reason in full for a message box (the text
+  // when there is no more to say than the report does).
   bool reportRaised = false;
   std::string reportText{};
+  std::string reportDetail{};
 
-  // Raises report R with text (when romTransfer) and notes that it was raised.
-  void Raise(std::string_view text);
+  // Raises report R with text (when romTransfer) and notes that it was
+  // raised; detail: the whole reason, when the report's short text leaves
+  // some out.
+  void Raise(std::string_view text, std::string_view detail = {});
   ReportRaiser Raiser();
 
   // The file to work on: TransferFileName, or the user's choice in the file

@@ -99,7 +99,9 @@ std::optional<LoadResult> ReadRequestedFile(FileContext& c, std::string_view tit
     if (name >= 0x4000) c.m.Memory[name] = 0xFF;
     return LoadResult::TapeAttached;
   }
-  if (ReadTransferFile(c.transfer, defaultExt, c.Raiser()) != "Ok") return LoadResult::Reported;
+  std::string detail;
+  if (ReadTransferFile(c.transfer, defaultExt, [&](std::string_view why) { c.Raise(why, detail); }, &detail) != "Ok")
+    return LoadResult::Reported;
   return std::nullopt;
 }
 
@@ -190,13 +192,9 @@ LoadResult ProgramReady(FileContext& c, Header& h, std::string_view image, uint1
 
 LoadResult LoadSnapshotProgram(FileContext& c, Header& h, const std::string& ext) {
   std::vector<uint8_t> sna;
+  std::string error;  // why a .z80 file could not be read
   if (ext == ".z80") {
-    std::string error;
-    if (auto converted = ReadZ80File(c.transfer.FileBuffer, &error)) {
-      sna = std::move(*converted);
-    } else if (error == kZ80DecompressionError) {
-      c.ui.ShowMessage(error, kZ80DecompressionCaption, MessageIcon::Warning);
-    }
+    if (auto converted = ReadZ80File(c.transfer.FileBuffer, &error)) sna = std::move(*converted);
   } else {
     sna = std::move(c.transfer.FileBuffer);
   }
@@ -204,7 +202,12 @@ LoadResult LoadSnapshotProgram(FileContext& c, Header& h, const std::string& ext
   const auto view = Sna48View(sna);
   const auto program = view ? SnaToProgram(*view) : std::nullopt;
   if (!program) {
-    c.Raise("Snapshot Error");
+    // A file being opened gets one box, naming it, with the reason; a
+    // program's LOAD gets the reason in a box and stops with the report.
+    if (!error.empty() && !c.m.OpenFilePending)
+      c.ui.ShowMessage(error, error == kZ80DecompressionError ? kZ80DecompressionCaption : "Snapshot Error",
+                       MessageIcon::Warning);
+    c.Raise("Snapshot Error", error);
     return LoadResult::Reported;
   }
   const std::string_view image(reinterpret_cast<const char*>(program->Data.data()), program->Length);
@@ -286,7 +289,7 @@ std::string HeaderNameFromFile(std::string_view fileName) {
 bool AttachTapeImage(FileContext& c, const std::string& fileName, std::string_view cancelText) {
   auto bytes = platform::ReadWholeFile(fileName, kMaxTransferFileBytes);
   if (!bytes) {
-    c.Raise(ReadFailure(fileName, kMaxTransferFileBytes));
+    c.Raise(ReadFailure(fileName, kMaxTransferFileBytes), ReadFailureDetail(fileName, kMaxTransferFileBytes));
     return false;
   }
   auto entries = ReadTapeImageFile(c.ui, fileName, *bytes);
@@ -315,8 +318,9 @@ LoadResult LoadProgramFile(FileContext& c) {
   Header h = NameHeaderFromFile(c);
   if (ext == ".tvs") {
     c.transfer.FileBuffer.clear();
-    if (!c.host.LoadSession(c.m, c.transfer.TransferFileName)) {
-      c.Raise("Snapshot Error");
+    std::string why;
+    if (!c.host.LoadSession(c.m, c.transfer.TransferFileName, why)) {
+      c.Raise("Snapshot Error", why);
       return LoadResult::Reported;
     }
     c.transfer.ProgramFile = {};

@@ -428,7 +428,7 @@ bool RestoreSnaSnapshot(Machine& m, std::span<const uint8_t> sna) {
 
 std::optional<std::vector<uint8_t>> ReadZ80File(std::span<const uint8_t> z80,
                                                 std::string* error) {
-  if (z80.size() < kZ80HeaderSize) return Fail(error, "Snapshot Error");
+  if (z80.size() < kZ80HeaderSize) return Fail(error, kZ80TooShortError);
   SnapRegs r = ReadZ80Header(z80.data());
   std::vector<uint8_t> image(kSna48Size, 0);
 
@@ -440,7 +440,7 @@ std::optional<std::vector<uint8_t>> ReadZ80File(std::span<const uint8_t> z80,
       size_t written = 0;
       DecodeEdEd(data, memory, true, true, written);
     } else {
-      if (data.size() < kRam48Size) return Fail(error, "Snapshot Error");
+      if (data.size() < kRam48Size) return Fail(error, kZ80CutShortError);
       std::copy_n(data.begin(), kRam48Size, memory.begin());
     }
     PushPcIntoImage(image, r.PC);
@@ -448,9 +448,10 @@ std::optional<std::vector<uint8_t>> ReadZ80File(std::span<const uint8_t> z80,
   }
 
   // Versions 2 and 3: an extra header, then memory blocks.
-  if (z80.size() < 32) return Fail(error, "Snapshot Error");
+  if (z80.size() < 32) return Fail(error, kZ80TooShortError);
   size_t extraLength = GetWord(z80.data() + 30);
-  if (extraLength < 23 || z80.size() - 32 < extraLength) return Fail(error, "Snapshot Error");
+  if (extraLength < 23) return Fail(error, kZ80HeaderError);
+  if (z80.size() - 32 < extraLength) return Fail(error, kZ80CutShortError);
   bool version2 = extraLength == 23;
   uint8_t hardware = z80[34];
   bool is128 = hardware >= (version2 ? 3 : 4);
@@ -465,7 +466,7 @@ std::optional<std::vector<uint8_t>> ReadZ80File(std::span<const uint8_t> z80,
     uint8_t page = z80[pos + 2];
     pos += 3;
     size_t stored = length == 0xFFFF ? kBankSize : length;
-    if (stored > z80.size() - pos) return Fail(error, kZ80DecompressionError);
+    if (stored > z80.size() - pos) return Fail(error, kZ80CutShortError);
     int bank = -1;
     if (is128) {
       if (page >= 3 && page <= 10) bank = page - 3;

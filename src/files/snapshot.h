@@ -55,8 +55,7 @@ bool RestoreSnaSnapshot(Machine& m, std::span<const uint8_t> sna);
 
 // Converts a .z80 file into the SNA layout (48K: 49179 bytes; 128K: 131103
 // or 147487). nullopt for a file that is too short or damaged; error then
-// holds the reason (the decompression message for a block that decodes to
-// more than 16384 bytes or runs past the end).
+// holds the reason: one of the texts below.
 std::optional<std::vector<uint8_t>> ReadZ80File(std::span<const uint8_t> z80,
                                                 std::string* error = nullptr);
 
@@ -64,6 +63,9 @@ std::optional<std::vector<uint8_t>> ReadZ80File(std::span<const uint8_t> z80,
 inline constexpr const char* kZ80DecompressionError =
     "This .z80 File contains a block\rthat decompresses to greater\rthan 16384 bytes.";
 inline constexpr const char* kZ80DecompressionCaption = "Z80 Decompression Error";
+inline constexpr const char* kZ80TooShortError = "The file is too short to be a .z80 snapshot.";
+inline constexpr const char* kZ80HeaderError = "The file's header is not that of a .z80 snapshot.";
+inline constexpr const char* kZ80CutShortError = "The file is cut short: its memory runs past the end of the file.";
 
 enum class Z80Version { V145 = 0, V201 = 1, V35 = 2 };
 

@@ -11,7 +11,8 @@ namespace {
 
 constexpr char kTzxSignature[] = "ZXTape!\x1A";
 constexpr size_t kTzxHeaderSize = 10;
-constexpr uint8_t kTzxMajor = 1, kTzxMinor = 13;
+// The version written; the reader knows every block up to version 1.20.
+constexpr uint8_t kTzxMajor = 1, kTzxMinor = 13, kTzxReadMinor = 20;
 constexpr uint8_t kStandardSpeedBlock = 0x10, kTextDescription = 0x30;
 constexpr uint16_t kPauseMs = 1000;
 
@@ -94,7 +95,7 @@ TzxReadResult ReadTzxImage(std::span<const uint8_t> bytes) {
   if (bytes.size() < kTzxHeaderSize || std::memcmp(bytes.data(), kTzxSignature, 8) != 0)
     return result;
   result.Valid = true;
-  result.NewerVersion = bytes[8] > kTzxMajor || bytes[9] > kTzxMinor;
+  result.NewerVersion = bytes[8] > kTzxMajor || (bytes[8] == kTzxMajor && bytes[9] > kTzxReadMinor);
   EntryPairer pairer;
   size_t pos = kTzxHeaderSize;
   while (pos < bytes.size()) {

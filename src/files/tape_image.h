@@ -24,7 +24,7 @@ std::vector<TTapeEntry> ReadTapImage(std::span<const uint8_t> bytes);
 
 struct TzxReadResult {
   bool Valid = false;        // the "ZXTape!" 1Ah signature was there
-  bool NewerVersion = false;  // a version above 1.13
+  bool NewerVersion = false;  // a version above 1.20, whose blocks the reader may not know
   std::vector<TTapeEntry> Entries;
 };
 TzxReadResult ReadTzxImage(std::span<const uint8_t> bytes);

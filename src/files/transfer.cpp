@@ -62,7 +62,7 @@ std::string LowerExtension(std::string_view path) {
 }
 
 std::string ReadTransferFile(TransferState& t, std::string_view defaultExt,
-                             const ReportRaiser& raise) {
+                             const ReportRaiser& raise, std::string* detail) {
   const std::string asNamed = t.TransferFileName;
   if (!IsRegularFile(t.TransferFileName)) t.TransferFileName += defaultExt;
   if (auto bytes = platform::ReadWholeFile(t.TransferFileName, kMaxTransferFileBytes)) {
@@ -72,7 +72,9 @@ std::string ReadTransferFile(TransferState& t, std::string_view defaultExt,
   // The reason is the named file's when the name with the extension is not there either.
   std::error_code ec;
   const bool extended = fs::exists(t.TransferFileName, ec);
-  const std::string why = ReadFailure(extended ? t.TransferFileName : asNamed, kMaxTransferFileBytes);
+  const std::string& failed = extended ? t.TransferFileName : asNamed;
+  const std::string why = ReadFailure(failed, kMaxTransferFileBytes);
+  if (detail) *detail = ReadFailureDetail(failed, kMaxTransferFileBytes);
   if (raise) raise(why);
   return why;
 }
@@ -85,6 +87,16 @@ std::string ReadFailure(const std::string& fileName, std::uintmax_t maxBytes) {
   const std::uintmax_t size = fs::file_size(fileName, ec);
   if (!ec && size > maxBytes) return "File too large";
   return "File unreadable";
+}
+
+std::string ReadFailureDetail(const std::string& fileName, std::uintmax_t maxBytes) {
+  std::string why = ReadFailure(fileName, maxBytes);
+  std::error_code ec;
+  if (why == "File too large") {
+    const std::uintmax_t size = fs::file_size(fileName, ec);
+    if (!ec) why = FileTooLargeText(size, maxBytes);
+  }
+  return why;
 }
 
 std::string FileTooLargeText(std::uintmax_t size, std::uintmax_t limit) {

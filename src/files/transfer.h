@@ -68,9 +68,11 @@ inline constexpr std::uintmax_t kMaxTransferFileBytes = 16u << 20;
 
 // Reads TransferFileName into FileBuffer. When no such file exists, defaultExt
 // is appended to the name (the change stays) and tried. Returns "Ok", or
-// the reason (ReadFailure) after raising it as the report.
+// the reason (ReadFailure) after raising it as the report; detail (when
+// given) then holds the reason in full (ReadFailureDetail), set before the
+// report is raised.
 std::string ReadTransferFile(TransferState& t, std::string_view defaultExt,
-                             const ReportRaiser& raise);
+                             const ReportRaiser& raise, std::string* detail = nullptr);
 
 // Writes TransferData to TransferFileName (atomically). On failure shows the
 // "File Error" box, raises "Save Failed" and returns false.
@@ -80,6 +82,9 @@ bool WriteTransferFile(TransferState& t, FileUi& ui, const ReportRaiser& raise);
 // found", "Not a file" (a folder, a FIFO, a device), "File too large" or
 // "File unreadable".
 std::string ReadFailure(const std::string& fileName, std::uintmax_t maxBytes);
+// The same reason in full, for a message box: a file too large gives its
+// size and the limit (FileTooLargeText).
+std::string ReadFailureDetail(const std::string& fileName, std::uintmax_t maxBytes);
 
 // "File too large: " with the file's size and the limit, in bytes (and in
 // MiB when the limit is a whole number of them).

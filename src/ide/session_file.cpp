@@ -100,12 +100,16 @@ bool SaveSession(const Machine& m, const TMachineSnapshot& live, const fs::path&
   return WriteFileChecked(ui, file.string(), bytes);
 }
 
-std::optional<SessionRestore> LoadSession(Machine& m, const fs::path& file, FileUi& ui, bool foreign) {
+std::optional<SessionRestore> LoadSession(Machine& m, const fs::path& file, FileUi& ui, bool foreign,
+                                          std::string* why) {
   std::unique_ptr<SessionContents> contents;
-  if (auto bytes = platform::ReadWholeFile(file, kMaxSessionFileBytes))
-    contents = ParseSessionFile(*bytes);
+  const auto bytes = platform::ReadWholeFile(file, kMaxSessionFileBytes);
+  if (bytes) contents = ParseSessionFile(*bytes);
   if (!contents) {
-    ui.ShowMessage(kSessionRestoreErrorText, kSessionRestoreErrorCaption, MessageIcon::Warning);
+    if (why)
+      *why = bytes ? std::string(kSessionDamagedText) : ReadFailureDetail(file.string(), kMaxSessionFileBytes);
+    else
+      ui.ShowMessage(kSessionRestoreErrorText, kSessionRestoreErrorCaption, MessageIcon::Warning);
     return std::nullopt;
   }
 

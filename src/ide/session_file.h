@@ -67,11 +67,16 @@ struct SessionRestore {
 // taken from the machine's memory as it is now, the command and pre-run
 // states are replaced, the current folder changes to the session's when it
 // exists, and the live state is restored without notifying the window. A
-// missing, unreadable or damaged file changes nothing: the "Auto Session
-// Restore Error" box is shown and nullopt returned. A session opened as a
-// file (foreign) enters its folder only when that leads inside the session
-// file's own folder, after symbolic links, as any name from a program must.
+// missing, unreadable or damaged file changes nothing and gives nullopt:
+// with why given, why says what is wrong with the file (its caller tells
+// the user); without, the "Auto Session Restore Error" box is shown. A
+// session opened as a file (foreign) enters its folder only when that leads
+// inside the session file's own folder, after symbolic links, as any name
+// from a program must.
 std::optional<SessionRestore> LoadSession(Machine& m, const std::filesystem::path& file,
-                                          FileUi& ui, bool foreign = false);
+                                          FileUi& ui, bool foreign = false, std::string* why = nullptr);
+
+// Why a session file that could be read was refused.
+inline constexpr std::string_view kSessionDamagedText = "The file is not a session file, or it is damaged.";
 
 }  // namespace talvoc::ide

@@ -1,5 +1,7 @@
 #include "ide/single_instance.h"
 
+#include "platform/paths.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -108,10 +110,25 @@ std::string AbsoluteHandOffPath(std::string_view argument, const std::filesystem
   return p.lexically_normal().string();
 }
 
+namespace {
+// A path handed over that names a file (absolute, as the sender makes it);
+// "" for none.
+std::string NamedHandOffPath(const std::string& path) {
+  return !path.empty() && path.front() == '/' && path.find('\0') == std::string::npos ? path : std::string();
+}
+}  // namespace
+
 bool AcceptableHandOffPath(const std::string& path) {
   if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return false;
   std::error_code ec;
   return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+}
+
+std::filesystem::path AllowInstanceMarker() { return platform::ConfigFolder() / "allowinstance.opt"; }
+
+bool MultipleInstancesAllowed() {
+  std::error_code ec;
+  return std::filesystem::exists(AllowInstanceMarker(), ec);
 }
 
 std::optional<std::filesystem::path> InstanceRuntimeFolder(std::string* why) {
@@ -204,7 +221,7 @@ std::optional<std::string> SingleInstance::AcceptHandOff(int timeoutMs) {
     if (status == HandOffStatus::Complete) {
       const uint8_t ack = 1;
       SendAll(fd, &ack, 1, deadline);
-      result = AcceptableHandOffPath(path) ? path : std::string();
+      result = NamedHandOffPath(path);
     }
   }
   close(fd);
@@ -246,7 +263,7 @@ std::vector<std::string> SingleInstance::PollHandOffs(int timeoutMs) {
     if (status == HandOffStatus::Complete) {
       const uint8_t ack = 1;
       SendAll(it->fd, &ack, 1, now);
-      done.push_back(AcceptableHandOffPath(path) ? path : std::string());
+      done.push_back(NamedHandOffPath(path));
     }
     if (status != HandOffStatus::Incomplete || now >= it->taken + std::chrono::milliseconds(timeoutMs)) {
       close(it->fd);

@@ -41,6 +41,13 @@ bool AcceptableHandOffPath(const std::string& path);
 // temporary folder. nullopt (with the reason) when neither can be had.
 std::optional<std::filesystem::path> InstanceRuntimeFolder(std::string* why = nullptr);
 
+// The marker file "allowinstance.opt" in the settings folder: while it is
+// there, every start runs a copy of its own instead of handing over. The
+// Options dialog's "Allow Multiple Instances" writes and removes it, and
+// shows whether it is there.
+std::filesystem::path AllowInstanceMarker();
+bool MultipleInstancesAllowed();
+
 class SingleInstance {
  public:
   enum class Role {
@@ -65,8 +72,9 @@ class SingleInstance {
 
   // First copy: takes one waiting connection. nullopt when there was none or
   // it was refused (another user, a bad or late message); otherwise the path
-  // to open, or "" when only the window is to come to the front (no file
-  // named, or the name is not an existing regular file).
+  // named, or "" when only the window is to come to the front (no file
+  // named, or a name that is not absolute). The caller opens the path when
+  // it is acceptable (AcceptableHandOffPath) and says why not otherwise.
   std::optional<std::string> AcceptHandOff(int timeoutMs = 1000);
 
   // First copy, without ever waiting (for the window thread): takes the

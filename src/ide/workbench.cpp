@@ -80,8 +80,8 @@ std::vector<std::string> Workbench::ProjectNotes() {
   return Answers.ProjectNotes ? Answers.ProjectNotes() : std::vector<std::string>{};
 }
 
-bool Workbench::LoadSession(Machine&, const std::string& fileName) {
-  return Answers.LoadSession && Answers.LoadSession(fileName);
+bool Workbench::LoadSession(Machine&, const std::string& fileName, std::string& why) {
+  return Answers.LoadSession && Answers.LoadSession(fileName, why);
 }
 
 bool Workbench::SaveSession(Machine&, const std::string& fileName) {

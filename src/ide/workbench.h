@@ -46,6 +46,9 @@ class Workbench : public TrapHost, public FileHost, public basic::ProgramRunHost
   Observers<> EditorTookOver;
   // The menus' states may differ.
   Observers<> MenuChanged;
+  // The UDGs or the character set in use changed, or the BASIC in use may
+  // have: the token table, when shown, draws them anew.
+  Observers<> TokenTableChanged;
   // The project's name changed, or BREAK: the caption is set again.
   Observers<> CaptionChanged;
   // The running program stopped at a statement: the main window comes up.
@@ -65,10 +68,12 @@ class Workbench : public TrapHost, public FileHost, public basic::ProgramRunHost
   struct WindowAnswers {
     // Shift is held (false).
     std::function<bool()> ShiftHeld;
+    // Escape is held while one of the program's windows is in front (false).
+    std::function<bool()> EscapeHeld;
     // The notes kept with the program (none).
     std::function<std::vector<std::string>()> ProjectNotes;
     // A session file restored or written (false).
-    std::function<bool(const std::string& fileName)> LoadSession;
+    std::function<bool(const std::string& fileName, std::string& why)> LoadSession;
     std::function<bool(const std::string& fileName)> SaveSession;
     // Before NEW: the save-changes question; false (cancel) keeps the
     // program (true: NEW goes on).
@@ -91,6 +96,8 @@ class Workbench : public TrapHost, public FileHost, public basic::ProgramRunHost
   bool AskSaveChanges() override { return !Answers.AskSaveChanges || Answers.AskSaveChanges(); }
   void ReportNotified(Machine& m) override { ReportToShow.Notify(); }
   void ResetSound() override;
+  void RedrawTokenTable() override { TokenTableChanged.Notify(); }
+  bool BreakKeyDown() override { return Answers.EscapeHeld && Answers.EscapeHeld(); }
 
   // --- FileHost ------------------------------------------------------------------------------
   void RebuildListing(Machine& m) override;
@@ -110,7 +117,7 @@ class Workbench : public TrapHost, public FileHost, public basic::ProgramRunHost
   void BringDisplayToFront() override { DisplayToFront.Notify(); }
   std::vector<std::string> ProjectNotes() override;
   void NotesRead(const std::vector<std::string>& notes) override { NotesLoaded.Notify(notes); }
-  bool LoadSession(Machine& m, const std::string& fileName) override;
+  bool LoadSession(Machine& m, const std::string& fileName, std::string& why) override;
   bool SaveSession(Machine& m, const std::string& fileName) override;
 
   // --- ProgramRunHost -----------------------------------------------------------------------

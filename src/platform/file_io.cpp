@@ -1,8 +1,10 @@
 #include "platform/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +71,56 @@ std::optional<fs::path> LinkTarget(const fs::path& path, int& err) {
   return std::nullopt;
 }
 
+// A temporary file is named "." + the file's name + kTemporaryMark + six
+// letters and digits, and is locked (flock) by its writer from its making
+// until it is renamed or removed.
+constexpr std::string_view kTemporaryMark = ".talvoc-";
+
+bool IsTemporaryName(std::string_view name) {
+  constexpr size_t kRandom = 6;
+  if (name.size() < 2 + kTemporaryMark.size() + kRandom || name.front() != '.') return false;
+  const size_t mark = name.size() - kRandom - kTemporaryMark.size();
+  return name.substr(mark, kTemporaryMark.size()) == kTemporaryMark &&
+         std::all_of(name.end() - kRandom, name.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+         });
+}
+
+// Removes the temporary files of writes that never finished (the program was
+// killed while saving) from folder: ours by their name and owner, and no
+// longer locked, so that no write still under way loses its file.
+void RemoveLeftovers(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& file = it->path();
+    if (!IsTemporaryName(file.filename().string())) continue;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {}, named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        held.st_uid == ::geteuid() && ::lstat(file.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+        named.st_dev == held.st_dev)
+      ::unlink(file.c_str());
+    ::close(fd);
+  }
+}
+
+// Makes and locks the temporary file for file in folder; -1 (errno set) when
+// it cannot be made. One removed as a leftover between its making and its
+// locking is made again.
+int MakeTemporary(const fs::path& folder, const fs::path& file, std::string& name) {
+  for (int tries = 0; tries < 8; ++tries) {
+    name = (folder / ("." + file.filename().string() + std::string(kTemporaryMark) + "XXXXXX")).string();
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    ::close(fd);
+  }
+  errno = EAGAIN;
+  return -1;
+}
+
 }  // namespace
 
 bool IsReadOnlyFile(const fs::path& file) {
@@ -95,8 +147,8 @@ bool WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::
     if (error) *error = kReadOnlyFileText;
     return false;
   }
-  std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkstemp(pattern.data());
+  std::string pattern;
+  const int fd = MakeTemporary(folder, file, pattern);
   if (fd < 0) return fail(errno);
   // Keep the old file's permission bits; a new file gets the usual 0644 (less umask).
   struct stat old {};
@@ -121,16 +173,16 @@ bool WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+  // The lock is held until the file has its name: a leftover is what no
+  // writer holds.
+  if (::fsync(fd) != 0 || ::rename(pattern.c_str(), file.c_str()) != 0) {
     const int why = errno;
     ::unlink(pattern.c_str());
+    ::close(fd);
     return fail(why);
   }
-  if (::rename(pattern.c_str(), file.c_str()) != 0) {
-    const int why = errno;
-    ::unlink(pattern.c_str());
-    return fail(why);
-  }
+  ::close(fd);
+  RemoveLeftovers(folder);
   return true;
 }
 

@@ -26,7 +26,10 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& f
 // through: its target is replaced (the temporary file made in the target's
 // folder) and the link stays a link. A read-only file (IsReadOnlyFile) is
 // refused with kReadOnlyFileText: the rename would replace it although the
-// file itself may not be written.
+// file itself may not be written. The temporary file is hidden and named
+// after the file (".name.talvoc-" and six letters or digits); those left by
+// writes that never finished (the program killed while saving) are removed
+// from the folder after each write there.
 bool WriteFileAtomic(const std::filesystem::path& file, std::span<const uint8_t> bytes,
                      std::string* error = nullptr);
 bool WriteFileAtomic(const std::filesystem::path& file, std::string_view text,

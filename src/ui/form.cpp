@@ -1,5 +1,6 @@
 #include "ui/form.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -418,13 +419,16 @@ class PopupEscape : public QObject {
 QPointer<PopupEscape> g_popupEscape;
 }  // namespace
 
-void CloseOnEscape(TForm* form) {
+void CloseOnEscape(TForm* form, QAbstractButton* cancel) {
   if (!g_popupEscape) {
     g_popupEscape = new PopupEscape(qApp);
     qApp->installEventFilter(g_popupEscape);
   }
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), form);
-  QObject::connect(escape, &QShortcut::activated, form, &QWidget::close);
+  if (cancel)
+    QObject::connect(escape, &QShortcut::activated, cancel, &QAbstractButton::click);
+  else
+    QObject::connect(escape, &QShortcut::activated, form, &QWidget::close);
 }
 
 QString FromEngineText(std::string_view text) {

@@ -43,6 +43,7 @@
 
 class QMenu;
 class QMenuBar;
+class QAbstractButton;
 class QAction;
 class QEventLoop;
 
@@ -220,10 +221,11 @@ void KeepBoundsOnScreen(QWidget* form, int left, int top, int width, int height)
 // again afterwards when it ran before or runs now.
 void ShowForm(TForm* form, bool modal);
 
-// Escape closes the window, as its Close (or Cancel) button does: for the
-// tool windows and their dialogs. With a list dropped down it closes the
-// list only.
-void CloseOnEscape(TForm* form);
+// Escape closes the window, as its Close button does: for the tool windows
+// and their dialogs. With a cancel button, Escape clicks it (what Cancel
+// does beyond closing, such as putting edits back, happens too). With a list
+// dropped down it closes the list only.
+void CloseOnEscape(TForm* form, QAbstractButton* cancel = nullptr);
 
 // Text of the engine ("\r" line breaks) for Qt.
 QString FromEngineText(std::string_view text);

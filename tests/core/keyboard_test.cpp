@@ -187,13 +187,14 @@ TEST_F(KeyboardFixture, EscapeLeavesHaltOnlyWhenHalted) {
   kb.EditorKeyCode(vk::Escape, false);
   EXPECT_EQ(m->CPU.PC, 0x1304);
   EXPECT_EQ(m->CPU.Halted, 0);
-  // A running program in the lower screen gets STOP and ENTER; a PAUSE ends.
+  // A running program in the lower screen (INPUT, "scroll?") gets no key:
+  // the BREAK stops it there. A PAUSE ends.
   m->ProgramActive = 1;
   m->Memory[sysvar::TV_FLAG] = 1;
   m->EmuState = esPaused;
   m->CPU.BC = 500;
-  EXPECT_EQ(kb.EditorKeyCode(vk::Escape, false), 0x0D);
-  EXPECT_EQ(m->TypedChars, "\xE2");
+  EXPECT_EQ(kb.EditorKeyCode(vk::Escape, false), 0xFF);
+  EXPECT_EQ(m->TypedChars, "");
   EXPECT_EQ(m->CPU.BC, 0);
 }
 

@@ -47,8 +47,9 @@ class RecordingHost : public FileHost {
   }
   std::vector<std::string> sessions;
   bool sessionLoads = true;
-  bool LoadSession(Machine&, const std::string& fileName) override {
+  bool LoadSession(Machine&, const std::string& fileName, std::string& why) override {
     sessions.push_back(fileName);
+    if (!sessionLoads) why = "damaged";
     return sessionLoads;
   }
 };

@@ -203,7 +203,9 @@ TEST(OpenFile, FailedOpeningSaysWhy) {
     const char* reason;
   } cases[] = {
       {"short.sna", "Snapshot Error"}, {"bad.z80", "Snapshot Error"},   {"folder.tap", "Not a file"},
-      {"fifo.bas", "Not a file"},      {"big.bas", "File too large"},   {"escape.bas", "BAS: Invalid colour"},
+      {"fifo.bas", "Not a file"},
+      {"big.bas", "File too large: 17825792 bytes; the limit is 16777216 bytes (16 MiB)."},
+      {"escape.bas", "BAS: Invalid colour"},
       {"missing.bas", "File not found"},
   };
   for (const Case& c : cases) {

@@ -249,8 +249,9 @@ TEST(Z80, ReaderHandlesLayoutsAndRefusesDamagedBlocks) {
   std::vector<uint8_t> past = v3;
   past.resize(past.size() - 10);
   EXPECT_FALSE(ReadZ80File(past, &error));
+  EXPECT_EQ(error, kZ80CutShortError);
   EXPECT_FALSE(ReadZ80File(std::vector<uint8_t>(29, 1), &error));
-  EXPECT_EQ(error, "Snapshot Error");
+  EXPECT_EQ(error, kZ80TooShortError);
   // A version-1 file cut inside an ED ED item: what came before is kept.
   std::vector<uint8_t> v1(30, 0);
   v1[6] = 0x34; v1[8] = 0x00; v1[9] = 0x80; v1[12] = 0x20;

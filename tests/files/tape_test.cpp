@@ -148,20 +148,33 @@ TEST(TzxImage, OnlyStandardSpeedBlocksAreTakenOthersSkippedByLength) {
   EXPECT_EQ(GetTZXBlockLen(0x40, std::vector<uint8_t>{0, 3, 0, 0}, 0), 7u);
 }
 
+// Every block of the format up to its version 1.20 is known to the reader:
+// only a later version is warned of (and read all the same).
 TEST(TzxImage, SignatureAndVersionAreChecked) {
-  RecordingUi ui;
   auto entryBlocks = Concat({Tzx10(HeaderBlock(3, "c", 1)), Tzx10(Block(255, {5}))});
-  auto newer = Concat({TzxStart(1, 20), entryBlocks});
-  auto entries = ReadTapeImageFile(ui, "new.tzx", newer);
-  ASSERT_TRUE(entries);
-  EXPECT_EQ(entries->size(), 1u);
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].caption, "Unknown Tape File");
-  EXPECT_NE(ui.messages[0].text.find("newer TZX version"), std::string::npos);
-  auto wrong = newer;
+  const struct {
+    uint8_t major, minor;
+    bool warned;
+  } versions[] = {{1, 10, false}, {1, 13, false}, {1, 20, false}, {1, 21, true}, {2, 0, true}};
+  for (const auto& v : versions) {
+    SCOPED_TRACE(std::to_string(v.major) + "." + std::to_string(v.minor));
+    RecordingUi ui;
+    auto entries = ReadTapeImageFile(ui, "new.tzx", Concat({TzxStart(v.major, v.minor), entryBlocks}));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->size(), 1u);
+    ASSERT_EQ(ui.messages.size(), v.warned ? 1u : 0u);
+    if (!v.warned) continue;
+    EXPECT_EQ(ui.messages[0].caption, "Unknown Tape File");
+    EXPECT_EQ(ui.messages[0].text,
+              "The file 'new.tzx'\ris of a newer TZX version than TalvoC\rrecognises. There may be problems "
+              "extracting from it.");
+  }
+  RecordingUi ui;
+  auto wrong = Concat({TzxStart(1, 20), entryBlocks});
   wrong[7] = 0x1B;
   EXPECT_FALSE(ReadTapeImageFile(ui, "bad.tzx", wrong));
-  EXPECT_EQ(ui.messages[1].text, "The file 'bad.tzx'\rdoes not appear to be a valid TZX File.");
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "The file 'bad.tzx'\rdoes not appear to be a valid TZX File.");
   EXPECT_FALSE(ReadTzxImage(std::vector<uint8_t>{'Z', 'X'}).Valid);
 }
 

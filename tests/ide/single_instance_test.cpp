@@ -183,9 +183,16 @@ TEST(SingleInstance, BadMessagesAndMissingFilesOpenNothing) {
     }
     return fd;
   };
-  // A path that is no regular file: the window comes up, nothing opens.
+  // A path that is no regular file comes as it is named, for the window to
+  // say why it cannot be opened; a relative one names nothing.
   int fd = connectAndSend(EncodeHandOff("/no/such/file.bas"));
   auto got = first.AcceptHandOff(500);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, "/no/such/file.bas");
+  EXPECT_FALSE(AcceptableHandOffPath(*got));
+  close(fd);
+  fd = connectAndSend(EncodeHandOff("file.bas"));
+  got = first.AcceptHandOff(500);
   ASSERT_TRUE(got);
   EXPECT_EQ(*got, "");
   close(fd);

@@ -1,5 +1,6 @@
 #include "platform/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -7,6 +8,10 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
 
 #include "files/test_util.h"
 
@@ -194,4 +199,75 @@ TEST_F(FileIo, AReadOnlyFileIsRefusedWithTheReason) {
   // Given its write permission back, it is written as any other file.
   ASSERT_EQ(::chmod((dir / "ro.bas").c_str(), 0644), 0);
   EXPECT_TRUE(WriteFileAtomic(dir / "ro.bas", std::string_view("new")));
+}
+
+namespace {
+
+// The hidden files of a folder.
+std::vector<std::string> HiddenFiles(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().front() == '.') names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A process saving file with a write that stops at 4096 bytes, when the
+// system's file size signal either ends the process (killed) or stops it
+// until it is continued (a save still under way; it then fails and cleans up).
+pid_t SaveInChild(const fs::path& file, bool killed) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  struct rlimit small {};
+  ::getrlimit(RLIMIT_FSIZE, &small);
+  small.rlim_cur = 4096;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const struct rlimit noCore {0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  if (killed)
+    ::signal(SIGXFSZ, SIG_DFL);
+  else
+    ::signal(SIGXFSZ, [](int) { ::kill(::getpid(), SIGSTOP); });
+  const std::string bytes(100000, 's');
+  _exit(WriteFileAtomic(file, std::string_view(bytes)) ? 0 : 1);
+}
+
+}  // namespace
+
+// A save killed half-way leaves its hidden temporary file: the next write in
+// that folder removes it, but not the file of a save still under way, nor a
+// hidden file of the user's.
+TEST_F(FileIo, AKilledSavesTemporaryFileGoesAtTheNextWriteThere) {
+  ASSERT_TRUE(WriteFileAtomic(dir / "game.sna", std::string_view("old")));
+  ASSERT_TRUE(WriteFileAtomic(dir / ".notes.backup", std::string_view("mine")));
+  ASSERT_TRUE(WriteFileAtomic(dir / ".x.talvoc-tmp", std::string_view("mine too")));
+
+  const pid_t killed = SaveInChild(dir / "game.sna", true);
+  int status = 0;
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+  const std::vector<std::string> users = {".notes.backup", ".x.talvoc-tmp"};
+  std::vector<std::string> hidden = HiddenFiles(dir);
+  ASSERT_EQ(hidden.size(), 3u) << "the killed save left its temporary file";
+
+  const pid_t saving = SaveInChild(dir / "other.bas", false);
+  ASSERT_EQ(::waitpid(saving, &status, WUNTRACED), saving);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  ASSERT_EQ(HiddenFiles(dir).size(), 4u);
+  std::vector<std::string> underWay = HiddenFiles(dir);
+  for (const std::string& name : hidden) std::erase(underWay, name);
+  ASSERT_EQ(underWay.size(), 1u);
+
+  ASSERT_TRUE(WriteFileAtomic(dir / "notes.bas", std::string_view("10 REM")));
+  std::vector<std::string> expected = users;
+  expected.push_back(underWay.front());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(HiddenFiles(dir), expected);
+  EXPECT_EQ(ReadWholeFile(dir / "game.sna"), std::vector<uint8_t>({'o', 'l', 'd'}));
+
+  // The save under way goes on, fails at its limit and removes its own file.
+  ::kill(saving, SIGCONT);
+  ASSERT_EQ(::waitpid(saving, &status, 0), saving);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_EQ(HiddenFiles(dir), users);
 }

@@ -941,6 +941,7 @@ TAssembleForm::TAssembleForm(Machine& m, asmedit::DataLineOptions& options)
     Cancelled = true;
     close();
   });
+  CloseOnEscape(this, cancel);
 }
 
 void TAssembleForm::showEvent(QShowEvent* e) {

@@ -282,10 +282,26 @@ void TDisplayWindow::showEvent(QShowEvent* e) {
 
 void TDisplayWindow::changeEvent(QEvent* e) {
   TForm::changeEvent(e);
-  if (e->type() == QEvent::ActivationChange && !isActiveWindow()) {
-    emu_.Zx().Keys.InkeyChar = 0;
-    held_.clear();
+  if (e->type() != QEvent::ActivationChange) return;
+  // Active, the window itself holds the keyboard focus (it has no control
+  // that takes it), so that a menu taking the keyboard takes it from here.
+  if (isActiveWindow()) {
+    if (!focusWidget()) setFocus(Qt::ActiveWindowFocusReason);
+  } else {
+    ReleaseKeys();
   }
+}
+
+void TDisplayWindow::focusOutEvent(QFocusEvent* e) {
+  // Another window, the menu bar (Alt) or a menu takes the keyboard: the
+  // keys held here are released there, where the machine never hears it.
+  TForm::focusOutEvent(e);
+  ReleaseKeys();
+}
+
+void TDisplayWindow::ReleaseKeys() {
+  emu_.Zx().Keys.ReleaseKeys();
+  held_.clear();
 }
 
 void TDisplayWindow::TakeFrame() {
@@ -318,6 +334,9 @@ bool TDisplayWindow::PrepareTokenPopup(int x, int y) {
 void TDisplayWindow::FormKeyDown(uint16_t vkCode, bool shift) {
   Keyboard& keys = emu_.Zx().Keys;
   Machine& m = emu_.M();
+  // Escape BREAKs a running program, as in the listing: at its next
+  // statement, or where it waits for a key (INPUT, "scroll?").
+  if (vkCode == vk::Escape && m.ProgramActive && m.CPU.Running) RequestBreak(m, emu_.Zx().Traps.Run);
   if (!held_.count(Qt::Key_Alt)) {
     const uint8_t code = keys.EditorKeyCode(vkCode, shift);
     if (code != 0xFF) keys.AddTypedChar(code);

@@ -68,6 +68,8 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   // Keys: the main window forwards keys here too.
   void FormKeyDown(uint16_t vkCode, bool shift);
   void FormKeyUp(uint16_t vkCode);
+  // Lets go of every Spectrum key held (the window lost the keyboard).
+  void ReleaseKeys();
   void SaveDisplayImage();
   void FullSpeed1Click();
 
@@ -105,6 +107,7 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
   bool focusNextPrevChild(bool) override { return false; }
 
  private:

@@ -82,6 +82,7 @@ TBPProperties::TBPProperties(debugger::BasicDebugger& dbg, Machine& m)
   outer->addLayout(buttons);
   connect(okay, &QPushButton::clicked, this, [this] { Okay(); });
   connect(cancel, &QPushButton::clicked, this, [this] { close(); });
+  CloseOnEscape(this, cancel);
   connect(help, &QPushButton::clicked, this, [] {
     if (IdeServices* s = Services()) s->ShowHelp("window_breakpoint_properties.html");
   });

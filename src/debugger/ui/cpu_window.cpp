@@ -256,6 +256,11 @@ void TCPUWindow::RunningChanged() {
   if (isVisible()) SetButtons();
 }
 
+void TCPUWindow::CommandStarted() {
+  monitor_->WasRunning = 1;
+  if (isVisible()) FormShow();
+}
+
 void TCPUWindow::showEvent(QShowEvent* e) {
   FormShow();
   TForm::showEvent(e);

@@ -42,6 +42,9 @@ class TCPUWindow : public TForm, public DebugHooks {
   void BreakHit(bool wasRunning);
   // The machine was started or stopped (by any window): the buttons follow.
   void RunningChanged();
+  // A direct command started: the machine runs a program, and the window,
+  // when shown, refreshes at the new PC.
+  void CommandStarted();
   // Refreshes for the current PC, with the buttons for the run state.
   void FormShow();
   void PaintView();

@@ -81,6 +81,7 @@ TSpecialVarsWindow::TSpecialVarsWindow(debugger::BasicDebugger& dbg, Machine& m)
   outer->addLayout(buttons);
   connect(okay, &QPushButton::clicked, this, [this] { Okay(); });
   connect(cancel, &QPushButton::clicked, this, [this] { Cancel(); });
+  CloseOnEscape(this, cancel);
   connect(rows_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { EditRow(rows_->row(item)); });
   connect(rows_->verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this] { PlaceRowEdit(); });
 }

@@ -77,6 +77,7 @@ TWatchProperties::TWatchProperties(debugger::BasicDebugger& dbg, Machine& m)
   outer->addLayout(buttons);
   connect(okay, &QPushButton::clicked, this, [this] { Okay(); });
   connect(cancel, &QPushButton::clicked, this, [this] { Cancel(); });
+  CloseOnEscape(this, cancel);
   connect(help, &QPushButton::clicked, this, [] {
     if (IdeServices* s = Services()) s->ShowHelp("window_watch_properties.html");
   });

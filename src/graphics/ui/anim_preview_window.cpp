@@ -86,6 +86,7 @@ TAnimPreviewWindow::TAnimPreviewWindow() : TForm(QStringLiteral("AnimPreviewWind
   connect(trackBar1_, &QSlider::valueChanged, this, &TAnimPreviewWindow::ComboBox1Change);
   connect(speedButton21_, &QToolButton::clicked, this, &TAnimPreviewWindow::SpeedButton21Click);
   connect(button1_, &QPushButton::clicked, this, [this] { close(); });
+  CloseOnEscape(this, button1_);
   connect(button2, &QPushButton::clicked, this, &TAnimPreviewWindow::Button2Click);
   ShowPlayState();
 }

@@ -127,6 +127,7 @@ TUlaColoursWindow::TUlaColoursWindow(Machine& m, Display& screen)
   column->addLayout(buttons);
   connect(export_, &QPushButton::clicked, this, &TUlaColoursWindow::ExportToBasic);
   connect(close_, &QPushButton::clicked, this, &QWidget::close);
+  CloseOnEscape(this, close_);
   DrawPalette();
 }
 

@@ -162,6 +162,7 @@ TTextForm::TTextForm(TScrPaintForm& paint) : TForm(QStringLiteral("TextForm")), 
   connect(memo_, &QPlainTextEdit::textChanged, this, [this] { OptionsChanged(); });
   connect(okay, &QPushButton::clicked, this, [this] { Okay(); });
   connect(cancel, &QPushButton::clicked, this, [this] { close(); });
+  CloseOnEscape(this, cancel);
 }
 
 void TTextForm::FontTypeChanged() {

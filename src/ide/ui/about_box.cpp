@@ -64,8 +64,10 @@ TAboutBox::TAboutBox() : TForm("AboutBox") {
   line("Label6", QStringLiteral("Free software for Linux, built from its own sources."), 2);
   line("Label3",
        QStringLiteral("Runs the Spectrum's own ROM on an emulated Z80.\n"
-                      "The ROM images remain the property of their owners\n"
-                      "and are read from the system's ROM package."),
+                      "The ROM images remain the property of their owners.\n"
+                      "They are read from the roms folder beside the program,\n"
+                      "where make puts those of Debian's spectrum-roms package,\n"
+                      "or from ~/.local/share/talvoc or /usr/share/spectrum-roms."),
        3);
   ok_ = new QPushButton(QStringLiteral("Okay"), client);
   ok_->setObjectName("Button1");

@@ -155,6 +155,7 @@ TBinaryWindow::TBinaryWindow() : TForm(QStringLiteral("BinaryWindow")) {
 
   connect(ok_, &QPushButton::clicked, this, &TBinaryWindow::Okay);
   connect(cancel, &QPushButton::clicked, this, &TBinaryWindow::close);
+  CloseOnEscape(this, cancel);
   connect(delete_, &QPushButton::clicked, this, [this] {
     const int row = SelectedRow();
     if (row < 0) return;

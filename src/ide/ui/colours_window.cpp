@@ -62,6 +62,7 @@ TColoursWindow::TColoursWindow(Settings& settings) : TForm(QStringLiteral("Colou
   row->addLayout(checks);
   column->addLayout(row);
   connect(close, &QPushButton::clicked, this, &TColoursWindow::close);
+  CloseOnEscape(this, close);
   connect(help, &QPushButton::clicked, this, [] {
     if (IdeServices* s = Services()) s->ShowHelp("options_editor_fonts.html#syntax");
   });

@@ -1,6 +1,9 @@
 #include "ide/ui/forms.h"
 
 #include <QString>
+#include <QTimer>
+
+#include <memory>
 
 #include "assembler/ui/asm_editor_window.h"
 #include "core/ui/display_window.h"
@@ -63,6 +66,14 @@ constexpr const char* kLaterForms[] = {
     "AnimPreviewWindow",
 };
 static_assert(std::size(kLaterForms) == 46);
+
+// The windows that show the running program's state (the debugger's, the
+// machine's and its outputs): the Run menu's keys work in them too.
+constexpr const char* kRunKeyForms[] = {
+    "DisplayWindow",  "BreakpointsWindow", "WatchWindow", "VariablesWindow", "SysVarsWindow", "CommandWindow",
+    "GOSUBWindow",    "LogWindow",         "EvaluationWindow", "HexWindow", "MemMapWindow",  "ProfileForm",
+    "CPUWindow",      "ConsoleOutForm",    "PrinterForm",
+};
 
 // The window of a name that needs nothing of the main window (null for
 // an unknown name).
@@ -161,6 +172,9 @@ TForm* MakeLaterForm(std::string_view n, TTalvoOutput* main) {
     auto* monitor = new TCPUWindow(main->Emu().M(), main->Options());
     // Its buttons follow the machine, whatever started or stopped it.
     monitor->Follow(main->Emu().RunningChanged.Subscribe([monitor](bool) { monitor->RunningChanged(); }));
+    // A command started is a running program: Run reads Stop, and the view
+    // follows it from where it starts.
+    monitor->Follow(main->Debugger().CommandStarts.Subscribe([monitor] { monitor->CommandStarted(); }));
     return monitor;
   }
   if (n == "ASMEditorWindow") return new TASMEditorWindow(main->Emu().M(), main->Options());
@@ -213,10 +227,22 @@ TForm* MakeLaterForm(std::string_view n, TTalvoOutput* main) {
   }
   if (n == "TokenForm") {
     auto* table = new TTokenForm;
-    // The table follows the BASIC in use (its keywords differ in 128K).
+    // The table follows the BASIC in use (its keywords differ in 128K), and
+    // the UDGs and character set a program POKEs: drawn once after a run of
+    // POKEs, not at every one.
+    auto pending = std::make_shared<bool>(false);
+    const auto redraw = [table, pending] {
+      if (!table->isVisible() || *pending) return;
+      *pending = true;
+      QTimer::singleShot(0, table, [table, pending] {
+        *pending = false;
+        if (table->isVisible()) table->DrawAll();
+      });
+    };
     table->Follow(main->Bench().EditorTookOver.Subscribe([table] {
       if (table->isVisible()) table->DrawAll();
     }));
+    table->Follow(main->Bench().TokenTableChanged.Subscribe(redraw));
     return table;
   }
   if (n == "UDGWindow") {
@@ -260,6 +286,8 @@ void CreateLaterForms(TTalvoOutput& mainWindow) {
   if (auto* display = app.MadeAs<TDisplayWindow>(QStringLiteral("DisplayWindow")))
     display->OpenHelp = [main](const std::string& page) { main->Commands->ShowHelp(page); };
   ShowConsoleWhenWanted(*main);
+  for (const char* name : kRunKeyForms)
+    app.WhenMade(QString::fromLatin1(name), [main](TForm* form) { main->ShareRunKeys(form); });
 }
 
 void DestroyForms() {

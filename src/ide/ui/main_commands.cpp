@@ -908,8 +908,8 @@ bool TMainCommands::SaveSession(const std::string& fileName) {
   return ide::SaveSession(m, live, fileName, Ui());
 }
 
-bool TMainCommands::LoadSession(const std::string& fileName, bool foreign) {
-  const std::optional<ide::SessionRestore> restored = ide::LoadSession(M(), fileName, Ui(), foreign);
+bool TMainCommands::LoadSession(const std::string& fileName, bool foreign, std::string* why) {
+  const std::optional<ide::SessionRestore> restored = ide::LoadSession(M(), fileName, Ui(), foreign, why);
   if (!restored) return false;
   AfterSessionLoaded(restored->ProgramWasActive);
   return true;

@@ -79,7 +79,9 @@ class TMainCommands : public QObject, public IdeServices {
   // Restores a session and refreshes the windows; false (after the box)
   // when it could not be read, the machine staying as it was. A foreign
   // session (opened as a file) enters only a folder inside its own.
-  bool LoadSession(const std::string& fileName, bool foreign = false);
+  // why: given, a file that cannot be restored is not told of here (see
+  // ide::LoadSession).
+  bool LoadSession(const std::string& fileName, bool foreign = false, std::string* why = nullptr);
 
   // What the listing editor asks: the Add Program Lines window's lines and
   // their merge, a Token Table entry typed from the keyboard, help (the

@@ -26,6 +26,7 @@
 #include "files/tape.h"
 #include "ide/editor_font.h"
 #include "platform/file_io.h"
+#include "ide/single_instance.h"
 #include "platform/paths.h"
 #include "ui/ide_services.h"
 
@@ -72,7 +73,7 @@ QString ClockText(int tstates) {
   return QString::number(tstates * 50.0 / 1000000.0, 'f', 2) + QStringLiteral(" mHz");
 }
 
-std::filesystem::path TOptionsWindow::AllowInstanceFile() { return platform::ConfigFolder() / "allowinstance.opt"; }
+std::filesystem::path TOptionsWindow::AllowInstanceFile() { return AllowInstanceMarker(); }
 
 QCheckBox* TOptionsWindow::Check(QWidget* page, const char* name, const QString& caption) {
   auto* c = new QCheckBox(caption, page);
@@ -377,6 +378,7 @@ TOptionsWindow::TOptionsWindow(Settings& settings, Machine& machine, TapeList& t
   column->addLayout(buttons);
   connect(ok, &QPushButton::clicked, this, &TOptionsWindow::Okay);
   connect(cancel, &QPushButton::clicked, this, &TOptionsWindow::close);
+  CloseOnEscape(this, cancel);
   connect(help, &QPushButton::clicked, this, [this] {
     if (IdeServices* services = Services()) services->ShowHelp(kHelpPages[std::clamp(pages_->currentIndex(), 0, 6)]);
   });
@@ -399,7 +401,8 @@ void TOptionsWindow::FormShow() {
   highlighting_->setChecked(s_.Opt_SyntaxHightlight);
   indenting_->setChecked(s_.Opt_Indenting);
   indentSize_->setValue(std::clamp(s_.Opt_IndentSize, 1, 8));
-  multipleInstances_->setChecked(s_.Opt_AllowMultipleInstances);
+  // What the next start will do: the marker decides it.
+  multipleInstances_->setChecked(MultipleInstancesAllowed());
   graphicsMethod_->setCurrentIndex(s_.Opt_GraphicsMethod);
   brackets_->setCurrentIndex(s_.Opt_AutoBracket);
   overwrite_->setCurrentIndex(!s_.Opt_OverwriteProtect ? 0 : s_.Opt_ProtectNewOnly ? 2 : 1);
@@ -650,6 +653,13 @@ bool TOptionsWindow::eventFilter(QObject* watched, QEvent* e) {
   auto* widget = qobject_cast<QWidget*>(watched);
   const bool inTree = widget && (widget == fontTree_ || fontTree_->isAncestorOf(widget));
   switch (e->type()) {
+    case QEvent::ShortcutOverride:
+      // Escape comes to the tree as a key, not to the dialog as Cancel.
+      if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && widget && widget->window() == this) {
+        e->accept();
+        return true;
+      }
+      break;
     case QEvent::KeyPress:
       if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && widget && widget->window() == this) {
         HideTree();

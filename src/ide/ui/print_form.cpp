@@ -147,6 +147,7 @@ TPrintForm::TPrintForm(Settings& settings) : TForm("PrintForm"), settings_(setti
   connect(next_, &QToolButton::clicked, this, [this] { NextPage(); });
   connect(print, &QPushButton::clicked, this, [this] { PrintClick(); });
   connect(close, &QPushButton::clicked, this, &QWidget::close);
+  CloseOnEscape(this, close);
   connect(setup, &QPushButton::clicked, this, [this] { PrinterSettingsClick(); });
   connect(help, &QPushButton::clicked, this, [this] {
     if (ShowHelp) ShowHelp("window_print_preview.html");

@@ -42,7 +42,7 @@ int RunTalvoC(int argc, char** argv) {
 
   // One copy per user unless the user allowed more.
   std::unique_ptr<SingleInstance> instance;
-  if (!std::filesystem::exists(platform::ConfigFolder() / "allowinstance.opt", ec)) {
+  if (!MultipleInstancesAllowed()) {
     std::string why;
     if (const auto folder = InstanceRuntimeFolder(&why)) {
       instance = std::make_unique<SingleInstance>(*folder);

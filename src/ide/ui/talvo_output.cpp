@@ -412,6 +412,8 @@ void TTalvoOutput::FormShow() {
 
   LoadSettings(settings_);
   ClampSettings(settings_);
+  // The setting is the marker file's, which the start goes by.
+  settings_.Opt_AllowMultipleInstances = MultipleInstancesAllowed();
   // The editor's shades follow the colours just read.
   editor_->UpdateEditorColours();
   // The windows open at the last exit are made now, to be shown again; the
@@ -616,8 +618,11 @@ void TTalvoOutput::FollowBench() {
   }));
   Follow(b.NotesLoaded.Subscribe([this](const std::vector<std::string>& notes) { Commands->NotesRead(notes); }));
   b.Answers.ShiftHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
+  b.Answers.EscapeHeld = [this] { return escapeHeld_ && QApplication::activeWindow() != nullptr; };
   b.Answers.ProjectNotes = [this] { return Commands->ProjectNotes(); };
-  b.Answers.LoadSession = [this](const std::string& fileName) { return Commands->LoadSession(fileName, true); };
+  b.Answers.LoadSession = [this](const std::string& fileName, std::string& why) {
+    return Commands->LoadSession(fileName, true, &why);
+  };
   b.Answers.SaveSession = [this](const std::string& fileName) { return Commands->SaveSession(fileName); };
   b.Answers.AskSaveChanges = [this] { return Commands->AskSaveChanges(); };
 }
@@ -996,15 +1001,44 @@ bool TTalvoOutput::event(QEvent* e) {
 // brought up to date: a shortcut acts on the states as they are now, not as
 // they were when a menu last opened.
 bool TTalvoOutput::eventFilter(QObject* watched, QEvent* e) {
+  switch (e->type()) {
+    // Escape held in any of the program's windows BREAKs a running program.
+    // A shortcut on Escape (a window closing) takes the press itself, so
+    // its override counts as the press.
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+      if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) escapeHeld_ = true;
+      break;
+    case QEvent::KeyRelease:
+      if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && !static_cast<QKeyEvent*>(e)->isAutoRepeat())
+        escapeHeld_ = false;
+      break;
+    case QEvent::ApplicationDeactivate: escapeHeld_ = false; break;
+    default: break;
+  }
   if (e->type() == QEvent::ShortcutOverride && !StartingUp && !ShuttingDown) {
     auto* w = qobject_cast<QWidget*>(watched);
     const auto* key = static_cast<QKeyEvent*>(e);
     const bool commandKey = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ||
                             (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12);
     // Once per key: the event goes to the focus widget first, then its parents.
-    if (w && commandKey && w == QApplication::focusWidget() && w->window() == this) UpdateMenu();
+    if (w && commandKey && w == QApplication::focusWidget() && (w->window() == this || HasRunKeys(w->window())))
+      UpdateMenu();
   }
   return TForm::eventFilter(watched, e);
+}
+
+void TTalvoOutput::ShareRunKeys(TForm* form) {
+  if (!form || form == this || HasRunKeys(form)) return;
+  // The same actions: a key works the item as it stands, from either window.
+  for (QAction* item : Menu(QStringLiteral("Run1"))->actions())
+    if (!item->shortcut().isEmpty()) form->addAction(item);
+  runKeyWindows_.push_back(form);
+  connect(form, &QObject::destroyed, this, [this, form] { std::erase(runKeyWindows_, form); });
+}
+
+bool TTalvoOutput::HasRunKeys(const QWidget* window) const {
+  return std::find(runKeyWindows_.begin(), runKeyWindows_.end(), window) != runKeyWindows_.end();
 }
 
 // The memory figures, unless a menu item's hint is on show: refreshed by the
@@ -1123,7 +1157,15 @@ void TTalvoOutput::HandOffReady() {
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
-    if (!path.empty()) QTimer::singleShot(0, this, [this, path] { OpenFile(path); });
+    if (path.empty()) continue;
+    if (!AcceptableHandOffPath(path)) {
+      // Nothing to open, said as every failed opening says it.
+      ui_.ShowMessage("Could not open the file:\r" + FileNamePart(path) + "\r" +
+                          ReadFailureDetail(path, kMaxTransferFileBytes),
+                      "File Error", MessageIcon::Warning);
+      continue;
+    }
+    QTimer::singleShot(0, this, [this, path] { OpenFile(path); });
   }
   if (instance_->HasPendingHandOffs() && !handOffPoll_) {
     handOffPoll_ = true;

@@ -168,6 +168,10 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // Brings the run buttons and the Run menu up to date.
   void UpdateRunButtons();
   void BringMainWindowToFront();
+  // The Run menu's keys (F9, F7, Ctrl+F9...) work in form too, as here:
+  // for the windows that show the program's state.
+  void ShareRunKeys(TForm* form);
+  bool HasRunKeys(const QWidget* window) const;
 
  signals:
   // A refresh message was handled (in posting order).
@@ -240,6 +244,9 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // (variables, run buttons, status bar): they are not posted again.
   std::array<std::atomic<bool>, 3> refreshPending_{};
   bool hintShown_ = false;  // the first status panel shows a hint, not the figures
+  bool escapeHeld_ = false;  // Escape is down (pressed in one of the program's windows)
+  // The windows besides this one where the Run menu's keys work.
+  std::vector<const QWidget*> runKeyWindows_;
 
   QTimer pumpTimer_, timer2_, timer3_;
   bool inPump_ = false;

@@ -124,6 +124,28 @@ inline bool CheckWhenShown(QWidget* window, const std::function<void()>& open, c
   return seen;
 }
 
+// While it lives, the report window is closed as soon as it shows, as the
+// user closes it (a program's report shows it, and it waits modally); the
+// report it showed is kept.
+class ReportWindowCloser {
+ public:
+  ReportWindowCloser() {
+    EnsureApp();
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      ui::TForm* report = ui::TApplication::Instance().Made(QStringLiteral("ErrorForm"));
+      if (!report || !report->isVisible()) return;
+      Reported = report->windowTitle().toStdString();
+      report->close();
+    });
+    timer_.start();
+  }
+  std::string Reported;
+
+ private:
+  QTimer timer_;
+};
+
 class Desktop : public ::testing::Test {
  protected:
   TempDir dir;

@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTreeWidget>
 
@@ -19,11 +20,16 @@
 #include <filesystem>
 #include <functional>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "desktop_fixture.h"
 #include "core/booted_spectrum.h"
 #include "files/tape_edit.h"
 #include "files/tape_image.h"
 #include "ide/listing_text.h"
+#include "ide/single_instance.h"
 #include "ide/syntax_colours.h"
 #include "ide/ui/add_code_window.h"
 #include "ide/ui/binary_window.h"
@@ -293,6 +299,73 @@ TEST_F(SettingsWindows, TheInstanceMarkerFollowsTheBox) {
       EXPECT_EQ(fs::file_size(marker), 0u);
     }
   }
+}
+
+// "Allow Multiple Instances" shows what a start of the program does. On a
+// fresh setup it is clear, and a second start of the program itself hands its
+// file to this one and ends; ticked and confirmed, it stays ticked; once the
+// marker that the start goes by is gone (another copy cleared the box), it
+// shows clear again, also after a restart, whatever the settings file says.
+TEST_F(SettingsWindows, TheMultipleInstancesBoxShowsWhatTheStartWillDo) {
+  // The copies meet in a private runtime folder of the test's own.
+  const fs::path run = dir / "run";
+  fs::create_directories(run);
+  fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+  struct RuntimeFolder {
+    explicit RuntimeFolder(const fs::path& p) { setenv("XDG_RUNTIME_DIR", p.c_str(), 1); }
+    ~RuntimeFolder() { unsetenv("XDG_RUNTIME_DIR"); }
+  } runtime(run);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  const auto boxShown = [&] {
+    bool ticked = false;
+    ui::TOptionsWindow* options = Options();
+    EXPECT_TRUE(CheckWhenShown(options, [&] { Main().Item("TalvoOptions1")->trigger(); }, [&] {
+      ticked = Control<QCheckBox>(options, "CheckBox9")->isChecked();
+      options->close();
+    }));
+    return ticked;
+  };
+  EXPECT_FALSE(boxShown()) << "a fresh setup";
+
+  // The program started again with a file, as from a file manager.
+  SingleInstance first(run);
+  ASSERT_EQ(first.Acquire(), SingleInstance::Role::First);
+  Main().SetInstance(&first);
+  QSignalSpy opened(&Main(), &ui::TTalvoOutput::FileOpenRequested);
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "game.bas", std::string("10 REM handed over\n")));
+  const char* romDir = std::getenv("TALVOC_ROM_DIR");
+  const fs::path program = fs::path(romDir && *romDir ? romDir : TALVOC_ROM_DIR).parent_path() / "talvoc";
+  const std::string file = (dir / "game.bas").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(program.c_str(), program.c_str(), file.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = -1;
+  const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
+  if (!ended) {
+    kill(pid, SIGKILL);  // a copy of its own started: it is not left running
+    waitpid(pid, &status, 0);
+  }
+  EXPECT_TRUE(ended) << "the second start did not hand its file over";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(WaitFor([&] { return !opened.isEmpty(); }));
+  EXPECT_EQ(opened.first().first().toString().toStdString(), file);
+  Main().SetInstance(nullptr);
+
+  ui::TOptionsWindow* options = Options();
+  ASSERT_TRUE(CheckWhenShown(options, [&] { Main().Item("TalvoOptions1")->trigger(); }, [&] {
+    Control<QCheckBox>(options, "CheckBox9")->setChecked(true);
+    QTest::mouseClick(Control<QPushButton>(options, "Button1"), Qt::LeftButton);
+  }));
+  EXPECT_TRUE(MultipleInstancesAllowed());
+  EXPECT_TRUE(boxShown());
+  fs::remove(ui::TOptionsWindow::AllowInstanceFile());
+  EXPECT_FALSE(boxShown());
+  settings.Opt_AllowMultipleInstances = true;  // written so at the exit
+  ASSERT_TRUE(Restart());
+  EXPECT_FALSE(boxShown()) << "after a restart";
 }
 
 // --- The tape window ------------------------------------------------------------------------

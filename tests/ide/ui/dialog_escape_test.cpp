@@ -1,0 +1,171 @@
+// Escape is Cancel in every dialog, as on the desktop the user knows: each
+// dialog opened from a fresh start through its command, touched as a user
+// touches it, then Escape pressed on the control that has the keyboard.
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "assembler/ui/asm_editor_window.h"
+#include "basic/variables_area.h"
+#include "desktop_fixture.h"
+#include "ide/single_instance.h"
+#include "platform/file_io.h"
+
+namespace talvoc::test {
+namespace {
+
+class DialogEscape : public Desktop {
+ protected:
+  ReportWindowCloser report_;  // the command's report
+
+  ui::TForm* Form(const char* name) { return ui::TApplication::Instance().Find(QString::fromLatin1(name)); }
+  template <typename T>
+  static T* Child(QWidget* w, const char* name) {
+    return w->findChild<T*>(QString::fromLatin1(name));
+  }
+  static QPushButton* Button(QWidget* w, const QString& text) {
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+      if (b->text() == text) return b;
+    return nullptr;
+  }
+  // Types a direct command into the listing and waits for the editor.
+  bool Command(const char* text) {
+    const int returns = Main().EditorReturns;
+    if (!EnterCommand(text)) return false;
+    return WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running; }, 5000);
+  }
+};
+
+TEST_F(DialogEscape, EscapeCancelsEveryDialog) {
+  struct Case {
+    const char* what;
+    const char* dialog;               // the window's name
+    std::function<void()> open;       // the user's command
+    std::function<void(QWidget*)> touch;  // what the user does in it first
+    std::function<bool()> cancelled;  // nothing the dialog would do was done (checked once closed)
+  };
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(Command("DIM a(3)"));
+  const std::filesystem::path blob = dir / "blob.bin";
+  ASSERT_TRUE(platform::WriteFileAtomic(blob, std::string(100, 'b')));
+  const bool markerBefore = MultipleInstancesAllowed();
+  bool optionsStayed = false;  // Escape in the colours closed them only
+  const auto trigger = [this](const char* item) {
+    return [this, item] {
+      Main().UpdateMenu();
+      Main().Item(QString::fromLatin1(item))->trigger();
+    };
+  };
+  const Case cases[] = {
+      {"Options after a click on a tab", "OptionsWindow", trigger("TalvoOptions1"),
+       [](QWidget* d) {
+         QTabBar* tabs = Child<QTabWidget>(d, "PageControl1")->tabBar();
+         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+       },
+       [] { return true; }},
+      {"Options after a click on a control", "OptionsWindow", trigger("TalvoOptions1"),
+       [](QWidget* d) {
+         QTabBar* tabs = Child<QTabWidget>(d, "PageControl1")->tabBar();
+         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+         QTest::mouseClick(Child<QCheckBox>(d, "CheckBox9"), Qt::LeftButton);
+       },
+       [&] { return MultipleInstancesAllowed() == markerBefore; }},
+      {"Breakpoint properties", "BPProperties",
+       [&] { trigger("AddBreakpoint1")(); },
+       [](QWidget*) { QTest::keyClicks(QApplication::focusWidget(), "5"); },
+       [this] { return Main().Debugger().Breakpoints.UsedCount() == 0; }},
+      {"Watch properties", "WatchProperties",
+       [&] { trigger("AddWatch1")(); },
+       [](QWidget*) { QTest::keyClicks(QApplication::focusWidget(), "a(1)"); },
+       [this] { return Main().Debugger().Watches.UpdateWatchList().empty(); }},
+      {"the array editor after a value was entered", "SpecialVarsWindow",
+       [this] {
+         Main().Item("Variables1")->trigger();
+         ui::TForm* vars = Form("VariablesWindow");
+         auto* list = vars->findChild<QTreeWidget*>();
+         list->setCurrentItem(list->topLevelItem(0));
+         QTest::mouseClick(Button(vars, QStringLiteral("Edit")), Qt::LeftButton);
+       },
+       [](QWidget* d) {
+         auto* rows = d->findChild<QListWidget*>();
+         QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+         QTest::keyClicks(QApplication::focusWidget(), "7");
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+       },
+       [this] { return basic::GetVariableValueText(M(), "a").find('7') == std::string::npos; }},
+      {"Assemble as DATA options", "AssembleForm",
+       [this] {
+         Main().Item("Assembler1")->trigger();
+         auto* editor = ui::TApplication::Instance().FindAs<ui::TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
+         editor->activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+         QTest::keyClicks(editor->View(), " ORG 32768");
+         QTest::keyClick(editor->View(), Qt::Key_Return);
+         QTest::keyClicks(editor->View(), " LD A,1");
+         editor->Item(QStringLiteral("AsDATA1"))->trigger();
+       },
+       [](QWidget*) {}, [this] { return !Form("AddCodeWindow")->isVisible(); }},
+      {"Import Binary", "BinaryWindow",
+       [&] {
+         fileUi.dialogAnswer = {true, {blob.string()}};
+         trigger("ImportBASIC1")();
+       },
+       [](QWidget*) {}, [this] { return M().GetByte(32768) != 'b'; }},
+      {"Print", "PrintForm", trigger("Print1"), [](QWidget*) {}, [] { return true; }},
+      {"the syntax colours from Options", "ColoursWindow",
+       [&] {
+         // Options comes first; its Colours button opens the colours dialog.
+         ui::TForm* options = Form("OptionsWindow");
+         QTimer::singleShot(50, [options, &optionsStayed] {
+           QTabBar* tabs = Child<QTabWidget>(options, "PageControl1")->tabBar();
+           QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+           QTest::mouseClick(Child<QPushButton>(options, "Button3"), Qt::LeftButton);
+           optionsStayed = options->isVisible();
+           options->close();  // once the colours are done with
+         });
+         trigger("TalvoOptions1")();
+       },
+       [](QWidget*) {}, [&] { return optionsStayed; }},
+      {"the palette editor", "UlaColoursWindow", trigger("UlaPlusPalette1"), [](QWidget*) {}, [] { return true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::TForm* dialog = Form(c.dialog);
+    ASSERT_TRUE(dialog);
+    bool cancelled = false, stillShown = true;
+    const bool seen = CheckWhenShown(dialog, c.open, [&] {
+      QTest::qWait(50);
+      c.touch(dialog);
+      QWidget* focus = QApplication::focusWidget();
+      QTest::keyClick(focus && focus->window() == dialog ? focus : dialog, Qt::Key_Escape);
+      QTest::qWait(50);
+      stillShown = dialog->isVisible();
+      // Never left open: the next case goes on.
+      if (dialog->isVisible()) dialog->close();
+    });
+    // The command that showed the dialog has ended.
+    cancelled = c.cancelled();
+    EXPECT_TRUE(seen) << "the dialog did not open";
+    EXPECT_FALSE(stillShown) << "Escape left the dialog open";
+    EXPECT_TRUE(cancelled) << "Escape did more than Cancel";
+    // What opened the dialog is closed again (Options under the colours).
+    for (const char* under : {"OptionsWindow", "VariablesWindow", "ASMEditorWindow"})
+      if (ui::TForm* w = ui::TApplication::Instance().Made(under); w && w->isVisible() && w != dialog) w->close();
+    QTest::qWait(50);
+  }
+}
+
+}  // namespace
+}  // namespace talvoc::test
