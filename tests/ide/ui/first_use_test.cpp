@@ -39,6 +39,7 @@
 #include "files/settings.h"
 #include "ide/main_menu.h"
 #include "graphics/ui/scr_paint_form.h"
+#include "graphics/ui/text_form.h"
 #include "ide/ui/desktop_fixture.h"
 #include "ide/ui/print_form.h"
 #include "ide/ui/tape_window.h"
@@ -387,6 +388,12 @@ class UserPaths : public FirstUse {
     ASSERT_TRUE(text) << "no Create Text window";
     EXPECT_EQ(text->windowTitle(), "Create Text");
     EXPECT_EQ(paint->Tools().Tool(), 19);  // Move Text, with the window open
+    // The keys go into its text box at once.
+    QPlainTextEdit* memo = qobject_cast<ui::TTextForm*>(text)->Memo();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == memo; }, 2000))
+        << "the keyboard is with " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nobody");
+    QTest::keyClicks(QApplication::focusWidget(), "HI");
+    EXPECT_EQ(memo->toPlainText(), "HI");
   }
   // Paper printed in one run is in File > Print's ZX Printer source in the
   // next, its window never opened there.
