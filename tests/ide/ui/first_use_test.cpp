@@ -234,6 +234,23 @@ class UserPaths : public FirstUse {
     ASSERT_GT(slot, 0);
     EXPECT_EQ(Dbg().Breakpoints[slot].Condition, "x>0");
   }
+  // Run > Add Breakpoint... by its key right after a line was entered (the
+  // cursor on the empty line below it, here between two lines): the dialog
+  // proposes that line.
+  void AddBreakpointAfterEnteringALine() {
+    ASSERT_TRUE(FreshStart({"10 LET x=1", "30 PRINT x", "20 LET x=2"}));
+    std::string proposed;
+    ModalAnswers answers([&](QWidget* w) {
+      auto* d = qobject_cast<ui::TBPProperties*>(w);
+      ASSERT_TRUE(d);
+      proposed = d->LineEdit()->text().toStdString() + ":" + d->StatementEdit()->text().toStdString();
+      QTest::mouseClick(Button(d, "Okay"), Qt::LeftButton);
+    });
+    QTest::keyClick(L(), Qt::Key_F5, Qt::ShiftModifier);
+    ASSERT_EQ(answers.Seen, std::vector<std::string>{"BPProperties"});
+    EXPECT_EQ(proposed, "20:1");
+    EXPECT_GT(Dbg().Breakpoints.SlotAt(20, 1), 0);
+  }
   // Run > Add Watch... by its key.
   void AddWatchKey() {
     ASSERT_TRUE(FreshStart({"10 LET x=1"}));
@@ -437,6 +454,7 @@ TEST_P(UserPath, WorksFromAFreshStart) { (this->*GetParam().run)(); }
 INSTANTIATE_TEST_SUITE_P(
     FirstUse, UserPath,
     ::testing::Values(PathCase{"AddBreakpointKey", &UserPaths::AddBreakpointKey},
+                      PathCase{"AddBreakpointAfterEnteringALine", &UserPaths::AddBreakpointAfterEnteringALine},
                       PathCase{"AddWatchKey", &UserPaths::AddWatchKey},
                       PathCase{"BreakpointsWindowCommands", &UserPaths::BreakpointsWindowCommands},
                       PathCase{"WatchListCommands", &UserPaths::WatchListCommands},
