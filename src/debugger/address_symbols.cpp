@@ -58,6 +58,12 @@ void TAddressSymbols::LoadAsmSymbols(const std::vector<std::string>& lines) {
   }
 }
 
+void TAddressSymbols::TakeAssembly(const std::vector<std::string>& lines) {
+  ClearSymbols(0x4000, 0xFFFF);
+  LoadAsmSymbols(lines);
+  Changed.Notify();
+}
+
 const TSymbol* TAddressSymbols::FindByName(std::string_view text) const {
   for (const TSymbol& e : entries_) {
     // A cleared entry keeps its old name; it names nothing any more.

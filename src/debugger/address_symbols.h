@@ -1,12 +1,15 @@
 // Names of addresses for the disassembly views: the ROM's labels, the
 // system variables (whose bytes are shown as data) and the labels of the
-// last assembly into memory. One table per view owner, 65536 entries.
+// last assembly into memory. 65536 entries; the program keeps one table,
+// which the assembler fills and the views read and follow.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/observers.h"
 
 namespace talvoc::debugger {
 
@@ -39,6 +42,12 @@ class TAddressSymbols {
   void LoadAsmSymbols(const std::vector<std::string>& lines);
   // The lowest live entry whose name equals text regardless of case.
   const TSymbol* FindByName(std::string_view text) const;
+
+  // After an assembly into memory: the names above the ROM are cleared and
+  // the assembler's list taken in, so the ROM's labels stay and the system
+  // variables still show as data; then Changed is told.
+  void TakeAssembly(const std::vector<std::string>& lines);
+  Observers<> Changed;
 
  private:
   std::vector<TSymbol> entries_;

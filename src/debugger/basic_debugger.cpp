@@ -2,7 +2,7 @@
 
 namespace talvoc::debugger {
 
-BasicDebugger::BasicDebugger(DebugLog::Clock clock) : Log(std::move(clock)) {}
+BasicDebugger::BasicDebugger(DebugLog::Clock clock) : Log(std::move(clock)) { Symbols.LoadRomSymbols(); }
 
 int BasicDebugger::ToggleBreakpoint(int line, int statement, bool* full) {
   const bool adding = Breakpoints.State(line, statement) == 0;
@@ -19,6 +19,21 @@ bool BasicDebugger::AddWatch(uint8_t type, uint8_t sysVarIndex, std::string_view
   Watches.UpdateWatchList();
   WatchesChanged.Notify();
   return true;
+}
+
+void BasicDebugger::SetProfiling(Machine& m, bool on) {
+  m.ProfilingEnabled = on ? 1 : 0;
+  ProfilingSwitched.Notify();
+}
+
+void BasicDebugger::StopProfile(Machine& m) {
+  m.ProfilingEnabled = 0;
+  Profiler.ProfileRunning = 0;
+  Profiler.ProfileStatements.clear();
+}
+
+void BasicDebugger::StartProfile(Machine& m) {
+  Profiler.StartProfile(ProfileProgramText(m, ListingText ? ListingText() : std::string()));
 }
 
 uint8_t BasicDebugger::BreakpointAt(uint16_t line, uint8_t statement) {

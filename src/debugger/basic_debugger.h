@@ -1,7 +1,9 @@
 // The BASIC debugger's state and its answers to the ROM traps: the
 // breakpoints, watches, log, command history and GO SUB rows, evaluated
-// against the live machine by the shared expression evaluator. Installed on
-// the machine's traps (Spectrum::SetDebugger), it is their TrapDebugger.
+// against the live machine by the shared expression evaluator, the
+// statement profiler, and the address symbols of the disassembly views.
+// Installed on the machine's traps (Spectrum::SetDebugger), it is their
+// TrapDebugger.
 //
 // The windows show and edit these models and follow them: each subscribes
 // to the observers of what it shows when it is made. A window shown tells
@@ -10,13 +12,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "basic/parser.h"
+#include "debugger/address_symbols.h"
 #include "debugger/basic_breakpoints.h"
 #include "debugger/command_history.h"
 #include "debugger/debug_log.h"
 #include "debugger/gosub_stack.h"
+#include "debugger/profiler.h"
 #include "debugger/watches.h"
 #include "emulation/trap_host.h"
 #include "platform/observers.h"
@@ -42,6 +48,15 @@ class BasicDebugger : public TrapDebugger {
   DebugLog Log;
   CommandHistory History;
   GosubList Gosub;
+  // The names of addresses: the ROM's labels and the system variables, and
+  // the labels of the last assembly into memory.
+  TAddressSymbols Symbols;
+  // The statement profiler. It listens to the machine (the owner adds it to
+  // the machine's debug hooks) and books runs while ProfilingEnabled is set.
+  TProfiler Profiler;
+  // The listing's text the profiler lists the statements of (lines with
+  // their numbers, ended by carriage returns).
+  std::function<std::string()> ListingText;
 
   // Which views are shown (they decide what the traps keep current).
   bool WatchListShown = false;
@@ -60,8 +75,8 @@ class BasicDebugger : public TrapDebugger {
   Observers<> Stopped;
   // A watch was added from another window than the Watch List.
   Observers<> WatchesChanged;
-  // A profile starts (a command, or a program loaded, while profiling is on).
-  Observers<Machine&> ProfileStarts;
+  // Profiling was switched on or off.
+  Observers<> ProfilingSwitched;
   // A direct command starts (RUN among them): the CPU monitor follows.
   Observers<> CommandStarts;
 
@@ -71,6 +86,10 @@ class BasicDebugger : public TrapDebugger {
   // Adds an enabled watch that does not break (Watch Variable, Watch
   // System Variable, Evaluate's Add Watch); false when every slot is in use.
   bool AddWatch(uint8_t type, uint8_t sysVarIndex, std::string_view expression, std::string_view varName);
+  // Switches profiling on or off (the menu item, the results' New/Stop).
+  void SetProfiling(Machine& m, bool on);
+  // At exit: profiling off and the statement list gone.
+  void StopProfile(Machine& m);
 
   // --- The traps' calls (TrapDebugger) ---------------------------------------------------
   // A used slot at a line and statement; 0 for none.
@@ -80,7 +99,10 @@ class BasicDebugger : public TrapDebugger {
   void LogExpression(Machine& m, uint16_t line, uint8_t statement, std::string_view text) override;
   // NEW, LOAD and reset: every breakpoint goes.
   void ResetDebugState() override;
-  void StartProfile(Machine& m) override { ProfileStarts.Notify(m); }
+  // A new profile of the program as it is now: its statement list, the
+  // counters zeroed (a command starts or a program was loaded while
+  // profiling is on, or the results' New).
+  void StartProfile(Machine& m) override;
   void CommandStarted(Machine&) override { CommandStarts.Notify(); }
   void StoppedAtStatement(Machine&) override { Stopped.Notify(); }
   void VariablesMayHaveChanged(Machine&) override { VariablesChanged.Notify(); }

@@ -6,10 +6,9 @@
 
 namespace talvoc::debugger {
 
-TCPUMonitor::TCPUMonitor(Machine& m) : View(m, Symbols), m_(m) {
+TCPUMonitor::TCPUMonitor(Machine& m, const TAddressSymbols& symbols) : Symbols(symbols), View(m, symbols), m_(m) {
   m.CPUBreakpoints.fill(0);
   m.BreakpointsChanged();
-  Symbols.LoadRomSymbols();
   m.ExitFuncDepth = 0;
   m.CPUBreakHit = 0;
   m.ExitFuncActive = 0;

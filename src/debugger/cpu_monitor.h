@@ -1,8 +1,9 @@
-// The CPU monitor's state and commands over a machine: its symbols and view,
-// the register snapshot that highlights what the last command changed, and
-// Run/Stop, Run To, Step, Step Over and Exit Func as they set the machine's
-// debugger state (the core stops on CPUBreakHit after the instruction that
-// set it; the idle pump then hands control back here).
+// The CPU monitor's state and commands over a machine: its view over the
+// program's address symbols, the register snapshot that highlights what the
+// last command changed, and Run/Stop, Run To, Step, Step Over and Exit Func
+// as they set the machine's debugger state (the core stops on CPUBreakHit
+// after the instruction that set it; the idle pump then hands control back
+// here).
 #pragma once
 
 #include <array>
@@ -17,9 +18,9 @@ namespace talvoc::debugger {
 
 class TCPUMonitor {
  public:
-  explicit TCPUMonitor(Machine& m);
+  TCPUMonitor(Machine& m, const TAddressSymbols& symbols);
 
-  TAddressSymbols Symbols;
+  const TAddressSymbols& Symbols;
   TCPUView View;
   uint8_t WasRunning = 0;
   uint8_t SnapshotOnShow = 1;

@@ -68,6 +68,14 @@ int LineNumberAt(std::string_view text, int p, int* afterDigits) {
   return static_cast<int>(value);
 }
 
+int NumberedLineAbove(std::string_view text, int p) {
+  for (int start = LineStartOf(text, p); start > 1;) {
+    start = LineStartOf(text, start - 1);
+    if (const int line = LineNumberAt(text, start); line >= 0) return line;
+  }
+  return 0;
+}
+
 int FindLinePos(std::string_view text, int line) {
   const int n = TextLength(text);
   for (int p = 1; p <= n; p = LineEndOf(text, p) + 1) {

@@ -63,6 +63,10 @@ int LineEndOf(std::string_view text, int p);
 // has no number.
 int LineNumberAt(std::string_view text, int p, int* afterDigits = nullptr);
 
+// The number of the nearest line above the one holding p that has a
+// number; 0 when there is none.
+int NumberedLineAbove(std::string_view text, int p);
+
 // The position just after the number of line `line` (the blank that follows
 // it), at most length - 1; -1 when no line has that number. Only the number
 // at the start of each line is compared.

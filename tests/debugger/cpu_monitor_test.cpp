@@ -50,7 +50,8 @@ class CpuMonitorTest : public ::testing::Test {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(bytes.size(), 0x14u);
     std::copy(bytes.begin(), bytes.end(), M().Memory.begin() + kStart);
-    monitor = std::make_unique<TCPUMonitor>(M());
+    symbols.LoadRomSymbols();
+    monitor = std::make_unique<TCPUMonitor>(M(), symbols);
     monitor->View.SetSize(400, 320);
   }
   Machine& M() { return zx->M(); }
@@ -74,6 +75,7 @@ class CpuMonitorTest : public ::testing::Test {
   }
 
   std::unique_ptr<HeadlessSpectrum> zx;
+  TAddressSymbols symbols;
   std::unique_ptr<TCPUMonitor> monitor;
 };
 
@@ -147,10 +149,10 @@ TEST_F(CpuMonitorTest, HaltWithInterruptsOffBreaksAndStepRunsTheHaltAgain) {
 
 TEST_F(CpuMonitorTest, GetEditValueReadsRegistersSymbolsAndNumbers) {
   M().CPU.HL = 0x1234;
-  monitor->Symbols.LoadAsmSymbols({"40000,MOVED"});
+  symbols.LoadAsmSymbols({"40000,MOVED"});
   // A re-assembly moved the label upwards: the cleared entry must not match.
-  monitor->Symbols.ClearSymbols(16384, 65535);
-  monitor->Symbols.LoadAsmSymbols({"50000,MOVED"});
+  symbols.ClearSymbols(16384, 65535);
+  symbols.LoadAsmSymbols({"50000,MOVED"});
   struct Row {
     const char* text;
     int32_t maximum;
@@ -207,7 +209,7 @@ TEST_F(CpuMonitorTest, PartialRegisterEditKeepsTheEarlierRegisters) {
 
 TEST_F(CpuMonitorTest, RowsKeysWheelClicksAndLinks) {
   TCPUView& v = monitor->View;
-  monitor->Symbols.LoadAsmSymbols({"32775,ROUTINE"});
+  symbols.LoadAsmSymbols({"32775,ROUTINE"});
   M().CPU.PC = kStart;
   v.CentreOnPC();
   v.PaintView(nullptr, nullptr);

@@ -21,7 +21,7 @@ using debugger::wtExpression;
 
 // What the debugger told its observers, counted.
 struct Heard {
-  int breakpoints = 0, variables = 0, stops = 0, gosubRows = 0, history = 0, profiles = 0;
+  int breakpoints = 0, variables = 0, stops = 0, gosubRows = 0, history = 0;
   std::vector<Subscription> subscriptions;
 
   explicit Heard(debugger::BasicDebugger& dbg) {
@@ -30,7 +30,6 @@ struct Heard {
     subscriptions.push_back(dbg.Stopped.Subscribe([this] { ++stops; }));
     subscriptions.push_back(dbg.Gosub.Changed.Subscribe([this] { ++gosubRows; }));
     subscriptions.push_back(dbg.History.Changed.Subscribe([this] { ++history; }));
-    subscriptions.push_back(dbg.ProfileStarts.Subscribe([this](Machine&) { ++profiles; }));
   }
 };
 
@@ -101,15 +100,19 @@ TEST(TrapDebugger, ARealRunStopsAtABreakpointFiresAWatchAndTheGosubRowsFollow) {
   EXPECT_EQ(heard.stops, 3) << "a report is no stop at a statement";
   EXPECT_GT(heard.variables, variablesBefore);
 
-  // NEW deletes every breakpoint; a command with profiling on starts a profile.
+  // NEW deletes every breakpoint; a command with profiling on starts a
+  // profile of itself (the edit line's statements) and the program.
   ASSERT_EQ(dbg.ToggleBreakpoint(10, 1), 1);
   const int breakpointsBefore = heard.breakpoints;
   ASSERT_TRUE(zx->RunDirectCommand("NEW"));
   EXPECT_EQ(dbg.Breakpoints.UsedCount(), 0);
   EXPECT_GT(heard.breakpoints, breakpointsBefore);
   m.ProfilingEnabled = 1;
-  ASSERT_TRUE(zx->RunDirectCommand("PRINT 1"));
-  EXPECT_EQ(heard.profiles, 1);
+  ASSERT_TRUE(zx->RunDirectCommand("PRINT 1: PRINT 2"));
+  ASSERT_EQ(dbg.Profiler.ProfileStatements.size(), 2u);
+  EXPECT_EQ(dbg.Profiler.ProfileStatements[1].Line, 0);
+  EXPECT_EQ(dbg.Profiler.ProfileStatements[1].Statement, 2);
+  EXPECT_EQ(dbg.Profiler.ProfileStatements[1].Text, "PRINT 2");
 }
 
 }  // namespace

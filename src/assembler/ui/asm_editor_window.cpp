@@ -33,7 +33,6 @@
 #include "assembler/asm_text.h"
 #include "core/machine.h"
 #include "debugger/cpu_view.h"
-#include "debugger/ui/cpu_window.h"
 #include "files/file_ui.h"
 #include "files/tape.h"
 #include "files/transfer.h"
@@ -853,10 +852,7 @@ void TASMEditorWindow::AssembleToMemory() {
     lists.push_back(&file->AsmSymbols);
   }
   asmSymbolList_ = asmedit::DistributeSymbols(*r, names, lists);
-  if (auto* cpu = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow"))) {
-    cpu->ClearSymbols(0x4000, 0xFFFF);
-    cpu->LoadAsmSymbols(asmSymbolList_);
-  }
+  if (Symbols) Symbols->TakeAssembly(asmSymbolList_);
   CurrentFileUi().ShowMessage(asmedit::SucceededText(r->EmittedByteCount), "Assembly Completed",
                               MessageIcon::Information);
 }
@@ -904,8 +900,8 @@ void TASMEditorWindow::AssembleAsData() {
 
 // --- "Assemble as DATA Options" ---------------------------------------------------------------
 
-TAssembleForm::TAssembleForm(Machine& m, asmedit::DataLineOptions& options)
-    : TForm(QStringLiteral("AssembleForm")), m_(m), options_(options) {
+TAssembleForm::TAssembleForm(Machine& m, asmedit::DataLineOptions& options, const debugger::TAddressSymbols& symbols)
+    : TForm(QStringLiteral("AssembleForm")), m_(m), options_(options), symbols_(symbols) {
   setWindowTitle(QStringLiteral("Assemble as DATA Options"));
   auto* central = new QWidget;
   auto* grid = new QGridLayout(central);
@@ -952,10 +948,6 @@ void TAssembleForm::showEvent(QShowEvent* e) {
 void TAssembleForm::Okay() {
   FileUiOwnerScope owner(this);
   Cancelled = false;
-  debugger::TAddressSymbols symbols;
-  const debugger::TAddressSymbols* known = &symbols;
-  if (auto* cpu = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow")))
-    known = &cpu->Monitor().Symbols;
   const struct {
     QLineEdit* edit;
     int32_t maximum;
@@ -964,7 +956,7 @@ void TAssembleForm::Okay() {
   } fields[] = {{bytes_, 128, "Bytes per line", true}, {start_, 9000, "Starting Line", false}, {step_, 100, "Step", true}};
   int32_t values[3] = {};
   for (int i = 0; i < 3; ++i) {
-    const debugger::TEditValue v = debugger::GetEditValue(m_, *known, S(fields[i].edit->text()), fields[i].maximum, fields[i].what);
+    const debugger::TEditValue v = debugger::GetEditValue(m_, symbols_, S(fields[i].edit->text()), fields[i].maximum, fields[i].what);
     if (v.Value < 0) CurrentFileUi().ShowMessage(v.Message, "Value Error", MessageIcon::Warning);
     if (v.Value < 0 || (v.Value == 0 && fields[i].zeroRefused)) {
       fields[i].edit->setFocus();

@@ -15,6 +15,7 @@
 
 #include "assembler/asm_editor.h"
 #include "assembler/asm_output.h"
+#include "debugger/address_symbols.h"
 #include "ide/editor_font.h"
 #include "platform/fast_dib.h"
 #include "ui/form.h"
@@ -98,8 +99,11 @@ class TASMEditorWindow : public TForm {
   void AssembleToBinaryFile();
   void AssembleToTape();
   void AssembleAsData();
-  // The symbol lines handed to the CPU monitor by the last To Memory.
+  // The symbol lines of the last To Memory.
   const std::vector<std::string>& AsmSymbolList() const { return asmSymbolList_; }
+  // The address names To Memory hands its labels to (the disassembly
+  // views follow them); null: none.
+  debugger::TAddressSymbols* Symbols = nullptr;
   // What the "Assemble as DATA Options" dialog edits.
   asmedit::DataLineOptions& DataOptions() { return dataOptions_; }
   // Set while an assembly runs (the busy notice's Stop sets it).
@@ -203,7 +207,8 @@ class TAssembleForm : public TForm {
   Q_OBJECT
 
  public:
-  TAssembleForm(Machine& m, asmedit::DataLineOptions& options);
+  // symbols: the address names the edits take besides numbers.
+  TAssembleForm(Machine& m, asmedit::DataLineOptions& options, const debugger::TAddressSymbols& symbols);
   bool Cancelled = true;
   void Okay();
   QLineEdit* BytesPerLine() const { return bytes_; }
@@ -217,6 +222,7 @@ class TAssembleForm : public TForm {
  private:
   Machine& m_;
   asmedit::DataLineOptions& options_;
+  const debugger::TAddressSymbols& symbols_;
   QLineEdit* bytes_;
   QLineEdit* start_;
   QLineEdit* step_;

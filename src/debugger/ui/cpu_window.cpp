@@ -80,11 +80,15 @@ class TCPUView : public QWidget {
   TCPUWindow& w_;
 };
 
-TCPUWindow::TCPUWindow(Machine& m, Settings& options)
-    : TForm("CPUWindow"), m_(m), options_(options), monitor_(std::make_unique<debugger::TCPUMonitor>(m)) {
+TCPUWindow::TCPUWindow(Machine& m, Settings& options, debugger::TAddressSymbols& symbols)
+    : TForm("CPUWindow"), m_(m), options_(options), monitor_(std::make_unique<debugger::TCPUMonitor>(m, symbols)) {
   setWindowTitle(QStringLiteral("CPU Monitor"));
   CloseOnEscape(this);
   m.AddDebugHooks(this);
+  // Names an assembly gave show at once.
+  Follow(symbols.Changed.Subscribe([this] {
+    if (isVisible()) PaintView();
+  }));
   auto* client = new QWidget(this);
   setCentralWidget(client);
   auto* outer = new QVBoxLayout(client);
@@ -235,16 +239,6 @@ TCPUWindow::~TCPUWindow() {
 }
 
 QWidget* TCPUWindow::View() const { return view_; }
-
-void TCPUWindow::ClearSymbols(int32_t first, int32_t last) {
-  monitor_->Symbols.ClearSymbols(first, last);
-  if (isVisible()) PaintView();
-}
-
-void TCPUWindow::LoadAsmSymbols(const std::vector<std::string>& lines) {
-  monitor_->Symbols.LoadAsmSymbols(lines);
-  if (isVisible()) PaintView();
-}
 
 void TCPUWindow::BreakHit(bool wasRunning) {
   monitor_->WasRunning = wasRunning ? 1 : 0;

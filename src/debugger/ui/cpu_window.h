@@ -1,7 +1,8 @@
 // The CPU monitor window: the disassembly view with its cursor, links and
 // breakpoints, the registers and flags (shown and editable), and Run/Stop,
 // Run To, Step, Step Over and Exit Func. It follows PC once per frame while
-// it shows (the machine's debugger hook).
+// it shows (the machine's debugger hook). The address symbols are the
+// program's: the window draws with them and follows them while it shows.
 #pragma once
 
 #include <QWidget>
@@ -30,7 +31,7 @@ class TCPUWindow : public TForm, public DebugHooks {
   Q_OBJECT
 
  public:
-  TCPUWindow(Machine& m, Settings& options);
+  TCPUWindow(Machine& m, Settings& options, debugger::TAddressSymbols& symbols);
   ~TCPUWindow() override;
 
   debugger::TCPUMonitor& Monitor() { return *monitor_; }
@@ -50,11 +51,6 @@ class TCPUWindow : public TForm, public DebugHooks {
   void PaintView();
   void RefreshRegisters();
   void ApplyRegisterEdits();
-
-  // The address symbols: first..last cleared (inclusive), and the
-  // assembler's "address,name" lines taken in; the view redraws.
-  void ClearSymbols(int32_t first, int32_t last);
-  void LoadAsmSymbols(const std::vector<std::string>& lines);
 
   // DebugHooks: after each emulation call while the window shows.
   void UpdateCPUWindowAtPC(Machine& m) override;

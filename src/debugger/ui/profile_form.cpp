@@ -62,11 +62,11 @@ std::string MainListingText() {
   return editor ? editor->EditText : std::string();
 }
 
-TProfileForm::TProfileForm(Machine& m) : TForm("ProfileForm"), m_(m) {
+TProfileForm::TProfileForm(debugger::BasicDebugger& dbg, Machine& m) : TForm("ProfileForm"), dbg_(dbg), m_(m) {
   setWindowTitle(QStringLiteral("Profile Results - (Profiling Disabled)"));
   CloseOnEscape(this);
-  m_.AddDebugHooks(&profiler_);
-  ListingText = MainListingText;
+  // The caption and the New/Stop button say whether profiling is on.
+  Follow(dbg_.ProfilingSwitched.Subscribe([this] { RefreshProfileResults(); }));
   auto* client = new QWidget(this);
   setCentralWidget(client);
   auto* column = new QVBoxLayout(client);
@@ -138,29 +138,15 @@ TProfileForm::TProfileForm(Machine& m) : TForm("ProfileForm"), m_(m) {
   RefreshProfileResults();
 }
 
-TProfileForm::~TProfileForm() {
-  // Profiling ends with the program.
-  m_.ProfilingEnabled = 0;
-  m_.RemoveDebugHooks(&profiler_);
-}
-
-void TProfileForm::StartProfile() { profiler_.StartProfile(debugger::ProfileProgramText(m_, ListingText())); }
-
-void TProfileForm::SetProfiling(bool on) {
-  m_.ProfilingEnabled = on ? 1 : 0;
-  RefreshProfileResults();
-}
-
 void TProfileForm::NewOrStop() {
   if (m_.ProfilingEnabled) {
-    m_.ProfilingEnabled = 0;
+    dbg_.SetProfiling(m_, false);
   } else {
-    StartProfile();
+    dbg_.StartProfile(m_);
     ShownStatements.clear();
     ShowingSelection = false;
-    m_.ProfilingEnabled = 1;
+    dbg_.SetProfiling(m_, true);
   }
-  RefreshProfileResults();
   if (IdeServices* s = Services()) s->UpdateMenu();
 }
 
@@ -174,12 +160,12 @@ void TProfileForm::RefreshProfileResults() {
     showSelected_->setEnabled(true);
   } else {
     ShowingSelection = false;
-    ShownStatements = profiler_.ProfileStatements;
+    ShownStatements = dbg_.Profiler.ProfileStatements;
     showSelected_->setText(QStringLiteral("Show Selected"));
     showSelected_->setEnabled(false);
   }
   const bool relative = relative_->isChecked();
-  const debugger::TProfileResults results = debugger::ProfileResults(profiler_, ShownStatements, relative);
+  const debugger::TProfileResults results = debugger::ProfileResults(dbg_.Profiler, ShownStatements, relative);
   list_->blockSignals(true);
   list_->clear();
   QList<QTreeWidgetItem*> items;

@@ -1,13 +1,15 @@
 // The profile results window: the program's statements with their share of
 // the profiled run's time as bars, the total, the time of the selected
-// rows, and the switch that turns profiling on and off. It owns the
-// profiler, which listens to the machine while the window exists.
+// rows, and the switch that turns profiling on and off. The profiler is the
+// BASIC debugger's (it books runs whether or not this window was made): the
+// window reads it when it shows and follows the switch.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "debugger/basic_debugger.h"
 #include "debugger/profiler.h"
 #include "ui/form.h"
 
@@ -29,20 +31,12 @@ class TProfileForm : public TForm {
   Q_OBJECT
 
  public:
-  explicit TProfileForm(Machine& m);
-  ~TProfileForm() override;
+  TProfileForm(debugger::BasicDebugger& dbg, Machine& m);
 
-  // The listing's text (lines with their numbers, carriage returns); by
-  // default the main window's editor text.
-  std::function<std::string()> ListingText;
   // The current program's file path for the "Project" label.
   std::function<std::string()> ProjectFileName;
 
-  debugger::TProfiler& Profiler() { return profiler_; }
-  // A run starts (or a program was loaded) while profiling is on.
-  void StartProfile();
-  // Switches profiling on or off and refreshes (the menu item).
-  void SetProfiling(bool on);
+  debugger::TProfiler& Profiler() { return dbg_.Profiler; }
   // "New"/"Stop".
   void NewOrStop();
   void RefreshProfileResults();
@@ -69,8 +63,8 @@ class TProfileForm : public TForm {
   void SelectionChanged();
   void FitContentsColumn();
 
+  debugger::BasicDebugger& dbg_;
   Machine& m_;
-  debugger::TProfiler profiler_;
   QTreeWidget* list_;
   QLabel* total_;
   QLabel* project_;

@@ -229,6 +229,9 @@ void TTextForm::showEvent(QShowEvent* e) {
     FontTypeChanged();
   else
     OptionsChanged();
+  // The keys go to the text at once: the window takes the keyboard from the
+  // paint window that was clicked to open it.
+  activateWindow();
   memo_->setFocus();
   dial_->update();
 }

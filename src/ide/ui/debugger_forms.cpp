@@ -9,6 +9,7 @@
 #include "debugger/ui/variables_window.h"
 #include "debugger/ui/watch_window.h"
 #include "emulation/rom.h"
+#include "ide/listing_text.h"
 #include "ide/ui/query_window.h"
 #include "ide/ui/talvo_output.h"
 #include "platform/file_io.h"
@@ -61,7 +62,15 @@ TForm* CreateDebuggerForm(std::string_view name, TTalvoOutput& main) {
     hooks.StatementText = [w](int line, int statement) { return w->Editor().GetStatementText(line, statement); };
     hooks.DrawListing = [w] { w->Editor().DrawListing(true); };
     hooks.GoToLine = [w](int line, int statement) { GoToLine(*w, line, statement); };
-    hooks.Cursor = [w] { return std::pair<int, int>{w->Editor().CursorLine, w->Editor().CursorStatement}; };
+    hooks.Cursor = [w] {
+      const ide::ListingEditor& ed = w->Editor();
+      // On a line without a number (the empty line below one just entered)
+      // the line above is proposed.
+      if (ed.CursorLine == 0)
+        if (const int above = ide::NumberedLineAbove(ed.EditText, ed.CursorPos); above > 0)
+          return std::pair<int, int>{above, 1};
+      return std::pair<int, int>{ed.CursorLine, ed.CursorStatement};
+    };
     return new TBreakpointsWindow(dbg, m, hooks);
   }
   if (name == "BPProperties") return new TBPProperties(dbg, m);

@@ -169,7 +169,7 @@ TForm* MakeLaterForm(std::string_view n, TTalvoOutput* main) {
     return help;
   }
   if (n == "CPUWindow") {
-    auto* monitor = new TCPUWindow(main->Emu().M(), main->Options());
+    auto* monitor = new TCPUWindow(main->Emu().M(), main->Options(), main->Debugger().Symbols);
     // Its buttons follow the machine, whatever started or stopped it.
     monitor->Follow(main->Emu().RunningChanged.Subscribe([monitor](bool) { monitor->RunningChanged(); }));
     // A command started is a running program: Run reads Stop, and the view
@@ -177,10 +177,15 @@ TForm* MakeLaterForm(std::string_view n, TTalvoOutput* main) {
     monitor->Follow(main->Debugger().CommandStarts.Subscribe([monitor] { monitor->CommandStarted(); }));
     return monitor;
   }
-  if (n == "ASMEditorWindow") return new TASMEditorWindow(main->Emu().M(), main->Options());
+  if (n == "ASMEditorWindow") {
+    auto* editor = new TASMEditorWindow(main->Emu().M(), main->Options());
+    // An assembly into memory names its addresses for the disassembly views.
+    editor->Symbols = &main->Debugger().Symbols;
+    return editor;
+  }
   if (n == "AssembleForm") {
     if (auto* editor = app.FindAs<TASMEditorWindow>(QStringLiteral("ASMEditorWindow")))
-      return new TAssembleForm(main->Emu().M(), editor->DataOptions());
+      return new TAssembleForm(main->Emu().M(), editor->DataOptions(), main->Debugger().Symbols);
   }
   if (n == "HexWindow") return new THexWindow(main->Emu().M());
   if (n == "MemMapWindow") {
@@ -196,10 +201,8 @@ TForm* MakeLaterForm(std::string_view n, TTalvoOutput* main) {
     return map;
   }
   if (n == "ProfileForm") {
-    auto* profile = new TProfileForm(main->Emu().M());
+    auto* profile = new TProfileForm(main->Debugger(), main->Emu().M());
     profile->ProjectFileName = [main] { return main->Project.ProjectFileName; };
-    // A run or a loaded program starts a profile while profiling is on.
-    profile->Follow(main->Debugger().ProfileStarts.Subscribe([profile](Machine&) { profile->StartProfile(); }));
     return profile;
   }
   if (n == "ProgInfoForm") {

@@ -491,10 +491,7 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
       run.TraceExecution = main_.TraceExecution;
       return;
     case Command::EnableProfiling:
-      if (auto* profile = TApplication::Instance().FindAs<TProfileForm>(QStringLiteral("ProfileForm")))
-        profile->SetProfiling(!m.ProfilingEnabled);
-      else
-        m.ProfilingEnabled = !m.ProfilingEnabled;
+      main_.Debugger().SetProfiling(m, !m.ProfilingEnabled);
       return;
     case Command::DisplayVisible:
       if (display) display->isVisible() ? display->hide() : ShowForm(display, false);

@@ -26,8 +26,10 @@ namespace {
 
 constexpr int kPreviewSide = 300;  // the page's longer side in the preview
 constexpr int kShadow = 8;
-constexpr int kInitialScaling = 30000;  // reduced to the largest that fits
-constexpr int kSourceChangeScaling = 3000;
+// A scaling too large for any page and source, so that the next page drawn
+// reduces it to the largest that fits (30000 % can fit a narrow source on a
+// large page at the printer's resolution).
+constexpr int kLargestThatFits = 1000000;
 
 }  // namespace
 
@@ -122,7 +124,7 @@ TPrintForm::TPrintForm(Settings& settings) : TForm("PrintForm"), settings_(setti
   controls->addWidget(help, row++, 1);
 
   connect(source_, &QComboBox::activated, this, [this] {  // changed by the user
-    Scaling = kSourceChangeScaling;
+    Scaling = kLargestThatFits;
     Refresh();
   });
   connect(scaling_, &QSpinBox::valueChanged, this, [this](int v) {
@@ -188,7 +190,7 @@ void TPrintForm::showEvent(QShowEvent* e) {
   CurrentPage = 1;
   SetControls();
   PageCount = 1;
-  Scaling = kInitialScaling;
+  Scaling = kLargestThatFits;
   Refresh();
   timer_.start();
 }
@@ -222,7 +224,10 @@ QImage TPrintForm::SourceImage() {
 
 ide::PageLayout TPrintForm::LayOut(const QImage& source, int page) {
   const bool screen = Source() == ide::PrintSource::Screen;
-  return ide::LayOutPage(page_, source.width(), source.height(), MultipleColumns && !screen, screen, Scaling, page);
+  // An empty program has no width to fit: it is fitted as lines of the
+  // break column would be.
+  const int width = source.width() == 0 && Source() == ide::PrintSource::CurrentProgram ? BreakColumn * 8 : source.width();
+  return ide::LayOutPage(page_, width, source.height(), MultipleColumns && !screen, screen, Scaling, page);
 }
 
 void TPrintForm::Refresh() {

@@ -186,6 +186,10 @@ TTalvoOutput::TTalvoOutput(Settings& settings, QtFileUi& ui)
   emu_->Zx().Traps.SetHost(bench_.get());
   emu_->Zx().Tape.SetHost(bench_.get());
   emu_->Zx().SetDebugger(debugger_.get());
+  // The profiler books runs whatever windows exist; it lists the statements
+  // of the editor's text.
+  emu_->M().AddDebugHooks(&debugger_->Profiler);
+  debugger_->ListingText = [this] { return editor_->EditText; };
   emu_->Zx().Tape.SetUi(&ui_);
   FollowBench();
   ui_.SetOwner(this);
@@ -213,6 +217,7 @@ TTalvoOutput::~TTalvoOutput() {
   rulerWidget_ = nullptr;
   pumpTimer_.stop();
   emu_->CloseEmulation();
+  emu_->M().RemoveDebugHooks(&debugger_->Profiler);
   TApplication& app = TApplication::Instance();
   if (app.Runner() == this) app.SetRunSwitch(nullptr);
   app.FormMade = nullptr;
@@ -1221,6 +1226,7 @@ bool TTalvoOutput::FormClose() {
   timer2_.stop();
   timer3_.stop();
   emu_->CloseEmulation();  // the display thread is joined here
+  debugger_->StopProfile(emu_->M());
   delete instanceNotifier_;
   instanceNotifier_ = nullptr;
   for (TForm* form : TApplication::Instance().Forms())

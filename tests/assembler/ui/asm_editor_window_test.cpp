@@ -1,5 +1,5 @@
 // The z80 Assembler window as a user meets it: typing a source and
-// assembling it into memory with its labels in the CPU monitor, an error in
+// assembling it into memory with its labels among the address names, an error in
 // an included tab, the questions at close and exit, saving that fails, and
 // the first save of a text the window was handed.
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@
 
 #include "assembler/ui/asm_editor_window.h"
 #include "core/booted_spectrum.h"
-#include "debugger/ui/cpu_window.h"
+#include "debugger/address_symbols.h"
 #include "files/settings.h"
 #include "files/tape.h"
 #include "platform/file_io.h"
@@ -42,8 +42,9 @@ class AsmEditorWindowTest : public ::testing::Test {
     zx = testing_rom::Boot();
     REQUIRE_BOOTED(zx);
     SetFileUi(&ui);
-    cpu = std::make_unique<TCPUWindow>(zx->M(), options);
+    symbols.LoadRomSymbols();
     window = std::make_unique<TASMEditorWindow>(zx->M(), options);
+    window->Symbols = &symbols;
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -51,7 +52,6 @@ class AsmEditorWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     window.reset();
-    cpu.reset();
     SetFileUi(nullptr);
   }
   // Types lines into the focused text area: characters, then Enter.
@@ -76,7 +76,7 @@ class AsmEditorWindowTest : public ::testing::Test {
   std::unique_ptr<HeadlessSpectrum> zx;
   Settings options;
   test::RecordingUi ui;
-  std::unique_ptr<TCPUWindow> cpu;
+  debugger::TAddressSymbols symbols;
   std::unique_ptr<TASMEditorWindow> window;
 };
 
@@ -113,7 +113,7 @@ TEST_F(AsmEditorWindowTest, TypedSourceAndCtrlAGoIntoMemoryWithItsLabels) {
   EXPECT_EQ(M().Memory[32768], 62);
   EXPECT_EQ(M().Memory[32769], 1);
   EXPECT_EQ(M().Memory[32770], 201);
-  const std::string* name = cpu->Monitor().Symbols.NameAt(32768);
+  const std::string* name = symbols.NameAt(32768);
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(*name, "START");
 
@@ -377,7 +377,7 @@ TEST_F(AsmEditorWindowTest, BinaryFileMatchesPasmoAndTheTapeBlockListsAsAssembly
 }
 
 TEST_F(AsmEditorWindowTest, DataLinesGoToTheAddLinesHookAfterTheOptions) {
-  TAssembleForm form(M(), window->DataOptions());
+  TAssembleForm form(M(), window->DataOptions(), symbols);
   Type({" ORG 32768", " LD A,1", " RET", " DEFS 20,7"});
   std::vector<std::string> added;
   window->AddProgramLines = [&](const std::vector<std::string>& lines) { added = lines; };

@@ -115,12 +115,20 @@ TEST_F(AnalysisWindows, MemoryMapShowsTheLastCommandsAccessesOnly) {
 TEST_F(AnalysisWindows, ProfileResultsFromNewToStop) {
   const std::vector<std::string> lines = {"10 FOR i=1 TO 20: PRINT i: NEXT i", "20 STOP", "30 PRINT \"never\""};
   testing_rom::PutProgram(M(), lines);
-  TProfileForm w(M());
-  w.ListingText = [&] {
+  debugger::BasicDebugger dbg;
+  dbg.ListingText = [&] {
     std::string text;
     for (const std::string& l : lines) text += l + "\r";
     return text;
   };
+  // The profiler listens to the machine as the main window makes it do.
+  M().AddDebugHooks(&dbg.Profiler);
+  struct Unhook {
+    Machine& m;
+    debugger::TProfiler& p;
+    ~Unhook() { m.RemoveDebugHooks(&p); }
+  } unhook{M(), dbg.Profiler};
+  TProfileForm w(dbg, M());
   w.ProjectFileName = [] { return std::string("/tmp/demo.bas"); };
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));

@@ -24,7 +24,8 @@ class CpuWindowTest : public ::testing::Test {
     zx = testing_rom::Boot();
     ASSERT_TRUE(zx) << "ROM images not found (TALVOC_ROM_DIR)";
     SetFileUi(&ui);
-    window = std::make_unique<TCPUWindow>(zx->M(), options);
+    symbols.LoadRomSymbols();
+    window = std::make_unique<TCPUWindow>(zx->M(), options, symbols);
   }
   void TearDown() override {
     window.reset();
@@ -39,6 +40,7 @@ class CpuWindowTest : public ::testing::Test {
 
   std::unique_ptr<HeadlessSpectrum> zx;
   Settings options;
+  debugger::TAddressSymbols symbols;
   test::RecordingUi ui;
   std::unique_ptr<TCPUWindow> window;
 };

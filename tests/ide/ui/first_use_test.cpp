@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -31,11 +32,14 @@
 #include "assembler/ui/asm_editor_window.h"
 #include "core/ui/console_form.h"
 #include "debugger/ui/breakpoints_window.h"
+#include "debugger/ui/cpu_window.h"
+#include "debugger/ui/profile_form.h"
 #include "debugger/ui/variables_window.h"
 #include "debugger/ui/watch_window.h"
 #include "files/settings.h"
 #include "ide/main_menu.h"
 #include "graphics/ui/scr_paint_form.h"
+#include "graphics/ui/text_form.h"
 #include "ide/ui/desktop_fixture.h"
 #include "ide/ui/print_form.h"
 #include "ide/ui/tape_window.h"
@@ -230,6 +234,23 @@ class UserPaths : public FirstUse {
     ASSERT_GT(slot, 0);
     EXPECT_EQ(Dbg().Breakpoints[slot].Condition, "x>0");
   }
+  // Run > Add Breakpoint... by its key right after a line was entered (the
+  // cursor on the empty line below it, here between two lines): the dialog
+  // proposes that line.
+  void AddBreakpointAfterEnteringALine() {
+    ASSERT_TRUE(FreshStart({"10 LET x=1", "30 PRINT x", "20 LET x=2"}));
+    std::string proposed;
+    ModalAnswers answers([&](QWidget* w) {
+      auto* d = qobject_cast<ui::TBPProperties*>(w);
+      ASSERT_TRUE(d);
+      proposed = d->LineEdit()->text().toStdString() + ":" + d->StatementEdit()->text().toStdString();
+      QTest::mouseClick(Button(d, "Okay"), Qt::LeftButton);
+    });
+    QTest::keyClick(L(), Qt::Key_F5, Qt::ShiftModifier);
+    ASSERT_EQ(answers.Seen, std::vector<std::string>{"BPProperties"});
+    EXPECT_EQ(proposed, "20:1");
+    EXPECT_GT(Dbg().Breakpoints.SlotAt(20, 1), 0);
+  }
   // Run > Add Watch... by its key.
   void AddWatchKey() {
     ASSERT_TRUE(FreshStart({"10 LET x=1"}));
@@ -384,6 +405,12 @@ class UserPaths : public FirstUse {
     ASSERT_TRUE(text) << "no Create Text window";
     EXPECT_EQ(text->windowTitle(), "Create Text");
     EXPECT_EQ(paint->Tools().Tool(), 19);  // Move Text, with the window open
+    // The keys go into its text box at once.
+    QPlainTextEdit* memo = qobject_cast<ui::TTextForm*>(text)->Memo();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == memo; }, 2000))
+        << "the keyboard is with " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nobody");
+    QTest::keyClicks(QApplication::focusWidget(), "HI");
+    EXPECT_EQ(memo->toPlainText(), "HI");
   }
   // Paper printed in one run is in File > Print's ZX Printer source in the
   // next, its window never opened there.
@@ -427,6 +454,7 @@ TEST_P(UserPath, WorksFromAFreshStart) { (this->*GetParam().run)(); }
 INSTANTIATE_TEST_SUITE_P(
     FirstUse, UserPath,
     ::testing::Values(PathCase{"AddBreakpointKey", &UserPaths::AddBreakpointKey},
+                      PathCase{"AddBreakpointAfterEnteringALine", &UserPaths::AddBreakpointAfterEnteringALine},
                       PathCase{"AddWatchKey", &UserPaths::AddWatchKey},
                       PathCase{"BreakpointsWindowCommands", &UserPaths::BreakpointsWindowCommands},
                       PathCase{"WatchListCommands", &UserPaths::WatchListCommands},
@@ -439,10 +467,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Windows nobody asked for ------------------------------------------------------------
 
-// A start, a run to its report and back to the editor, Force BREAK, the
-// paint window opened and closed, a save, NEW and exit: every window made is
-// one the user saw, and the places kept for windows not opened stay as the
-// settings held them.
+// A start, a profiled run to its report and back to the editor, Force
+// BREAK, the paint window opened and closed, a save, NEW and exit: every
+// window made is one the user saw, and the places kept for windows not
+// opened stay as the settings held them.
 TEST_F(FirstUse, NoWindowIsMadeThatTheUserDidNotSee) {
   Settings saved;
   const WindowPlacement far{0, 3000, 2500, 300, 200};  // off this desktop
@@ -450,6 +478,7 @@ TEST_F(FirstUse, NoWindowIsMadeThatTheUserDidNotSee) {
   saved.SetWindowPlacement("ASMEditorWindow", far);
   ASSERT_TRUE(platform::WriteFileAtomic(SettingsFilePath(), SettingsToText(saved, {})));
   ASSERT_TRUE(FreshStart({"10 PRINT 1"}));
+  Choose("EnableProfiling1");  // the run below is profiled
   ModalAnswers answers;  // the report box, when the program shows one
   const auto runToReport = [&] {
     const int returns = Main().EditorReturns;
@@ -497,6 +526,82 @@ TEST_F(FirstUse, NoWindowIsMadeThatTheUserDidNotSee) {
     ASSERT_TRUE(p) << name;
     EXPECT_EQ(*p, far) << name;
   }
+}
+
+// An assembly into memory makes no window; the CPU monitor opened after it
+// knows the assembled labels: an address typed as a label's name, the label
+// over its code, and a jump to it shown by name.
+TEST_F(FirstUse, AssembledLabelsShowInTheCPUMonitorOpenedLater) {
+  ASSERT_TRUE(FreshStart());
+  Choose("Assembler1");
+  auto* editor = Shown<ui::TASMEditorWindow>("ASMEditorWindow");
+  ASSERT_TRUE(editor);
+  editor->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+  for (const char* line : {"  ORG 40000", "FIRST: LD A,1", "  JP FIRST"}) {
+    QTest::keyClicks(editor->View(), line);
+    QTest::keyClick(editor->View(), Qt::Key_Return);
+  }
+  QTest::keyClick(editor->View(), Qt::Key_A, Qt::ControlModifier);  // Assemble > To Memory
+  ASSERT_FALSE(fileUi.messages.empty());
+  ASSERT_EQ(fileUi.messages.back().caption, "Assembly Completed") << fileUi.messages.back().text;
+  EXPECT_EQ(Unseen(), std::vector<std::string>{}) << "after the assembly";
+
+  ASSERT_TRUE(Activate());
+  Choose("CPUWindow1");
+  auto* cpu = Shown<ui::TCPUWindow>("CPUWindow");
+  ASSERT_TRUE(cpu);
+  auto* address = cpu->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+  ASSERT_TRUE(address);
+  address->selectAll();
+  QTest::keyClicks(address, "FIRST");
+  const size_t messages = fileUi.messages.size();
+  QTest::keyClick(address, Qt::Key_Return);
+  EXPECT_EQ(fileUi.messages.size(), messages) << fileUi.messages.back().text;
+  debugger::TCPUView& view = cpu->Monitor().View;
+  EXPECT_EQ(view.CursorAddress, 40000);
+  ASSERT_GT(view.CursorRow, 0);
+  EXPECT_EQ(view.LineAddrs[static_cast<size_t>(view.CursorRow) - 1], -1) << "no label row above the code";
+  uint16_t at = 40002;
+  debugger::TOperandInfo jump;
+  const std::string line = view.Dis.DisassembleLine(at, jump);
+  EXPECT_EQ(jump.Target, 40000);
+  EXPECT_NE(line.find("FIRST"), std::string::npos) << line;
+}
+
+// Enable Profiling makes no window; the results opened after a profiled run
+// show its statements with their time.
+TEST_F(FirstUse, ProfileOfARunShowsInTheResultsOpenedLater) {
+  ASSERT_TRUE(FreshStart({"10 FOR i=1 TO 30: NEXT i", "20 PRINT i"}));
+  Choose("EnableProfiling1");
+  EXPECT_EQ(Unseen(), std::vector<std::string>{}) << "after Enable Profiling";
+  {
+    ModalAnswers reportBox;
+    const int returns = Main().EditorReturns;
+    QTest::keyClick(L(), Qt::Key_F9);
+    ASSERT_TRUE(WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running; }, 10000));
+  }
+  ASSERT_TRUE(Activate());
+  EXPECT_EQ(Unseen(), std::vector<std::string>{}) << "after the profiled run";
+
+  Choose("ProfileResults1");
+  auto* profile = Shown<ui::TProfileForm>("ProfileForm");
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(profile->windowTitle(), "Profile Results - (Profiling Enabled)");
+  EXPECT_TRUE(profile->TotalLabel()->text().startsWith("Total Time: ")) << profile->TotalLabel()->text().toStdString();
+  EXPECT_FALSE(profile->TotalLabel()->text().contains("No timing")) << profile->TotalLabel()->text().toStdString();
+  std::set<std::string> timed;
+  QTreeWidget* list = profile->List();
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    if (list->topLevelItem(i)->data(0, Qt::UserRole).toInt() > 0) timed.insert(list->topLevelItem(i)->text(1).toStdString());
+  for (const char* statement : {"10:1", "10:2", "20:1"})
+    EXPECT_TRUE(timed.count(statement)) << statement << " has no time; timed: " << ::testing::PrintToString(timed);
+
+  // Switched off from the menu while it shows: the window says so.
+  ASSERT_TRUE(Activate());
+  Choose("EnableProfiling1");
+  EXPECT_EQ(profile->windowTitle(), "Profile Results - (Profiling Disabled)");
+  EXPECT_EQ(profile->NewButton()->text(), "New");
 }
 
 // --- Every command that opens a window opens it ------------------------------------------

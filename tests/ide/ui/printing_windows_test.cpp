@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <cmath>
 
 #include "core/ui/console_form.h"
 #include "core/ui/printer_form.h"
@@ -66,6 +71,59 @@ TEST_F(PrintingWindows, PrinterScreenAndConsoleOfTheRunningMachine) {
   Main().Item("vivevidaz1")->trigger();
   EXPECT_EQ(console->windowTitle(), "ViveviDAZ i/o window - INACTIVE");
   EXPECT_EQ(console->InputBox()->text(), "[Interface Disabled]");
+}
+
+// File > Print from a fresh start, and each source chosen in its list as
+// the user chooses it: "Scaling (%)" shows the largest scaling at which the
+// source fits the printable width (the screen also fits the height, with a
+// whole multiple of 100 % when the height is what limits it). The empty
+// program is fitted as lines of the break column would be.
+TEST_F(PrintingWindows, ScalingIsTheLargestThatFitsForEachSource) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(Activate());
+  const auto print = [] { return ui::TApplication::Instance().MadeAs<ui::TPrintForm>("PrintForm"); };
+  const struct {
+    int key;  // the key pressed in the source list first (0: as the dialog opened)
+    const char* source;
+    int width, height;  // the source's size in pixels that must fit (height 0: any)
+  } steps[] = {
+      {0, "Current Program", 32 * 8, 0},
+      {Qt::Key_Down, "Screen", 320, 240},
+      {Qt::Key_Up, "Current Program", 32 * 8, 0},
+      {Qt::Key_Up, "ZX Printer", 256, 0},
+  };
+  bool checked = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    ui::TPrintForm* form = print();
+    if (checked || !form || !form->isVisible()) return;
+    checked = true;
+    auto* source = form->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+    auto* scaling = form->findChild<QSpinBox*>(QStringLiteral("MaskEdit1"));
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.source);
+      if (step.key) {
+        source->setFocus();
+        QTest::keyClick(source, static_cast<Qt::Key>(step.key));
+      }
+      EXPECT_EQ(source->currentText().toStdString(), step.source);
+      const ide::PrintPage page = form->Page();
+      const int margin = static_cast<int>(std::nearbyint(page.DpiY / 25.4)) * 20;
+      const auto fits = [&](int s) {
+        return std::nearbyint(step.width * s / 100.0) <= page.Width - 2 * margin &&
+               step.height * s / 100.0 <= page.Height - 2 * margin;
+      };
+      const int shown = scaling->value();
+      EXPECT_EQ(shown, form->Scaling);
+      EXPECT_TRUE(fits(shown)) << shown;
+      EXPECT_FALSE(fits(shown % 100 == 0 ? shown + 100 : shown + 1)) << shown;
+    }
+    form->close();
+  });
+  poll.start(20);
+  Main().Item("Print1")->trigger();
+  ASSERT_TRUE(WaitFor([&] { return checked && !print()->isVisible(); }, 10000));
 }
 
 }  // namespace
