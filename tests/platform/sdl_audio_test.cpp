@@ -4,6 +4,7 @@
 #include "platform/sdl_audio.h"
 
 #include "core/sound_device.h"
+#include "ide/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 
 using namespace talvoc;
 using namespace talvoc::platform;
+using talvoc::test::WaitUntil;
 
 namespace {
 
@@ -103,16 +105,6 @@ int SdlAudioThreads() {
     if (std::getline(in, name) && name.rfind("SDLAudio", 0) == 0) ++threads;
   }
   return threads;
-}
-
-template <typename Pred>
-bool WaitUntil(Pred pred) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 class DummyDriver : public ::testing::Test {
