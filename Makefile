@@ -40,11 +40,15 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Every benchmark, its output kept in $(BUILD)/bench-logs; one that fails, or
-# reports an error (a result that is wrong), stops the run. At the end the rows of the measures against their
-# peers ("| ..." lines), each from one interleaved run.
+# reports an error (a result that is wrong), stops the run. At the end the
+# table of every measure with a goal or a peer ("| ..." lines of the logs,
+# each from one interleaved run), and the goals missed: a miss does not stop
+# the run, every bench runs and the table is whole, but make bench then
+# exits with status 2.
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@mkdir -p $(BUILD)/bench-logs
+	@rm -f $(BUILD)/bench-logs/bench_*.log
 	@for b in $(BUILD)/bench/bench_*; do \
 	  [ -f "$$b" ] && [ -x "$$b" ] || continue; \
 	  echo "== $$b"; log="$(BUILD)/bench-logs/$$(basename $$b).log"; \
@@ -53,6 +57,14 @@ bench: configure
 	done
 	@echo; echo "| Measure | TalvoC | Peer | Ratio | Goal |"; echo "|---|---|---|---|---|"
 	@cat $(BUILD)/bench-logs/bench_*.log | grep '^| ' || true
+	@rows=$$(cat $(BUILD)/bench-logs/bench_*.log | grep -c '^| '); \
+	missed=$$(cat $(BUILD)/bench-logs/bench_*.log | grep '^| ' | grep -c ': NOT MET |$$'); echo; \
+	if [ "$$missed" -gt 0 ]; then \
+	  echo "GOALS NOT MET: $$missed of $$rows:"; \
+	  cat $(BUILD)/bench-logs/bench_*.log | grep '^| ' | grep ': NOT MET |$$' | cut -d'|' -f2 | sed 's/^ */  /;s/ *$$//'; \
+	  exit 2; \
+	fi; \
+	echo "All $$rows goals met."
 
 # The pictures of the windows on their help pages, taken anew into help/images.
 help-pictures: configure

@@ -5,6 +5,8 @@
 // same file (the reference assembler, run as a program).
 #include <benchmark/benchmark.h>
 
+#include "table.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -168,4 +170,12 @@ BENCHMARK(BM_PasmoSameSource)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using talvoc::bench::Goal;
+  const std::vector<Goal> goals = {
+      {"BM_FullRepaint1280x800", "z80 Assembler window: full repaint of a 1280 x 800 view, 10,000-line source", 8e-3},
+      {"BM_KeystrokeToRepaint10000Lines", "z80 Assembler window: keystroke to repainted view, 10,000 lines", 16e-3},
+      {"BM_ToMemory10000LinesWithSymbols", "z80 Assembler window: To Memory of 10,000 lines, symbols handed on", 30e-3, "BM_PasmoSameSource", "pasmo (a process)"},
+  };
+  return talvoc::bench::RunWithGoals(argc, argv, goals);
+}

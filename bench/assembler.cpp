@@ -1,6 +1,8 @@
 // Assembling a generated 10,000-line source (mixed instructions, 5,000
-// labels, forward references, two passes) into a buffer. Target: < 10 ms.
-// The bytes must equal pasmo's for the same source, or the bench fails.
+// labels, forward references to labels, no EQUs, two passes) into a
+// buffer. Target: < 10 ms. Beside it pasmo, the reference assembler,
+// assembling the same source as a program; its bytes must equal ours, or
+// the bench fails.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "assembler/assembler.h"
+#include "interleaved.h"
+#include "table.h"
 
 namespace {
 
@@ -74,18 +78,24 @@ void BM_Assemble10000Lines(benchmark::State& state) {
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(source.size()),
                                                  benchmark::Counter::kIsIterationInvariantRate);
   state.counters["passes"] = passes;
-  // The same source through pasmo: the same bytes from 6000H on (once).
-  static bool checked = false;
-  if (checked) return;
-  checked = true;
+}
+BENCHMARK(BM_Assemble10000Lines)->Unit(benchmark::kMillisecond);
+
+// Our bytes for the source, from 6000H on.
+std::vector<uint8_t> OurBytes(const AsmText& source) {
+  std::vector<uint8_t> memory(0xC000, 0);
   TZ80Assembler a;
-  std::fill(memory.begin(), memory.end(), 0);
   a.SetOutputMemory(memory.data());
   a.Assemble(source, -1, "");
   const TZ80MemBlock* out = a.OutputBlock();
-  std::vector<uint8_t> ours;
-  if (out->HighestWritten > out->LowestWritten && out->LowestWritten >= 0x4000)
-    ours.assign(memory.begin() + (out->LowestWritten - 0x4000), memory.begin() + (out->HighestWritten - 0x4000));
+  if (out->LowestWritten != 0x6000 || out->HighestWritten <= out->LowestWritten) return {};
+  return {memory.begin() + (out->LowestWritten - 0x4000), memory.begin() + (out->HighestWritten - 0x4000)};
+}
+
+// The reference assembler on the same source, as a program (its start
+// included); its bytes must equal ours, or the bench fails.
+void BM_PasmoSameSource(benchmark::State& state) {
+  const AsmText source = MakeSource();
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("talvoc_bench_asm_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
@@ -93,22 +103,33 @@ void BM_Assemble10000Lines(benchmark::State& state) {
     std::ofstream text(dir / "source.asm");
     for (const std::string& line : source) text << line << "\n";
   }
-  const std::string command = "pasmo --bin '" + (dir / "source.asm").string() + "' '" + (dir / "source.bin").string() +
-                              "' >/dev/null 2>&1";
-  const bool pasmoRan = std::system(command.c_str()) == 0;
+  const std::string input = (dir / "source.asm").string(), output = (dir / "source.bin").string();
+  bool ran = true;
+  for (auto _ : state) {
+    bool ok = false;
+    talvoc::bench::RunProcess({"/usr/bin/pasmo", "--bin", input, output}, &ok);
+    ran = ran && ok;
+  }
   std::ifstream bin(dir / "source.bin", std::ios::binary);
   const std::vector<uint8_t> theirs{std::istreambuf_iterator<char>(bin), std::istreambuf_iterator<char>()};
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
-  if (ours.empty() || out->LowestWritten != 0x6000 || !pasmoRan || ours != theirs) {
-    std::fprintf(stderr, "the bytes differ from pasmo's: ours %zu bytes from %04X, pasmo's %zu bytes%s\n", ours.size(),
-                 out->LowestWritten, theirs.size(), pasmoRan ? "" : " (pasmo did not run: is it installed?)");
-    std::abort();
+  const std::vector<uint8_t> ours = OurBytes(source);
+  if (ours.empty() || !ran || ours != theirs) {
+    std::fprintf(stderr, "the bytes differ from pasmo's: ours %zu bytes, pasmo's %zu bytes%s\n", ours.size(),
+                 theirs.size(), ran ? "" : " (pasmo did not run: is it installed?)");
+    state.SkipWithError("the bytes differ from pasmo's");
+    return;
   }
-  std::printf("assembler: %zu bytes, equal to pasmo's for the same source\n", ours.size());
+  state.counters["bytes_equal_to_pasmo"] = static_cast<double>(ours.size());
 }
-BENCHMARK(BM_Assemble10000Lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasmoSameSource)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const std::vector<talvoc::bench::Goal> goals = {{"BM_Assemble10000Lines",
+                                                   "Assembler: 10,000 lines, two passes, into a buffer", 10e-3,
+                                                   "BM_PasmoSameSource", "pasmo (a process)"}};
+  return talvoc::bench::RunWithGoals(argc, argv, goals);
+}

@@ -18,6 +18,7 @@
 
 #include "../tests/basic/spectrum48.h"
 #include "interleaved.h"
+#include "table.h"
 #include "assembler/assembler.h"
 #include "assembler/basic_compiler.h"
 #include "basic/program_area.h"
@@ -156,7 +157,7 @@ void BM_CompiledAgainstInterpretedOnTheRom(benchmark::State& state) {
     compiledFailed = true;
     return;
   }
-  std::string rows;
+  std::string rows, tableRows;
   std::vector<double> ratios;
   for (auto _ : state) {
     for (const Loop& loop : kLoops) {
@@ -215,9 +216,15 @@ void BM_CompiledAgainstInterpretedOnTheRom(benchmark::State& state) {
                     loop.name, interpreted.TStates() / 1e6, compiled.TStates() / 1e6, ratio,
                     ok ? "equal, 0 OK" : "WRONG (differ, or not 0 OK)");
       rows += line;
+      char ours[48], peer[48], times[16];
+      std::snprintf(ours, sizeof ours, "%.3f M T-states", compiled.TStates() / 1e6);
+      std::snprintf(peer, sizeof peer, "%.3f M T-states interpreted", interpreted.TStates() / 1e6);
+      std::snprintf(times, sizeof times, "%.2fx", ratio);
+      tableRows += talvoc::bench::RowText(std::string("Compiled BASIC, ") + loop.name + " loop, against the ROM's interpreter",
+                                          ours, peer, times, "faster than the interpreter", ok && ratio > 1);
     }
   }
-  compiledSummary = "Compiled BASIC against the ROM's interpreter, emulated T-states on the 48K ROM:\n" + rows;
+  compiledSummary = "Compiled BASIC against the ROM's interpreter, emulated T-states on the 48K ROM:\n" + rows + tableRows;
   for (size_t i = 0; i < ratios.size(); ++i) state.counters[kLoops[i].name] = ratios[i];
   if (compiledFailed) state.SkipWithError("a run did not end as expected");
 }
@@ -226,5 +233,7 @@ BENCHMARK(BM_CompiledAgainstInterpretedOnTheRom)->Iterations(1)->Unit(benchmark:
 }  // namespace
 
 int main(int argc, char** argv) {
-  return talvoc::bench::RunWithSummary(argc, argv, compiledSummary, compiledFailed);
+  const std::vector<talvoc::bench::Goal> goals = {
+      {"BM_Compile1000Statements", "Compiler: 1,000 statements to assembly text", 20e-3}};
+  return talvoc::bench::RunWithGoals(argc, argv, goals, {}, &compiledSummary, &compiledFailed);
 }

@@ -8,6 +8,8 @@
 // listing's variable look-up (< 1 us).
 #include <benchmark/benchmark.h>
 
+#include "table.h"
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -200,4 +202,29 @@ BENCHMARK(BM_VarExistsAmong1000)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using talvoc::bench::Goal;
+  const std::vector<Goal> goals = {
+      {"BM_CachedConditionXGreaterThan5", "Breakpoint condition X>5, cached", 100e-6},
+      {"BM_Walk1000Variables", "Variables window: walk of 1,000 variables", 1e-3},
+      {"BM_VarExistsAmong1000", "Listing's variable look-up among 1,000", 1e-6},
+  };
+  // The debugger's cost to a running program, from the interleaved runs.
+  const talvoc::bench::RowsOf cost = [](const talvoc::bench::TimesReporter& r) -> std::string {
+    auto it = r.Counters.find("BM_BasicLoopStatementsPerSecond/iterations:10");
+    if (it == r.Counters.end()) return {};
+    const auto& c = it->second;
+    char plain[40], breakpoints[40], ratio[16], extra[40];
+    std::snprintf(plain, sizeof plain, "%.0f statements/s", c.at("plain_stmts_per_s"));
+    std::snprintf(breakpoints, sizeof breakpoints, "%.0f statements/s", c.at("bp255_stmts_per_s"));
+    std::snprintf(ratio, sizeof ratio, "%.3f", c.at("bp255_vs_plain"));
+    std::snprintf(extra, sizeof extra, "%.2f us a statement", c.at("watch10_extra_us_per_stmt"));
+    return talvoc::bench::RowText("BASIC loop with 255 breakpoints it never meets, windows closed", breakpoints,
+                                  std::string(plain) + " without", ratio, "within 2 %",
+                                  c.at("bp255_vs_plain") >= 0.98) +
+           talvoc::bench::RowText("BASIC loop with the Watch List open on ten watches: time they add", extra,
+                                  std::string(plain) + " without", "-", "under 10 us a statement",
+                                  c.at("watch10_extra_us_per_stmt") < 10);
+  };
+  return talvoc::bench::RunWithGoals(argc, argv, goals, cost);
+}

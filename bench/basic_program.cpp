@@ -3,6 +3,8 @@
 // refresh); renumbering it in memory.
 #include <benchmark/benchmark.h>
 
+#include "table.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -145,4 +147,11 @@ BENCHMARK(BM_Renumber)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using talvoc::bench::Goal;
+  const std::vector<Goal> goals = {
+      {"BM_RoundTrip40KB/rom:0", ".bas round trip of a 40 KB program (exact numbers), inside one editor refresh", 16e-3},
+      {"BM_RoundTrip40KB/rom:1", ".bas round trip of a 40 KB program (the ROM's numbers), inside one editor refresh", 16e-3},
+  };
+  return talvoc::bench::RunWithGoals(argc, argv, goals);
+}

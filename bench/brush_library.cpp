@@ -5,6 +5,8 @@
 // 256 x 192 selection and 20 pens of history, all with random cells.
 #include <benchmark/benchmark.h>
 
+#include "table.h"
+
 #include <random>
 
 #include "graphics/brush_library.h"
@@ -55,4 +57,10 @@ void BM_BrushLibraryEverySectionFull(benchmark::State& s) {
 }  // namespace
 
 BENCHMARK(BM_BrushLibraryEverySectionFull)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using talvoc::bench::Goal;
+  const std::vector<Goal> goals = {
+      {"BM_BrushLibraryEverySectionFull", "Brush selector: library of every section gathered and laid out", 20e-3},
+  };
+  return talvoc::bench::RunWithGoals(argc, argv, goals);
+}

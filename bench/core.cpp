@@ -27,6 +27,7 @@ extern "C" {
 
 #include "../tests/core/cpm_harness.h"
 #include "interleaved.h"
+#include "table.h"
 #include "platform/file_io.h"
 
 namespace {
@@ -179,11 +180,12 @@ void BM_WholeZexdocInterleaved(benchmark::State& state) {
                   runs[0].MHz() / runs[2].MHz(), runs[1].MHz() / runs[2].MHz(), frameRatios.size(),
                   Median(frameRatios), Median(stepRatios), Median(frameRatios) >= 6.5 ? "met" : "NOT MET");
     summary += line;
-    std::snprintf(line, sizeof line,
-                  "| Z80 core, whole zexdoc (median of interleaved slices) | %.0f MHz | %.0f MHz libz80ex | %.2f | "
-                  "at least 6.5: %s |\n",
-                  runs[0].MHz(), runs[2].MHz(), Median(frameRatios), Median(frameRatios) >= 6.5 ? "met" : "NOT MET");
-    summary += line;
+    char ours[32], peer[32], ratio[16];
+    std::snprintf(ours, sizeof ours, "%.0f MHz", runs[0].MHz());
+    std::snprintf(peer, sizeof peer, "%.0f MHz libz80ex", runs[2].MHz());
+    std::snprintf(ratio, sizeof ratio, "%.2f", Median(frameRatios));
+    summary += talvoc::bench::RowText("Z80 core, whole zexdoc (median of interleaved slices)", ours, peer, ratio,
+                                      "at least 6.5", Median(frameRatios) >= 6.5);
     state.counters["our_MHz"] = runs[0].MHz();
     state.counters["our_step_MHz"] = runs[1].MHz();
     state.counters["libz80ex_MHz"] = runs[2].MHz();

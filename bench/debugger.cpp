@@ -7,6 +7,8 @@
 // by thread CPU time and the fastest run of each side).
 #include <benchmark/benchmark.h>
 
+#include "table.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -169,13 +171,31 @@ void BM_ProfilingOnAgainstOff(benchmark::State& state) {
   state.counters["off_MHz"] = offRate / 1e6;
   state.counters["on_MHz"] = onRate / 1e6;
   state.counters["on_over_off"] = onRate / offRate;
-  if (onRate < 0.95 * offRate) {
-    std::fprintf(stderr, "profiling on: %.1f MHz, off: %.1f MHz\n", onRate / 1e6, offRate / 1e6);
-    state.SkipWithError("profiling costs more than 5 % of the emulated speed");
-  }
 }
 BENCHMARK(BM_ProfilingOnAgainstOff)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using talvoc::bench::Goal;
+  const std::vector<Goal> goals = {
+      {"BM_DisassembleAll64K", "Disassembler: all 64 KB", 10e-3},
+      {"BM_CpuViewRepaint100Rows", "CPU view: repaint of 100 rows", 1e-3},
+      {"BM_MemoryMapPicture", "Memory map picture", 0.3e-3},
+      {"BM_HexFindOver64K", "Memory viewer: Find over 64 KB", 5e-3},
+      {"BM_StartProfile40K", "Profiler: statement list of a 40 KB program", 5e-3},
+  };
+  // Profiling on against off: the better run of each, by thread time.
+  const talvoc::bench::RowsOf profiling = [](const talvoc::bench::TimesReporter& r) -> std::string {
+    auto it = r.Counters.find("BM_ProfilingOnAgainstOff/iterations:10");
+    if (it == r.Counters.end()) return {};
+    const auto& c = it->second;
+    char on[32], off[32], ratio[32];
+    std::snprintf(on, sizeof on, "%.1f MHz", c.at("on_MHz"));
+    std::snprintf(off, sizeof off, "%.1f MHz off", c.at("off_MHz"));
+    std::snprintf(ratio, sizeof ratio, "%.3f", c.at("on_over_off"));
+    return talvoc::bench::RowText("Profiler on against off, emulated speed of a BASIC loop", on, off, ratio,
+                                  "at least 0.95", c.at("on_over_off") >= 0.95);
+  };
+  return talvoc::bench::RunWithGoals(argc, argv, goals, profiling);
+}

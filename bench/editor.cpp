@@ -5,6 +5,8 @@
 // Target for both: well under 16 ms (one frame).
 #include <benchmark/benchmark.h>
 
+#include "table.h"
+
 #include <algorithm>
 #include <memory>
 #include <random>
@@ -168,4 +170,11 @@ BENCHMARK(BM_KeystrokeToRepaint40K)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using talvoc::bench::Goal;
+  const std::vector<Goal> goals = {
+      {"BM_RebuildAndLayout40K", "Listing editor: 40 KB listing rebuilt, laid out and drawn", 16e-3},
+      {"BM_KeystrokeToRepaint40K", "Listing editor: keystroke to repainted image, 40 KB program", 16e-3},
+  };
+  return talvoc::bench::RunWithGoals(argc, argv, goals);
+}

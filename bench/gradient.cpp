@@ -5,6 +5,8 @@
 // of the same kernel beside it.
 #include <benchmark/benchmark.h>
 
+#include "table.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -96,4 +98,14 @@ BENCHMARK_CAPTURE(BM_Preview, Rectangular45PatternCached, kRectangular, 45, fals
 BENCHMARK_CAPTURE(BM_Preview, Rectangular45PatternRebuilt, kRectangular, 45, true, 15)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DitherStevensonArce256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DitherStevensonArce256FloatPeer)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using talvoc::bench::Goal;
+  const std::vector<Goal> goals = {
+      {"BM_Preview/Linear", "Gradient: Linear preview, 128 x 128 dithered", 2e-3},
+      {"BM_Preview/Radial", "Gradient: Radial preview", 2e-3},
+      {"BM_Preview/Rectangular45PatternCached", "Gradient: Rectangular at 45 degrees, pattern cached", 10e-3},
+      {"BM_Preview/Rectangular45PatternRebuilt", "Gradient: Rectangular at 45 degrees, pattern rebuilt", 15e-3},
+      {"BM_DitherStevensonArce256", "Gradient: Stevenson-Arce dithering of 256 x 256", 2e-3, "BM_DitherStevensonArce256FloatPeer", "floating point"},
+  };
+  return talvoc::bench::RunWithGoals(argc, argv, goals);
+}

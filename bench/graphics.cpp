@@ -5,6 +5,8 @@
 // and saving a two-frame GIF (10 ms; the 8-bit BMP beside it).
 #include <benchmark/benchmark.h>
 
+#include "table.h"
+
 #include <deque>
 #include <filesystem>
 
@@ -122,4 +124,14 @@ BENCHMARK(BM_RoundPenStroke32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PackScreenBytesFullSelection)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveTwoFrameGif)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveBmpPeer)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using talvoc::bench::Goal;
+  const std::vector<Goal> goals = {
+      {"BM_FloodFillEmptyScreen", "Paint: flood fill of the empty screen", 1e-3, "BM_FloodFillQueuePeer", "breadth-first search"},
+      {"BM_FilledEllipseFullScreen", "Paint: full-screen filled ellipse", 0.5e-3},
+      {"BM_RoundPenStroke32", "Paint: 256-pixel stroke of a 32 x 32 round pen", 2e-3},
+      {"BM_PackScreenBytesFullSelection", "Paint: screen packed with a full-screen selection", 100e-6},
+      {"BM_SaveTwoFrameGif", "Paint: two-frame GIF saved", 10e-3, "BM_SaveBmpPeer", "8-bit BMP"},
+  };
+  return talvoc::bench::RunWithGoals(argc, argv, goals);
+}

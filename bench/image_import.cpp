@@ -6,7 +6,7 @@
 //
 // And the same picture opened with Floyd-Steinberg dithering onto the
 // Spectrum's colours against ImageMagick's convert doing a like reduction,
-// interleaved (see kHowTheWorkDiffers).
+// each a whole process, interleaved (see kHowTheWorkDiffers).
 #include <benchmark/benchmark.h>
 
 #include <jpeglib.h>
@@ -25,6 +25,7 @@
 #include "graphics/image_import.h"
 #include "graphics/picture_decode.h"
 #include "interleaved.h"
+#include "table.h"
 #include "platform/file_io.h"
 
 using namespace talvoc;
@@ -141,13 +142,11 @@ BENCHMARK(BM_CropDragStepOnTwelveMegapixels)->Unit(benchmark::kMillisecond);
 // --- Against ImageMagick's convert ------------------------------------------------------
 
 constexpr const char* kHowTheWorkDiffers =
-    "  ours: in this process, libjpeg decodes all 12 megapixels, a bilinear resample fits them to 256 x 192, "
-    "Floyd-Steinberg\n"
-    "  dithers onto the 15 Spectrum colours within the screen's 8 x 8 attribute cells (two colours a cell), and "
-    "the preview\n"
-    "  views are drawn; convert: a process of its own (its start included), full-size decode, its default "
-    "resize filter\n"
-    "  to 256 x 192, Floyd-Steinberg remap onto the same 15 colours with no attribute cells, written as PPM.\n";
+    "  both whole processes, their starts included: ours (picture_reader) decodes all 12 megapixels with libjpeg,\n"
+    "  fits them to 256 x 192 bilinearly and dithers them with Floyd-Steinberg onto the 15 Spectrum colours within\n"
+    "  the screen's 8 x 8 attribute cells (two colours a cell), as the importer window opens a picture; convert\n"
+    "  decodes in full, resizes with its default filter to 256 x 192 and remaps with Floyd-Steinberg onto the same\n"
+    "  15 colours with no attribute cells, written as PPM.\n";
 
 std::string convertSummary;
 bool convertFailed = false;
@@ -173,24 +172,17 @@ void BM_FloydSteinbergOpenAgainstConvert(benchmark::State& s) {
   }
   const std::string out = (dir / "out.ppm").string();
   const std::string& jpeg = BigJpeg();
+  // The opening process is a program of its own beside this one.
+  const std::string reader = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "picture_reader").string();
   std::vector<double> ours, peer, peerStart;
   for (auto _ : s) {
     for (int round = 0; round < 7; ++round) {
-      FileUi ui;
-      ImageImporter im;
-      im.Dither = 9;  // Floyd-Steinberg
-      im.Bilinear = true;
-      im.AllowBright = true;
-      auto t0 = std::chrono::steady_clock::now();
-      const bool opened = im.OpenPicture(ui, jpeg);
-      ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-      if (!opened || im.SourceImage.Width() != 4000 ||
-          std::count(im.Result.PixelIndex.begin(), im.Result.PixelIndex.end(), 0) == 49152)
-        convertFailed = true;
+      bool ok = false;
+      ours.push_back(RunProcess({reader, jpeg}, &ok));
+      if (!ok) convertFailed = true;
 
       std::error_code ec;
       std::filesystem::remove(out, ec);
-      bool ok = false;
       peer.push_back(RunProcess({convert, jpeg, "-resize", "256x192", "-dither", "FloydSteinberg", "-remap", palette,
                                  "ppm:" + out},
                                 &ok));
@@ -206,10 +198,13 @@ void BM_FloydSteinbergOpenAgainstConvert(benchmark::State& s) {
   const double o = Median(ours), p = Median(peer), ps = Median(peerStart);
   char line[400];
   std::snprintf(line, sizeof line,
-                "12-megapixel JPEG to a Floyd-Steinberg Spectrum screen, median of %zu interleaved runs: ours %.0f ms, "
-                "convert %.0f ms (of which about %.0f ms its start alone), ours/convert %.2f\n",
+                "12-megapixel JPEG to a Floyd-Steinberg Spectrum screen, whole processes, median of %zu interleaved "
+                "runs: ours %.0f ms, convert %.0f ms (of which about %.0f ms its start alone), ours/convert %.2f\n",
                 ours.size(), o * 1e3, p * 1e3, ps * 1e3, p > 0 ? o / p : 0);
-  convertSummary = std::string(line) + kHowTheWorkDiffers;
+  convertSummary = std::string(line) + kHowTheWorkDiffers +
+                   talvoc::bench::RowText("12 MP JPEG to a Floyd-Steinberg screen, whole process against whole process",
+                                          talvoc::bench::TimeText(o), talvoc::bench::TimeText(p) + " convert",
+                                          talvoc::bench::RatioText(o, p), "at most 1", o <= p);
   s.counters["ours_ms"] = o * 1e3;
   s.counters["convert_ms"] = p * 1e3;
   if (convertFailed) s.SkipWithError("a conversion did not give a picture (is ImageMagick installed?)");
@@ -219,5 +214,13 @@ BENCHMARK(BM_FloydSteinbergOpenAgainstConvert)->Iterations(1)->Unit(benchmark::k
 }  // namespace
 
 int main(int argc, char** argv) {
-  return talvoc::bench::RunWithSummary(argc, argv, convertSummary, convertFailed);
+  using talvoc::bench::Goal;
+  std::vector<Goal> goals;
+  for (int method = 0; method < kDitherMethods; ++method)
+    goals.push_back({"BM_SliderStep/" + std::to_string(method),
+                     std::string("Importer: one slider step, ") + kDitherNames[method], 5e-3});
+  goals.push_back({"BM_OpenTwelveMegapixelJpeg", "Importer: 12 MP JPEG opened to its first preview", 400e-3,
+                   "BM_DecodeTwelveMegapixelJpegPeer", "libjpeg decoding alone"});
+  goals.push_back({"BM_CropDragStepOnTwelveMegapixels", "Importer: one crop-drag preview step on 12 MP", 25e-3});
+  return talvoc::bench::RunWithGoals(argc, argv, goals, {}, &convertSummary, &convertFailed);
 }

@@ -3,11 +3,13 @@
 // read, parse, header and data handed to the ROM; program taken from memory,
 // built and written), without the ROM's own LOAD and SAVE code.
 //
-// And reading a 40 KB .bas text into the program as a whole process (start,
-// read, parse, tokenise, place in memory, exit: bas_reader) against zmakebas
-// turning the same text into a tape, whole process against whole process,
-// interleaved; the program bytes the reader placed must equal those of
-// zmakebas's tape, or the bench fails.
+// And a 40 KB .bas text against zmakebas turning the same text into a
+// tape, whole process against whole process, interleaved, two ways: the
+// parser alone (start, read, parse, tokenise, place in memory, exit:
+// bas_reader, no ROM), whose program bytes must equal those of zmakebas's
+// tape, or the bench fails; and the program's own path (talvoc FILE
+// -dumptxt: the program starts, boots a machine, LOADs the file through the
+// ROM and writes its listing), whose listing must have every line.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -37,6 +39,7 @@
 #include "files/transfer.h"
 #include "platform/file_io.h"
 #include "interleaved.h"
+#include "table.h"
 #include "tape_trap_driver.h"
 
 
@@ -186,16 +189,25 @@ void BM_BasTextWholeProcessAgainstZmakebas(benchmark::State& s) {
   const std::string bas = (dir / "p.bas").string();
   const std::string tap = (dir / "p.tap").string();
   platform::WriteFileAtomic(bas, text);
-  // The reading process is a program of its own beside this one.
-  const std::string reader = (fs::read_symlink("/proc/self/exe").parent_path() / "bas_reader").string();
-  std::vector<double> ours, peer;
+  // The reading process is a program of its own beside this one; the
+  // program is the one the build made.
+  const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+  const std::string reader = (bin / "bas_reader").string();
+  const std::string program = (bin.parent_path() / "talvoc").string();
+  const fs::path listing = dir / "p.bas_BASIC.txt";
+  std::vector<double> ours, own, peer;
   for (auto _ : s) {
     for (int round = 0; round < 15; ++round) {
       bool ok = false;
       ours.push_back(RunProcess({reader, bas}, &ok));
       if (!ok) basFailed = true;
-      peer.push_back(RunProcess({"/usr/bin/zmakebas", "-o", tap, bas}, &ok));
       std::error_code ec;
+      fs::remove(listing, ec);
+      own.push_back(RunProcess({program, bas, "-dumptxt"}, &ok));
+      const auto dumped = platform::ReadWholeFile(listing);
+      if (!ok || !dumped || std::count(dumped->begin(), dumped->end(), '\n') != std::count(text.begin(), text.end(), '\n'))
+        basFailed = true;
+      peer.push_back(RunProcess({"/usr/bin/zmakebas", "-o", tap, bas}, &ok));
       if (!ok || fs::file_size(tap, ec) < 30000) basFailed = true;
     }
   }
@@ -205,24 +217,31 @@ void BM_BasTextWholeProcessAgainstZmakebas(benchmark::State& s) {
   const std::string area = (dir / "p.prog").string();
   bool ok = false;
   RunProcess({reader, bas, area}, &ok);
-  const auto program = platform::ReadWholeFile(area);
+  const auto placed = platform::ReadWholeFile(area);
   const auto tape = platform::ReadWholeFile(tap);
   std::vector<uint8_t> expected;
   if (tape && tape->size() > 21 + 4) expected.assign(tape->begin() + 21 + 3, tape->end() - 1);
-  const bool same = ok && program && !expected.empty() && *program == expected;
+  const bool same = ok && placed && !expected.empty() && *placed == expected;
   if (!same) {
     basFailed = true;
     std::fprintf(stderr, "the program read from the .bas differs from zmakebas's: %zu bytes against %zu\n",
-                 program ? program->size() : 0, expected.size());
+                 placed ? placed->size() : 0, expected.size());
   }
-  const double o = Median(ours), p = Median(peer);
-  char line[320];
+  const double o = Median(ours), w = Median(own), p = Median(peer);
+  char line[480];
   std::snprintf(line, sizeof line,
-                "40 KB .bas, whole process, median of %zu interleaved runs: ours %.2f ms, zmakebas %.2f ms, "
-                "ours/zmakebas %.2f (target: at most 1: %s); program bytes %s zmakebas's\n",
-                ours.size(), o * 1e3, p * 1e3, p > 0 ? o / p : 0, o <= p ? "met" : "NOT MET",
+                "40 KB .bas, whole processes, median of %zu interleaved runs: the parser alone (bas_reader) %.2f ms, "
+                "the program's own path (talvoc FILE -dumptxt) %.2f ms, zmakebas %.2f ms; parser/zmakebas %.2f, "
+                "program/zmakebas %.2f; program bytes %s zmakebas's\n",
+                ours.size(), o * 1e3, w * 1e3, p * 1e3, p > 0 ? o / p : 0, p > 0 ? w / p : 0,
                 same ? "equal to" : "DIFFERENT FROM");
   basSummary = line;
+  basSummary += bench::RowText("40 KB .bas read, the parser alone (bas_reader, no ROM), whole process",
+                               bench::TimeText(o), bench::TimeText(p) + " zmakebas", bench::RatioText(o, p),
+                               "at most 1", o <= p);
+  basSummary += bench::RowText("40 KB .bas read through the program's own path (talvoc FILE -dumptxt)",
+                               bench::TimeText(w), bench::TimeText(p) + " zmakebas", bench::RatioText(w, p),
+                               "at most 1", w <= p);
   s.counters["ours_ms"] = o * 1e3;
   s.counters["zmakebas_ms"] = p * 1e3;
   if (basFailed) s.SkipWithError("a process did not read or write the program");

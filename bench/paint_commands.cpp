@@ -6,6 +6,8 @@
 // a 120 Hz mouse.
 #include <benchmark/benchmark.h>
 
+#include "table.h"
+
 #include "files/file_ui.h"
 #include "files/transfer.h"
 #include "graphics/paint_tools.h"
@@ -105,4 +107,17 @@ BENCHMARK(BM_PushUndoOnePixel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PushUndoWholeImage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragStepWholeImage)->DenseRange(22, 27)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragStepSelection256x192)->DenseRange(22, 27)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using talvoc::bench::Goal;
+  std::vector<Goal> goals = {
+      {"BM_PushUndoOnePixel", "Paint: undo step after one pixel changed", 20e-6},
+      {"BM_PushUndoWholeImage", "Paint: undo step after the whole image changed", 200e-6},
+  };
+  for (int tool = 22; tool <= 27; ++tool) {
+    const std::string name = talvoc::graphics::PaintTools::ToolName(tool);
+    goals.push_back({"BM_DragStepWholeImage/" + std::to_string(tool), "Paint: " + name + " drag step, whole image", 2e-3});
+    goals.push_back({"BM_DragStepSelection256x192/" + std::to_string(tool),
+                     "Paint: " + name + " drag step, 256 x 192 selection", 4e-3});
+  }
+  return talvoc::bench::RunWithGoals(argc, argv, goals);
+}

@@ -4,6 +4,8 @@
 // the packing of the same image into a SCREEN$.
 #include <benchmark/benchmark.h>
 
+#include "table.h"
+
 #include "files/file_ui.h"
 #include "files/transfer.h"
 #include "graphics/paint_navigator.h"
@@ -59,4 +61,10 @@ void BM_PackScreenBytes(benchmark::State& s) {
 
 BENCHMARK(BM_RefreshNavigator)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PackScreenBytes)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using talvoc::bench::Goal;
+  const std::vector<Goal> goals = {
+      {"BM_RefreshNavigator", "Paint navigator: refresh with a floating selection", 1e-3, "BM_PackScreenBytes", "screen packing"},
+  };
+  return talvoc::bench::RunWithGoals(argc, argv, goals);
+}

@@ -6,6 +6,8 @@
 // included (4 ms); and a timer tick with FLASH cells and a selection (4 ms).
 #include <benchmark/benchmark.h>
 
+#include "table.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -119,4 +121,13 @@ BENCHMARK(BM_RenderVisibleZoom4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullRepaintAt400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MouseMoveWith16Pen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TimerTickFlashAndSelection)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using talvoc::bench::Goal;
+  const std::vector<Goal> goals = {
+      {"BM_RenderVisibleZoom4", "Paint view: visible part of 1024 x 768 at zoom 4, selection and grid", 3e-3},
+      {"BM_FullRepaintAt400", "Paint view: full repaint at 400 %, presented", 8e-3},
+      {"BM_MouseMoveWith16Pen", "Paint view: mouse move painting with a 16 x 16 pen", 4e-3},
+      {"BM_TimerTickFlashAndSelection", "Paint view: timer tick with FLASH cells and a selection", 4e-3},
+  };
+  return talvoc::bench::RunWithGoals(argc, argv, goals);
+}

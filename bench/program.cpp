@@ -1,61 +1,93 @@
-// The program's own fast mode against the headless machine, interleaved in
-// one run: the same BASIC program (REM fast, then a 200,000-pass FOR loop)
-// typed into the listing and RUN by the whole program (its windows on a
-// virtual X server with a window manager that the bench starts and ends
-// itself, the display window showing, its pump on the window thread, its
-// display thread), and entered and RUN on a headless machine driven frame by
-// frame. Each run ends when the ROM's editor takes over again; both are
-// reported as wall time, with their ratio. Every run must end with "0 OK"
-// and the loop variable at 200001, or the bench fails.
+// The whole program on a virtual X server with a window manager that the
+// bench starts and ends itself (its windows, its pump on the window thread,
+// its display thread), in rounds that interleave its measures:
+//   - fast mode against the headless machine: the same BASIC program (REM
+//     fast, then a 200,000-pass FOR loop) opened and run (Run > Run) by the
+//     whole program, the display window showing, and entered and RUN on
+//     a headless machine driven frame by frame; each run ends when the
+//     ROM's editor takes over again, and must end with "0 OK" and the loop
+//     variable at 200001;
+//   - Tools > Compiler on programs of 1,000 and 5,900 lines of "N PRINT a"
+//     (each statement left out and logged), from the command until the Log
+//     window shows the last line (goals: under 0.2 s and under 1 s);
+//   - File > Open of a 100,000-line .bas of 1.7 MB (lines above 9999 and
+//     past the memory, each logged), until the ROM's editor takes over and
+//     the Log window shows the last line (goal: under 2 s);
+//   - the image importer opening a 48-megapixel JPEG and cancelled: the
+//     process's resident memory after the window closed against before the
+//     picture was opened (goal: within 16 MiB).
 // Needs the ROM images (TALVOC_ROM_DIR) and the data archive the build makes.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "assembler/ui/asm_editor_window.h"
 #include "basic/spectrum_number.h"
 #include "basic/variables_area.h"
 #include "core/system_variables.h"
-#include "ide/rom_files.h"
-#include "emulation/headless.h"
 #include "core/ui/display_window.h"
+#include "debugger/ui/log_window.h"
+#include "emulation/headless.h"
 #include "files/settings.h"
 #include "files/ui/qt_file_ui.h"
+#include "graphics/ui/image_import_form.h"
+#include "graphics/ui/scr_paint_form.h"
+#include "ide/commands.h"
+#include "ide/rom_files.h"
 #include "ide/ui/forms.h"
 #include "ide/ui/listing_widget.h"
+#include "ide/ui/main_commands.h"
 #include "ide/ui/startup.h"
 #include "ide/ui/talvo_output.h"
 #include "interleaved.h"
+#include "platform/file_io.h"
+#include "table.h"
 #include "virtual_x.h"
 
 using namespace talvoc;
 using talvoc::bench::Median;
+using talvoc::bench::RowText;
+using talvoc::bench::TimeText;
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* kLines[] = {"10 REM fast", "20 FOR i=1 TO 200000: NEXT i"};
+constexpr int kRounds = 5;
 
-// Message boxes and file dialogs answered without showing them.
+// Message boxes answered without showing them; the file dialog gives the
+// file set for it.
 class QuietUi : public ui::QtFileUi {
  public:
+  std::string chosenFile;
   void ShowMessage(std::string_view, std::string_view, MessageIcon) override {}
   MessageResult Ask(std::string_view, std::string_view, MessageButtons, MessageIcon) override {
     return MessageResult::No;
   }
-  FileDialogAnswer ShowFileDialog(const FileDialogRequest&) override { return {}; }
+  FileDialogAnswer ShowFileDialog(const FileDialogRequest&) override {
+    if (chosenFile.empty()) return {};
+    return {true, {chosenFile}, 0};
+  }
 };
 
 template <typename Pred>
@@ -69,6 +101,18 @@ bool WaitFor(Pred pred, int ms) {
   return true;
 }
 
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// This process's resident memory, in MiB.
+double ResidentMiB() {
+  std::ifstream in("/proc/self/statm");
+  double pages = 0, resident = 0;
+  in >> pages >> resident;
+  return resident * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024 * 1024);
+}
+
 // The run ended as the program says: report "0 OK" and the loop's variable
 // past its limit.
 bool RanTheLoop(const Machine& m) {
@@ -78,6 +122,43 @@ bool RanTheLoop(const Machine& m) {
     if (v.kind == basic::VarKind::ForLoop && v.name == "i")
       return basic::SpectrumToFloat(std::string_view(reinterpret_cast<const char*>(area.data() + v.data), 5)) == 200001;
   return false;
+}
+
+// A .bas of count lines "N body", numbered from 1.
+std::string NumberedLines(int count, const char* body) {
+  std::string text;
+  for (int n = 1; n <= count; ++n) text += std::to_string(n) + " " + body + "\r\n";
+  return text;
+}
+
+// A width x height JPEG (quality 90) of gradients and detail in every channel.
+bool WriteJpeg(const fs::path& file, int w, int h) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr error{};
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  FILE* out = std::fopen(file.c_str(), "wb");
+  if (!out) return false;
+  jpeg_stdio_dest(&info, out);
+  info.image_width = static_cast<JDIMENSION>(w), info.image_height = static_cast<JDIMENSION>(h);
+  info.input_components = 3, info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+  while (info.next_scanline < info.image_height) {
+    const int y = static_cast<int>(info.next_scanline);
+    for (int x = 0; x < w; ++x) {
+      row[3 * x] = static_cast<uint8_t>(x * 255 / w);
+      row[3 * x + 1] = static_cast<uint8_t>((x ^ y) & 255);
+      row[3 * x + 2] = static_cast<uint8_t>(y * 255 / h);
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&info, &r, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return std::fclose(out) == 0;
 }
 
 // The whole program, started as a user starts it, in private folders.
@@ -105,9 +186,9 @@ class Program {
     // a user.
     if (forms_.Display && !forms_.Display->isVisible()) forms_.Display->show();
     settings_.Opt_Predictive = false;
-    // The report box of "0 OK" would wait for a click.
-    settings_.ErrorNotify[0] = false;
-    for (const char* line : kLines) EnterLine(line);
+    // A report box would wait for a click: the ROM prints the reports ("0 OK",
+    // the large .bas's "4 Out of memory").
+    settings_.ErrorNotify.fill(false);
     return true;
   }
 
@@ -118,31 +199,38 @@ class Program {
     fs::remove_all(dir_, ec);
   }
 
+  const fs::path& Folder() const { return dir_; }
+  ui::TTalvoOutput& Main() { return *forms_.Main; }
   Machine& M() { return forms_.Main->Emu().M(); }
+  QuietUi& Ui() { return ui_; }
   int FramesShown() const { return forms_.Display ? forms_.Display->Presented() : 0; }
 
-  // Types a program line into the listing and presses Enter: the listing
-  // editor stores it.
-  void EnterLine(const char* text) {
-    QTest::keyClicks(forms_.Main->Listing(), text);
-    QTest::keyClick(forms_.Main->Listing(), Qt::Key_Return);
+  // Run > Run; true once the program ran and the ROM's editor took over again.
+  bool Run() {
+    const int before = forms_.Main->EditorReturns;
+    forms_.Main->MenuItemClick(34, nullptr);
+    return WaitFor([&] { return forms_.Main->EditorReturns > before && !M().CPU.Running; }, 120000);
   }
 
-  // Types a direct command and presses Enter; true once the ROM ran it and
-  // its editor took over again.
-  bool Command(const char* text) {
+  // File > Open of a program file; true once the ROM's editor took over again.
+  bool Open(const fs::path& file) {
     const int before = forms_.Main->EditorReturns;
-    EnterLine(text);
-    QElapsedTimer t;
-    t.start();
-    qint64 last = -1000;
-    const bool ok = WaitFor([&] {
-      if (std::getenv("BENCH_TRACE") && t.elapsed() - last >= 1000 && (last = t.elapsed()) >= 0)
-        std::fprintf(stderr, "%lld ms: editor returns %d, running %d, fast %d, T %llu, PC %04X\n", (long long)t.elapsed(),
-                     forms_.Main->EditorReturns, M().CPU.Running, M().FastMode, (unsigned long long)M().TStatesRun, M().CPU.PC);
-      return forms_.Main->EditorReturns > before && !M().CPU.Running;
-    }, 120000);
-    return ok;
+    forms_.Main->OpenFile(file.string());
+    return WaitFor([&] { return forms_.Main->EditorReturns > before && !M().CPU.Running; }, 600000);
+  }
+
+  // The Log window, opened as its menu item opens it.
+  ui::TLogWindow* ShowLog() {
+    forms_.Main->Commands->Run(ide::Command::LogWindow, 0, nullptr);
+    auto* log = ui::TApplication::Instance().FindAs<ui::TLogWindow>(QStringLiteral("LogWindow"));
+    return log && WaitFor([&] { return log->isVisible(); }, 10000) ? log : nullptr;
+  }
+
+  // True once the Log window shows the log's last line.
+  bool LogShowsTheLastLine(ui::TLogWindow& window) {
+    const auto& lines = forms_.Main->Debugger().Log.Lines();
+    if (lines.empty()) return false;
+    return window.Memo()->document()->lastBlock().text() == QString::fromLatin1(lines.back());
   }
 
  private:
@@ -152,15 +240,16 @@ class Program {
   ui::StartForms forms_;
 };
 
-struct Run {
-  double seconds = 0;
-  uint64_t tstates = 0;
-};
-
 std::string summary;
 bool failed = false;
 
-void BM_FastModeProgramAgainstHeadless(benchmark::State& state) {
+// A result that is wrong: said, and the bench fails.
+void Fail(const std::string& why) {
+  std::fprintf(stderr, "%s\n", why.c_str());
+  failed = true;
+}
+
+void BM_WholeProgram(benchmark::State& state) {
   std::string why;
   auto zx = HeadlessSpectrum::Create(LoadRomImages(nullptr).value_or(RomImages{}), false, &why);
   if (!zx || !zx->BootToEditor()) {
@@ -175,58 +264,161 @@ void BM_FastModeProgramAgainstHeadless(benchmark::State& state) {
     failed = true;
     return;
   }
-  // Wall time of the same run, from the Enter of RUN to the editor taking
-  // over again. (T-states are no measure here: in fast mode a HALT turns
-  // through a whole slice's worth of them at once.)
-  std::vector<double> ours, peer;
+  // The files the rounds open.
+  const fs::path loop = program.Folder() / "loop.bas", small = program.Folder() / "p1000.bas",
+                 full = program.Folder() / "p5900.bas", big = program.Folder() / "big.bas",
+                 picture = program.Folder() / "48mp.jpg";
+  std::string loopText;
+  for (const char* line : kLines) loopText += std::string(line) + "\r\n";
+  const std::string bigText = NumberedLines(100000, "PRINT a;b");
+  if (!platform::WriteFileAtomic(loop, loopText) ||
+      !platform::WriteFileAtomic(small, NumberedLines(1000, "PRINT a")) ||
+      !platform::WriteFileAtomic(full, NumberedLines(5900, "PRINT a")) || !platform::WriteFileAtomic(big, bigText) ||
+      !WriteJpeg(picture, 8000, 6000)) {
+    state.SkipWithError("the bench's files could not be written");
+    failed = true;
+    return;
+  }
+
+  std::vector<double> fast, headless, compileSmall, compileFull, bigOpen, importOpen, memoryBefore, memoryAfter;
   const int shownBefore = program.FramesShown();
   for (auto _ : state) {
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < kRounds && !failed; ++round) {
+      // Fast mode, in the window and headless. (T-states are no measure
+      // here: in fast mode a HALT turns through a whole slice's worth of
+      // them at once.)
+      if (!program.Open(loop)) Fail("the loop program did not load");
       Machine& m = program.M();
-      // Each run starts from a cleared report and no loop variable.
       m.Memory[sysvar::ERR_NR] = 0;
       auto t0 = std::chrono::steady_clock::now();
-      if (!program.Command("RUN")) failed = true;
-      ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-
+      if (!program.Run()) Fail("Run did not end");
+      fast.push_back(Seconds(t0));
       Machine& h = zx->M();
       h.Memory[sysvar::ERR_NR] = 0;
       t0 = std::chrono::steady_clock::now();
-      if (!zx->RunDirectCommand("RUN", 10000000)) failed = true;
-      peer.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      if (!zx->RunDirectCommand("RUN", 10000000)) Fail("the headless RUN did not end");
+      headless.push_back(Seconds(t0));
       // Both ran the whole loop (RUN clears the variables first).
-      if (!RanTheLoop(m) || !RanTheLoop(h)) {
-        std::fprintf(stderr, "a run did not end with 0 OK and i = 200001 (program: %s, headless: %s)\n",
-                     RanTheLoop(m) ? "yes" : "no", RanTheLoop(h) ? "yes" : "no");
-        failed = true;
+      if (!RanTheLoop(m) || !RanTheLoop(h))
+        Fail(std::string("a run did not end with 0 OK and i = 200001 (program: ") +
+                        (RanTheLoop(m) ? "yes" : "no") + ", headless: " + (RanTheLoop(h) ? "yes" : "no") + ")");
+
+      // The Log window is open while the compiler and the .bas log their
+      // lines; it closes again, with the assembler, before the next round's
+      // fast mode.
+      ui::TLogWindow* logWindow = program.ShowLog();
+      auto* assembler = ui::TApplication::Instance().FindAs<ui::TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
+      if (!logWindow || !assembler) {
+        Fail("the Log window or the assembler did not open");
+        break;
       }
+
+      // The compiler, from the command until the Log window shows its last line.
+      for (const auto& [file, lines, times] :
+           {std::tuple{&small, 1000, &compileSmall}, std::tuple{&full, 5900, &compileFull}}) {
+        if (!program.Open(*file)) Fail("a program to compile did not load");
+        t0 = std::chrono::steady_clock::now();
+        program.Main().Commands->Run(ide::Command::Compiler, 0, nullptr);
+        if (!WaitFor([&] { return program.LogShowsTheLastLine(*logWindow); }, 600000))
+          Fail("the Log window did not show the compiler's lines");
+        times->push_back(Seconds(t0));
+        const std::string last = "Not compiled: " + std::to_string(lines) + ":1 PRINT";
+        const auto& log = program.Main().Debugger().Log.Lines();
+        if (log.empty() || !log.back().ends_with(last) || !assembler->Current())
+          Fail("the compiler did not leave out and log every statement (last: " +
+                          (log.empty() ? std::string() : log.back()) + ")");
+      }
+
+      // The large .bas, until the editor takes over and the Log window shows its last line.
+      const uint64_t logged = program.Main().Debugger().Log.Dropped() + program.Main().Debugger().Log.Lines().size();
+      t0 = std::chrono::steady_clock::now();
+      if (!program.Open(big)) Fail("the large .bas did not end its LOAD");
+      if (!WaitFor([&] { return program.LogShowsTheLastLine(*logWindow); }, 600000))
+        Fail("the Log window did not show the .bas lines");
+      bigOpen.push_back(Seconds(t0));
+      const auto& log = program.Main().Debugger().Log;
+      if (log.Dropped() + log.Lines().size() - logged < 90000)
+        Fail("the large .bas did not log its lines (" + std::to_string(log.Dropped() + log.Lines().size() - logged) + ")");
+
+      logWindow->close();
+      assembler->close();
+
+      // The importer: opened from the paint window on the 48-megapixel
+      // picture and cancelled; the paint window closes after it.
+      double after = 0, opened = 0;
+      bool shown = false;
+      program.Main().Commands->Run(ide::Command::ImageEditor, 0, nullptr);
+      auto* paint = ui::TApplication::Instance().FindAs<ui::TScrPaintForm>(QStringLiteral("ScrPaintForm"));
+      auto* importer = ui::TApplication::Instance().FindAs<ui::TBMPImportForm>(QStringLiteral("BMPImportForm"));
+      if (!paint || !importer || !WaitFor([&] { return paint->isVisible(); }, 10000)) {
+        Fail("the paint window did not open");
+        break;
+      }
+      const double before = ResidentMiB();
+      QTimer::singleShot(0, importer, [&] {
+        shown = importer->isVisible();
+        program.Ui().chosenFile = picture.string();
+        auto* open = importer->findChild<QPushButton*>(QStringLiteral("Button1"));
+        const auto t = std::chrono::steady_clock::now();
+        QTest::mouseClick(open, Qt::LeftButton);
+        opened = Seconds(t);
+        program.Ui().chosenFile.clear();
+        if (importer->Importer.SourceImage.Width() != 8000) Fail("the importer did not open the picture");
+        QTest::mouseClick(importer->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
+      });
+      paint->MenuItemClick(5, nullptr);
+      QCoreApplication::processEvents();
+      after = ResidentMiB();
+      if (!shown || importer->isVisible()) Fail("the import window did not show and close");
+      paint->close();
+      importOpen.push_back(opened);
+      memoryBefore.push_back(before);
+      memoryAfter.push_back(after);
     }
   }
-  // The window showed the screen while the program ran.
-  const double shown = static_cast<double>(program.FramesShown() - shownBefore) / std::max<size_t>(ours.size(), 1);
-  if (shown < 1) {
-    std::fprintf(stderr, "the display window showed no frame while the program ran\n");
-    failed = true;
+  // The window showed the screen while the programs ran.
+  const double frames = static_cast<double>(program.FramesShown() - shownBefore) / std::max<size_t>(fast.size(), 1);
+  if (frames < 1) Fail("the display window showed no frame while the program ran");
+  if (failed) {
+    state.SkipWithError("a run did not give the right result");
+    return;
   }
-  const double o = Median(ours), p = Median(peer);
-  char line[400];
+  const double o = Median(fast), p = Median(headless);
+  const double cs = Median(compileSmall), cf = Median(compileFull), bo = Median(bigOpen), io = Median(importOpen);
+  const double mb = Median(memoryBefore), ma = Median(memoryAfter);
+  // The worst round: a window that keeps its picture shows in the round
+  // that first opened it (the later ones start with it already held).
+  double g = memoryAfter[0] - memoryBefore[0];
+  for (size_t i = 1; i < memoryBefore.size(); ++i) g = std::max(g, memoryAfter[i] - memoryBefore[i]);
+  char line[1000];
   std::snprintf(line, sizeof line,
-                "Fast mode, REM fast + 200,000-pass FOR loop, in the window on Xvfb + openbox, median of %zu "
-                "interleaved runs: program %.0f ms, headless %.0f ms, program/headless %.3f (target: at most 1.05: "
-                "%s); each ended 0 OK with i = 200001; the display window showed %.0f frames a run\n",
-                ours.size(), o * 1e3, p * 1e3, p > 0 ? o / p : 0, o <= 1.05 * p ? "met" : "NOT MET", shown);
+                "The whole program in its windows on Xvfb + openbox, medians of %d interleaved rounds:\n"
+                "  fast mode, REM fast + 200,000-pass FOR loop: program %.0f ms, headless %.0f ms, "
+                "program/headless %.3f; each ended 0 OK with i = 200001; the display window showed %.0f frames a run\n"
+                "  Tools > Compiler until the Log window shows the last line: 1,000 lines %.0f ms, 5,900 lines %.0f ms\n"
+                "  File > Open of a 100,000-line .bas (%zu bytes), the Log window open: %.0f ms\n"
+                "  importer, a 48-megapixel JPEG opened in the window %.0f ms; resident memory before the open "
+                "%.1f MiB, after Cancel %.1f MiB (medians; the most it grew in a round %+.1f MiB)\n",
+                kRounds, o * 1e3, p * 1e3, p > 0 ? o / p : 0, frames, cs * 1e3, cf * 1e3, bigText.size(), bo * 1e3,
+                io * 1e3, mb, ma, g);
   summary = line;
-  std::snprintf(line, sizeof line,
-                "| Fast mode in the window (REM fast, 200,000-pass FOR loop) | %.0f ms | %.0f ms headless | %.3f | "
-                "at most 1.05: %s |\n",
-                o * 1e3, p * 1e3, p > 0 ? o / p : 0, o <= 1.05 * p ? "met" : "NOT MET");
-  summary += line;
+  char figure[64];
+  std::snprintf(figure, sizeof figure, "%+.1f MiB", g);
+  summary += RowText("Fast mode in the window (REM fast, 200,000-pass FOR loop)", TimeText(o),
+                     TimeText(p) + " headless", bench::RatioText(o, p), "at most 1.05", o <= 1.05 * p);
+  summary += RowText("Tools > Compiler, 1,000 lines, until the Log window shows them", TimeText(cs), "-", "-",
+                     "under 200 ms", cs < 0.2);
+  summary += RowText("Tools > Compiler, 5,900 lines, until the Log window shows them", TimeText(cf), "-", "-",
+                     "under 1 s", cf < 1);
+  summary += RowText("File > Open of a 100,000-line .bas, its lines logged and shown", TimeText(bo), "-", "-",
+                     "under 2 s", bo < 2);
+  summary += RowText("Importer: resident memory after Cancel of a 48 MP picture, against before its open (worst round)", figure,
+                     "-", "-", "within 16 MiB", g <= 16);
   state.counters["program_ms"] = o * 1e3;
-  state.counters["headless_ms"] = p * 1e3;
-  state.counters["ratio"] = p > 0 ? o / p : 0;
-  if (failed) state.SkipWithError("a run did not end as the ROM's editor");
+  state.counters["compile_5900_ms"] = cf * 1e3;
+  state.counters["bas_100000_ms"] = bo * 1e3;
 }
-BENCHMARK(BM_FastModeProgramAgainstHeadless)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeProgram)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -3,7 +3,8 @@
 // window manager that the bench starts and ends itself:
 //   - start: from the start of the process to its main window mapped;
 //   - idle CPU: processor time of all its threads over 5 s while it sits
-//     idle in the editor (nothing running), from 3 s after the window came;
+//     idle in the editor (nothing running), from 3 s after the window came,
+//     without a sound device and with one (SDL's dummy driver);
 //   - memory: resident set (and proportional set) after those 5 s.
 // The program starts with its settings present (a first start, closed
 // through its window, writes them), in private folders. Program and peer
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "interleaved.h"
+#include "table.h"
 #include "virtual_x.h"
 
 namespace {
@@ -239,36 +241,53 @@ void BM_StartIdleMemoryAgainstPlainQtWindow(benchmark::State& state) {
   const std::string program = (bin.parent_path() / "talvoc").string();
   const std::string peer = (bin / "peer_window").string();
   const fs::path home = fs::temp_directory_path() / ("talvoc_bench_start_" + std::to_string(::getpid()));
-  fs::create_directories(home / "runtime");
-  fs::permissions(home / "runtime", fs::perms::owner_all);
-  const std::vector<std::string> env = {
-      "DISPLAY=" + x.Name(),           "QT_QPA_PLATFORM=xcb",
-      "HOME=" + home.string(),         "XDG_CONFIG_HOME=" + (home / "config").string(),
-      "XDG_DATA_HOME=" + (home / "data").string(), "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
-      "XDG_CACHE_HOME=" + (home / "cache").string()};
+  // Two sets of private folders: the program without a sound device (SDL
+  // given a driver it does not have, as on a machine without sound) and
+  // with one (SDL's dummy driver, which plays in real time without
+  // hardware); the peer uses the first.
+  auto environment = [&](const std::string& name, const std::string& driver) {
+    const fs::path folder = home / name;
+    fs::create_directories(folder / "runtime");
+    fs::permissions(folder / "runtime", fs::perms::owner_all);
+    return std::vector<std::string>{
+        "DISPLAY=" + x.Name(),
+        "QT_QPA_PLATFORM=xcb",
+        "HOME=" + folder.string(),
+        "XDG_CONFIG_HOME=" + (folder / "config").string(),
+        "XDG_DATA_HOME=" + (folder / "data").string(),
+        "XDG_RUNTIME_DIR=" + (folder / "runtime").string(),
+        "XDG_CACHE_HOME=" + (folder / "cache").string(),
+        "SDL_AUDIODRIVER=" + driver};
+  };
+  const std::vector<std::string> quiet = environment("quiet", "none"), sound = environment("sound", "dummy");
 
-  std::vector<double> start[2], idle[2], rss[2], pss[2];
+  // Program without sound, peer, program with sound.
+  std::vector<double> start[2], idle[3], rss[2], pss[2];
   for (auto _ : state) {
     // The first start writes the settings the measured starts find.
-    Sample first = RunOnce(watch, {program}, env, "TalvoC", Then::AnswerAndClose);
-    if (!first.error.empty() || !fs::exists(home / "config")) {
-      state.SkipWithError(("first start: " + (first.error.empty() ? "no settings written" : first.error)).c_str());
-      failed = true;
-      break;
+    for (const auto& [env, name] : {std::pair{&quiet, "quiet"}, std::pair{&sound, "sound"}}) {
+      Sample first = RunOnce(watch, {program}, *env, "TalvoC", Then::AnswerAndClose);
+      if (!first.error.empty() || !fs::exists(home / name / "config")) {
+        state.SkipWithError(("first start: " + (first.error.empty() ? "no settings written" : first.error)).c_str());
+        failed = true;
+        break;
+      }
     }
     for (int round = 0; round < kRounds + kStartRounds && !failed; ++round) {
       const Then then = round < kRounds ? Then::MeasureIdle : Then::Close;
-      for (int which = 0; which < 2; ++which) {
-        const Sample s = which == 0 ? RunOnce(watch, {program}, env, "TalvoC", then)
-                                    : RunOnce(watch, {peer}, env, "Plain Qt window", then);
+      for (int which = 0; which < (then == Then::MeasureIdle ? 3 : 2); ++which) {
+        const Sample s = which == 0   ? RunOnce(watch, {program}, quiet, "TalvoC", then)
+                         : which == 1 ? RunOnce(watch, {peer}, quiet, "Plain Qt window", then)
+                                      : RunOnce(watch, {program}, sound, "TalvoC", then);
         if (!s.error.empty()) {
           state.SkipWithError(s.error.c_str());
           failed = true;
           break;
         }
-        start[which].push_back(s.startMs);
+        if (which < 2) start[which].push_back(s.startMs);
         if (then != Then::MeasureIdle) continue;
         idle[which].push_back(s.idleMsPerS);
+        if (which == 2) continue;
         rss[which].push_back(s.rssMiB);
         pss[which].push_back(s.pssMiB);
       }
@@ -278,32 +297,47 @@ void BM_StartIdleMemoryAgainstPlainQtWindow(benchmark::State& state) {
   fs::remove_all(home, ec);
   if (failed) return;
   const double so = Median(start[0]), sp = Median(start[1]);
-  const double io = Median(idle[0]), ip = Median(idle[1]);
+  const double io = Median(idle[0]), ip = Median(idle[1]), is = Median(idle[2]);
   const double ro = Median(rss[0]), rp = Median(rss[1]);
   const double po = Median(pss[0]), pp = Median(pss[1]);
-  char text[1200];
+  char text[1400];
   std::snprintf(text, sizeof text,
                 "Program against a plain Qt 6 main window with a label, Xvfb + openbox, settings present, "
                 "medians of interleaved runs (start-up %d each, idle and memory %d):\n"
-                "  Idle CPU in the editor (%.0f s, from %.0f s after mapping): program %.2f ms/s, peer %.2f ms/s "
-                "(target: under 3 ms/s: %s)\n"
+                "  Idle CPU in the editor (%.0f s, from %.0f s after mapping): program without a sound device "
+                "%.2f ms/s, with one (SDL's dummy driver) %.2f ms/s, peer %.2f ms/s (target: under 3 ms/s: %s, %s)\n"
                 "  Start to the main window mapped: program %.0f ms, peer %.0f ms, program/peer %.2f "
                 "(target: at most 1.3: %s)\n"
                 "  Memory after %.0f s idle: program RSS %.1f MiB (PSS %.1f), peer RSS %.1f MiB (PSS %.1f), "
                 "RSS program/peer %.2f (target: at most 1.6: %s)\n",
-                kRounds + kStartRounds, kRounds, kIdleSeconds, kSettleSeconds, io, ip, io < 3 ? "met" : "NOT MET", so, sp, sp > 0 ? so / sp : 0,
-                so <= 1.3 * sp ? "met" : "NOT MET", kIdleSeconds, ro, po, rp, pp, rp > 0 ? ro / rp : 0,
-                ro <= 1.6 * rp ? "met" : "NOT MET");
+                kRounds + kStartRounds, kRounds, kIdleSeconds, kSettleSeconds, io, is, ip, io < 3 ? "met" : "NOT MET",
+                is < 3 ? "met" : "NOT MET", so, sp, sp > 0 ? so / sp : 0, so <= 1.3 * sp ? "met" : "NOT MET",
+                kIdleSeconds, ro, po, rp, pp, rp > 0 ? ro / rp : 0, ro <= 1.6 * rp ? "met" : "NOT MET");
   summary = text;
-  std::snprintf(text, sizeof text,
-                "| CPU while idle in the editor | %.2f ms/s | %.2f ms/s | - | under 3 ms/s: %s |\n"
-                "| Start to the main window mapped | %.0f ms | %.0f ms | %.2f | at most 1.3: %s |\n"
-                "| Memory after %.0f s idle (RSS) | %.1f MiB | %.1f MiB | %.2f | at most 1.6: %s |\n",
-                io, ip, io < 3 ? "met" : "NOT MET", so, sp, sp > 0 ? so / sp : 0, so <= 1.3 * sp ? "met" : "NOT MET",
-                kIdleSeconds, ro, rp, rp > 0 ? ro / rp : 0, ro <= 1.6 * rp ? "met" : "NOT MET");
-  summary += text;
+  using talvoc::bench::RatioText;
+  using talvoc::bench::RowText;
+  auto msPerS = [](double v) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.2f ms/s", v);
+    return std::string(t);
+  };
+  auto mib = [](double v) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.1f MiB", v);
+    return std::string(t);
+  };
+  summary += RowText("CPU while idle in the editor, no sound device", msPerS(io), msPerS(ip), "-", "under 3 ms/s",
+                     io < 3);
+  summary += RowText("CPU while idle in the editor, with a sound device (SDL's dummy driver)", msPerS(is),
+                     msPerS(ip), "-", "under 3 ms/s", is < 3);
+  summary += RowText("Start to the main window mapped", talvoc::bench::TimeText(so / 1e3),
+                     talvoc::bench::TimeText(sp / 1e3), RatioText(so, sp), "at most 1.3", so <= 1.3 * sp);
+  char measure[64];
+  std::snprintf(measure, sizeof measure, "Memory after %.0f s idle (RSS)", kIdleSeconds);
+  summary += RowText(measure, mib(ro), mib(rp), RatioText(ro, rp), "at most 1.6", ro <= 1.6 * rp);
   state.counters["start_ratio"] = sp > 0 ? so / sp : 0;
   state.counters["idle_ms_per_s"] = io;
+  state.counters["idle_sound_ms_per_s"] = is;
   state.counters["rss_ratio"] = rp > 0 ? ro / rp : 0;
 }
 BENCHMARK(BM_StartIdleMemoryAgainstPlainQtWindow)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -4,6 +4,8 @@
 // 150 ms, and one ruler drawn under 1 ms.
 #include <benchmark/benchmark.h>
 
+#include "table.h"
+
 #include <chrono>
 #include <filesystem>
 
@@ -17,11 +19,12 @@ using namespace talvoc;
 
 namespace {
 
-// Fails the benchmark when the mean time per iteration passes the budget.
+// The mean time of the timed part per iteration, beside its budget (the
+// table's row says whether it was kept).
 void CheckBudget(benchmark::State& s, std::chrono::steady_clock::duration total, double budgetMs) {
   const double ms = std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(s.iterations());
   s.counters["ms"] = ms;
-  if (ms > budgetMs) s.SkipWithError(("over budget: " + std::to_string(ms) + " ms").c_str());
+  s.counters["budget_ms"] = budgetMs;
 }
 
 TapeList BigTape() {
@@ -90,4 +93,12 @@ BENCHMARK(BM_TapeListTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GatherFonts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawRuler)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using talvoc::bench::Goal;
+  const std::vector<Goal> goals = {
+      {"BM_TapeListTexts", "Tape builder: texts of a 2,000-entry tape", 20e-3},
+      {"BM_GatherFonts", "Font folder walk over 2,000 files in 100 folders", 150e-3},
+      {"BM_DrawRuler", "Memory ruler drawn", 1e-3},
+  };
+  return talvoc::bench::RunWithGoals(argc, argv, goals);
+}

@@ -6,6 +6,8 @@
 // (100 ms).
 #include <benchmark/benchmark.h>
 
+#include "table.h"
+
 #include <random>
 
 #include "graphics/udg_animation.h"
@@ -98,4 +100,13 @@ BENCHMARK(BM_UdgRenderEditorFillPeer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UdgRenderStrip256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UdgRenderFrames1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UdgGifExport100)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using talvoc::bench::Goal;
+  const std::vector<Goal> goals = {
+      {"BM_UdgRenderEditor", "UDG editor: editing image of 4 x 4 graphics with both previews", 3e-3, "BM_UdgRenderEditorFillPeer", "plain fill"},
+      {"BM_UdgRenderStrip256", "UDG editor: strip of 256 graphics", 5e-3},
+      {"BM_UdgRenderFrames1000", "UDG editor: film strip of 1000 frames", 5e-3},
+      {"BM_UdgGifExport100", "UDG editor: GIF of 100 frames of 24 x 24", 100e-3},
+  };
+  return talvoc::bench::RunWithGoals(argc, argv, goals);
+}

@@ -11,6 +11,7 @@
 #include "graphics/draw_ex.h"
 #include "graphics/picture_decode.h"
 #include "graphics/scr_paint.h"
+#include "platform/file_io.h"
 
 namespace talvoc::graphics {
 
@@ -80,10 +81,35 @@ bool ImageImporter::OpenPicture(FileUi& ui, const std::string& fileName) {
         return false;
       }
       SourceImage = std::move(picture);
+      pictureFile_ = fileName;
     }
+  } else {
+    pictureFile_.clear();
   }
   if (SourceImage.Width() == 0) return false;
+  pictureWidth_ = SourceImage.Width(), pictureHeight_ = SourceImage.Height();
   FinishOpen();
+  return true;
+}
+
+void ImageImporter::Release() {
+  if (pictureFile_.empty() || SourceImage.Empty()) return;
+  SourceImage = TFastDIB();
+  SourceImage.SetSize(0, 0, 32);
+}
+
+bool ImageImporter::ReadAgain() {
+  const std::string ext = LowerExtension(pictureFile_);
+  const auto file = platform::ReadWholeFile(pictureFile_, kMaxPictureFileBytes);
+  TFastDIB picture;
+  std::string error;
+  if (!file || !DecodePicture(*file, ext, picture, error) || picture.Width() == 0) return false;
+  SourceImage = std::move(picture);
+  // A file changed meanwhile is taken as newly opened.
+  if (SourceImage.Width() != pictureWidth_ || SourceImage.Height() != pictureHeight_) {
+    pictureWidth_ = SourceImage.Width(), pictureHeight_ = SourceImage.Height();
+    FinishOpen();
+  }
   return true;
 }
 
@@ -212,6 +238,10 @@ bool ImageImporter::Show(uint32_t menuColour) {
   }
   AdjustedImage.SetSize(kScrWidth, kScrHeight, 32);
   DrawBackgroundSwatch(menuColour);
+  if (ImageLoaded && SourceImage.Empty() && !pictureFile_.empty() && !ReadAgain()) {
+    ImageLoaded = ScaledReady = false;
+    pictureFile_.clear();
+  }
   if (ImageLoaded) ScaleSource(true);
   const bool wasTicked = MakeSelection;
   MakeSelection = false;

@@ -181,8 +181,13 @@ class ImageImporter {
 
   // Showing the window (menuColour: the swatch's background); unticks Make
   // selection, which returns true when it was ticked (the window then runs
-  // MakeSelectionChanged).
+  // MakeSelectionChanged). A picture given back at the last closing is
+  // read again from its file (quietly: a file gone leaves no picture).
   bool Show(uint32_t menuColour);
+  // The window closed: the picture read from a file is given back, whatever
+  // its size, and only its file name, crop and placement are kept. A pasted
+  // picture, which has no file, stays.
+  void Release();
   void DrawBackgroundSwatch(uint32_t menuColour);
 
   // Control events. Mouse positions are view points (control point - 2).
@@ -215,10 +220,13 @@ class ImageImporter {
 
  private:
   void FinishOpen();
+  bool ReadAgain();
   void DrawCropOutline();
   uint32_t InverseBackground() const;
   ConvertOptions Options() const;
   uint32_t seed_ = 21;
+  std::string pictureFile_;  // the file the picture came from (none when pasted)
+  int pictureWidth_ = 0, pictureHeight_ = 0;
 };
 
 }  // namespace talvoc::graphics

@@ -75,6 +75,7 @@ void Emulation::CloseEmulation() {
   WriteLog("Close Emulation");
   worker_.Stop();
   Snd().CloseSound();
+  FlushLog();
 }
 
 void Emulation::SubmitFrame(bool force) {
@@ -157,6 +158,8 @@ void Emulation::SetRunning(Machine& m, bool running) {
     if (worker_.Started()) worker_.Resume();
   } else {
     snd.StopPlaying();
+    // What the run logged is in the file once it stops (by a report too).
+    FlushLog();
     m.CPU.Running = 0;
     host_.SetRaiseRequest(false);
     if (worker_.Started()) {

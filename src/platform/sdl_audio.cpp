@@ -25,6 +25,7 @@ struct SdlLibrary {
   decltype(&::SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
   decltype(&::SDL_QueueAudio) QueueAudio = nullptr;
   decltype(&::SDL_ClearQueuedAudio) ClearQueuedAudio = nullptr;
+  decltype(&::SDL_GetQueuedAudioSize) GetQueuedAudioSize = nullptr;
   bool loaded = false;
 };
 
@@ -44,7 +45,8 @@ const SdlLibrary& Sdl() {
                Bind(lib, "SDL_OpenAudioDevice", s.OpenAudioDevice) &&
                Bind(lib, "SDL_CloseAudioDevice", s.CloseAudioDevice) &&
                Bind(lib, "SDL_PauseAudioDevice", s.PauseAudioDevice) && Bind(lib, "SDL_QueueAudio", s.QueueAudio) &&
-               Bind(lib, "SDL_ClearQueuedAudio", s.ClearQueuedAudio);
+               Bind(lib, "SDL_ClearQueuedAudio", s.ClearQueuedAudio) &&
+               Bind(lib, "SDL_GetQueuedAudioSize", s.GetQueuedAudioSize);
     return s;
   }();
   return sdl;
@@ -91,6 +93,42 @@ std::span<const uint8_t> WaveData(std::span<const uint8_t> wav) {
   return {};
 }
 
+// ---- Resting a quiet device ----------------------------------------------
+
+QuietDeviceRest::~QuietDeviceRest() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    ending_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void QuietDeviceRest::After(std::chrono::milliseconds delay) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    due_ = std::chrono::steady_clock::now() + delay;
+    if (!thread_.joinable()) {
+      thread_ = std::thread([this] {
+        std::unique_lock<std::mutex> hold(lock_);
+        while (!ending_) {
+          if (!due_) {
+            wake_.wait(hold);
+          } else if (wake_.wait_until(hold, *due_) == std::cv_status::timeout &&
+                     std::chrono::steady_clock::now() >= *due_) {
+            due_.reset();
+            // The device's owner takes its own lock: this one is not held.
+            hold.unlock();
+            rest_();
+            hold.lock();
+          }
+        }
+      });
+    }
+  }
+  wake_.notify_all();
+}
+
 // ---- The ring player ----------------------------------------------------
 
 SdlSoundOutput::~SdlSoundOutput() { Destroy(); }
@@ -128,39 +166,75 @@ void SdlSoundOutput::Callback(void* user, uint8_t* stream, int len) {
   self->fill_(stream, static_cast<size_t>(len));
 }
 
-bool SdlSoundOutput::OpenStream(int samplesPerSec, int bitsPerSample, int channels, Fill fill,
-                                std::string* error) {
-  CloseStream();
-  if (!created_ && !Create(error)) return false;
+bool SdlSoundOutput::OpenDevice(std::string* error) {
   SDL_AudioSpec want{};
-  want.freq = samplesPerSec;
-  want.format = bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-  want.channels = static_cast<Uint8>(channels);
-  want.samples = CallbackSamples(samplesPerSec);
+  want.freq = rate_;
+  want.format = bits_ == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+  want.channels = static_cast<Uint8>(channels_);
+  want.samples = CallbackSamples(rate_);
   want.callback = &SdlSoundOutput::Callback;
   want.userdata = this;
-  fill_ = std::move(fill);
   SDL_AudioSpec have{};
   // No format changes allowed: SDL converts, so the ring holds exactly the
   // samples the writer produced.
   device_ = Sdl().OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device_ == 0) {
-    if (error) error->assign(SdlError());
+  if (device_ == 0 && error) error->assign(SdlError());
+  return device_ != 0;
+}
+
+bool SdlSoundOutput::OpenStream(int samplesPerSec, int bitsPerSample, int channels, Fill fill,
+                                std::string* error) {
+  CloseStream();
+  if (!created_ && !Create(error)) return false;
+  std::lock_guard<std::mutex> hold(lock_);
+  rate_ = samplesPerSec, bits_ = bitsPerSample, channels_ = channels;
+  fill_ = std::move(fill);
+  if (!OpenDevice(error)) {
     fill_ = nullptr;
     return false;
   }
+  streamOpen_ = true;
+  playing_ = false;
+  // Opened paused: quiet until it plays.
+  rest_.After(quiet_);
   return true;
 }
 
 void SdlSoundOutput::SetPlaying(bool playing) {
-  if (device_) Sdl().PauseAudioDevice(device_, playing ? 0 : 1);
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!streamOpen_) return;
+  playing_ = playing;
+  if (playing) {
+    // A rested device comes back in the stream's format. (Should it fail,
+    // the writer's wait gives up as it does with a stalled player.)
+    if (device_ == 0 && !OpenDevice(nullptr)) return;
+    Sdl().PauseAudioDevice(device_, 0);
+  } else {
+    if (device_) Sdl().PauseAudioDevice(device_, 1);
+    rest_.After(quiet_);
+  }
+}
+
+void SdlSoundOutput::Rest() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (playing_ || device_ == 0) return;
+  Sdl().CloseAudioDevice(device_);  // its audio thread ends with it
+  device_ = 0;
+}
+
+bool SdlSoundOutput::DeviceOpen() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return device_ != 0;
 }
 
 void SdlSoundOutput::CloseStream() {
+  std::lock_guard<std::mutex> hold(lock_);
   if (device_) {
     Sdl().CloseAudioDevice(device_);  // waits for a running callback to end
     device_ = 0;
   }
+  streamOpen_ = false;
+  playing_ = false;
   fill_ = nullptr;
 }
 
@@ -175,7 +249,9 @@ void SdlSoundOutput::Destroy() {
 // ---- The click player ---------------------------------------------------
 
 SdlClickPlayer::~SdlClickPlayer() {
+  std::lock_guard<std::mutex> hold(lock_);
   if (device_) Sdl().CloseAudioDevice(device_);
+  device_ = 0;
   if (initialised_) Sdl().QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -206,13 +282,34 @@ bool SdlClickPlayer::Open() {
 
 void SdlClickPlayer::Play(std::span<const uint8_t> wav) {
   const auto data = WaveData(wav);
+  std::lock_guard<std::mutex> hold(lock_);
   if (data.empty() || !Open()) return;
   Sdl().ClearQueuedAudio(device_);
   Sdl().QueueAudio(device_, data.data(), static_cast<Uint32>(data.size() & ~size_t{3}));
+  // 16-bit stereo at 44100 Hz: 176.4 bytes a millisecond.
+  rest_.After(quiet_ + std::chrono::milliseconds(data.size() * 10 / 1764));
 }
 
 void SdlClickPlayer::Stop() {
+  std::lock_guard<std::mutex> hold(lock_);
   if (device_) Sdl().ClearQueuedAudio(device_);
+}
+
+void SdlClickPlayer::Rest() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (device_ == 0) return;
+  // Still playing (a late sound's time not yet up): another moment.
+  if (Sdl().GetQueuedAudioSize(device_) > 0) {
+    rest_.After(quiet_);
+    return;
+  }
+  Sdl().CloseAudioDevice(device_);
+  device_ = 0;
+}
+
+bool SdlClickPlayer::DeviceOpen() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return device_ != 0;
 }
 
 }  // namespace talvoc::platform

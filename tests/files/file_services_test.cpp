@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <fstream>
+#include <map>
+
 #include "file_test_host.h"
 #include "files/log.h"
 #include "files/tape_edit.h"
@@ -23,8 +26,11 @@ std::string ReadText(const std::filesystem::path& p) {
 TEST(Log, NewFileStartsWithTheStartLineAndLinesAreAppended) {
   TempDir dir;
   std::time_t t = 1700000000;
-  ASSERT_TRUE(WriteLogTo(dir / "talvoC.log", "Init Emulation", t));
-  ASSERT_TRUE(WriteLogTo(dir / "talvoC.log", "Close Emulation", t + 1));
+  {
+    LogFile file(dir / "talvoC.log");
+    ASSERT_TRUE(file.Write("Init Emulation", t));
+    ASSERT_TRUE(file.Write("Close Emulation", t + 1));
+  }
   std::string log = ReadText(dir / "talvoC.log");
   EXPECT_EQ(log.rfind("TalvoC started at ", 0), 0u);
   EXPECT_NE(log.find(" Init Emulation\r\n"), std::string::npos);
@@ -34,8 +40,106 @@ TEST(Log, NewFileStartsWithTheStartLineAndLinesAreAppended) {
 
 TEST(Log, AnUnwritableLogIsSkipped) {
   TempDir dir;
-  EXPECT_FALSE(WriteLogTo(dir / "no" / "such" / "talvoC.log", "Init Emulation", 0));
+  LogFile file(dir / "no" / "such" / "talvoC.log");
+  EXPECT_FALSE(file.Write("Init Emulation", 0));
   EXPECT_NO_THROW(WriteLog("Modify ROMs"));
+  EXPECT_NO_THROW(FlushLog());
+}
+
+namespace {
+
+// A count of this process's input and output so far (/proc/self/io).
+std::map<std::string, uint64_t> ProcessIo() {
+  std::map<std::string, uint64_t> io;
+  std::ifstream in("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (in >> key >> value) io[key.substr(0, key.size() - 1)] = value;
+  return io;
+}
+
+// A log of about size bytes of earlier lines, as an earlier run left it.
+std::string EarlierLog(size_t size) {
+  std::string text = "TalvoC started at 2023-11-14 22:13:20\r\n";
+  for (int i = 0; text.size() < size; ++i) text += "22:13:20 earlier line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+}  // namespace
+
+// A line is added at the end of what is there: the file is neither read
+// back nor written anew, however long it has grown.
+TEST(Log, ALineIsAppendedWithoutReadingTheFileBack) {
+  TempDir dir;
+  const std::string earlier = EarlierLog(600 * 1024);
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "talvoC.log", earlier));
+  const auto before = ProcessIo();
+  ASSERT_TRUE(before.count("rchar") && before.count("wchar")) << "no /proc/self/io to count with";
+  {
+    LogFile file(dir / "talvoC.log");
+    ASSERT_TRUE(file.Write("Close Emulation", 1700000000));
+    ASSERT_TRUE(file.Flush());
+  }
+  const auto after = ProcessIo();
+  EXPECT_LT(after.at("rchar") - before.at("rchar"), 64u * 1024) << "the log was read back";
+  EXPECT_LT(after.at("wchar") - before.at("wchar"), 64u * 1024) << "the log was written anew";
+  const std::string log = ReadText(dir / "talvoC.log");
+  ASSERT_TRUE(log.starts_with(earlier)) << "the earlier lines are gone";
+  EXPECT_TRUE(log.substr(earlier.size()).ends_with(" Close Emulation\r\n")) << log.substr(earlier.size());
+}
+
+// Many lines logged at once (a compile, a long .bas) reach the file in a
+// few writes, not one or more each.
+TEST(Log, ManyLinesTakeAFewWritesNotOneEach) {
+  TempDir dir;
+  const auto before = ProcessIo();
+  ASSERT_TRUE(before.count("syscw")) << "no /proc/self/io to count with";
+  {
+    LogFile file(dir / "talvoC.log");
+    for (int i = 0; i < 2000; ++i) ASSERT_TRUE(file.Write("Not compiled: " + std::to_string(i) + ":1 PRINT", 1700000000));
+    ASSERT_TRUE(file.Flush());
+  }
+  const auto after = ProcessIo();
+  EXPECT_LE(after.at("syscw") - before.at("syscw"), 4u) << "writes for 2,000 lines";
+  const std::string log = ReadText(dir / "talvoC.log");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2001);
+  EXPECT_TRUE(log.ends_with(" Not compiled: 1999:1 PRINT\r\n"));
+}
+
+// A log that reaches its cap goes aside whole and a new file begins: no
+// line of the earlier history is lost.
+TEST(Log, PastItsCapTheLogKeepsThePreviousFile) {
+  TempDir dir;
+  const std::string earlier = EarlierLog(LogFile::kCapBytes - 200);
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "talvoC.log", earlier));
+  {
+    LogFile file(dir / "talvoC.log");
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(file.Write("line " + std::to_string(i), 1700000000));
+  }
+  const std::string previous = ReadText(dir / "talvoC.old.log");
+  const std::string current = ReadText(dir / "talvoC.log");
+  ASSERT_TRUE(previous.starts_with(earlier)) << "the earlier lines are gone";
+  EXPECT_LE(previous.size(), LogFile::kCapBytes);
+  EXPECT_EQ(current.rfind("TalvoC started at ", 0), 0u);
+  // Every new line is in one of the two, once, in order.
+  const std::string both = previous.substr(earlier.size()) + current.substr(current.find("\r\n") + 2);
+  std::vector<std::string> texts;
+  for (size_t p = 0; p < both.size();) {
+    const size_t e = both.find("\r\n", p);
+    ASSERT_NE(e, std::string::npos);
+    texts.push_back(both.substr(p + 9, e - p - 9));  // after the time and its blank
+    p = e + 2;
+  }
+  ASSERT_EQ(texts.size(), 40u);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(texts[static_cast<size_t>(i)], "line " + std::to_string(i));
+
+  // The next time, the full file replaces the one kept before.
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "talvoC.log", EarlierLog(LogFile::kCapBytes)));
+  {
+    LogFile file(dir / "talvoC.log");
+    ASSERT_TRUE(file.Write("after", 1700000000));
+  }
+  EXPECT_TRUE(ReadText(dir / "talvoC.old.log") == EarlierLog(LogFile::kCapBytes)) << "the full log was not kept";
 }
 
 TEST(TransferFile, ReadTriesTheDefaultExtensionAndRaisesFileNotFound) {

@@ -4,19 +4,25 @@
 #include "platform/sdl_audio.h"
 
 #include "core/sound_device.h"
+#include "ide/wait_until.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace talvoc;
 using namespace talvoc::platform;
+using talvoc::test::WaitUntil;
 
 namespace {
 
@@ -85,6 +91,78 @@ TEST_F(SdlSound, ADriverWithoutADeviceCannotBeCreated) {
   EXPECT_EQ(host.errors[0], "Sound could not be initialised.\nSound is unavailable.");
   EXPECT_FALSE(snd.Settings().SoundEnabled);
   EXPECT_FALSE(output.Exists());
+}
+
+namespace {
+
+// The audio threads SDL runs for this process's open devices.
+int SdlAudioThreads() {
+  int threads = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream in(task.path() / "comm");
+    std::string name;
+    if (std::getline(in, name) && name.rfind("SDLAudio", 0) == 0) ++threads;
+  }
+  return threads;
+}
+
+class DummyDriver : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+  void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
+};
+
+}  // namespace
+
+// Paused a moment, the stream's device closes and SDL's audio thread ends
+// with it, so an idle program wakes nobody; playing again opens it in the
+// same format and the player pulls samples again.
+TEST_F(DummyDriver, AQuietStreamRestsItsDeviceAndPlaysAgain) {
+  SdlSoundOutput output(std::chrono::milliseconds(50));
+  std::atomic<size_t> pulled{0};
+  std::string error;
+  ASSERT_TRUE(output.OpenStream(
+      44100, 16, 2,
+      [&](uint8_t* stream, size_t bytes) {
+        std::memset(stream, 0, bytes);
+        pulled += bytes;
+      },
+      &error))
+      << error;
+  output.SetPlaying(true);
+  ASSERT_TRUE(WaitUntil([&] { return pulled > 0; })) << "the player took nothing";
+  EXPECT_TRUE(WaitUntil([] { return SdlAudioThreads() >= 1; }));
+
+  output.SetPlaying(false);
+  EXPECT_TRUE(WaitUntil([] { return SdlAudioThreads() == 0; })) << "SDL's audio thread still runs while nothing plays";
+  EXPECT_FALSE(output.DeviceOpen());
+  EXPECT_TRUE(output.HasStream());
+
+  pulled = 0;
+  output.SetPlaying(true);
+  EXPECT_TRUE(output.DeviceOpen());
+  EXPECT_TRUE(WaitUntil([&] { return pulled > 0; })) << "the stream did not play again";
+  // Playing, it stays open past the moment.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(output.DeviceOpen());
+  output.CloseStream();
+  EXPECT_EQ(SdlAudioThreads(), 0);
+}
+
+// The click device opens for a click and closes a moment after it played.
+TEST_F(DummyDriver, TheClickDeviceRestsAfterTheClick) {
+  AYChip ay;
+  Sound snd(ay);
+  SdlClickPlayer clicks(std::chrono::milliseconds(300));
+  clicks.Play(snd.ClickSounds[0]);
+  ASSERT_TRUE(clicks.DeviceOpen()) << "no click device on the dummy driver";
+  EXPECT_TRUE(WaitUntil([] { return SdlAudioThreads() >= 1; }));
+  EXPECT_TRUE(WaitUntil([] { return SdlAudioThreads() == 0; })) << "SDL's audio thread still runs after the click";
+  EXPECT_FALSE(clicks.DeviceOpen());
+  // The next click opens it again.
+  clicks.Play(snd.ClickSounds[2]);
+  EXPECT_TRUE(clicks.DeviceOpen());
 }
 
 TEST(SdlAudio, WaveDataFindsTheDataChunk) {

@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/machine.h"
 #include "files/file_ui.h"
 #include "files/ui/qt_file_ui.h"
@@ -38,6 +40,7 @@ TLogWindow::TLogWindow(debugger::DebugLog& log) : TForm(QStringLiteral("LogWindo
   memo_ = new QPlainTextEdit(client);
   memo_->setReadOnly(true);
   memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memo_->setMaximumBlockCount(static_cast<int>(debugger::DebugLog::kMaxLines));
   outer->addWidget(memo_);
   auto* buttons = new QHBoxLayout;
   auto* clear = new QPushButton(QStringLiteral("Clear"), client);
@@ -71,21 +74,25 @@ void TLogWindow::Refresh() {
   if (log_.Version() == shownVersion_) return;
   shownVersion_ = log_.Version();
   const auto& lines = log_.Lines();
-  // Lines only ever join at the end; when some dropped off the front or the
-  // log was cleared, the memo is filled again.
-  const bool rebuild = log_.Dropped() != shownDropped_ || lines.size() < shownLines_;
-  if (rebuild) {
-    QString all;
-    for (const std::string& line : lines) {
-      if (!all.isEmpty()) all += QLatin1Char('\n');
-      all += Q(line);
+  // Lines only ever join at the end, and the oldest leave the front (the
+  // memo drops its first rows by itself past the same count). After a
+  // Clear, and for a large batch (a long .bas), the memo is filled anew:
+  // quicker than adding the batch and dropping as many rows from the top.
+  const uint64_t total = log_.Dropped() + lines.size();
+  const size_t fresh = static_cast<size_t>(std::min<uint64_t>(total - std::min(total, shownTotal_), lines.size()));
+  const bool anew = total < shownTotal_ || fresh > debugger::DebugLog::kMaxLines / 4;
+  if (anew || fresh > 0) {
+    // All the lines in one text: the memo takes them in at once.
+    QString text;
+    const size_t first = anew ? 0 : lines.size() - fresh;
+    for (size_t i = first; i < lines.size(); ++i) {
+      if (i > first) text += QLatin1Char('\n');
+      text += Q(lines[i]);
     }
-    memo_->setPlainText(all);
-  } else {
-    for (size_t i = shownLines_; i < lines.size(); ++i) memo_->appendPlainText(Q(lines[i]));
+    if (anew) memo_->setPlainText(text);
+    else memo_->appendPlainText(text);
   }
-  shownDropped_ = log_.Dropped();
-  shownLines_ = lines.size();
+  shownTotal_ = total;
   memo_->verticalScrollBar()->setValue(memo_->verticalScrollBar()->maximum());
 }
 

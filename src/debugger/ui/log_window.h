@@ -46,8 +46,7 @@ class TLogWindow : public TForm {
   QPlainTextEdit* memo_;
   QTimer repaint_;
   uint64_t shownVersion_ = ~uint64_t{0};
-  uint64_t shownDropped_ = 0;
-  size_t shownLines_ = 0;
+  uint64_t shownTotal_ = 0;  // lines shown since the last Clear, dropped ones counted
 };
 
 class TEvaluationWindow : public TForm {

@@ -351,6 +351,12 @@ void TBMPImportForm::showEvent(QShowEvent* e) {
   Refresh();
 }
 
+// Closed (Okay, Cancel, Escape): the window gives back its picture.
+void TBMPImportForm::hideEvent(QHideEvent* e) {
+  TForm::hideEvent(e);
+  if (!e->spontaneous()) Importer.Release();
+}
+
 void TBMPImportForm::dragEnterEvent(QDragEnterEvent* e) {
   if (e->mimeData()->hasUrls()) e->acceptProposedAction();
 }

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -207,10 +208,18 @@ void TMainCommands::GrabMemoryBlock() {
 }
 
 // Lines for the user go to the log file (and are kept for the Log window).
+// The file gets them once the work that logs them is done: at the end of
+// this turn of the window thread, in one write however many there were.
 void TMainCommands::AddLogLine(std::string_view text) {
   LogLines.emplace_back(text);
   main_.Debugger().Log.AddLogLine(text);
   WriteLog(text);
+  if (logFlushQueued_) return;
+  logFlushQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    logFlushQueued_ = false;
+    FlushLog();
+  });
 }
 
 // The Breakpoints window follows the debugger's breakpoints.

@@ -154,6 +154,7 @@ class TMainCommands : public QObject, public IdeServices {
   PopupState popup_;
   std::vector<std::pair<QString, QString>> languageCaptions_;  // item, caption
   std::unique_ptr<ide::MergeHost> merger_;
+  bool logFlushQueued_ = false;  // the log file gets its lines at the end of the turn
 };
 
 }  // namespace talvoc::ui

@@ -355,5 +355,41 @@ TEST_F(ImportWindow, OkayAsSelectionAndCancelAndShowingAgainUnticks) {
   EXPECT_EQ(form->Importer.PlacementRect, (IntRect{108, 76, 40, 40}));
 }
 
+// Closed, the window gives its picture back, however large; shown again it
+// reads the picture from its file and shows it as it was left, crop and all.
+// A file gone meanwhile leaves the window without a picture, quietly.
+TEST_F(ImportWindow, ClosingGivesThePictureBackAndShowingAgainReadsItAgain) {
+  const std::string file = WriteBmp("big.bmp", 1024, 768, platform::Rgb(0, 200, 0));
+  ui.dialogAnswer.Accepted = true;
+  ui.dialogAnswer.Files = {file};
+  form->show();
+  QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton);
+  ASSERT_EQ(form->Importer.SourceImage.Width(), 1024);
+  Drag(form->SourceViewWidget(), {102, 52}, {62, 92});
+  const IntRect crop = form->Importer.CropRect;
+  const IntRect fit = form->Importer.FitRect;
+  const uint32_t shown = form->Importer.ConvertedView.Pixel(2 + 128, 2 + 96);
+
+  QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+  ASSERT_FALSE(form->isVisible());
+  EXPECT_TRUE(form->Importer.SourceImage.Empty()) << "the closed window keeps its picture";
+
+  form->show();
+  EXPECT_EQ(form->Importer.SourceImage.Width(), 1024);
+  EXPECT_TRUE(form->Importer.ImageLoaded);
+  EXPECT_EQ(form->Importer.CropRect, crop);
+  EXPECT_EQ(form->Importer.FitRect, fit);
+  EXPECT_EQ(form->Importer.ConvertedView.Pixel(2 + 128, 2 + 96), shown);
+
+  QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+  ASSERT_FALSE(form->isVisible());
+  std::filesystem::remove(file);
+  form->show();
+  EXPECT_FALSE(form->Importer.ImageLoaded);
+  QTest::mouseClick(Find<QPushButton>("Button4"), Qt::LeftButton);
+  EXPECT_EQ(written, std::vector<ImageImporter::Written>{ImageImporter::Written::Nothing});
+  EXPECT_TRUE(ui.messages.empty());
+}
+
 }  // namespace
 }  // namespace talvoc::ui
