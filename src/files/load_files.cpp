@@ -232,6 +232,10 @@ LoadResult LoadBasProgram(FileContext& c, Header& h) {
   c.transfer.FileBuffer.clear();
   size_t lost = bas.lostLines;
   if (bas.report.empty() && IsLoadCommand(c.m)) lost += FitInRoom(bas, ProgramLoadRoom(c.m));
+  // Read whole, but more than a Spectrum file can hold (a MERGE is not cut
+  // to the room left): the log ends with why it is refused.
+  if (const size_t size = bas.program.size() + bas.variables.size(); bas.report.empty() && size > kMaxTapeBlockData)
+    bas.log.push_back("Loading BAS file - " + FileTooLargeText(size, kMaxTapeBlockData));
   c.host.AddLogLines(bas.log);
   if (!bas.report.empty()) {
     c.Raise(bas.report);

@@ -45,6 +45,8 @@ class RecordingHost : public FileHost {
     ++notesRead;
     notes = read;
   }
+  std::vector<std::string> log;
+  void AddLogLines(const std::vector<std::string>& lines) override { log.insert(log.end(), lines.begin(), lines.end()); }
   std::vector<std::string> sessions;
   bool sessionLoads = true;
   bool LoadSession(Machine&, const std::string& fileName, std::string& why) override {

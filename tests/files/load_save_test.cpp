@@ -137,6 +137,20 @@ TEST(LoadProgram, MergeAndVerifyLeaveTheProjectName) {
   }
 }
 
+// A MERGE is not cut to the room left: a text read whole into more than a
+// Spectrum file holds is refused, and the log, after the reading's own
+// lines, says why.
+TEST(LoadProgram, AMergeTooLargeForAFileEndsTheLogWithWhy) {
+  TempDir dir;
+  Write(dir / "big.bas", Bytes("1 REM " + std::string(65528, 'x') + "\r\n"));
+  BackEndBench b;
+  b.m.Memory[23668] = 3;  // MERGE
+  FileContext c = b.Context((dir / "big.bas").string());
+  EXPECT_EQ(LoadProgramFile(c), LoadResult::Reported);
+  ASSERT_FALSE(b.host.log.empty());
+  EXPECT_EQ(b.host.log.back(), "Loading BAS file - File too large: 65534 bytes; the limit is 65533 bytes.");
+}
+
 TEST(LoadProgram, UnknownExtensionClearsCarryAndIsNotRecognised) {
   TempDir dir;
   Write(dir / "notes.txt", Bytes("10 REM\r\n"));
