@@ -74,9 +74,33 @@ std::string UnkeptLinesText(const std::vector<basic::UnkeptLine>& unkept) {
   return text;
 }
 
+// What a .bas text of the program cannot hold, in one sentence: "A .bas
+// file cannot hold every byte of this program: line 2 will not come back
+// as it is."
+std::string UnkeptStatement(const std::vector<basic::UnkeptLine>& unkept) {
+  const bool one = unkept.size() == 1;
+  return "A .bas file cannot hold every byte of this program: " +
+         std::string(unkept[0].bytesAfter ? "" : one ? "line " : "lines ") + UnkeptLinesText(unkept) +
+         (one && !unkept[0].bytesAfter ? " will not come back as it is." : " will not come back as they are.");
+}
+
+// Asked before a program is written as .bas when its text will not give
+// every line back: Yes keeps it as a tape image, No writes the text all
+// the same, Cancel writes nothing.
+MessageResult AskKeepAsTapeImage(FileUi& ui, const std::vector<basic::UnkeptLine>& unkept) {
+  return ui.Ask(UnkeptStatement(unkept) + "\r\rSave a tape image (.tap) instead? It keeps every byte.",
+                "Lines not kept", MessageButtons::YesNoCancel, MessageIcon::Warning);
+}
+
+// The tape image kept in place of a .bas file: the name's ".bas" becomes ".tap".
+std::string TapeImageName(std::string name) {
+  if (LowerExtension(name) == ".bas") name.resize(name.size() - 4);
+  return name + ".tap";
+}
+
 // Writes the program as .bas text. When the text will not give some lines
 // back as they are, the user is asked first and may keep the program as a
-// tape image instead (the name's ".bas" becomes ".tap"), or cancel.
+// tape image instead, or cancel.
 SaveOutcome WriteBasFile(FileContext& c) {
   basic::BasWriteOptions options;
   options.autostart = HeaderWord(c.transfer.TransferHeader, 13, basic::kNoAutostart);
@@ -86,19 +110,10 @@ SaveOutcome WriteBasFile(FileContext& c) {
   std::vector<basic::UnkeptLine> unkept;
   const std::string text = basic::BuildBasText(c.m, options, &unkept);
   if (!unkept.empty()) {
-    const bool one = unkept.size() == 1;
-    const std::string question =
-        "A .bas file cannot hold every byte of this program: " +
-        std::string(unkept[0].bytesAfter ? "" : one ? "line " : "lines ") + UnkeptLinesText(unkept) +
-        (one && !unkept[0].bytesAfter ? " will not come back as it is." : " will not come back as they are.") +
-        "\r\rSave a tape image (.tap) instead? It keeps every byte.";
-    switch (c.ui.Ask(question, "Lines not kept", MessageButtons::YesNoCancel, MessageIcon::Warning)) {
-      case MessageResult::Yes: {
-        std::string& name = c.transfer.TransferFileName;
-        if (LowerExtension(name) == ".bas") name.resize(name.size() - 4);
-        name += ".tap";
+    switch (AskKeepAsTapeImage(c.ui, unkept)) {
+      case MessageResult::Yes:
+        c.transfer.TransferFileName = TapeImageName(c.transfer.TransferFileName);
         return WriteProgramTape(c) ? SaveOutcome::Written : SaveOutcome::Failed;
-      }
       case MessageResult::No: break;
       default: return SaveOutcome::Cancelled;
     }
@@ -274,7 +289,8 @@ bool AskSaveChanges(FileContext& c) {
   }
 }
 
-std::string ProgramEntryToBasText(const TTapeEntry& entry, basic::LiteralConverter* numbers) {
+std::string ProgramEntryToBasText(const TTapeEntry& entry, basic::LiteralConverter* numbers,
+                                  std::vector<basic::UnkeptLine>* unkept) {
   namespace te = tape_entry;
   if (entry.size() < te::Data || entry[te::FirstFlag] != 0) return {};
   const size_t stored = entry.size() > te::Data ? entry.size() - te::Data - 1 : 0;
@@ -283,16 +299,27 @@ std::string ProgramEntryToBasText(const TTapeEntry& entry, basic::LiteralConvert
   basic::BasWriteOptions options;
   options.autostart = GetWord(&entry[te::Param1]);
   options.numbers = numbers;
-  return basic::BuildBasText(image, std::min<size_t>(GetWord(&entry[te::Param2]), n), options);
+  return basic::BuildBasText(image, std::min<size_t>(GetWord(&entry[te::Param2]), n), options, unkept);
 }
 
 bool SaveProgramBlock(FileContext& c, const TTapeEntry& entry) {
-  const std::string text = ProgramEntryToBasText(entry, c.numbers);
-  std::string name = FileDialog(c.ui, "Save as .bas file...", ftBasic, c.settings.SessionProjectFileName,
-                                true, false);
+  std::vector<basic::UnkeptLine> unkept;
+  const std::string text = ProgramEntryToBasText(entry, c.numbers, &unkept);
+  const std::string name = FileDialog(c.ui, "Save as .bas file...", ftBasic, c.settings.SessionProjectFileName,
+                                      true, false);
   if (name.empty()) return false;
-  c.transfer.TransferFileName = basic::BasFileName(name);
-  return WriteFileChecked(c.ui, c.transfer.TransferFileName, Bytes(basic::WithBasCheckLine(text)));
+  std::string& file = c.transfer.TransferFileName;
+  if (!unkept.empty()) {
+    switch (AskKeepAsTapeImage(c.ui, unkept)) {
+      case MessageResult::Yes:
+        file = TapeImageName(basic::BasFileName(name));
+        return SaveTapeImage(c.ui, file, std::span(&entry, 1));
+      case MessageResult::No: break;
+      default: return false;
+    }
+  }
+  file = basic::BasFileName(name);
+  return WriteFileChecked(c.ui, file, Bytes(basic::WithBasCheckLine(text)));
 }
 
 std::string DumpTextFileName(std::string_view loadedFile) {
