@@ -11,8 +11,8 @@
 #include "files/settings.h"
 #include "files/snapshot.h"
 #include "files/tape.h"
+#include "files/tape_edit.h"
 #include "files/tape_image.h"
-#include "core/system_variables.h"
 
 namespace talvoc {
 namespace {
@@ -31,18 +31,11 @@ void AppendMemory(std::vector<uint8_t>& out, const Machine& m, uint16_t start, s
   for (size_t i = 0; i < count; ++i) out.push_back(m.Memory[static_cast<uint16_t>(start + i)]);
 }
 
-// The program in memory as the ROM's SAVE writes it (PROG up to the
-// variables' end marker), in a tape image of one entry: every byte kept.
+// The program in memory in a tape image of one entry: every byte kept.
 bool WriteProgramTape(FileContext& c) {
   const std::string& name = c.transfer.TransferFileName;
-  const uint16_t prog = c.m.GetWord(sysvar::PROG);
-  const uint16_t vars = std::max(c.m.GetWord(sysvar::VARS), prog);
-  const uint16_t end = std::max<uint16_t>(static_cast<uint16_t>(c.m.GetWord(sysvar::E_LINE) - 1), vars);
-  std::vector<uint8_t> image;
-  AppendMemory(image, c.m, prog, end - prog);
   const std::optional<TTapeEntry> entry =
-      MakeProgramTapeEntry(HeaderNameFromFile(name), HeaderWord(c.transfer.TransferHeader, 13, basic::kNoAutostart),
-                           image, static_cast<uint16_t>(vars - prog));
+      CurrentProgramEntry(c.m, HeaderNameFromFile(name), HeaderWord(c.transfer.TransferHeader, 13, basic::kNoAutostart));
   if (!entry || !SaveTapeImage(c.ui, name, std::span(&*entry, 1))) return false;
   if (!IsBackupFileName(name)) {
     c.host.SetProjectName(name);

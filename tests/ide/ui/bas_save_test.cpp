@@ -10,6 +10,7 @@
 #include "basic/program_area.h"
 #include "core/system_variables.h"
 #include "files/tape.h"
+#include "files/tape_edit.h"
 #include "files/tape_image.h"
 #include "ide/ui/tape_window.h"
 #include "platform/file_io.h"
@@ -262,6 +263,43 @@ TEST_F(BasSave, TheTapeWindowAsksBeforeABlockIsWrittenAsText) {
       EXPECT_EQ(EntryData(Tape().TapeEntries[1]), image);
       EXPECT_EQ(GetWord(&Tape().TapeEntries[1][tape_entry::Param2]), p.program.size());
     }
+  }
+  tape->close();
+}
+
+// The tape window's Block > Add From Current... > Program puts the program in
+// memory on the tape byte for byte, with its variables and its length as the
+// ROM's SAVE writes them, named after the project and with the autostart
+// line of the options.
+TEST_F(BasSave, TheCurrentProgramGoesOnTheTapeAsItsBytes) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.ErrorNotify[0] = false;
+  settings.Opt_Autostart = true;  // as set in the Options dialog
+  settings.AutostartLine = 1;
+  ui::TTapeWindow* tape = OpenTapeWindow();
+  ASSERT_TRUE(tape);
+  for (const ProgramCase& p : ProgramCases()) {
+    SCOPED_TRACE(p.name);
+    const std::vector<uint8_t> image = Bytes(p.program + p.variables);
+    const TTapeEntry entry =
+        *MakeProgramTapeEntry("protected", 32768, image, static_cast<uint16_t>(p.program.size()));
+    const std::filesystem::path tap = dir / (p.name + ".tap"s);
+    ASSERT_TRUE(SaveTapeImage(fileUi, tap.string(), std::span(&entry, 1)));
+    fileUi.answer = MessageResult::Yes;  // the tape of the case before goes
+    Open(tap);
+    ASSERT_TRUE(WaitFor([&] { return ProgramImage() == image && !M().CPU.Running; }, 10000));
+
+    QTest::mouseClick(tape->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);  // Clear
+    ASSERT_TRUE(Choose(*tape, "Block1", "Program1"));
+    ASSERT_EQ(Tape().TapeEntries.size(), 1u);
+    const TTapeEntry& added = Tape().TapeEntries[0];
+    EXPECT_EQ(EntryData(added), image);
+    EXPECT_EQ(GetWord(&added[tape_entry::Param2]), p.program.size());
+    EXPECT_EQ(GetWord(&added[tape_entry::Param1]), 1);
+    EXPECT_EQ(TapeEntryName(added), p.name);  // the project, named after the file opened
+    EXPECT_EQ(tape->List()->topLevelItem(0)->text(1).toStdString(),
+              "Program: " + TapeEntryName(added) + " LINE 1");
   }
   tape->close();
 }
