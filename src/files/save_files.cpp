@@ -1,6 +1,7 @@
 #include "files/save_files.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "basic/bas_format.h"
@@ -8,6 +9,7 @@
 #include "core/machine.h"
 #include "files/file_ui.h"
 #include "files/load_files.h"
+#include "files/log.h"
 #include "files/settings.h"
 #include "files/snapshot.h"
 #include "files/tape.h"
@@ -325,7 +327,17 @@ bool WriteListingText(const Machine& m, const std::string& loadedFile, uint16_t 
   basic::BasWriteOptions options;
   options.autostart = autostart;
   options.numbers = numbers;
-  return WriteFileChecked(ui, DumpTextFileName(loadedFile), Bytes(basic::BuildBasText(m, options)));
+  std::vector<basic::UnkeptLine> unkept;
+  const std::string text = basic::BuildBasText(m, options, &unkept);
+  const std::string fileName = DumpTextFileName(loadedFile);
+  // No one is there to answer a question: the text is written all the same,
+  // and what it does not hold is said on standard error and in the log.
+  if (!unkept.empty()) {
+    const std::string said = fileName + ": " + UnkeptStatement(unkept);
+    std::fprintf(stderr, "%s\n", said.c_str());
+    WriteLog(said);
+  }
+  return WriteFileChecked(ui, fileName, Bytes(text));
 }
 
 }  // namespace talvoc

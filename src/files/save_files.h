@@ -62,7 +62,9 @@ bool SaveProgramBlock(FileContext& c, const TTapeEntry& entry);
 // "_BASIC.txt" added, unless it already ends in ".txt".
 std::string DumpTextFileName(std::string_view loadedFile);
 // Writes the program in memory as .bas text (no Check line; an Auto line when
-// autostart is below 32768) to DumpTextFileName(loadedFile).
+// autostart is below 32768) to DumpTextFileName(loadedFile). Lines the text
+// will not give back as they are are named on standard error and in the log;
+// the text is written all the same.
 bool WriteListingText(const Machine& m, const std::string& loadedFile, uint16_t autostart,
                       FileUi& ui, basic::LiteralConverter* numbers = nullptr);
 
