@@ -1,6 +1,7 @@
 #include "files/save_files.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "basic/bas_format.h"
@@ -8,11 +9,12 @@
 #include "core/machine.h"
 #include "files/file_ui.h"
 #include "files/load_files.h"
+#include "files/log.h"
 #include "files/settings.h"
 #include "files/snapshot.h"
 #include "files/tape.h"
+#include "files/tape_edit.h"
 #include "files/tape_image.h"
-#include "core/system_variables.h"
 
 namespace talvoc {
 namespace {
@@ -31,18 +33,11 @@ void AppendMemory(std::vector<uint8_t>& out, const Machine& m, uint16_t start, s
   for (size_t i = 0; i < count; ++i) out.push_back(m.Memory[static_cast<uint16_t>(start + i)]);
 }
 
-// The program in memory as the ROM's SAVE writes it (PROG up to the
-// variables' end marker), in a tape image of one entry: every byte kept.
+// The program in memory in a tape image of one entry: every byte kept.
 bool WriteProgramTape(FileContext& c) {
   const std::string& name = c.transfer.TransferFileName;
-  const uint16_t prog = c.m.GetWord(sysvar::PROG);
-  const uint16_t vars = std::max(c.m.GetWord(sysvar::VARS), prog);
-  const uint16_t end = std::max<uint16_t>(static_cast<uint16_t>(c.m.GetWord(sysvar::E_LINE) - 1), vars);
-  std::vector<uint8_t> image;
-  AppendMemory(image, c.m, prog, end - prog);
   const std::optional<TTapeEntry> entry =
-      MakeProgramTapeEntry(HeaderNameFromFile(name), HeaderWord(c.transfer.TransferHeader, 13, basic::kNoAutostart),
-                           image, static_cast<uint16_t>(vars - prog));
+      CurrentProgramEntry(c.m, HeaderNameFromFile(name), HeaderWord(c.transfer.TransferHeader, 13, basic::kNoAutostart));
   if (!entry || !SaveTapeImage(c.ui, name, std::span(&*entry, 1))) return false;
   if (!IsBackupFileName(name)) {
     c.host.SetProjectName(name);
@@ -74,9 +69,33 @@ std::string UnkeptLinesText(const std::vector<basic::UnkeptLine>& unkept) {
   return text;
 }
 
+// What a .bas text of the program cannot hold, in one sentence: "A .bas
+// file cannot hold every byte of this program: line 2 will not come back
+// as it is."
+std::string UnkeptStatement(const std::vector<basic::UnkeptLine>& unkept) {
+  const bool one = unkept.size() == 1;
+  return "A .bas file cannot hold every byte of this program: " +
+         std::string(unkept[0].bytesAfter ? "" : one ? "line " : "lines ") + UnkeptLinesText(unkept) +
+         (one && !unkept[0].bytesAfter ? " will not come back as it is." : " will not come back as they are.");
+}
+
+// Asked before a program is written as .bas when its text will not give
+// every line back: Yes keeps it as a tape image, No writes the text all
+// the same, Cancel writes nothing.
+MessageResult AskKeepAsTapeImage(FileUi& ui, const std::vector<basic::UnkeptLine>& unkept) {
+  return ui.Ask(UnkeptStatement(unkept) + "\r\rSave a tape image (.tap) instead? It keeps every byte.",
+                "Lines not kept", MessageButtons::YesNoCancel, MessageIcon::Warning);
+}
+
+// The tape image kept in place of a .bas file: the name's ".bas" becomes ".tap".
+std::string TapeImageName(std::string name) {
+  if (LowerExtension(name) == ".bas") name.resize(name.size() - 4);
+  return name + ".tap";
+}
+
 // Writes the program as .bas text. When the text will not give some lines
 // back as they are, the user is asked first and may keep the program as a
-// tape image instead (the name's ".bas" becomes ".tap"), or cancel.
+// tape image instead, or cancel.
 SaveOutcome WriteBasFile(FileContext& c) {
   basic::BasWriteOptions options;
   options.autostart = HeaderWord(c.transfer.TransferHeader, 13, basic::kNoAutostart);
@@ -86,19 +105,10 @@ SaveOutcome WriteBasFile(FileContext& c) {
   std::vector<basic::UnkeptLine> unkept;
   const std::string text = basic::BuildBasText(c.m, options, &unkept);
   if (!unkept.empty()) {
-    const bool one = unkept.size() == 1;
-    const std::string question =
-        "A .bas file cannot hold every byte of this program: " +
-        std::string(unkept[0].bytesAfter ? "" : one ? "line " : "lines ") + UnkeptLinesText(unkept) +
-        (one && !unkept[0].bytesAfter ? " will not come back as it is." : " will not come back as they are.") +
-        "\r\rSave a tape image (.tap) instead? It keeps every byte.";
-    switch (c.ui.Ask(question, "Lines not kept", MessageButtons::YesNoCancel, MessageIcon::Warning)) {
-      case MessageResult::Yes: {
-        std::string& name = c.transfer.TransferFileName;
-        if (LowerExtension(name) == ".bas") name.resize(name.size() - 4);
-        name += ".tap";
+    switch (AskKeepAsTapeImage(c.ui, unkept)) {
+      case MessageResult::Yes:
+        c.transfer.TransferFileName = TapeImageName(c.transfer.TransferFileName);
         return WriteProgramTape(c) ? SaveOutcome::Written : SaveOutcome::Failed;
-      }
       case MessageResult::No: break;
       default: return SaveOutcome::Cancelled;
     }
@@ -274,7 +284,8 @@ bool AskSaveChanges(FileContext& c) {
   }
 }
 
-std::string ProgramEntryToBasText(const TTapeEntry& entry, basic::LiteralConverter* numbers) {
+std::string ProgramEntryToBasText(const TTapeEntry& entry, basic::LiteralConverter* numbers,
+                                  std::vector<basic::UnkeptLine>* unkept) {
   namespace te = tape_entry;
   if (entry.size() < te::Data || entry[te::FirstFlag] != 0) return {};
   const size_t stored = entry.size() > te::Data ? entry.size() - te::Data - 1 : 0;
@@ -283,16 +294,27 @@ std::string ProgramEntryToBasText(const TTapeEntry& entry, basic::LiteralConvert
   basic::BasWriteOptions options;
   options.autostart = GetWord(&entry[te::Param1]);
   options.numbers = numbers;
-  return basic::BuildBasText(image, std::min<size_t>(GetWord(&entry[te::Param2]), n), options);
+  return basic::BuildBasText(image, std::min<size_t>(GetWord(&entry[te::Param2]), n), options, unkept);
 }
 
 bool SaveProgramBlock(FileContext& c, const TTapeEntry& entry) {
-  const std::string text = ProgramEntryToBasText(entry, c.numbers);
-  std::string name = FileDialog(c.ui, "Save as .bas file...", ftBasic, c.settings.SessionProjectFileName,
-                                true, false);
+  std::vector<basic::UnkeptLine> unkept;
+  const std::string text = ProgramEntryToBasText(entry, c.numbers, &unkept);
+  const std::string name = FileDialog(c.ui, "Save as .bas file...", ftBasic, c.settings.SessionProjectFileName,
+                                      true, false);
   if (name.empty()) return false;
-  c.transfer.TransferFileName = basic::BasFileName(name);
-  return WriteFileChecked(c.ui, c.transfer.TransferFileName, Bytes(basic::WithBasCheckLine(text)));
+  std::string& file = c.transfer.TransferFileName;
+  if (!unkept.empty()) {
+    switch (AskKeepAsTapeImage(c.ui, unkept)) {
+      case MessageResult::Yes:
+        file = TapeImageName(basic::BasFileName(name));
+        return SaveTapeImage(c.ui, file, std::span(&entry, 1));
+      case MessageResult::No: break;
+      default: return false;
+    }
+  }
+  file = basic::BasFileName(name);
+  return WriteFileChecked(c.ui, file, Bytes(basic::WithBasCheckLine(text)));
 }
 
 std::string DumpTextFileName(std::string_view loadedFile) {
@@ -305,7 +327,17 @@ bool WriteListingText(const Machine& m, const std::string& loadedFile, uint16_t 
   basic::BasWriteOptions options;
   options.autostart = autostart;
   options.numbers = numbers;
-  return WriteFileChecked(ui, DumpTextFileName(loadedFile), Bytes(basic::BuildBasText(m, options)));
+  std::vector<basic::UnkeptLine> unkept;
+  const std::string text = basic::BuildBasText(m, options, &unkept);
+  const std::string fileName = DumpTextFileName(loadedFile);
+  // No one is there to answer a question: the text is written all the same,
+  // and what it does not hold is said on standard error and in the log.
+  if (!unkept.empty()) {
+    const std::string said = fileName + ": " + UnkeptStatement(unkept);
+    std::fprintf(stderr, "%s\n", said.c_str());
+    WriteLog(said);
+  }
+  return WriteFileChecked(ui, fileName, Bytes(text));
 }
 
 }  // namespace talvoc

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "basic/bas_format.h"
 #include "files/file_host.h"
 #include "files/tape.h"
 
@@ -45,17 +47,24 @@ bool SaveProgramAs(FileContext& c, std::string_view name);
 bool AskSaveChanges(FileContext& c);
 
 // The .bas text of a tape entry's program (its image followed by the
-// variables' end marker); nothing in memory is touched.
-std::string ProgramEntryToBasText(const TTapeEntry& entry, basic::LiteralConverter* numbers);
+// variables' end marker); nothing in memory is touched. unkept, when given,
+// receives the lines the text will not give back as they are.
+std::string ProgramEntryToBasText(const TTapeEntry& entry, basic::LiteralConverter* numbers,
+                                  std::vector<basic::UnkeptLine>* unkept = nullptr);
 // The tape window's "Save As..." of a program entry: asks for a .bas name and
-// writes the text.
+// writes the text. When the text will not give some lines back as they are,
+// the question of the program's own save comes first: Yes writes the entry
+// alone as a tape image (the name's ".bas" becomes ".tap"), No the text,
+// Cancel nothing.
 bool SaveProgramBlock(FileContext& c, const TTapeEntry& entry);
 
 // The listing file written for "-dumptxt": the loaded file's name with
 // "_BASIC.txt" added, unless it already ends in ".txt".
 std::string DumpTextFileName(std::string_view loadedFile);
 // Writes the program in memory as .bas text (no Check line; an Auto line when
-// autostart is below 32768) to DumpTextFileName(loadedFile).
+// autostart is below 32768) to DumpTextFileName(loadedFile). Lines the text
+// will not give back as they are are named on standard error and in the log;
+// the text is written all the same.
 bool WriteListingText(const Machine& m, const std::string& loadedFile, uint16_t autostart,
                       FileUi& ui, basic::LiteralConverter* numbers = nullptr);
 

@@ -188,23 +188,15 @@ std::optional<TTapeEntry> ScreenEntry(std::span<const uint8_t, 0x10000> memory) 
   return MemoryBlockEntry(memory, kScreenStart, kScreenBytes);
 }
 
-std::optional<TTapeEntry> CurrentProgramEntry(const Machine& m, std::string_view projectName,
-                                              uint16_t autostart, basic::LiteralConverter* numbers) {
-  basic::ExactLiteralConverter exact;
-  basic::BasWriteOptions write;
-  write.autostart = autostart;
-  write.numbers = numbers ? numbers : &exact;
-  const std::string text = basic::BuildBasText(m, write);
-  basic::BasReadOptions read;
-  read.acceptAutostart = true;
-  read.numbers = write.numbers;
-  read.maxImageBytes = kMaxTapeBlockData;
-  const basic::BasLoad bas = basic::ParseBasFile(text, read);
-  if (!bas.report.empty()) return std::nullopt;
-  const std::string image = bas.program + bas.variables;
-  return MakeProgramTapeEntry(projectName.substr(0, 10), bas.autostart,
-                              std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()),
-                              static_cast<uint16_t>(bas.program.size()));
+std::optional<TTapeEntry> CurrentProgramEntry(const Machine& m, std::string_view projectName, uint16_t autostart) {
+  // As the ROM's SAVE takes it: PROG up to the variables' end marker, which
+  // stands just before E_LINE; the program length is VARS - PROG.
+  const uint16_t prog = m.GetWord(sysvar::PROG);
+  const uint16_t vars = std::max(m.GetWord(sysvar::VARS), prog);
+  const uint16_t end = std::max<uint16_t>(static_cast<uint16_t>(m.GetWord(sysvar::E_LINE) - 1), vars);
+  return MakeProgramTapeEntry(projectName.substr(0, 10), autostart,
+                              std::span<const uint8_t>(m.Memory).subspan(prog, end - prog),
+                              static_cast<uint16_t>(vars - prog));
 }
 
 bool ImportFileToTape(FileContext& c, const std::string& fileName, bool replace) {

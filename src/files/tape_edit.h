@@ -81,10 +81,10 @@ std::optional<TTapeEntry> MemoryBlockEntry(std::span<const uint8_t, 0x10000> mem
                                            uint16_t start, uint32_t length);
 // The screen (16384, 6912 bytes) as "Unnamed" CODE.
 std::optional<TTapeEntry> ScreenEntry(std::span<const uint8_t, 0x10000> memory);
-// The program in memory as a program entry named after the project (first
-// ten characters), with the autostart line of its .bas form.
-std::optional<TTapeEntry> CurrentProgramEntry(const Machine& m, std::string_view projectName,
-                                              uint16_t autostart, basic::LiteralConverter* numbers);
+// The program in memory with its variables, every byte as the ROM's SAVE
+// writes them, as a program entry named after the project (first ten
+// characters) with the autostart line given (32768 or more: none).
+std::optional<TTapeEntry> CurrentProgramEntry(const Machine& m, std::string_view projectName, uint16_t autostart);
 
 // Imports a file into the tape by its extension (.bas, .sna, .z80, .tvc,
 // .tvd, .scr, .tap, .tzx; anything else as CODE at 32768): replace puts the

@@ -268,7 +268,7 @@ TEST(TapeEntries, BuiltTapeLoadsAndRunsOnTheRom) {
   Machine& m = b.m();
   TapeList& t = b.Tapes();
   t.TapeEntries.clear();
-  t.AddTapeEntry(*CurrentProgramEntry(m, "Untitled project", 32768, nullptr));
+  t.AddTapeEntry(*CurrentProgramEntry(m, "Untitled project", 32768));
   t.AddTapeEntry(*ScreenEntry(m.Memory));
   t.AddTapeEntry(*MemoryBlockEntry(m.Memory, 30000, 2));
   // Reordered (the code block before the screen, then back), renamed, autostart set.

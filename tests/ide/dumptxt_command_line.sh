@@ -1,7 +1,8 @@
 #!/bin/bash
 # "talvoc file.tap -dumptxt" through the program itself: a tape made by
 # zmakebas is loaded, its listing written beside it as file.tap_BASIC.txt,
-# and the program ends. A file that is no program writes nothing and fails.
+# and the program ends; so for a program the text cannot hold, whose lines
+# are named. A file that is no program writes nothing and fails.
 # Usage: dumptxt_command_line.sh <path of the talvoc program>
 set -u
 app="$1"
@@ -18,8 +19,9 @@ cat > "$dir/prog.bas" <<'BAS'
 BAS
 zmakebas -a 10 -n dump -o "$dir/prog.tap" "$dir/prog.bas" || { echo "zmakebas failed"; exit 1; }
 
-timeout 60 "$app" "$dir/prog.tap" -dumptxt
+timeout 60 "$app" "$dir/prog.tap" -dumptxt 2> "$dir/prog.err"
 status=$?
+[ ! -s "$dir/prog.err" ] || { echo "a program the text holds was reported:"; cat "$dir/prog.err"; exit 1; }
 [ "$status" -eq 0 ] || { echo "talvoc -dumptxt ended with status $status"; exit 1; }
 out="$dir/prog.tap_BASIC.txt"
 [ -f "$out" ] || { echo "no $out written"; exit 1; }
@@ -29,6 +31,34 @@ actual=${actual%x}
 if [ "$actual" != "$expected" ]; then
   echo "unexpected listing:"; cat -A "$out"; exit 1
 fi
+
+# A program that a text cannot hold (line 2's length field covers a stray
+# byte, so that LIST reads the next line as 32768): the listing is written
+# all the same, the program ends by itself, and the lines that will not come
+# back are named on standard error and in the log.
+# tap <file> <name> <data bytes in hex>: a tape of one program entry, no autostart.
+tap() {
+  local file="$1" name="$2" data=($3) header=() block=() x b
+  local n=${#data[@]}
+  header=(00 $(printf '%02x ' $(printf '%-10.10s' "$name" | od -An -tu1)) \
+          $(printf '%02x %02x' $((n & 255)) $((n >> 8))) 00 80 $(printf '%02x %02x' $((n & 255)) $((n >> 8))))
+  x=0; for b in "${header[@]}"; do x=$((x ^ 0x$b)); done
+  block=(13 00 00 "${header[@]}" $(printf '%02x' $x))
+  x=255; for b in "${data[@]}"; do x=$((x ^ 0x$b)); done
+  block+=($(printf '%02x %02x' $(((n + 2) & 255)) $(((n + 2) >> 8))) ff "${data[@]}" $(printf '%02x' $x))
+  printf "$(printf '\\x%s' "${block[@]}")" > "$file"
+}
+tap "$dir/lossy.tap" lossy "00 01 0c 00 ea 20 70 72 6f 74 65 63 74 65 64 0d
+  00 02 03 00 fb 0d 80 00 0a 3f ff 11 07 ef 22 22 af 0d"
+timeout 60 "$app" "$dir/lossy.tap" -dumptxt 2> "$dir/lossy.err"
+status=$?
+[ "$status" -eq 0 ] || { echo "talvoc -dumptxt of a lossy program ended with status $status"; cat "$dir/lossy.err"; exit 1; }
+out="$dir/lossy.tap_BASIC.txt"
+grep -q '^   1 REM  protected' "$out" 2>/dev/null || { echo "no listing in $out:"; cat -A "$out"; exit 1; }
+said="$out: A .bas file cannot hold every byte of this program: lines 2 and 32768 will not come back as they are."
+grep -qxF "$said" "$dir/lossy.err" || { echo "standard error does not name the lines:"; cat "$dir/lossy.err"; exit 1; }
+log="$XDG_DATA_HOME/talvoc/talvoC.log"
+grep -qF " $said" "$log" 2>/dev/null || { echo "the log does not name the lines:"; cat "$log"; exit 1; }
 
 echo "not a tape" > "$dir/bad.tap"
 if timeout 60 "$app" "$dir/bad.tap" -dumptxt; then echo "a file that is no program was dumped"; exit 1; fi

@@ -236,11 +236,7 @@ void TTapeWindow::MenuItemClick(int tag, QObject* sender) {
         UpdateTapeList();
       }
       return;
-    case tAddProgram: {
-      FileContext c = Files();
-      AddEntry(CurrentProgramEntry(m, main_.Project.ProjectName, ProgramAutostart(), c.numbers));
-      return;
-    }
+    case tAddProgram: AddEntry(CurrentProgramEntry(m, main_.Project.ProjectName, ProgramAutostart())); return;
     case tAddScreen: AddEntry(ScreenEntry(m.Memory)); return;
     case tAddMemory: AddMemoryBlock(); return;
     case tSaveBlockAs: SaveBlockAs(); return;
@@ -315,7 +311,7 @@ void TTapeWindow::ExportTap() {
                "Warning", MessageButtons::YesNoCancel, MessageIcon::Warning) != MessageResult::Yes)
     return;
   ClearTape(tape);
-  if (auto entry = CurrentProgramEntry(main_.Emu().M(), main_.Project.ProjectName, ProgramAutostart(), c.numbers))
+  if (auto entry = CurrentProgramEntry(main_.Emu().M(), main_.Project.ProjectName, ProgramAutostart()))
     tape.AddTapeEntry(std::move(*entry));
   const std::string name = FileDialog(c.ui, "Save Tape Image", ftTape, c.settings.SessionProjectFileName, true, false);
   if (!name.empty()) SaveTapeImage(c.ui, name, tape.TapeEntries);

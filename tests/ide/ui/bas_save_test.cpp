@@ -1,11 +1,18 @@
-// A protected program from a tape saved from the main window: what a .bas
-// file cannot hold is named before anything is written, and the program can
-// be kept as a tape image instead.
+// A protected program from a tape saved from the main window and from the
+// tape window: what a .bas file cannot hold is named before anything is
+// written, and the program can be kept as a tape image instead.
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+
 #include "desktop_fixture.h"
 #include "basic/program_area.h"
 #include "core/system_variables.h"
 #include "files/tape.h"
+#include "files/tape_edit.h"
 #include "files/tape_image.h"
+#include "ide/ui/tape_window.h"
 #include "platform/file_io.h"
 
 namespace talvoc::test {
@@ -38,7 +45,55 @@ class BasSave : public Desktop {
     fileUi.dialogAnswer = {true, {file.string()}, 0};
     Main().Item("SaveBASICas1")->trigger();
   }
+  // Tools > Tape Creator... of the main menu; null when it did not show.
+  ui::TTapeWindow* OpenTapeWindow() {
+    Main().OnEnterMenuLoop();
+    QAction* item = Main().Item("TapeCreator1");
+    if (!item || !item->isEnabled()) return nullptr;
+    item->trigger();
+    Main().OnExitMenuLoop();
+    auto* tape = ui::TApplication::Instance().MadeAs<ui::TTapeWindow>(QStringLiteral("TapeWindow"));
+    return tape && WaitFor([&] { return tape->isVisible(); }, 2000) ? tape : nullptr;
+  }
+  // A command of the tape window's menus, chosen as the user does once its
+  // menu has opened: false when the menu offers it disabled.
+  static bool Choose(ui::TTapeWindow& tape, const char* menu, const char* item) {
+    emit tape.Menu(QString::fromLatin1(menu))->aboutToShow();
+    QAction* a = tape.Item(QString::fromLatin1(item));
+    if (!a || !a->isEnabled()) return false;
+    a->trigger();
+    return true;
+  }
+  static void ClickRow(ui::TTapeWindow& tape, int row) {
+    QTreeWidget* rows = tape.List();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->topLevelItem(row)).center());
+  }
+  TapeList& Tape() { return Main().Emu().Zx().Tapes; }
 };
+
+// A program the text holds (a hidden number other than the one shown, and a
+// variable), and one it does not (line 2's length field covers a stray byte,
+// so that the next line is read as 32768), each as the data of a program
+// entry.
+struct ProgramCase {
+  const char* name;
+  std::string program, variables;
+  const char* unkept;  // the question's text, "" when the text holds it all
+};
+
+std::vector<ProgramCase> ProgramCases() {
+  return {
+      {"hidden", Line(1, "\xEA protected\r") + Line(10, "\xF9\xC0" "37721\x0E\0\0\x82\xB8\0\r"s),
+       "\x61\0\0\x05\0\0"s, ""},
+      {"stray", Record(1, 12, "\xEA protected\r") + Record(2, 3, "\xFB\r") + "\x80" +
+                    Record(10, 0xFF3F, "\x11\x07\xEF\"\"\xAF\r"),
+       "", "A .bas file cannot hold every byte of this program: lines 2 and 32768 will not come back as they are."
+           "\r\rSave a tape image (.tap) instead? It keeps every byte."},
+  };
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> EntryData(const TTapeEntry& e) { return {e.begin() + tape_entry::Data, e.end() - 1}; }
 
 // A protected loader (three lines numbered 1, a hidden number other than
 // the one shown, blanks outside strings, machine code after a statement)
@@ -140,6 +195,113 @@ TEST_F(BasSave, WhatATextCannotHoldIsNamedFirstAndATapeImageKeepsIt) {
   ASSERT_GE(reopened.size(), bothOnes);
   EXPECT_EQ(std::vector<uint8_t>(reopened.begin(), reopened.begin() + bothOnes),
             std::vector<uint8_t>(image.begin(), image.begin() + bothOnes));
+}
+
+// The tape window's Block > Save As... of a program block asks the save's
+// question before a .bas file that would not give the block back is
+// written: Cancel writes nothing, No the text, Yes a tape image of that
+// block alone. A block the text holds is written without a question and
+// comes back from the file as it was.
+TEST_F(BasSave, TheTapeWindowAsksBeforeABlockIsWrittenAsText) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ui::TTapeWindow* tape = OpenTapeWindow();
+  ASSERT_TRUE(tape);
+  for (const ProgramCase& p : ProgramCases()) {
+    SCOPED_TRACE(p.name);
+    const std::vector<uint8_t> image = Bytes(p.program + p.variables);
+    const TTapeEntry entry =
+        *MakeProgramTapeEntry("protected", 32768, image, static_cast<uint16_t>(p.program.size()));
+    const std::filesystem::path tap = dir / (p.name + ".tap"s);
+    ASSERT_TRUE(SaveTapeImage(fileUi, tap.string(), std::span(&entry, 1)));
+    fileUi.dialogAnswer = {true, {tap.string()}, 0};
+    fileUi.answer = MessageResult::Yes;  // the tape of the case before goes
+    ASSERT_TRUE(Choose(*tape, "File1", "OpenTapeImage1"));
+    ASSERT_EQ(Tape().TapeEntries.size(), 1u);
+    ASSERT_EQ(Tape().TapeEntries[0], entry);
+    ClickRow(*tape, 0);
+
+    struct Answer {
+      MessageResult answer;
+      std::string name, written;  // the file the answer writes, "" for none
+    };
+    const std::string n = p.name;
+    const std::vector<Answer> answers =
+        *p.unkept ? std::vector<Answer>{{MessageResult::Cancel, n + "-cancelled.bas", ""},
+                                        {MessageResult::No, n + "-plain.bas", n + "-plain.bas"},
+                                        {MessageResult::Yes, n + "-kept.bas", n + "-kept.tap"}}
+                  // Cancel, were anything asked, would write nothing.
+                  : std::vector<Answer>{{MessageResult::Cancel, n + "-plain.bas", n + "-plain.bas"}};
+    for (const Answer& a : answers) {
+      SCOPED_TRACE(a.name);
+      fileUi.questions.clear();
+      fileUi.answer = a.answer;
+      fileUi.dialogAnswer = {true, {(dir / a.name).string()}, 0};
+      ASSERT_TRUE(Choose(*tape, "Block1", "SaveAs1"));
+      EXPECT_EQ(fileUi.dialogs.back().Title, "Save as .bas file...");
+      if (*p.unkept) {
+        ASSERT_EQ(fileUi.questions.size(), 1u);
+        EXPECT_EQ(fileUi.questions[0].text, p.unkept);
+        EXPECT_EQ(fileUi.questions[0].caption, "Lines not kept");
+      } else {
+        EXPECT_TRUE(fileUi.questions.empty()) << fileUi.questions[0].text;
+      }
+      for (const std::string& file : {n + "-cancelled.bas", n + "-cancelled.tap", n + "-plain.tap", n + "-kept.bas"})
+        EXPECT_FALSE(std::filesystem::exists(dir / file)) << file;
+      if (!a.written.empty()) { EXPECT_TRUE(std::filesystem::exists(dir / a.written)); }
+    }
+    // The tape image holds the block as it was.
+    if (*p.unkept) {
+      const auto kept = platform::ReadWholeFile(dir / (n + "-kept.tap"));
+      ASSERT_TRUE(kept);
+      EXPECT_EQ(ReadTapImage(*kept), std::vector<TTapeEntry>{entry});
+    } else {
+      // The text, added back from its file, gives the block's bytes.
+      fileUi.dialogAnswer = {true, {(dir / (n + "-plain.bas")).string()}, 0};
+      ASSERT_TRUE(Choose(*tape, "Block1", "AddFromFile1"));
+      ASSERT_EQ(Tape().TapeEntries.size(), 2u);
+      EXPECT_EQ(EntryData(Tape().TapeEntries[1]), image);
+      EXPECT_EQ(GetWord(&Tape().TapeEntries[1][tape_entry::Param2]), p.program.size());
+    }
+  }
+  tape->close();
+}
+
+// The tape window's Block > Add From Current... > Program puts the program in
+// memory on the tape byte for byte, with its variables and its length as the
+// ROM's SAVE writes them, named after the project and with the autostart
+// line of the options.
+TEST_F(BasSave, TheCurrentProgramGoesOnTheTapeAsItsBytes) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.ErrorNotify[0] = false;
+  settings.Opt_Autostart = true;  // as set in the Options dialog
+  settings.AutostartLine = 1;
+  ui::TTapeWindow* tape = OpenTapeWindow();
+  ASSERT_TRUE(tape);
+  for (const ProgramCase& p : ProgramCases()) {
+    SCOPED_TRACE(p.name);
+    const std::vector<uint8_t> image = Bytes(p.program + p.variables);
+    const TTapeEntry entry =
+        *MakeProgramTapeEntry("protected", 32768, image, static_cast<uint16_t>(p.program.size()));
+    const std::filesystem::path tap = dir / (p.name + ".tap"s);
+    ASSERT_TRUE(SaveTapeImage(fileUi, tap.string(), std::span(&entry, 1)));
+    fileUi.answer = MessageResult::Yes;  // the tape of the case before goes
+    Open(tap);
+    ASSERT_TRUE(WaitFor([&] { return ProgramImage() == image && !M().CPU.Running; }, 10000));
+
+    QTest::mouseClick(tape->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);  // Clear
+    ASSERT_TRUE(Choose(*tape, "Block1", "Program1"));
+    ASSERT_EQ(Tape().TapeEntries.size(), 1u);
+    const TTapeEntry& added = Tape().TapeEntries[0];
+    EXPECT_EQ(EntryData(added), image);
+    EXPECT_EQ(GetWord(&added[tape_entry::Param2]), p.program.size());
+    EXPECT_EQ(GetWord(&added[tape_entry::Param1]), 1);
+    EXPECT_EQ(TapeEntryName(added), p.name);  // the project, named after the file opened
+    EXPECT_EQ(tape->List()->topLevelItem(0)->text(1).toStdString(),
+              "Program: " + TapeEntryName(added) + " LINE 1");
+  }
+  tape->close();
 }
 
 }  // namespace
