@@ -131,7 +131,6 @@ std::string FileDialog(FileUi& ui, std::string_view title, uint32_t mask, std::s
   if (fs::path(name).extension().empty() && answer.FilterIndex >= 0 &&
       static_cast<size_t>(answer.FilterIndex) < request.Filters.size())
     name += FilterExtension(request.Filters[static_cast<size_t>(answer.FilterIndex)]);
-  std::error_code ec;
   // A read-only file is not offered for overwriting: the save would be refused.
   if (platform::IsReadOnlyFile(name)) {
     ui.ShowMessage("Could not write the file:\r" + fs::path(name).filename().string() + "\r" +
@@ -139,14 +138,17 @@ std::string FileDialog(FileUi& ui, std::string_view title, uint32_t mask, std::s
                    "File Error", MessageIcon::Warning);
     return {};
   }
-  if (fs::exists(name, ec)) {
-    std::string text = "File " + fs::path(name).filename().string() +
-                       " already exists.\rAre you sure you want to overwrite it?";
-    if (ui.Ask(text, "Overwrite file?", MessageButtons::YesNo, MessageIcon::Question) !=
-        MessageResult::Yes)
-      return {};
-  }
+  if (!AskOverwrite(ui, name)) return {};
   return name;
+}
+
+bool AskOverwrite(FileUi& ui, const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::exists(name, ec)) return true;
+  const std::string text = "File " + fs::path(name).filename().string() +
+                           " already exists.\rAre you sure you want to overwrite it?";
+  return ui.Ask(text, "Overwrite file?", MessageButtons::YesNo, MessageIcon::Question) == MessageResult::Yes;
 }
 
 }  // namespace talvoc

@@ -99,4 +99,9 @@ class FileUi {
 std::string FileDialog(FileUi& ui, std::string_view title, uint32_t mask, std::string_view path,
                        bool save, bool multi, std::string_view initialName = {});
 
+// Before a file the user did not pick in a save dialog is written (a name
+// the program made from the one picked): when it exists, asks whether to
+// overwrite it. True: write it.
+bool AskOverwrite(FileUi& ui, const std::string& name);
+
 }  // namespace talvoc

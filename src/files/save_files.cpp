@@ -106,9 +106,12 @@ SaveOutcome WriteBasFile(FileContext& c) {
   const std::string text = basic::BuildBasText(c.m, options, &unkept);
   if (!unkept.empty()) {
     switch (AskKeepAsTapeImage(c.ui, unkept)) {
-      case MessageResult::Yes:
-        c.transfer.TransferFileName = TapeImageName(c.transfer.TransferFileName);
+      case MessageResult::Yes: {
+        const std::string tape = TapeImageName(c.transfer.TransferFileName);
+        if (!AskOverwrite(c.ui, tape)) return SaveOutcome::Cancelled;
+        c.transfer.TransferFileName = tape;
         return WriteProgramTape(c) ? SaveOutcome::Written : SaveOutcome::Failed;
+      }
       case MessageResult::No: break;
       default: return SaveOutcome::Cancelled;
     }
@@ -307,6 +310,7 @@ bool SaveProgramBlock(FileContext& c, const TTapeEntry& entry) {
   if (!unkept.empty()) {
     switch (AskKeepAsTapeImage(c.ui, unkept)) {
       case MessageResult::Yes:
+        if (!AskOverwrite(c.ui, TapeImageName(basic::BasFileName(name)))) return false;
         file = TapeImageName(basic::BasFileName(name));
         return SaveTapeImage(c.ui, file, std::span(&entry, 1));
       case MessageResult::No: break;

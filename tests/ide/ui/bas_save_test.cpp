@@ -182,6 +182,17 @@ TEST_F(BasSave, WhatATextCannotHoldIsNamedFirstAndATapeImageKeepsIt) {
   EXPECT_TRUE(fileUi.questions.empty());
   EXPECT_EQ(platform::ReadWholeFile(dir / "kept.tap"), kept);
 
+  // The tape image's name is made from the one chosen: a file of that name
+  // is not replaced without a question.
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "kept.tap", std::string_view("other")));
+  fileUi.questions.clear();
+  fileUi.answers = {MessageResult::Yes, MessageResult::No};
+  SaveAs(dir / "kept.bas");
+  ASSERT_EQ(fileUi.questions.size(), 2u);
+  EXPECT_EQ(fileUi.questions[1].text, "File kept.tap already exists.\rAre you sure you want to overwrite it?");
+  EXPECT_EQ(platform::ReadWholeFile(dir / "kept.tap"), std::vector<uint8_t>({'o', 't', 'h', 'e', 'r'}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "kept.bas"));
+
   // Saved as .bas all the same and opened again: every line is there, in
   // its order, and the lines the text holds are as they were.
   fileUi.answer = MessageResult::No;
@@ -255,6 +266,13 @@ TEST_F(BasSave, TheTapeWindowAsksBeforeABlockIsWrittenAsText) {
       const auto kept = platform::ReadWholeFile(dir / (n + "-kept.tap"));
       ASSERT_TRUE(kept);
       EXPECT_EQ(ReadTapImage(*kept), std::vector<TTapeEntry>{entry});
+      // Asked again, that tape image is not replaced without a question.
+      fileUi.questions.clear();
+      fileUi.answers = {MessageResult::Yes, MessageResult::No};
+      ASSERT_TRUE(Choose(*tape, "Block1", "SaveAs1"));
+      ASSERT_EQ(fileUi.questions.size(), 2u);
+      EXPECT_EQ(fileUi.questions[1].caption, "Overwrite file?");
+      EXPECT_EQ(platform::ReadWholeFile(dir / (n + "-kept.tap")), kept);
     } else {
       // The text, added back from its file, gives the block's bytes.
       fileUi.dialogAnswer = {true, {(dir / (n + "-plain.bas")).string()}, 0};
