@@ -89,11 +89,11 @@ TEST_F(UnsavedWork, NewTypedInTheListingAsksFirst) {
   EXPECT_EQ(basic::GetVariableValueText(M(), "v"), "42");
   EXPECT_NE(Listing().find("10 PRINT \"hello\""), std::string::npos) << Listing();
   EXPECT_NE(Listing().find("20 GO TO 10"), std::string::npos) << Listing();
-  // The editor has the machine again (the listing as memory holds it, the
-  // cursor on its last line): a line typed on a new line is entered.
-  QTest::keyClick(L(), Qt::Key_Return);
-  TypeLine("30 REM more");
+  // The editor has the machine again, the cursor on the empty line as after
+  // any command: a line typed next is entered as it stands.
+  TypeLine("30 PRINT 3");
   EXPECT_GE(basic::FindLineAddress(M(), 30), 0) << Listing();
+  EXPECT_NE(Listing().find("20 GO TO 10\r30 PRINT 3"), std::string::npos) << Listing();
 
   fileUi.answer = MessageResult::Yes;
   fileUi.dialogAnswer = {true, {(dir / "kept.bas").string()}, 0};
