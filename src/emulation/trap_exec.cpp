@@ -522,6 +522,7 @@ void RomTraps::Report(Machine& m) {
   // The Enter that entered a typed command finishes its line; a file the
   // IDE opened was typed by no one.
   Run.PendingEnter = !(tape_ && tape_->TakeOpenedFile());
+  if (tape_) tape_->CommandReported(m);
   host_->ResetSound();
   if (settings_.ErrorNotify[LastReportCode]) {
     // The error window shows the report; the ROM skips printing it and goes
