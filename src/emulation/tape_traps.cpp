@@ -33,6 +33,12 @@ std::vector<uint8_t> ReadMemory(const Machine& m, uint16_t start, size_t count) 
   return out;
 }
 
+// The program and its variables, PROG up to E_LINE.
+std::vector<uint8_t> ProgramArea(const Machine& m) {
+  const uint16_t prog = m.GetWord(sysvar::PROG);
+  return ReadMemory(m, prog, static_cast<uint16_t>(m.GetWord(sysvar::E_LINE) - prog));
+}
+
 bool IsHostFile(const std::string& name) {
   std::error_code ec;
   return !name.empty() && std::filesystem::is_regular_file(name, ec);
@@ -256,6 +262,10 @@ void TapeTraps::LoadHeader(Machine& m) {
     if (at >= 0x4000) m.Memory[at] = transfer_.TransferHeader[i];
   }
   headerTaken_ = true;
+  // A program the ROM takes is loaded in place of the one in memory, which
+  // the ROM reclaims first.
+  programLoadPending_ = wanted == 0 && transfer_.TransferHeader[0] == 0 && CommandOf(m) == kCommandLoad;
+  if (programLoadPending_) programBefore_ = ProgramArea(m);
   if (c.DE != TTapeHeader::Size) SetCarry(c, false);
   m.PopPC();
   if (wanted == 0) {
@@ -314,7 +324,19 @@ void TapeTraps::LoadData(Machine& m) {
     ProgramLoaded(m);
 }
 
+std::string TapeTraps::LoadedProgramName() const {
+  const std::string& name = transfer_.TransferFileName;
+  return name.empty() ? TrimmedName(transfer_.TransferHeader) : name;
+}
+
+void TapeTraps::CommandReported(Machine& m) {
+  if (!std::exchange(programLoadPending_, false) || ProgramArea(m) == programBefore_) return;
+  transfer_.ProgramFile = {};
+  host_->SetProjectNameWithoutFile(LoadedProgramName());
+}
+
 void TapeTraps::ProgramLoaded(Machine& m) {
+  programLoadPending_ = false;
   host_->ResetDebugState();
   debugger_->ResetDebugState();
   host_->RebuildListing(m);
@@ -322,7 +344,7 @@ void TapeTraps::ProgramLoaded(Machine& m) {
   if (CommandOf(m) == kCommandLoad) {
     basic::ScanProgramFor128K(m);
     const std::string& name = transfer_.TransferFileName;
-    const std::string projectName = name.empty() ? TrimmedName(transfer_.TransferHeader) : name;
+    const std::string projectName = LoadedProgramName();
     // A program from the tape has no file of its own: what its name names
     // (a file of that name, or the tape image) is not the program's to
     // overwrite, so its first Save asks where to save. Nor has a program

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "emulation/trap_host.h"
 #include "files/file_host.h"
@@ -74,6 +75,12 @@ class TapeTraps {
   // True once, when the command now ending was a LOAD of a file the IDE
   // opened (no typed command waits for its Enter).
   bool TakeOpenedFile() { return std::exchange(openedFile_, false); }
+  // A report ends the command. A program LOAD that removed the program in
+  // memory without loading its own (the ROM's "4 Out of memory" after it
+  // reclaimed the old one, a data block that failed) leaves a program that
+  // is not its file's: the program loses its file, so that Save asks where
+  // to save it.
+  void CommandReported(Machine& m);
 
  private:
   bool openedFile_ = false;
@@ -88,6 +95,8 @@ class TapeTraps {
   bool TakeLoneBlock(uint8_t flag);
   void AdvanceTape();
   void ProgramLoaded(Machine& m);
+  // The name a program loaded now goes by: the file's, else the header's.
+  std::string LoadedProgramName() const;
 
   Settings& settings_;
   TransferState& transfer_;
@@ -109,6 +118,10 @@ class TapeTraps {
   bool headerTaken_ = false;
   // LOAD: that header came from the tape list, not from a file.
   bool headerFromTape_ = false;
+  // LOAD: a program header was served; the program area (PROG to E_LINE)
+  // as it was then, until the program loads or the command reports.
+  bool programLoadPending_ = false;
+  std::vector<uint8_t> programBefore_;
 };
 
 }  // namespace talvoc

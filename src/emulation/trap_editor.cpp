@@ -237,8 +237,12 @@ void RomTraps::EditDelete(Machine& m) {
 
 void RomTraps::EditEnd(Machine& m) {
   m.PutWord(sysvar::ERR_SP, m.CPU.HL);
-  m.Memory[sysvar::ERR_NR] = 0xFF;
   const uint8_t flagx = m.Memory[sysvar::FLAGX];
+  // Enter ends an edit of the listing's command or line normally, whatever
+  // report code an earlier command left in ERR_NR. An INPUT keeps the ROM's
+  // own code: cursor down there (ED-STOP) stops INPUT LINE with report H and
+  // has any other INPUT edited again, as on the machine.
+  if (!(flagx & 0x20)) m.Memory[sysvar::ERR_NR] = 0xFF;
   if ((flagx & 0xA0) != 0xA0) {  // INPUT LINE's text is a string: left as typed
     // The ROM's syntax check makes room for DEF FN argument values itself.
     const std::string tokens = basic::TokeniseLine(basic::GetEditLineText(m), false,

@@ -89,11 +89,17 @@ void SbcHlDe(TCPUState& c) {
 
 void RomTraps::New(Machine& m) {
   if (!host_->AskSaveChanges()) {
-    // Cancelled: back to the clean editor state; the NEW does not happen,
-    // and the editor takes the stopped machine over as after any command.
-    m.RestoreMachineState(m.CommandState, true);
+    // Cancelled: back to the clean editor state; the NEW does not happen.
+    // The editor takes the stopped machine over at once, as after any
+    // command: the Enter that entered NEW finishes its line (the cursor goes
+    // to an empty line). It rebuilds the listing itself, so the restore asks
+    // for no later rebuild, which would drop that line again.
+    m.RestoreMachineState(m.CommandState, false);
+    for (MainMessage message : {MainMessage::UpdateRunButtons, MainMessage::VariablesChanged, MainMessage::StatusBar})
+      m.Host().PostMainMessage(message);
     m.Host().SetRunning(m, false);
     m.ProgramActive = 0;
+    Run.PendingEnter = true;
     host_->ReturnToEditor(m);
     return;
   }
@@ -516,6 +522,7 @@ void RomTraps::Report(Machine& m) {
   // The Enter that entered a typed command finishes its line; a file the
   // IDE opened was typed by no one.
   Run.PendingEnter = !(tape_ && tape_->TakeOpenedFile());
+  if (tape_) tape_->CommandReported(m);
   host_->ResetSound();
   if (settings_.ErrorNotify[LastReportCode]) {
     // The error window shows the report; the ROM skips printing it and goes

@@ -47,6 +47,7 @@ constexpr std::array<FilterBit, 22> kFilterOrder = {{
 }};
 
 constexpr std::string_view kAllFilesPatterns = "*.*";
+constexpr std::string_view kAllSupportedTypes = "All Supported Types";
 
 // The extension a save dialog adds for a filter: its first pattern from the
 // "." on ("*.bas;*.tvs" gives ".bas"); nothing for "All Files".
@@ -95,13 +96,13 @@ std::vector<FileFilter> BuildFileFilters(uint32_t mask) {
     }
   }
   if (!display.empty() && entries.size() > 1)
-    entries.insert(entries.begin(), {"All Supported Types (" + display + ")", patterns});
+    entries.insert(entries.begin(), {std::string(kAllSupportedTypes) + " (" + display + ")", patterns});
   if (mask & ftAll) entries.push_back({"All Files (*.*)", std::string(kAllFilesPatterns)});
   return entries;
 }
 
 std::string FileDialog(FileUi& ui, std::string_view title, uint32_t mask, std::string_view path,
-                       bool save, bool multi, std::string_view initialName) {
+                       bool save, bool multi, std::string_view initialName, std::string_view defaultExtension) {
   namespace fs = std::filesystem;
   FileDialogRequest request;
   request.Title = title;
@@ -114,6 +115,7 @@ std::string FileDialog(FileUi& ui, std::string_view title, uint32_t mask, std::s
   request.FileName = initialName;
   request.Save = save;
   request.Multi = multi && !save;
+  request.DefaultExtension = defaultExtension;
   FileDialogAnswer answer = ui.ShowFileDialog(request);
   if (!answer.Accepted || answer.Files.empty()) return {};
   if (const std::string chosen = fs::path(answer.Files[0]).parent_path().string(); !chosen.empty())
@@ -129,8 +131,11 @@ std::string FileDialog(FileUi& ui, std::string_view title, uint32_t mask, std::s
 
   std::string name = answer.Files[0];
   if (fs::path(name).extension().empty() && answer.FilterIndex >= 0 &&
-      static_cast<size_t>(answer.FilterIndex) < request.Filters.size())
-    name += FilterExtension(request.Filters[static_cast<size_t>(answer.FilterIndex)]);
+      static_cast<size_t>(answer.FilterIndex) < request.Filters.size()) {
+    const FileFilter& chosen = request.Filters[static_cast<size_t>(answer.FilterIndex)];
+    const bool allSupported = chosen.Description.rfind(kAllSupportedTypes, 0) == 0;
+    name += allSupported && !request.DefaultExtension.empty() ? request.DefaultExtension : FilterExtension(chosen);
+  }
   // A read-only file is not offered for overwriting: the save would be refused.
   if (platform::IsReadOnlyFile(name)) {
     ui.ShowMessage("Could not write the file:\r" + fs::path(name).filename().string() + "\r" +

@@ -58,6 +58,9 @@ std::vector<FileFilter> BuildFileFilters(uint32_t mask);
 struct FileDialogRequest {
   std::string Title;
   std::vector<FileFilter> Filters;
+  // What a save dialog adds to a name without an extension under "All
+  // Supported Types" (empty: the first type's extension).
+  std::string DefaultExtension;
   std::string StartFolder;  // never empty ("." when none)
   std::string FileName;     // initial name
   bool Save = false;
@@ -93,11 +96,13 @@ class FileUi {
 // existing file is replaced; a read-only file is refused with the reason
 // (empty result). With multi and several files, the result is the
 // folder and the names, each ended by a NUL character. initialName, when
-// given, is offered in the dialog's name box. The dialog opens in the folder
-// last used for its kind of file, else in the folder of path, else in the
-// current folder.
+// given, is offered in the dialog's name box. defaultExtension is what a
+// name without one gets under "All Supported Types" (empty: the first type
+// listed). The dialog opens in the folder last used for its kind of file,
+// else in the folder of path, else in the current folder.
 std::string FileDialog(FileUi& ui, std::string_view title, uint32_t mask, std::string_view path,
-                       bool save, bool multi, std::string_view initialName = {});
+                       bool save, bool multi, std::string_view initialName = {},
+                       std::string_view defaultExtension = {});
 
 // Before a file the user did not pick in a save dialog is written (a name
 // the program made from the one picked): when it exists, asks whether to

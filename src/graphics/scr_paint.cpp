@@ -110,9 +110,11 @@ bool ScrPaint::SaveImage(int index, bool asNew) {
 bool ScrPaint::SaveScrImage(int index) {
   if (index < 0 || index >= ImageCount()) return false;
   std::string& name = transfer_.TransferFileName;
+  // A name without an extension is a screen file, the format written when
+  // no other is chosen.
   if (name.empty())
     name = FileDialog(ui_, "Save Screen Image as...", ftCode | ftScreen | ftBmp | ftGif | ftBinary | ftAll, name, true,
-                      false);
+                      false, {}, ".scr");
   if (name.empty()) return false;
   const bool written = WriteImageFile(index, name);
   AddRecentScreen(name);

@@ -85,6 +85,12 @@ std::string ListingEditor::GetCurrentEditorLine() const {
   return text;
 }
 
+std::pair<int, int> ListingEditor::BreakpointLineAtCursor() const {
+  if (CursorLine == 0)
+    if (const int above = ide::NumberedLineAbove(EditText, CursorPos); above > 0) return {above, 1};
+  return {CursorLine, CursorStatement};
+}
+
 int ListingEditor::StatementStartOfCursor() const {
   return StatementAtPos(EditText, CursorPos).StatementStart;
 }

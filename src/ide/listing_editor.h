@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "basic/parser.h"
@@ -221,6 +222,10 @@ class ListingEditor {
   void UpdateCursorPos(int pos, bool extend);
   // The cursor's row up to the end of its statement.
   std::string GetCurrentEditorLine() const;
+  // The line and statement a breakpoint at the cursor is for: the cursor's,
+  // or on a line without a number (the empty line below one just entered)
+  // the numbered line above, statement 1. Line 0: there is none.
+  std::pair<int, int> BreakpointLineAtCursor() const;
   int FindLinePos(int line) const { return ide::FindLinePos(EditText, line); }
   int LineStatementToPos(int& line, int& statement) const {
     return ide::LineStatementToPos(EditText, line, statement);

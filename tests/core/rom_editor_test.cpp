@@ -2,10 +2,13 @@
 // and tokenised, the cursor, selection and error marker, forward delete,
 // token printing in 48K and 128K BASIC.
 #include <algorithm>
+#include <cctype>
 
 #include <gtest/gtest.h>
 
 #include "booted_spectrum.h"
+#include "rom_machine.h"
+#include "basic/variables_area.h"
 #include "emulation/keyboard.h"
 #include "files/transfer.h"
 #include "files/test_util.h"
@@ -280,3 +283,110 @@ TEST(EditorTraps, EnterWithDamagedEditLinePointers) {
 
 }  // namespace
 }  // namespace talvoc
+
+// Cursor down while INPUT waits does what it does on the machine: the ROM
+// (ED-DOWN) sends it to ED-STOP, which ends INPUT LINE with report H and
+// has any other INPUT edited again. The reference is the ROM without the
+// traps, given the same keys through its key matrix; the machine with the
+// traps gets them as the display window types them.
+class CursorDownAtInput : public talvoc::testing::RomMachine {
+ protected:
+  Keyboard matrix{m};
+
+  void Start() {
+    Boot();
+    matrix.ClearKeyboard();
+    for (int frame = 0; frame < 10; ++frame) RunOneFrame();
+  }
+  // One PC key held for a few frames and let go, as the ROM's key scan
+  // needs it.
+  void Press(uint16_t vkCode) {
+    matrix.MapPCKey(vkCode, 0);
+    for (int frame = 0; frame < 6; ++frame) RunOneFrame();
+    matrix.MapPCKey(vkCode, 1);
+    for (int frame = 0; frame < 6; ++frame) RunOneFrame();
+  }
+};
+
+// What a machine shows after the keys: still waiting at INPUT, or the
+// report code (ERR_NR) and line it stopped with, and a$ (or n).
+struct InputOutcome {
+  bool waiting = false;
+  int errNr = 0;
+  int line = 0;
+  std::string value;
+  bool operator==(const InputOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const InputOutcome& o) {
+  return os << (o.waiting ? "waiting" : "stopped") << " ERR_NR " << o.errNr << " line " << o.line << " value '"
+            << o.value << "'";
+}
+
+InputOutcome Outcome(Machine& m, const char* variable) {
+  InputOutcome o;
+  o.waiting = (m.Memory[sysvar::FLAGX] & 0x20) != 0;
+  o.errNr = m.Memory[sysvar::ERR_NR];
+  o.line = m.GetWord(sysvar::PPC);
+  o.value = basic::GetVariableValueText(m, variable);
+  return o;
+}
+
+TEST_F(CursorDownAtInput, AsOnTheMachine) {
+  REQUIRE_BOOTED(testing_rom::Boot());
+  struct Case {
+    const char* line;
+    const char* variable;
+    const char* typed;
+    bool stops;  // what the machine does: report H, or the INPUT waits on
+  } cases[] = {
+      {"10 INPUT LINE a$", "a$", "ab", true},
+      {"10 INPUT a$", "a$", "ab", false},
+      {"10 INPUT n", "n", "5", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    // The machine without traps, from a fresh start: RUN (a key in K mode),
+    // then the keys.
+    Start();
+    testing_rom::PutProgram(m, {c.line});
+    Press('R');  // RUN
+    Press(vk::Return);
+
+    for (const char* k = c.typed; *k; ++k) Press(static_cast<uint16_t>(toupper(*k)));
+    Press(vk::Down);  // CAPS SHIFT + 6
+    const InputOutcome reference = Outcome(m, c.variable);
+    EXPECT_EQ(reference.waiting, !c.stops) << reference;
+    if (c.stops) {
+      EXPECT_EQ(reference.errNr, 0x10) << "H STOP in INPUT";
+    }
+
+    // The machine with traps, from a fresh start.
+    auto traps = testing_rom::Boot();
+    ASSERT_TRUE(traps);
+    Machine& t = traps->M();
+    testing_rom::PutProgram(t, {c.line});
+    ASSERT_FALSE(traps->RunDirectCommand("RUN", 20)) << "waits for the input";
+    Keyboard& keys = traps->Zx().Keys;
+    const auto type = [&](uint8_t code) {
+      keys.AddTypedChar(code);
+      for (int frame = 0; frame < 10 && t.CPU.Running; ++frame) traps->Frame();
+    };
+    for (const char* k = c.typed; *k; ++k) type(static_cast<uint8_t>(*k));
+    type(keys.EditorKeyCode(vk::Down, false));
+    traps->RunUntilStopped(50);
+    EXPECT_EQ(Outcome(t, c.variable), reference);
+    if (c.stops) {
+      EXPECT_EQ(traps->ScreenRow(23), "H STOP in INPUT, 10:1");
+    }
+
+    // An INPUT that waits on takes the text at Enter.
+    if (!c.stops) {
+      Press(vk::Return);
+      type(0x0D);
+      traps->RunUntilStopped(50);
+      EXPECT_EQ(Outcome(t, c.variable), Outcome(m, c.variable));
+      EXPECT_EQ(basic::GetVariableValueText(t, c.variable), std::string(c.variable) == "n" ? "5" : "\"ab\"");
+    }
+  }
+}

@@ -62,15 +62,7 @@ TForm* CreateDebuggerForm(std::string_view name, TTalvoOutput& main) {
     hooks.StatementText = [w](int line, int statement) { return w->Editor().GetStatementText(line, statement); };
     hooks.DrawListing = [w] { w->Editor().DrawListing(true); };
     hooks.GoToLine = [w](int line, int statement) { GoToLine(*w, line, statement); };
-    hooks.Cursor = [w] {
-      const ide::ListingEditor& ed = w->Editor();
-      // On a line without a number (the empty line below one just entered)
-      // the line above is proposed.
-      if (ed.CursorLine == 0)
-        if (const int above = ide::NumberedLineAbove(ed.EditText, ed.CursorPos); above > 0)
-          return std::pair<int, int>{above, 1};
-      return std::pair<int, int>{ed.CursorLine, ed.CursorStatement};
-    };
+    hooks.Cursor = [w] { return w->Editor().BreakpointLineAtCursor(); };
     return new TBreakpointsWindow(dbg, m, hooks);
   }
   if (name == "BPProperties") return new TBPProperties(dbg, m);

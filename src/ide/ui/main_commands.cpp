@@ -606,7 +606,15 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
     case Command::ImportBinary: ImportBinary(); return;
     case Command::UDGEditor: Show(LaterWindowOf(command), false); return;
     case Command::ToggleBreakpoint:
-      if (editor) ToggleBreakpoint(editor->CursorLine, editor->CursorStatement);
+      if (editor) {
+        // Below a line just entered it is that line's; with no numbered line
+        // there is nothing to toggle.
+        const auto [line, statement] = editor->BreakpointLineAtCursor();
+        if (line > 0)
+          ToggleBreakpoint(line, statement);
+        else
+          editor->Host().PlayClick(ClickError);
+      }
       return;
     case Command::PopupToggleBreakpoint: ToggleBreakpoint(popup_.Line, popup_.Statement); return;
     case Command::AddBreakpoint:

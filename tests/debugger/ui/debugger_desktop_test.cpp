@@ -17,6 +17,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <span>
+
 #include "core/booted_spectrum.h"
 #include "debugger/ui/breakpoints_window.h"
 #include "debugger/ui/cpu_window.h"
@@ -50,6 +53,45 @@ class DebuggerDesktop : public Desktop {
     return nullptr;
   }
 };
+
+// While it lives, the clicks the program plays are recorded instead.
+class RecordedClicks : public ClickPlayer {
+ public:
+  explicit RecordedClicks(Sound& sound) : sound_(sound) { sound_.SetClickPlayer(this); }
+  ~RecordedClicks() override { sound_.SetClickPlayer(nullptr); }
+  // How often the error beep was played.
+  long ErrorBeeps() const { return std::count(played_.begin(), played_.end(), sound_.ClickSounds[3]); }
+  void Play(std::span<const uint8_t> wav) override { played_.emplace_back(wav.begin(), wav.end()); }
+  void Stop() override {}
+
+ private:
+  Sound& sound_;
+  std::vector<std::vector<uint8_t>> played_;
+};
+
+// Run > Toggle Breakpoint (F5) on the empty line below a line just entered
+// toggles the breakpoint of the numbered line above, as Add Breakpoint
+// proposes it; with no numbered line above it does nothing but beep.
+TEST_F(DebuggerDesktop, ToggleBreakpointBelowALineTogglesTheLineAbove) {
+  ASSERT_TRUE(Start() && Boot() && Activate());
+  settings.Opt_Predictive = false;
+  RecordedClicks clicks(Main().Emu().Snd());
+  const debugger::BreakpointStore& breakpoints = Main().Debugger().Breakpoints;
+
+  QTest::keyClick(L(), Qt::Key_F5);  // an empty program
+  EXPECT_EQ(breakpoints.UsedCount(), 0);
+  EXPECT_EQ(clicks.ErrorBeeps(), 1);
+
+  QTest::keyClicks(L(), "10 PRINT 1");
+  QTest::keyClick(L(), Qt::Key_Return);
+  ASSERT_EQ(Main().Editor().CursorLine, 0) << "the cursor on the empty line below";
+  QTest::keyClick(L(), Qt::Key_F5);
+  EXPECT_GT(breakpoints.SlotAt(10, 1), 0);
+  EXPECT_EQ(breakpoints.UsedCount(), 1) << "no other breakpoint (none at line 0)";
+  QTest::keyClick(L(), Qt::Key_F5);
+  EXPECT_EQ(breakpoints.UsedCount(), 0) << "toggled off again";
+  EXPECT_EQ(clicks.ErrorBeeps(), 1);
+}
 
 // A routine called for ever, which marks 40000 when it runs:
 // 8000h CALL 8010h; NOP; JR 8000h, and 8010h LD A,1; LD (40000),A; RET.

@@ -73,3 +73,50 @@ TEST_F(Desktop, PaintSaveAsRenamesTheTabAndTheTitle) {
   fileUi.answer = MessageResult::No;
   Main().close();
 }
+
+// A name typed without an extension in the Save Screen Image dialog gets the
+// extension of the file type chosen, and under "All Supported Types" that of
+// the screen file the window writes (.scr), not that of the list's first
+// type.
+TEST_F(Desktop, PaintSaveGivesANameWithoutExtensionTheTypeChosen) {
+  ASSERT_TRUE(Start());
+  Main().Commands->Run(ide::Command::ImageEditor, 0, nullptr);
+  auto* paint = ui::TApplication::Instance().MadeAs<ui::TScrPaintForm>(QStringLiteral("ScrPaintForm"));
+  ASSERT_TRUE(paint && WaitFor([&] { return paint->isVisible(); }));
+  paint->Paint().CurrentImage().Pixel(3, 3) = 1;
+  // The types the dialog offers, as the window asks for them.
+  paint->Item(QStringLiteral("SaveAs1"))->trigger();
+  ASSERT_EQ(fileUi.dialogs.size(), 1u);
+  const std::vector<FileFilter> filters = fileUi.dialogs[0].Filters;
+  ASSERT_FALSE(filters.empty());
+  ASSERT_EQ(filters[0].Description.rfind("All Supported Types", 0), 0u);
+  const auto indexOf = [&](const char* patterns) {
+    for (size_t i = 0; i < filters.size(); ++i)
+      if (filters[i].Patterns == patterns) return static_cast<int>(i);
+    return -1;
+  };
+  struct Case {
+    const char* typed;
+    int filter;
+    const char* written;
+    size_t size;  // 0: any
+  } cases[] = {
+      {"allsupported", 0, "allsupported.scr", 6912},
+      {"screen", indexOf("*.scr"), "screen.scr", 6912},
+      {"picture", indexOf("*.gif"), "picture.gif", 0},
+      {"bitmap", indexOf("*.bmp"), "bitmap.bmp", 0},
+      {"named.scr", 0, "named.scr", 6912},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_GE(c.filter, 0);
+    fileUi.dialogAnswer = {true, {(dir / c.typed).string()}, c.filter};
+    paint->Item(QStringLiteral("SaveAs1"))->trigger();
+    ASSERT_TRUE(std::filesystem::exists(dir / c.written));
+    if (c.size) {
+      EXPECT_EQ(std::filesystem::file_size(dir / c.written), c.size);
+    }
+    EXPECT_EQ(paint->Tabs()->tabText(0).toStdString(), c.written);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "allsupported.bin"));
+}

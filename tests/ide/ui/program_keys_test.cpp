@@ -130,6 +130,52 @@ TEST_F(ProgramKeys, EscapeBreaksTheRunningProgramFromEveryWindowAndAtInput) {
   }
 }
 
+// Cursor down (the Down key in the display window) while INPUT waits does
+// what CAPS SHIFT + 6 does on the machine: INPUT LINE stops with report H,
+// any other INPUT is edited again and takes its text at Enter.
+TEST_F(ProgramKeys, CursorDownAtInputIsTheMachinesStop) {
+  struct Case {
+    const char* program;
+    const char* typed;
+    const char* report;  // "" when the INPUT waits on
+    const char* value;   // of a$ after Enter
+  } cases[] = {
+      {"10 INPUT LINE a$: PRINT a$", "ab", "H STOP in INPUT", ""},
+      {"10 INPUT a$: PRINT a$", "ab", "", "\"ab\""},
+  };
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    const int returns = Main().EditorReturns;
+    Main().Item("New1")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return Main().EditorReturns > returns; }, 10000));
+    ASSERT_TRUE(RunProgram({c.program}));
+    ASSERT_TRUE(AtInput());
+    QWidget* display = Focus(&Display());
+    ASSERT_TRUE(display);
+    // Typed as a user types, each key taken before the next.
+    for (const char* k = c.typed; *k; ++k) {
+      QTest::keyClick(display, *k);
+      ASSERT_TRUE(WaitFor([&] { return M().TypedChars.empty(); }));
+      QTest::qWait(40);
+    }
+    QTest::keyClick(display, Qt::Key_Down);
+    if (*c.report) {
+      EXPECT_EQ(Report(), c.report);
+      EXPECT_TRUE(WaitFor([&] { return !M().ProgramActive; }));
+    } else {
+      QTest::qWait(200);
+      EXPECT_TRUE(AtInput() && M().ProgramActive) << "the INPUT waits on";
+      EXPECT_EQ(report_.Reported, "");
+      QTest::keyClick(display, Qt::Key_Return);
+      EXPECT_TRUE(WaitFor([&] { return !M().ProgramActive; }));
+      EXPECT_EQ(Variable("a$"), c.value);
+    }
+    QTest::qWait(50);
+  }
+}
+
 // A Spectrum key held in the display window and let go after the display
 // lost the keyboard (to the listing, to its menu bar or to an open menu)
 // reads as released by the running program, as IN 32766 sees it.

@@ -15,6 +15,9 @@
 #include "assembler/ui/asm_editor_window.h"
 #include "basic/program_area.h"
 #include "basic/variables_area.h"
+#include "core/system_variables.h"
+#include "files/tape.h"
+#include "files/tape_image.h"
 #include "graphics/ui/scr_paint_form.h"
 #include "ide/ui/main_commands.h"
 #include "ide/ui/tape_window.h"
@@ -89,11 +92,11 @@ TEST_F(UnsavedWork, NewTypedInTheListingAsksFirst) {
   EXPECT_EQ(basic::GetVariableValueText(M(), "v"), "42");
   EXPECT_NE(Listing().find("10 PRINT \"hello\""), std::string::npos) << Listing();
   EXPECT_NE(Listing().find("20 GO TO 10"), std::string::npos) << Listing();
-  // The editor has the machine again (the listing as memory holds it, the
-  // cursor on its last line): a line typed on a new line is entered.
-  QTest::keyClick(L(), Qt::Key_Return);
-  TypeLine("30 REM more");
+  // The editor has the machine again, the cursor on the empty line as after
+  // any command: a line typed next is entered as it stands.
+  TypeLine("30 PRINT 3");
   EXPECT_GE(basic::FindLineAddress(M(), 30), 0) << Listing();
+  EXPECT_NE(Listing().find("20 GO TO 10\r30 PRINT 3"), std::string::npos) << Listing();
 
   fileUi.answer = MessageResult::Yes;
   fileUi.dialogAnswer = {true, {(dir / "kept.bas").string()}, 0};
@@ -210,6 +213,56 @@ TEST_F(UnsavedWork, ALoadThatLostLinesSaysSoAndSaveLeavesItsFile) {
     EXPECT_EQ(fileUi.dialogs[0].Title, "Save BASIC Program");
     EXPECT_EQ(FileText(dir / c.file), c.text);
   }
+}
+
+// A program LOAD from the tape that ends in a report after the ROM removed
+// the program in memory ("4 Out of memory" for a program that passed the
+// ROM's first room test but not the second, as on the machine) leaves a
+// program that is not the file's: Ctrl+S asks for a file name and the file
+// stays as it was.
+TEST_F(UnsavedWork, ATapeLoadThatRemovedTheProgramLeavesItsFile) {
+  ASSERT_TRUE(Ready());
+  settings.ErrorNotify[4] = false;  // "4 Out of memory" is printed by the ROM
+  const std::string kept = "10 PRINT \"kept\"\r\n";
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "prog.bas", kept));
+  ASSERT_TRUE(Open(dir / "prog.bas"));
+  ASSERT_EQ(ProgramLines(), 1);
+
+  // A one-line program of the size that LOAD "" refuses only after it
+  // reclaimed the program in memory: the ROM's first room test counts the
+  // old program as gone and the second, after the reclaim, has the LOAD's
+  // stack 6 bytes deeper; with the workspace and stack of LOAD "", 134
+  // bytes less than there is from PROG to RAMTOP.
+  const size_t size = M().GetWord(sysvar::RAMTOP) - M().GetWord(sysvar::PROG) - 134;
+  std::string line = {0x00, 0x0A, 0, 0, static_cast<char>(0xEA)};  // 10 REM
+  line += std::string(size - line.size() - 1, 'a') + "\r";
+  line[2] = static_cast<char>((size - 4) & 0xFF);
+  line[3] = static_cast<char>((size - 4) >> 8);
+  const auto entry = MakeProgramTapeEntry("big", 32768, std::span(reinterpret_cast<const uint8_t*>(line.data()), size),
+                                          static_cast<uint16_t>(size));
+  ASSERT_TRUE(entry);
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "big.tap", BuildTapImage(std::vector<TTapeEntry>{*entry})));
+  // File > Attach Tape Image...
+  fileUi.dialogAnswer = {true, {(dir / "big.tap").string()}, 0};
+  Main().Item("ImportfromTapeImage1")->trigger();
+  fileUi.dialogAnswer = {};
+  ASSERT_EQ(Main().Emu().Zx().Tapes.TapeEntries.size(), 1u);
+
+  // LOAD "" typed on a new line below the program.
+  ReportWindowCloser closer;
+  ASSERT_TRUE(Activate());
+  QTest::keyClick(L(), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(L(), Qt::Key_Return);
+  ASSERT_TRUE(Command("LOAD \"\""));
+  ASSERT_EQ(Main().Emu().Zx().Traps.LastReportCode, 4) << "4 Out of memory " << closer.Reported;
+  ASSERT_EQ(ProgramLines(), 0) << "the program in memory was removed";
+
+  ASSERT_TRUE(Activate());
+  fileUi.dialogs.clear();
+  CtrlS();
+  ASSERT_EQ(fileUi.dialogs.size(), 1u) << "Save did not ask for a file";
+  EXPECT_EQ(fileUi.dialogs[0].Title, "Save BASIC Program");
+  EXPECT_EQ(FileText(dir / "prog.bas"), kept);
 }
 
 // A file that may not be written (mode 0444, in a folder that may) is
