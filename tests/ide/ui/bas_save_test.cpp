@@ -41,6 +41,15 @@ class BasSave : public Desktop {
     fileUi.dialogAnswer = {true, {file.string()}, 0};
     Main().Item("Load1")->trigger();
   }
+  // A tape image holding one program block of these bytes, written to the
+  // file; the block it holds.
+  TTapeEntry WriteProgramTape(const std::filesystem::path& tap, const std::vector<uint8_t>& image,
+                              size_t programLength) {
+    const TTapeEntry entry =
+        *MakeProgramTapeEntry("protected", 32768, image, static_cast<uint16_t>(programLength));
+    EXPECT_TRUE(SaveTapeImage(fileUi, tap.string(), std::span(&entry, 1)));
+    return entry;
+  }
   void SaveAs(const std::filesystem::path& file) {
     fileUi.dialogAnswer = {true, {file.string()}, 0};
     Main().Item("SaveBASICas1")->trigger();
@@ -108,8 +117,7 @@ TEST_F(BasSave, AProtectedProgramComesBackFromItsText) {
       Line(1, "\xF9\xC0" "37721\x0E\0\0\x82\xB8\0 :\xF1" "a = 5\x0E\0\0\x05\0\0\r"s) +
       Line(1, "\xF9\xC0(\xBE" "23641\x0E\0\0\x59\x5C\0)\x21\x0E\x01\x02\x03\x04\x05.5\xC9\r"s);
   const std::vector<uint8_t> image(program.begin(), program.end());
-  const TTapeEntry entry = *MakeProgramTapeEntry("protected", 32768, image, static_cast<uint16_t>(image.size()));
-  ASSERT_TRUE(SaveTapeImage(fileUi, (dir / "protected.tap").string(), std::span(&entry, 1)));
+  WriteProgramTape(dir / "protected.tap", image, image.size());
   Open(dir / "protected.tap");
   ASSERT_TRUE(WaitFor([&] { return ProgramImage() == image && !M().CPU.Running; }, 10000));
 
@@ -135,8 +143,7 @@ TEST_F(BasSave, WhatATextCannotHoldIsNamedFirstAndATapeImageKeepsIt) {
                               Record(1, 14, "\xF9\xC0" "37721\x0E\0\0\x82\xB8\0\r"s) +
                               Record(2, 3, "\xFB\r") + "\x80" + Record(10, 0xFF3F, "\x11\x07\xEF\"\"\xAF\r");
   const std::vector<uint8_t> image(program.begin(), program.end());
-  const TTapeEntry entry = *MakeProgramTapeEntry("protected", 32768, image, static_cast<uint16_t>(image.size()));
-  ASSERT_TRUE(SaveTapeImage(fileUi, (dir / "protected.tap").string(), std::span(&entry, 1)));
+  WriteProgramTape(dir / "protected.tap", image, image.size());
   Open(dir / "protected.tap");
   ASSERT_TRUE(WaitFor([&] { return basic::FindLineAddress(M(), 2) >= 0 && !M().CPU.Running; }, 10000));
   ASSERT_EQ(ProgramImage(), image);
@@ -221,10 +228,8 @@ TEST_F(BasSave, TheTapeWindowAsksBeforeABlockIsWrittenAsText) {
   for (const ProgramCase& p : ProgramCases()) {
     SCOPED_TRACE(p.name);
     const std::vector<uint8_t> image = Bytes(p.program + p.variables);
-    const TTapeEntry entry =
-        *MakeProgramTapeEntry("protected", 32768, image, static_cast<uint16_t>(p.program.size()));
     const std::filesystem::path tap = dir / (p.name + ".tap"s);
-    ASSERT_TRUE(SaveTapeImage(fileUi, tap.string(), std::span(&entry, 1)));
+    const TTapeEntry entry = WriteProgramTape(tap, image, p.program.size());
     fileUi.dialogAnswer = {true, {tap.string()}, 0};
     fileUi.answer = MessageResult::Yes;  // the tape of the case before goes
     ASSERT_TRUE(Choose(*tape, "File1", "OpenTapeImage1"));
@@ -300,10 +305,8 @@ TEST_F(BasSave, TheCurrentProgramGoesOnTheTapeAsItsBytes) {
   for (const ProgramCase& p : ProgramCases()) {
     SCOPED_TRACE(p.name);
     const std::vector<uint8_t> image = Bytes(p.program + p.variables);
-    const TTapeEntry entry =
-        *MakeProgramTapeEntry("protected", 32768, image, static_cast<uint16_t>(p.program.size()));
     const std::filesystem::path tap = dir / (p.name + ".tap"s);
-    ASSERT_TRUE(SaveTapeImage(fileUi, tap.string(), std::span(&entry, 1)));
+    WriteProgramTape(tap, image, p.program.size());
     fileUi.answer = MessageResult::Yes;  // the tape of the case before goes
     Open(tap);
     ASSERT_TRUE(WaitFor([&] { return ProgramImage() == image && !M().CPU.Running; }, 10000));
