@@ -70,8 +70,10 @@ BENCHMARK(BM_Frame8To16)->Unit(benchmark::kMillisecond);
 
 using SaIRender = void (*)(const platform::TFastDIB&, const std::array<uint16_t, 256>&, uint16_t, MagnifyBuffers&);
 
-// busy: two random frames in turn, so that no group is skipped.
-void SaI(benchmark::State& state, SaIRender render, bool busy) {
+// busy: two random frames in turn, so that no group is skipped. eagle: the
+// method's blocks start a pixel in, leaving the border at the top-left
+// corner; 2xSaI's first block starts with its source pixel.
+void SaI(benchmark::State& state, SaIRender render, bool busy, bool eagle) {
   const platform::TFastDIB frames[2] = {busy ? Busy(1) : Typical(), busy ? Busy(2) : Typical()};
   const auto pal = Palette(frames[0], false);
   MagnifyBuffers b;
@@ -81,12 +83,14 @@ void SaI(benchmark::State& state, SaIRender render, bool busy) {
     render(frames[i], pal, pal[7], b);
     i ^= busy;
   }
-  if (b.Output16.Row(0)[0] != pal[7]) state.SkipWithError("border not painted");
+  const platform::TFastDIB& last = frames[busy ? i ^ 1 : 1];
+  if (b.Output16.Row(0)[0] != (eagle ? pal[7] : pal[last.ScanLine(0)[0]]))
+    state.SkipWithError("wrong top-left corner");
 }
-void BM_Super2xSaI_Busy(benchmark::State& s) { SaI(s, RenderSuper2xSaI, true); }
-void BM_Super2xSaI_Unchanged(benchmark::State& s) { SaI(s, RenderSuper2xSaI, false); }
-void BM_SuperEagle_Busy(benchmark::State& s) { SaI(s, RenderSuperEagle, true); }
-void BM_SuperEagle_Unchanged(benchmark::State& s) { SaI(s, RenderSuperEagle, false); }
+void BM_Super2xSaI_Busy(benchmark::State& s) { SaI(s, RenderSuper2xSaI, true, false); }
+void BM_Super2xSaI_Unchanged(benchmark::State& s) { SaI(s, RenderSuper2xSaI, false, false); }
+void BM_SuperEagle_Busy(benchmark::State& s) { SaI(s, RenderSuperEagle, true, true); }
+void BM_SuperEagle_Unchanged(benchmark::State& s) { SaI(s, RenderSuperEagle, false, true); }
 BENCHMARK(BM_Super2xSaI_Busy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Super2xSaI_Unchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SuperEagle_Busy)->Unit(benchmark::kMillisecond);
