@@ -85,10 +85,12 @@ std::string ListingEditor::GetCurrentEditorLine() const {
   return text;
 }
 
-std::pair<int, int> ListingEditor::BreakpointLineAtCursor() const {
-  if (CursorLine == 0)
-    if (const int above = ide::NumberedLineAbove(EditText, CursorPos); above > 0) return {above, 1};
-  return {CursorLine, CursorStatement};
+std::optional<std::pair<int, int>> ListingEditor::BreakpointLineAtCursor() const {
+  // A row that starts with a number (line 0 of a loader too) is its line.
+  if (CursorLine != 0 || ide::LineNumberAt(EditText, ide::LineStartOf(EditText, CursorPos)) >= 0)
+    return std::pair{CursorLine, CursorStatement};
+  if (const int above = ide::NumberedLineAbove(EditText, CursorPos); above > 0) return std::pair{above, 1};
+  return std::nullopt;
 }
 
 int ListingEditor::StatementStartOfCursor() const {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -223,9 +224,9 @@ class ListingEditor {
   // The cursor's row up to the end of its statement.
   std::string GetCurrentEditorLine() const;
   // The line and statement a breakpoint at the cursor is for: the cursor's,
-  // or on a line without a number (the empty line below one just entered)
-  // the numbered line above, statement 1. Line 0: there is none.
-  std::pair<int, int> BreakpointLineAtCursor() const;
+  // or on a row without a number (the empty row below a line just entered)
+  // the numbered line above, statement 1; none without a numbered line.
+  std::optional<std::pair<int, int>> BreakpointLineAtCursor() const;
   int FindLinePos(int line) const { return ide::FindLinePos(EditText, line); }
   int LineStatementToPos(int& line, int& statement) const {
     return ide::LineStatementToPos(EditText, line, statement);

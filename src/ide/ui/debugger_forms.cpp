@@ -62,7 +62,8 @@ TForm* CreateDebuggerForm(std::string_view name, TTalvoOutput& main) {
     hooks.StatementText = [w](int line, int statement) { return w->Editor().GetStatementText(line, statement); };
     hooks.DrawListing = [w] { w->Editor().DrawListing(true); };
     hooks.GoToLine = [w](int line, int statement) { GoToLine(*w, line, statement); };
-    hooks.Cursor = [w] { return w->Editor().BreakpointLineAtCursor(); };
+    // With no numbered line the dialog proposes line 0.
+    hooks.Cursor = [w] { return w->Editor().BreakpointLineAtCursor().value_or(std::pair{0, 1}); };
     return new TBreakpointsWindow(dbg, m, hooks);
   }
   if (name == "BPProperties") return new TBPProperties(dbg, m);

@@ -609,9 +609,8 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
       if (editor) {
         // Below a line just entered it is that line's; with no numbered line
         // there is nothing to toggle.
-        const auto [line, statement] = editor->BreakpointLineAtCursor();
-        if (line > 0)
-          ToggleBreakpoint(line, statement);
+        if (const auto at = editor->BreakpointLineAtCursor())
+          ToggleBreakpoint(at->first, at->second);
         else
           editor->Host().PlayClick(ClickError);
       }

@@ -93,6 +93,25 @@ TEST_F(DebuggerDesktop, ToggleBreakpointBelowALineTogglesTheLineAbove) {
   EXPECT_EQ(clicks.ErrorBeeps(), 1);
 }
 
+// A loader's line 0 (read from a tape or a file) is a numbered line like
+// any other: F5 on it toggles its own breakpoint, first in the program or
+// below another line.
+TEST_F(DebuggerDesktop, ToggleBreakpointOnLineZeroTogglesLineZero) {
+  ASSERT_TRUE(StartWith({"0 PRINT 1", "5 REM above", "0 PRINT 2"}));
+  RecordedClicks clicks(Main().Emu().Snd());
+  const debugger::BreakpointStore& breakpoints = Main().Debugger().Breakpoints;
+  QTest::keyClick(L(), Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(L(), Qt::Key_F5);
+  EXPECT_GT(breakpoints.SlotAt(0, 1), 0);
+  EXPECT_EQ(breakpoints.UsedCount(), 1);
+  QTest::keyClick(L(), Qt::Key_Down);
+  QTest::keyClick(L(), Qt::Key_Down);
+  ASSERT_EQ(Main().Editor().CursorLine, 0);
+  QTest::keyClick(L(), Qt::Key_F5);
+  EXPECT_EQ(breakpoints.UsedCount(), 0) << "line 0 toggled off, not line 5 on";
+  EXPECT_EQ(clicks.ErrorBeeps(), 0);
+}
+
 // A routine called for ever, which marks 40000 when it runs:
 // 8000h CALL 8010h; NOP; JR 8000h, and 8010h LD A,1; LD (40000),A; RET.
 void PutLoop(Machine& m) {
