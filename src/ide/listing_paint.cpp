@@ -389,14 +389,17 @@ void ListingEditor::PaintListing() {
   RowPainter painter(*this, settings_, Image, font, colours);
   const int rowsShown = height / kCell;
   const int n = TextLength(EditText);
+  // The cursor on a row without a number (CursorLine 0) is on no line 0.
+  const bool cursorOnLine = CursorRow >= 0 && CursorRow < static_cast<int>(rows_.size()) &&
+                            rows_[static_cast<size_t>(CursorRow)].Line >= 0;
   for (int r = TopRow; r < static_cast<int>(rows_.size()) && r < TopRow + rowsShown; ++r) {
     const ListingRow& row = rows_[static_cast<size_t>(r)];
     const int y = (r - TopRow) * kCell;
     const int last = r + 1 < static_cast<int>(rows_.size()) ? rows_[static_cast<size_t>(r + 1)].Start - 1 : n;
     bool marked = false;
     int ink = 0, paper = 0, bright = 0;
-    if (row.Line >= 1 && row.Line <= 9999) {
-      const bool exec = ProgramActive() && row.Line == CursorLine && row.Statement == CursorStatement;
+    if (row.Line >= 0 && row.Line <= 9999) {  // line 0 of a loader too
+      const bool exec = ProgramActive() && cursorOnLine && row.Line == CursorLine && row.Statement == CursorStatement;
       const int bp = host_->BreakpointState(row.Line, row.Statement);
       if (exec) {
         Image.FillRect(0, y, width, y + kCell, Palette[1]);

@@ -95,7 +95,7 @@ TEST_F(DebuggerDesktop, ToggleBreakpointBelowALineTogglesTheLineAbove) {
 
 // A loader's line 0 (read from a tape or a file) is a numbered line like
 // any other: F5 on it toggles its own breakpoint, first in the program or
-// below another line.
+// below another line, and its row shows it.
 TEST_F(DebuggerDesktop, ToggleBreakpointOnLineZeroTogglesLineZero) {
   ASSERT_TRUE(StartWith({"0 PRINT 1", "5 REM above", "0 PRINT 2"}));
   RecordedClicks clicks(Main().Emu().Snd());
@@ -104,6 +104,8 @@ TEST_F(DebuggerDesktop, ToggleBreakpointOnLineZeroTogglesLineZero) {
   QTest::keyClick(L(), Qt::Key_F5);
   EXPECT_GT(breakpoints.SlotAt(0, 1), 0);
   EXPECT_EQ(breakpoints.UsedCount(), 1);
+  const ide::ListingEditor& ed = Main().Editor();
+  EXPECT_EQ(ed.Image.Pixel(ed.Image.Width() - 4, 4), ed.Palette[10]) << "its row is painted bright red";
   QTest::keyClick(L(), Qt::Key_Down);
   QTest::keyClick(L(), Qt::Key_Down);
   ASSERT_EQ(Main().Editor().CursorLine, 0);
