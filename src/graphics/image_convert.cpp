@@ -3,6 +3,7 @@
 // the bytes Okay writes.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/luts.h"
 #include "graphics/image_import.h"
@@ -220,6 +221,46 @@ int MostVoted(const std::array<int, 16>& votes, int skip = -1) {
 
 int ThresholdColour(int r, int g, int b) { return 4 * (g > 128) + 2 * (r > 128) + (b > 128); }
 
+// The Spectrum colour 0..7 a pixel is exactly, at its normal or its BRIGHT
+// level (BRIGHT black is black); -1 for any other colour.
+int ExactSpectrumColour(int r, int g, int b) {
+  const std::array<uint32_t, 16>& palette = ImportPalette();
+  const uint32_t rgb = platform::Rgb(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)) & 0xFFFFFF;
+  for (int k = 0; k < 16; ++k)
+    if ((palette[static_cast<size_t>(k)] & 0xFFFFFF) == rgb) return k % 8;
+  return -1;
+}
+
+// Visits the 64 pixels of a cell as (red, green, blue).
+template <typename Visit>
+void ForCellPixels(const TFastDIB& canvas, int cx, int cy, Visit visit) {
+  for (int y = cy * 8; y < cy * 8 + 8; ++y) {
+    const uint8_t* p = canvas.ScanLine(y) + cx * 32;
+    for (int x = 0; x < 8; ++x, p += 4) visit(p[2], p[1], p[0]);
+  }
+}
+
+// A cell drawn in exactly two Spectrum colours is already a Spectrum cell:
+// its pair is those two. Nothing for a cell of one colour or of others.
+std::optional<CellPair> ExactPair(const TFastDIB& canvas, int cx, int cy) {
+  int first = -1, second = -1;
+  bool exact = true;
+  ForCellPixels(canvas, cx, cy, [&](int r, int g, int b) {
+    const int c = ExactSpectrumColour(r, g, b);
+    if (c < 0 || (first >= 0 && c != first && second >= 0 && c != second)) {
+      exact = false;
+    } else if (first < 0) {
+      first = c;
+    } else if (c != first) {
+      second = c;
+    }
+  });
+  if (!exact || second < 0) return std::nullopt;
+  CellPair pair;
+  pair.Low = static_cast<uint8_t>(first), pair.High = static_cast<uint8_t>(second);
+  return pair;
+}
+
 // A cell turns BRIGHT for a channel nearer the BRIGHT colours' level than
 // the normal colours' (255 and 202 in the palette): above their midpoint.
 // A cell of normal colours, whose channels reach 202, stays normal.
@@ -228,17 +269,12 @@ int BrightChannelAbove() {
   return above;
 }
 
-// Chooses a cell's pair (before ordering) from its 64 pixels.
-CellPair MatchCell(const TFastDIB& canvas, int cx, int cy, const ConvertOptions& o,
-                   const std::array<double, 7>& hues) {
+// A cell's two colours (before ordering) by the colour-matching method.
+CellPair MethodPair(const TFastDIB& canvas, int cx, int cy, const ConvertOptions& o,
+                    const std::array<double, 7>& hues) {
   CellPair pair;
   std::array<int, 16> votes{};
-  auto forPixels = [&](auto visit) {
-    for (int y = cy * 8; y < cy * 8 + 8; ++y) {
-      const uint8_t* p = canvas.ScanLine(y) + cx * 32;
-      for (int x = 0; x < 8; ++x, p += 4) visit(p[2], p[1], p[0]);
-    }
-  };
+  auto forPixels = [&](auto visit) { ForCellPixels(canvas, cx, cy, visit); };
   switch (o.Matching) {
     case ColourMatching::Rgb: {
       int64_t sum[2][3] = {};
@@ -304,9 +340,21 @@ CellPair MatchCell(const TFastDIB& canvas, int cx, int cy, const ConvertOptions&
       break;
     }
   }
+  return pair;
+}
+
+// Chooses a cell's pair from its 64 pixels. A cell of exactly two Spectrum
+// colours keeps them (the averages of "RGB" would lose a pair whose colours
+// fall in one brightness group, black and blue for one); "Back+Colour" keeps
+// its background colour in every cell.
+CellPair MatchCell(const TFastDIB& canvas, int cx, int cy, const ConvertOptions& o,
+                   const std::array<double, 7>& hues) {
+  std::optional<CellPair> exact;
+  if (o.Matching != ColourMatching::BackColour) exact = ExactPair(canvas, cx, cy);
+  CellPair pair = exact ? *exact : MethodPair(canvas, cx, cy, o, hues);
   if (o.AllowBright) {
     const int above = BrightChannelAbove();
-    forPixels([&](int r, int g, int b) {
+    ForCellPixels(canvas, cx, cy, [&](int r, int g, int b) {
       if (r > above || g > above || b > above) pair.Bright = 1;
     });
   }
@@ -372,15 +420,10 @@ inline bool SamePair(const Pairs& pairs, int c1, int r1, int c2, int r2) {
 // -1 (another colour, or not exactly a Spectrum colour). Without this, pure
 // white in a white and magenta cell would take magenta now and then.
 int OwnColourInPair(int r, int g, int b, const CellPair& pair) {
-  const std::array<uint32_t, 16>& palette = ImportPalette();
-  const uint32_t rgb = platform::Rgb(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)) & 0xFFFFFF;
-  for (int k = 0; k < 16; ++k) {
-    if ((palette[static_cast<size_t>(k)] & 0xFFFFFF) != rgb) continue;
-    const int colour = k % 8;  // BRIGHT black (8) is black
-    if (pair.Low % 8 == colour) return pair.Low;
-    if (pair.High % 8 == colour) return pair.High;
-    return -1;
-  }
+  const int colour = ExactSpectrumColour(r, g, b);
+  if (colour < 0) return -1;
+  if (pair.Low % 8 == colour) return pair.Low;
+  if (pair.High % 8 == colour) return pair.High;
   return -1;
 }
 

@@ -196,7 +196,7 @@ void PaintTools::MouseDown(int button, bool shift, bool ctrl, int x, int y) {
       return;
     case 18:
       paint_.CurrentTool = 19;
-      if (PlaceText) PlaceText(p, {v.X, v.Y + 8});
+      if (PlaceText) PlaceText(p, v);
       Render();
       return;
     case 19:

@@ -35,10 +35,10 @@ class PaintTools {
   std::string StatusTool, StatusInfo;
   uint8_t StatusAttr = 0;
 
-  // The text window: placed at an image point (its top-left at view point
-  // viewBelow), moved to another, closed as its Cancel does. It also tells
-  // where its text is anchored, for the cross.
-  std::function<void(Point image, Point viewBelow)> PlaceText;
+  // The text window: placed for a click at an image point (at view point
+  // view), moved to another, closed as its Cancel does. It also tells where
+  // its text is anchored, for the cross.
+  std::function<void(Point image, Point view)> PlaceText;
   std::function<void(Point image)> MoveText;
   std::function<void()> CloseText;
   std::function<Point()> TextPoint;

@@ -90,11 +90,7 @@ TextRaster TextTool::RotateText(const TextRaster& source, int angle, int cx, int
   return out;
 }
 
-void TextTool::RenderTextToImage() {
-  if (paint_.CurrentTab < 0) return;
-  TScrImage& im = paint_.CurrentImage();
-  CopyScrImage(BackupImage, im);
-
+TextRaster TextTool::DrawnText(int& minX, int& minY, int& maxX, int& maxY) const {
   TextRaster t{kRasterWidth, kRasterHeight, std::vector<uint8_t>(static_cast<size_t>(kRasterWidth * kRasterHeight))};
   if (SinclairType) {
     int y = TextY;
@@ -110,10 +106,26 @@ void TextTool::RenderTextToImage() {
   const int angle = ((TextAngle % 360) + 360) % 360;
   TextRaster r = angle ? RotateText(t, angle, 2 * TextX, 2 * TextY, origin) : t;
 
-  int minX = r.Width, minY = r.Height, maxX = -1, maxY = -1;
+  minX = r.Width, minY = r.Height, maxX = -1, maxY = -1;
   for (int y = 0; y < r.Height; ++y)
     for (int x = 0; x < r.Width; ++x)
       if (r.At(x, y)) minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+  return r;
+}
+
+int TextTool::TextRows() const {
+  int minX, minY, maxX, maxY;
+  DrawnText(minX, minY, maxX, maxY);
+  return maxY < 0 ? 0 : maxY - minY + 1;
+}
+
+void TextTool::RenderTextToImage() {
+  if (paint_.CurrentTab < 0) return;
+  TScrImage& im = paint_.CurrentImage();
+  CopyScrImage(BackupImage, im);
+
+  int minX, minY, maxX, maxY;
+  const TextRaster r = DrawnText(minX, minY, maxX, maxY);
 
   // The text's pixels on the screen, its left column at TextX + 2 and its
   // bottom row at TextY - 1.

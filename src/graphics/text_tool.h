@@ -60,6 +60,9 @@ class TextTool {
   void Open();
   // The preview again: the image from the copy, then the text.
   void RenderTextToImage();
+  // How many rows the text takes, drawn and turned (0 without any ink); it
+  // ends on the row above TextY.
+  int TextRows() const;
   // The window closes: with the text pending (Cancel) the image comes back
   // from the copy. True when the Select tool should follow.
   bool Close();
@@ -80,6 +83,9 @@ class TextTool {
   static TextRaster RotateText(const TextRaster& source, int angle, int cx, int cy, Point& origin);
 
  private:
+  // The text drawn and turned in a raster of its own, and the box of its ink
+  // there (maxX < 0 when it has none).
+  TextRaster DrawnText(int& minX, int& minY, int& maxX, int& maxY) const;
   ScrPaint& paint_;
 };
 

@@ -49,6 +49,14 @@ TRect KeepBoundsOnScreen(int left, int top, int width, int height, const TRect& 
   return {left, top, width, height};
 }
 
+TRect PlaceBesideLine(const TRect& form, int left, int lineTop, int lineBottom, int gap, const TRect& screen) {
+  const int bottom = screen.Top + screen.Height;
+  const int below = lineBottom + gap, above = lineTop - gap - form.Height;
+  const bool fitsBelow = below + form.Height <= bottom, fitsAbove = above >= screen.Top;
+  const bool goAbove = !fitsBelow && (fitsAbove || lineTop - screen.Top > bottom - lineBottom);
+  return KeepFormOnScreen(form, left, goAbove ? above : below, screen);
+}
+
 std::string WordToHex4(uint32_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string s(4, '0');

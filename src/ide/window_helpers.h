@@ -29,6 +29,13 @@ TRect KeepBoundsOnScreen(int left, int top, int width, int height, const TRect& 
 // another do not cover each other. Always kept on the screen.
 TRect FirstPlace(const TRect& form, const TRect& origin, int step, const TRect& screen);
 
+// Where a window opens that works on a line of text (rows lineTop to
+// lineBottom - 1) and should leave it in sight: its frame gap pixels below
+// the line, or gap pixels above it where the screen has no room below (on
+// the side with more room when neither has enough), its left edge at left,
+// kept on the screen.
+TRect PlaceBesideLine(const TRect& form, int left, int lineTop, int lineBottom, int gap, const TRect& screen);
+
 // --- Text -------------------------------------------------------------------------------------
 
 // The low 16 bits as four upper-case hexadecimal digits ("BEEF", "000A").

@@ -202,7 +202,9 @@ TEST(ImportCells, EachMatchingMethodChoosesItsPair) {
     uint32_t colour;
     CellPair pair;
     int background = 0;
+    std::optional<uint32_t> dot = std::nullopt;  // the pixel at (3, 4)
   };
+  const uint32_t blue = platform::Rgb(0, 0, 202), red = platform::Rgb(202, 0, 0);
   const Case cases[] = {
       {"threshold blue", M::Threshold, platform::Rgb(0, 0, 255), {1, 7, 0}},
       {"threshold yellow", M::Threshold, platform::Rgb(255, 255, 0), {0, 6, 0}},
@@ -218,12 +220,18 @@ TEST(ImportCells, EachMatchingMethodChoosesItsPair) {
       {"hsv 350 votes magenta", M::Hsv, platform::Rgb(255, 0, 43), {0, 3, 0}},
       {"back+colour bright red", M::BackColour, platform::Rgb(255, 0, 0), {10, 10, 0}, 10},
       {"back+colour green on red", M::BackColour, platform::Rgb(0, 255, 0), {4, 10, 0}, 10},
+      // A cell of two Spectrum colours keeps them (the averages would give
+      // black and blue); "Back+Colour" keeps its background.
+      {"rgb blue with a red dot", M::Rgb, blue, {1, 2, 0}, 0, red},
+      {"hsv blue with a red dot", M::Hsv, blue, {1, 2, 0}, 0, red},
+      {"threshold blue with a red dot", M::Threshold, blue, {1, 2, 0}, 0, red},
+      {"back+colour blue with a red dot", M::BackColour, blue, {0, 1, 0}, 0, red},
   };
   for (const Case& c : cases) {
     ConvertOptions o;
     o.Matching = c.matching;
     o.BackgroundColour = c.background;
-    EXPECT_EQ(PairOf(c.colour, o), c.pair) << c.what;
+    EXPECT_EQ(PairOf(c.colour, o, c.dot), c.pair) << c.what;
   }
 }
 

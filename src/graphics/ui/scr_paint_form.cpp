@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
@@ -1129,15 +1130,28 @@ void TScrPaintForm::showEvent(QShowEvent* e) {
   timer_.start();
 }
 
-void TScrPaintForm::PlaceTextWindow(Point image, Point viewBelow) {
+void TScrPaintForm::PlaceTextWindow(Point image, Point view) {
   TForm* window = TApplication::Instance().Find(QStringLiteral("TextForm"));
   if (!window) return;
   text_->TextX = image.X, text_->TextY = image.Y;
   EnableToolButtons(false);
-  // Its top-left corner at the view point given, below the click.
   const graphics::PaintView& v = *view_;
   QWidget* port = area_->viewport();
-  window->move(port->mapToGlobal(QPoint(viewBelow.X - v.ScrollX + v.ControlLeft, viewBelow.Y - v.ScrollY + v.ControlTop)));
+  const auto onScreen = [&](int viewX, int viewY) {
+    return port->mapToGlobal(QPoint(viewX - v.ScrollX + v.ControlLeft, viewY - v.ScrollY + v.ControlTop));
+  };
+  // The text ends on the row above the click and is as high as it is drawn
+  // now, or a line of the chosen size before there is any. The whole window,
+  // its frame and title bar included, goes 8 pixels below the click, or
+  // above the text where the screen has no room below, so that the text
+  // stays in sight while it is typed.
+  const QPoint click = onScreen(view.X, view.Y);
+  const int rows = std::max(text_->TextRows(), text_->SinclairType ? 8 : text_->Size);
+  const int textTop = onScreen(0, (image.Y - rows) * std::max(paint_->CurrentImage().Zoom, 1)).y();
+  QScreen* screen = QGuiApplication::screenAt(click);
+  const QRect area = (screen ? screen : this->screen())->availableGeometry();
+  window->SetBounds(talvoc::PlaceBesideLine(window->Bounds(), click.x(), textTop, click.y(), 8,
+                                            {area.x(), area.y(), area.width(), area.height()}));
   ShowForm(window, false);
 }
 

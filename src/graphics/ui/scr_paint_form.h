@@ -133,8 +133,9 @@ class TScrPaintForm : public TForm {
   void wheelEvent(QWheelEvent* e) override;
 
  private:
-  // The Text tool's click: the Create Text window at the image point.
-  void PlaceTextWindow(graphics::Point image, graphics::Point viewBelow);
+  // The Text tool's click at an image point (at a view point): the Create
+  // Text window opens beside the text it places there.
+  void PlaceTextWindow(graphics::Point image, graphics::Point view);
   class Services;
   friend class TPaintViewArea;
   void BuildMenus();

@@ -79,6 +79,9 @@ int PrintPages(QPrinter& printer, const PrintJob& job) {
   const int to = std::clamp(job.ToPage, from, first.PageCount);
   QPainter painter;
   if (!painter.begin(&printer)) return 0;
+  // Spectrum pictures are blocks of exact colours: a PDF keeps them whole
+  // (not JPEG-compressed).
+  painter.setRenderHint(QPainter::LosslessImageRendering);
   int printed = 0;
   for (int copy = 0; copy < std::max(job.Copies, 1); ++copy)
     for (int p = from; p <= to; ++p) {

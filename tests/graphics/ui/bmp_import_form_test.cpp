@@ -46,15 +46,26 @@ class ImportWindow : public ::testing::Test {
         [this](ImageImporter::Written w) { written.push_back(w); });
   }
 
-  // A 24-bit BMP of w x h in one colour, written by our own encoder.
-  std::string WriteBmp(const std::string& name, int w, int h, uint32_t colour) {
-    platform::TFastDIB dib(w, h, 24);
-    dib.Fill(colour);
-    const std::vector<uint8_t> bytes = platform::EncodeBmp24(dib);
+  // A picture as a 24-bit BMP, written by our own encoder.
+  std::string WriteBmp(const std::string& name, const platform::TFastDIB& picture) {
+    const std::vector<uint8_t> bytes = platform::EncodeBmp24(picture);
     const std::string path = (dir / name).string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     return path;
+  }
+  // A 24-bit BMP of w x h in one colour.
+  std::string WriteBmp(const std::string& name, int w, int h, uint32_t colour) {
+    platform::TFastDIB dib(w, h, 24);
+    dib.Fill(colour);
+    return WriteBmp(name, dib);
+  }
+  // The palette index every pixel of the paint program's image shows: its
+  // cell's INK or PAPER, BRIGHT as the attribute says.
+  int ShownColour(int x, int y) {
+    const graphics::TScrImage& image = bench.image();
+    const uint8_t attr = image.CellAttr(x, y);
+    return (image.Pixel(x, y) ? attr & 7 : (attr >> 3) & 7) + (attr & 64 ? 8 : 0);
   }
 
   template <typename T>
@@ -203,11 +214,7 @@ TEST_F(ImportWindow, ExactColoursStayAsTheyAreUnderEveryDitheringMethod) {
                 {platform::Rgb(202, 0, 202), 3},   {platform::Rgb(255, 255, 255), 7}};
   for (int y = 0; y < 192; ++y)
     for (int x = 0; x < 256; ++x) bands.SetPixel(x, y, kBands[x / 32].colour);
-  const std::string path = (dir / "bands.bmp").string();
-  const std::vector<uint8_t> bytes = platform::EncodeBmp24(bands);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-  form->TransferFileName = path;
+  form->TransferFileName = WriteBmp("bands.bmp", bands);
   form->Button1Click(false);
   form->show();
   auto* dithering = Find<QComboBox>("ComboBox2");
@@ -245,11 +252,7 @@ TEST_F(ImportWindow, ExactColoursKeepTheirBrightnessWithAllowBright) {
       else index = (x / 4 + y / 4) % 2 ? 9 : 14;                  // BRIGHT blue and yellow
       picture.SetPixel(x, y, palette[static_cast<size_t>(index)]);
     }
-  const std::string path = (dir / "exact.bmp").string();
-  const std::vector<uint8_t> bytes = platform::EncodeBmp24(picture);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-  form->TransferFileName = path;
+  form->TransferFileName = WriteBmp("exact.bmp", picture);
   form->Button1Click(false);
   form->show();
   auto* allowBright = Find<QCheckBox>("CheckBox2");
@@ -272,15 +275,67 @@ TEST_F(ImportWindow, ExactColoursKeepTheirBrightnessWithAllowBright) {
   // PAPER, BRIGHT as its attribute says, is the picture's colour.
   QTest::mouseClick(Find<QPushButton>("Button4"), Qt::LeftButton);
   ASSERT_EQ(written, std::vector<ImageImporter::Written>{ImageImporter::Written::Screen});
-  const graphics::TScrImage& image = bench.image();
   for (int y = 0; y < 192; ++y)
-    for (int x = 0; x < 256; ++x) {
-      const uint8_t attr = image.CellAttr(x, y);
-      const int colour = (image.Pixel(x, y) ? attr & 7 : (attr >> 3) & 7) + (attr & 64 ? 8 : 0);
-      ASSERT_EQ(palette[static_cast<size_t>(colour)] & 0xFFFFFF, picture.Pixel(x, y) & 0xFFFFFF)
-          << "at " << x << "," << y << ", attribute " << int{attr};
+    for (int x = 0; x < 256; ++x)
+      ASSERT_EQ(palette[static_cast<size_t>(ShownColour(x, y))] & 0xFFFFFF, picture.Pixel(x, y) & 0xFFFFFF)
+          << "at " << x << "," << y << ", attribute " << int{bench.image().CellAttr(x, y)};
+  EXPECT_EQ(bench.image().CellAttr(0, 64) & 64, 0) << "the normal band is not BRIGHT";
+}
+
+// A picture of every INK and PAPER pair of the fifteen colours, normal cells
+// in the top half and BRIGHT ones below, each pair in six patterns (a
+// checker, halves, lines, a diagonal, all INK but one dot, one INK dot),
+// imported with the window's own choices ("RGB" matching): without Allow
+// BRIGHT every normal cell comes out as drawn and every BRIGHT one in its
+// normal colours; with Allow BRIGHT every cell comes out as drawn.
+TEST_F(ImportWindow, EveryPairOfTheFifteenColoursComesBackThroughTheDefaultMatching) {
+  const std::array<uint32_t, 16>& palette = graphics::ImportPalette();
+  const auto drawn = [](int x, int y) {
+    const int cell = x / 8 + 32 * (y / 8), ink = cell % 64 / 8, paper = cell % 8, bright = y >= 96 ? 8 : 0;
+    const int cx = x % 8, cy = y % 8;
+    bool isInk = false;
+    switch (cell / 64 % 6) {
+      case 0: isInk = (cx + cy) % 2 == 0; break;
+      case 1: isInk = cx < 4; break;
+      case 2: isInk = cy % 3 == 0; break;
+      case 3: isInk = cx == cy; break;
+      case 4: isInk = cx != 0 || cy != 0; break;
+      default: isInk = cx == 3 && cy == 4; break;
     }
-  EXPECT_EQ(image.CellAttr(0, 64) & 64, 0) << "the normal band is not BRIGHT";
+    return (isInk ? ink : paper) + bright;
+  };
+  platform::TFastDIB picture(256, 192, 24);
+  for (int y = 0; y < 192; ++y)
+    for (int x = 0; x < 256; ++x) picture.SetPixel(x, y, palette[static_cast<size_t>(drawn(x, y))]);
+  const std::string path = WriteBmp("pairs.bmp", picture);
+  for (const bool bright : {false, true}) {
+    form->TransferFileName = path;
+    form->Button1Click(false);
+    form->show();
+    ASSERT_EQ(Find<QComboBox>("ComboBox3")->currentText(), "RGB");
+    ASSERT_EQ(Find<QComboBox>("ComboBox2")->currentText(), "None");
+    auto* allowBright = Find<QCheckBox>("CheckBox2");
+    if (allowBright->isChecked() != bright)
+      QTest::mouseClick(allowBright, Qt::LeftButton, {}, {8, allowBright->height() / 2});
+    ASSERT_EQ(form->Importer.AllowBright, bright);
+    QTest::mouseClick(Find<QPushButton>("Button4"), Qt::LeftButton);
+    ASSERT_FALSE(form->isVisible());
+    int wrongCells = 0;
+    std::string first;
+    for (int cell = 0; cell < 768; ++cell) {
+      bool wrong = false;
+      for (int k = 0; k < 64; ++k) {
+        const int x = cell % 32 * 8 + k % 8, y = cell / 32 * 8 + k / 8;
+        const int want = bright ? drawn(x, y) : drawn(x, y) % 8;
+        // BRIGHT black is black.
+        wrong = wrong || palette[static_cast<size_t>(ShownColour(x, y))] != palette[static_cast<size_t>(want)];
+      }
+      if (wrong && !wrongCells++)
+        first = "cell " + std::to_string(cell) + ", attribute " +
+                std::to_string(bench.image().CellAttr(cell % 32 * 8, cell / 32 * 8));
+    }
+    EXPECT_EQ(wrongCells, 0) << (bright ? "with" : "without") << " Allow BRIGHT; the first: " << first;
+  }
 }
 
 TEST_F(ImportWindow, OkayWritesTheScreenAsOneUndoStep) {

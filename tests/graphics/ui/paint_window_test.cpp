@@ -666,5 +666,95 @@ TEST_F(PaintWindow, OneOfOutlineAndFilledStaysOn) {
   EXPECT_TRUE(outline->isChecked());
 }
 
+// The Create Text window from a fresh start, as a user meets it: Tools >
+// Image Editor (Ctrl+I), the Text tool, a click at (100, 50) and a word
+// typed, at zooms 1 to 4: the whole window, its frame and title bar as the
+// window system has them, lies below the rows the text takes. Where the
+// screen has no room below the text it opens above it. It is always on the
+// screen.
+using CreateTextWindow = test::Desktop;
+
+TEST_F(CreateTextWindow, LeavesTheTextItPlacesInSight) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(Activate());
+  QTest::keyClick(Main().Listing(), Qt::Key_I, Qt::ControlModifier);
+  auto* paint = TApplication::Instance().MadeAs<TScrPaintForm>(QStringLiteral("ScrPaintForm"));
+  ASSERT_TRUE(paint && test::WaitFor([&] { return paint->isVisible() && !paint->View().FirstTick; }));
+  graphics::TScrImage& image = paint->Paint().CurrentImage();
+  QWidget* port = paint->ViewArea()->viewport();
+  // Where image point (x, y) shows in the viewport.
+  const auto at = [&](int x, int y) {
+    const graphics::PaintView& v = paint->View();
+    const int z = image.Zoom;
+    return QPoint(v.ControlLeft + x * z + z / 2 - v.ScrollX, v.ControlTop + y * z + z / 2 - v.ScrollY);
+  };
+  // The screen rows the text's ink takes: first and one past the last.
+  const auto textRows = [&] {
+    int top = 192, bottom = -1;
+    for (int y = 0; y < 192; ++y)
+      for (int x = 0; x < 256; ++x)
+        if (image.Pixel(x, y)) top = std::min(top, y), bottom = std::max(bottom, y);
+    const graphics::PaintView& v = paint->View();
+    const auto screenRow = [&](int y) {
+      return port->mapToGlobal(QPoint(0, v.ControlTop + y * image.Zoom - v.ScrollY)).y();
+    };
+    return std::pair(bottom < 0 ? 0 : screenRow(top), bottom < 0 ? 0 : screenRow(bottom + 1));
+  };
+  QTest::mouseClick(paint->ToolButton(7), Qt::LeftButton);
+  ASSERT_EQ(paint->Tools().Tool(), 18);
+  auto* zoomOut = paint->findChild<QToolButton*>(QStringLiteral("ToolButton11"));
+  auto* zoomIn = paint->findChild<QToolButton*>(QStringLiteral("ToolButton10"));
+  while (image.Zoom > 1) QTest::mouseClick(zoomOut, Qt::LeftButton);
+
+  // Types into the window opened by a click at (x, y); the window's frame
+  // and the text's rows on the screen.
+  TTextForm* text = nullptr;
+  const auto typeAt = [&](int x, int y) {
+    EXPECT_TRUE(port->rect().contains(at(x, y))) << "zoom " << image.Zoom;
+    QTest::mouseClick(port, Qt::LeftButton, {}, at(x, y));
+    text = TApplication::Instance().MadeAs<TTextForm>(QStringLiteral("TextForm"));
+    if (!text) {
+      ADD_FAILURE() << "no Create Text window";
+      return std::pair(QRect(), std::pair(0, 0));
+    }
+    EXPECT_TRUE(test::WaitFor([&] { return text->isVisible() && QApplication::focusWidget() == text->Memo(); }));
+    QTest::keyClicks(text->Memo(), "Spectrum");
+    QTest::qWait(600);  // the frame settled where it was put
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+      EXPECT_GT(text->geometry().top() - text->frameGeometry().top(), 10) << "no title bar: no window manager?";
+    }
+    return std::pair(text->frameGeometry(), textRows());
+  };
+  const auto cancel = [&] {
+    QTest::keyClick(text->Memo(), Qt::Key_Escape);
+    ASSERT_TRUE(test::WaitFor([&] { return !text->isVisible(); }));
+  };
+  for (int zoom = 1; zoom <= 4; ++zoom) {
+    ASSERT_EQ(image.Zoom, zoom);
+    const auto [frame, rows] = typeAt(100, 50);
+    ASSERT_TRUE(text && text->isVisible());
+    ASSERT_LT(rows.first, rows.second) << "no text at zoom " << zoom;
+    EXPECT_GE(frame.top(), rows.second) << "zoom " << zoom << ": the window's frame reaches the text's rows";
+    EXPECT_TRUE(text->screen()->availableGeometry().contains(frame)) << "zoom " << zoom;
+    cancel();
+    QTest::mouseClick(zoomIn, Qt::LeftButton);
+  }
+
+  // The paint window at the screen's bottom, a click near the picture's
+  // bottom: the window opens above the text.
+  while (image.Zoom > 2) QTest::mouseClick(zoomOut, Qt::LeftButton);
+  const QRect room = paint->screen()->availableGeometry();
+  paint->move(room.left() + 20, room.bottom() + 1 - paint->frameGeometry().height());
+  ASSERT_TRUE(test::WaitFor([&] { return paint->frameGeometry().bottom() == room.bottom(); }));
+  const int y = std::min(188, (paint->View().ScrollY + port->height() - paint->View().ControlTop) / image.Zoom - 2);
+  const auto [frame, rows] = typeAt(100, y);
+  ASSERT_TRUE(text && text->isVisible());
+  ASSERT_LT(rows.first, rows.second);
+  EXPECT_LT(frame.bottom(), rows.first) << "the window's frame reaches the text's rows";
+  EXPECT_TRUE(room.contains(frame));
+  cancel();
+}
+
 }  // namespace
 }  // namespace talvoc::ui

@@ -5,11 +5,16 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 
 #include <cmath>
+#include <filesystem>
+#include <sstream>
 
 #include "core/ui/console_form.h"
 #include "core/ui/printer_form.h"
@@ -20,6 +25,47 @@ namespace talvoc::test {
 namespace {
 
 using PrintingWindows = Desktop;
+
+// Whether picture is a band of source: as wide, and its rows some run of
+// the source's rows, pixel for pixel.
+bool IsBandOf(const QImage& picture, const QImage& source) {
+  const QImage band = picture.convertToFormat(QImage::Format_RGB32);
+  const QImage whole = source.convertToFormat(QImage::Format_RGB32);
+  if (band.width() != whole.width() || band.height() > whole.height()) return false;
+  const auto rowsEqual = [&](int bandRow, int sourceRow) {
+    for (int x = 0; x < band.width(); ++x)
+      if ((band.pixel(x, bandRow) ^ whole.pixel(x, sourceRow)) & 0xFFFFFF) return false;
+    return true;
+  };
+  for (int top = 0; top + band.height() <= whole.height(); ++top) {
+    int y = 0;
+    while (y < band.height() && rowsEqual(y, top + y)) ++y;
+    if (y == band.height()) return true;
+  }
+  return false;
+}
+
+// Answers the print dialog as the user does to print to a file: "Print to
+// File (PDF)", the file's name, Print. False when no print dialog showed.
+bool PrintToPdfFile(QPushButton* print, const std::filesystem::path& pdf) {
+  bool answered = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    if (answered || !dialog || !dialog->isVisible()) return;
+    answered = true;
+    auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+    auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    if (!printers || !fileName || !buttons) return dialog->reject();
+    printers->setCurrentIndex(printers->findText(QStringLiteral("Print to File (PDF)")));
+    fileName->setText(QString::fromStdString(pdf.string()));
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+  });
+  poll.start(20);
+  QTest::mouseClick(print, Qt::LeftButton);
+  return answered;
+}
 
 TEST_F(PrintingWindows, PrinterScreenAndConsoleOfTheRunningMachine) {
   ASSERT_TRUE(Start());
@@ -124,6 +170,83 @@ TEST_F(PrintingWindows, ScalingIsTheLargestThatFitsForEachSource) {
   poll.start(20);
   Main().Item("Print1")->trigger();
   ASSERT_TRUE(WaitFor([&] { return checked && !print()->isVisible(); }, 10000));
+}
+
+// File > Print, each source chosen in its list, Print, and "Print to File
+// (PDF)" in the print dialog, as a graphics artist prints: every picture in
+// the file is kept as it is (not JPEG-compressed, not smoothed by the
+// reader) and is a band of the source, pixel for pixel: the ZX Printer's
+// paper after a COPY, the program, the screen in its colours.
+TEST_F(PrintingWindows, EachSourcePrintsToPdfPixelForPixel) {
+  if (!HaveTool("pdfimages")) MISSING_TEST_INPUT() << "pdfimages (poppler-utils) not found";
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(Activate());
+  Main().MenuItemClick(85, nullptr);  // "ZX Printer Output": the printer attached
+  auto* printerForm = ui::TApplication::Instance().MadeAs<ui::TPrinterForm>("PrinterForm");
+  ASSERT_TRUE(printerForm);
+  ASSERT_TRUE(Activate());
+  QTest::keyClicks(Main().Listing(), "10 PRINT INK 2; PAPER 6;\"COLOURS\"");
+  QTest::keyClick(Main().Listing(), Qt::Key_Return);
+  settings.ErrorNotify[0] = false;
+  const int returns = Main().EditorReturns;
+  ASSERT_TRUE(EnterCommand("BORDER 1: PAPER 5: INK 2: BRIGHT 1: CLS: PLOT 0,175: DRAW 255,-175: COPY"));
+  ASSERT_TRUE(WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running; }, 20000));
+  printerForm->hide();
+
+  const std::filesystem::path pdf = dir / "printed.pdf";
+  std::vector<std::string> checked;
+  bool done = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* form = ui::TApplication::Instance().MadeAs<ui::TPrintForm>("PrintForm");
+    if (done || !form || !form->isVisible()) return;
+    done = true;
+    auto* source = form->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+    for (const int key : {0, int{Qt::Key_Down}, int{Qt::Key_Up}, int{Qt::Key_Up}}) {
+      if (key) {
+        source->setFocus();
+        QTest::keyClick(source, static_cast<Qt::Key>(key));
+      }
+      if (key == Qt::Key_Up && source->currentText() != "ZX Printer") continue;  // the program again
+      const std::string name = source->currentText().toStdString();
+      SCOPED_TRACE(name);
+      const QImage image = form->SourceImage();
+      ASSERT_FALSE(image.isNull());
+      std::filesystem::remove(pdf);
+      ASSERT_TRUE(PrintToPdfFile(form->findChild<QPushButton*>(QStringLiteral("PrintButton")), pdf));
+      ASSERT_TRUE(std::filesystem::exists(pdf));
+      // pdfimages -list: page num type width height color comp bpc enc interp ...
+      std::istringstream list(RunTool("pdfimages -list '" + pdf.string() + "'").out);
+      std::string line;
+      int pictures = 0;
+      for (int row = 0; std::getline(list, line); ++row) {
+        if (row < 2) continue;  // the heading and its rule
+        std::istringstream fields(line);
+        std::string page, num, type, width, height, colour, comp, bpc, enc, interp;
+        fields >> page >> num >> type >> width >> height >> colour >> comp >> bpc >> enc >> interp;
+        EXPECT_NE(enc, "jpeg") << line;
+        EXPECT_EQ(interp, "no") << line;
+        ++pictures;
+      }
+      ASSERT_GT(pictures, 0);
+      const std::filesystem::path prefix = dir / "picture";
+      RunTool("pdfimages -png '" + pdf.string() + "' '" + prefix.string() + "'");
+      for (int i = 0; i < pictures; ++i) {
+        const QImage picture(QString::fromStdString(prefix.string()) + QString::asprintf("-%03d.png", i));
+        ASSERT_FALSE(picture.isNull()) << i;
+        EXPECT_TRUE(IsBandOf(picture, image))
+            << "picture " << i << " of " << pictures << ", " << picture.width() << " x " << picture.height() << " of "
+            << image.width() << " x " << image.height();
+      }
+      checked.push_back(name);
+    }
+    form->close();
+  });
+  poll.start(20);
+  Main().Item("Print1")->trigger();
+  ASSERT_TRUE(WaitFor([&] { return done && !ui::TApplication::Instance().Made("PrintForm")->isVisible(); }, 20000));
+  EXPECT_EQ(checked, (std::vector<std::string>{"Current Program", "Screen", "ZX Printer"}));
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#!/bin/bash
+# Runs tests of a test program on a real X server with a window manager
+# (Xvfb and openbox, which scripts/setup.sh installs), where every window
+# gets the window manager's frame and title bar. Without them the tests are
+# skipped, and under CI=true they fail.
+# Usage: under_window_manager.sh <test program> <gtest filter>
+set -u
+program="$1"
+filter="$2"
+for tool in Xvfb openbox; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "$tool is not installed"
+    [ "${CI:-}" = true ] && exit 1
+    exit 77
+  fi
+done
+dir=$(mktemp -d)
+chmod 700 "$dir"
+server=""
+manager=""
+cleanup() {
+  [ -n "$manager" ] && kill "$manager" 2>/dev/null
+  [ -n "$server" ] && kill "$server" 2>/dev/null
+  wait
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+export HOME="$dir" XDG_RUNTIME_DIR="$dir"
+# Waits up to ten seconds for a file to be there and not empty.
+wait_for_file() {
+  for _ in $(seq 100); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The server chooses a free display number and writes it once it accepts
+# connections.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$dir/display" 2> "$dir/xvfb.log" &
+server=$!
+wait_for_file "$dir/display" || { echo "Xvfb did not start:"; cat "$dir/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n 1 "$dir/display")"
+
+# openbox runs its start-up command once it manages the screen.
+openbox --sm-disable --startup "sh -c 'echo ready > $dir/managed'" > "$dir/openbox.log" 2>&1 &
+manager=$!
+wait_for_file "$dir/managed" || { echo "openbox did not start:"; cat "$dir/openbox.log"; exit 1; }
+
+QT_QPA_PLATFORM=xcb "$program" --gtest_filter="$filter"
