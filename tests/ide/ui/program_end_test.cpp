@@ -55,6 +55,7 @@ TEST_F(Desktop, ASignalEndsTheProgramKeepingItsSettingsSessionAndLog) {
     fs::remove(ui::TMainCommands::SessionFile());
     fs::remove(LogFilePath());
     fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
     const fs::path file = dir / "prog.bas";
     ASSERT_TRUE(platform::WriteFileAtomic(file, std::string("10 PRINT \"opened\"\r\n")));
     const pid_t child = fork();
