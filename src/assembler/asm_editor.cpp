@@ -722,7 +722,10 @@ std::optional<TextPos> TAsmFile::FindBackward(std::string_view text, TextPos fro
 }
 
 bool TAsmFile::SaveTo(const std::string& fileName, std::string* error) {
-  if (!platform::WriteFileAtomic(fileName, std::string_view(JoinAsmSource(Lines, Ending)), error)) return false;
+  platform::FileIdentity written;
+  if (!platform::WriteFileAtomic(fileName, std::string_view(JoinAsmSource(Lines, Ending)), error, &written))
+    return false;
+  Disk = RecordFile(fileName, written);
   FileName = fileName;
   Named = true;
   Modified = false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assembler/assembler.h"
+#include "files/transfer.h"
 
 namespace talvoc::asmedit {
 
@@ -119,6 +120,9 @@ class TAsmFile {
   std::string FileName;
   bool Modified = false;
   bool Named = false;
+  // The file as it was read or last saved (a save asks before writing over
+  // another program's changes).
+  FileRecord Disk;
   LineEnding Ending = LineEnding::LF;
 
   int32_t TopLine = 0;     // 0-based first visible line
@@ -173,8 +177,9 @@ class TAsmFile {
   std::optional<TextPos> FindForward(std::string_view text, TextPos from, bool caseSensitive) const;
   std::optional<TextPos> FindBackward(std::string_view text, TextPos from, bool caseSensitive) const;
 
-  // Writes the lines with the file's line ending; false with error set when
-  // the file could not be written (the old one stays).
+  // Writes the lines with the file's line ending and records the file
+  // written; false with error set when the file could not be written (the
+  // old one stays).
   bool SaveTo(const std::string& fileName, std::string* error);
 
  private:

@@ -5,6 +5,7 @@
 
 #include "basic/custom_report.h"
 #include "files/file_ui.h"
+#include "platform/file_io.h"
 
 namespace talvoc {
 
@@ -81,6 +82,12 @@ const std::string& FileContext::ChooseFile(std::string_view title, uint32_t mask
     const std::string inside = PathInsideFolder(transfer.ProgramFolder, typed);
     if (!inside.empty()) {
       name = inside;
+      // A file there that this run neither read nor wrote is the user's:
+      // it is written over only when the user says so.
+      // (One that may not be written is refused with the reason instead.)
+      if (save && !transfer.IsOwnFile(name) && !IsRecordedFile(transfer.ProgramFile, name) &&
+          !platform::IsReadOnlyFile(name) && !AskOverwrite(ui, name))
+        name.clear();
     } else {
       nameFromProgram = false;
       std::string offered;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "basic/bas_format.h"
@@ -181,7 +182,7 @@ LoadResult ProgramReady(FileContext& c, Header& h, std::string_view image, uint1
   Finish(c, h, 0);
   if (IsLoadCommand(c.m)) {
     const std::string& name = c.transfer.TransferFileName;
-    c.transfer.ProgramFile = RecordProgramFile(name, lostLines);
+    c.transfer.ProgramFile = {RecordFile(name, c.transfer.FileBufferIdentity), lostLines};
     // A program that did not load whole has no file of its own: its first
     // Save asks where to save it.
     if (lostLines > 0) c.host.SetProjectNameWithoutFile(name);
@@ -323,11 +324,13 @@ LoadResult LoadProgramFile(FileContext& c) {
   if (ext == ".tvs") {
     c.transfer.FileBuffer.clear();
     std::string why;
+    // The session brings its own project, whose file the host records.
+    ProgramFileRecord before = std::exchange(c.transfer.ProgramFile, {});
     if (!c.host.LoadSession(c.m, c.transfer.TransferFileName, why)) {
+      c.transfer.ProgramFile = std::move(before);
       c.Raise("Snapshot Error", why);
       return LoadResult::Reported;
     }
-    c.transfer.ProgramFile = {};
     // The session may have entered a folder of its own inside the file's.
     std::error_code ec;
     const fs::path folder = fs::current_path(ec);

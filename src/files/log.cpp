@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <system_error>
 
 #include "platform/paths.h"
@@ -28,41 +27,95 @@ std::filesystem::path PreviousLogPath(const std::filesystem::path& file) {
 
 LogFile::LogFile(std::filesystem::path file, std::uintmax_t capBytes) : file_(std::move(file)), cap_(capBytes) {}
 
-bool LogFile::OpenFile(std::time_t now) {
-  if (out_.IsOpen()) return true;
-  if (!out_.Open(file_)) return false;
-  if (out_.Size() == 0) held_.insert(0, "TalvoC started at " + Format(now, "%Y-%m-%d %H:%M:%S") + "\r\n");
-  return true;
-}
-
-// The full file goes aside, whole, and a new one begins.
-void LogFile::StartAnew(std::time_t now) {
+LogFile::~LogFile() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (flusher_.joinable()) flusher_.join();
   Flush();
-  out_.Close();
-  std::error_code ec;
-  std::filesystem::rename(file_, PreviousLogPath(file_), ec);
-  OpenFile(now);
 }
 
 bool LogFile::Write(std::string_view text, std::time_t now) {
-  if (!OpenFile(now)) return false;
-  std::string line = Format(now, "%H:%M:%S");
-  line += ' ';
-  line += text;
-  line += "\r\n";
-  if (out_.Size() + held_.size() + line.size() > cap_ && out_.Size() + held_.size() > 0) {
-    StartAnew(now);
-    if (!out_.IsOpen()) return false;
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!out_.IsOpen() && !out_.Open(file_)) return false;
+  lastTime_ = now;
+  const bool first = held_.empty();
+  held_ += Format(now, "%H:%M:%S");
+  held_ += ' ';
+  held_ += text;
+  held_ += "\r\n";
+  if (held_.size() >= kBufferBytes) {
+    FlushHeld();
+    return true;
   }
-  held_ += line;
-  if (held_.size() >= kBufferBytes) Flush();
+  if (first) {
+    heldSince_ = std::chrono::steady_clock::now();
+    if (!flusher_.joinable()) flusher_ = std::thread([this] { FlushWhenDue(); });
+    wake_.notify_all();
+  }
   return true;
 }
 
 bool LogFile::Flush() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return FlushHeld();
+}
+
+// The log's thread: lines held are handed over kFlushDelay after the first
+// of them came, whatever the program does meanwhile.
+void LogFile::FlushWhenDue() {
+  std::unique_lock<std::mutex> hold(lock_);
+  while (!stopping_) {
+    if (held_.empty()) {
+      wake_.wait(hold);
+      continue;
+    }
+    const auto due = heldSince_ + kFlushDelay;
+    if (std::chrono::steady_clock::now() >= due)
+      FlushHeld();
+    else
+      wake_.wait_until(hold, due);
+  }
+}
+
+// Holds the lock of the file the name leads to now: one another writer
+// turned aside is let go and the new one opened.
+bool LogFile::LockCurrentFile() {
+  for (int tries = 0; tries < 8; ++tries) {
+    if (!out_.IsOpen() && !out_.Open(file_)) return false;
+    if (out_.Lock() && out_.IsNamedBy(file_)) return true;
+    out_.Close();
+  }
+  return false;
+}
+
+bool LogFile::FlushHeld() {
   if (held_.empty()) return true;
-  const bool written = out_.Append(held_);
+  std::string text = std::move(held_);
   held_.clear();
+  if (!LockCurrentFile()) return false;
+  std::uintmax_t size = out_.Size();
+  std::string note;
+  if (size > 0 && size + text.size() > cap_) {
+    // The full file goes aside, whole, and a new one begins.
+    const std::filesystem::path previous = PreviousLogPath(file_);
+    std::error_code ec;
+    std::filesystem::rename(file_, previous, ec);
+    if (!ec) {
+      out_.Close();  // lets go of the file gone aside
+      if (!LockCurrentFile()) return false;
+      size = out_.Size();  // another writer may have begun it already
+    } else if (out_.Truncate()) {
+      note = Format(lastTime_, "%H:%M:%S") + " The log could not be kept as " + previous.filename().string() +
+             " (" + ec.message() + "): its earlier lines are gone.\r\n";
+      size = 0;
+    }
+  }
+  if (size == 0) text.insert(0, "TalvoC started at " + Format(lastTime_, "%Y-%m-%d %H:%M:%S") + "\r\n" + note);
+  const bool written = out_.Append(text);
+  out_.Unlock();
   return written;
 }
 

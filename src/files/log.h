@@ -4,19 +4,29 @@
 //
 // The file stays open and lines are appended through a buffer: they reach
 // the file when the log is flushed (when the machine stops, at the end of a
-// window turn that logged, at exit) or when the buffer fills, and the file
-// is never synced line by line, so logging costs the same however long the
-// log is. A log that would pass its cap is renamed aside to
-// "talvoC.old.log" (replacing an older one) and a new file begins: the lines
-// before it stay there. Writing the log never fails the caller: a log that
-// cannot be written is skipped.
+// window turn that logged, at exit), when the buffer fills, and at the
+// latest kFlushDelay after they were written (the log's own thread hands
+// them over), so a line logged before the program is killed or crashes is
+// there. The file is never synced line by line, so logging costs the same
+// however long the log is. A log that would pass its cap is renamed aside
+// to "talvoC.old.log" (replacing an older one) and a new file begins: the
+// lines before it stay there. Copies of the program may share the log: the
+// turn to a new file is made under the file's lock, the size that counts is
+// the file's own, and a writer whose file was turned aside by another
+// opens the new one. When the old file cannot be renamed aside, the log
+// begins anew in place (saying why) rather than grow without end. Writing
+// the log never fails the caller: a log that cannot be written is skipped.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/append_file.h"
 
@@ -27,9 +37,11 @@ class LogFile {
   static constexpr std::uintmax_t kCapBytes = 1u << 20;
   // Lines held before they are handed to the file unasked.
   static constexpr size_t kBufferBytes = 64u << 10;
+  // Longest a line waits before the file has it.
+  static constexpr std::chrono::milliseconds kFlushDelay{500};
 
   explicit LogFile(std::filesystem::path file, std::uintmax_t capBytes = kCapBytes);
-  ~LogFile() { Flush(); }
+  ~LogFile();
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
 
@@ -41,13 +53,20 @@ class LogFile {
   bool Flush();
 
  private:
-  bool OpenFile(std::time_t now);
-  void StartAnew(std::time_t now);
+  bool FlushHeld();
+  bool LockCurrentFile();
+  void FlushWhenDue();
 
   std::filesystem::path file_;
   std::uintmax_t cap_;
   platform::AppendingFile out_;
   std::string held_;
+  std::time_t lastTime_ = 0;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::chrono::steady_clock::time_point heldSince_{};
+  bool stopping_ = false;
+  std::thread flusher_;
 };
 
 // The file a log is renamed to when it reaches its cap ("talvoC.old.log"

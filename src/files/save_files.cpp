@@ -38,12 +38,7 @@ bool WriteProgramTape(FileContext& c) {
   const std::string& name = c.transfer.TransferFileName;
   const std::optional<TTapeEntry> entry =
       CurrentProgramEntry(c.m, HeaderNameFromFile(name), HeaderWord(c.transfer.TransferHeader, 13, basic::kNoAutostart));
-  if (!entry || !SaveTapeImage(c.ui, name, std::span(&*entry, 1))) return false;
-  if (!IsBackupFileName(name)) {
-    c.host.SetProjectName(name);
-    c.transfer.ProgramFile = RecordProgramFile(name);
-  }
-  return true;
+  return entry && SaveTapeImage(c.ui, name, std::span(&*entry, 1));
 }
 
 // The lines a .bas text will not give back as they are, as the question
@@ -118,10 +113,6 @@ SaveOutcome WriteBasFile(FileContext& c) {
   }
   c.transfer.TransferData = Bytes(basic::WithBasCheckLine(text));
   if (!WriteTransferFile(c.transfer, c.ui, c.Raiser())) return SaveOutcome::Failed;
-  if (!IsBackupFileName(c.transfer.TransferFileName)) {
-    c.host.SetProjectName(c.transfer.TransferFileName);
-    c.transfer.ProgramFile = RecordProgramFile(c.transfer.TransferFileName);
-  }
   return SaveOutcome::Written;
 }
 
@@ -161,11 +152,8 @@ bool ConfirmProgramFileWrite(FileContext& c, const std::string& name) {
     const bool one = file.LostLines == 1;
     text = shown + " did not load whole: " + (one ? "1 of its lines is" : std::to_string(file.LostLines) +
            " of its lines are") + " not in memory.\rSaving now writes the file without " + (one ? "it." : "them.");
-  } else if (ProgramFileChanged(file)) {
-    text = shown + " was changed by another program since it was opened or saved.\r"
-           "Saving now writes over those changes.";
   } else {
-    return true;
+    return ConfirmWriteOverChanges(c.ui, file, name);
   }
   return c.ui.Ask(text + "\r\rSave anyway?", "Overwrite file?", MessageButtons::YesNo, MessageIcon::Warning) ==
          MessageResult::Yes;
@@ -187,12 +175,12 @@ bool SaveProgramFile(FileContext& c) {
     return false;
   std::string& name = c.transfer.TransferFileName;
   const std::string ext = LowerExtension(name);
-  // A machine state (session or snapshot) does not become the program's file.
-  const bool machineState = ext == ".tvs" || ext == ".sna" || ext == ".z80";
-  const bool asText = !machineState && ext != ".tap";
+  const bool asText = ext != ".tvs" && ext != ".sna" && ext != ".z80" && ext != ".tap";
   if (!ConfirmProgramFileWrite(c, asText && ext != ".bas" ? name + ".bas" : name)) return false;
   bool written;
   if (ext == ".tvs") {
+    // The session holds itself as the project's file, as the program's
+    // file it becomes.
     written = c.host.SaveSession(c.m, name);
   } else {
     c.host.TokeniseEditText(c.m);
@@ -211,11 +199,13 @@ bool SaveProgramFile(FileContext& c) {
     if (!c.reportRaised) c.Raise("Save Failed");
     return false;
   }
-  // A snapshot or session written over the program's own file: that file
-  // is as the program now is.
-  if (machineState && IsRecordedFile(c.transfer.ProgramFile, name))
-    c.transfer.ProgramFile = RecordProgramFile(name);
+  // Whatever its kind, the file written is the program's file from now on:
+  // Save writes it again, and the title names it.
   if (!IsBackupFileName(name)) {
+    c.host.SetProjectName(name);
+    const platform::FileIdentity written = platform::IdentifyFile(name);
+    c.transfer.ProgramFile = {RecordFile(name, written), 0};
+    c.transfer.NoteOwnFile(written);
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(name, ec);
     if (!ec) c.transfer.ProgramFolder = absolute.parent_path().string();
@@ -272,11 +262,14 @@ bool SaveProgramAs(FileContext& c, std::string_view name) {
   return SaveProgramFile(c);
 }
 
+bool ProgramChangedSinceSaved(FileContext& c) {
+  return c.host.HasProgramText(c.m) &&
+         (c.settings.SavedChecksum != basic::ProgramChecksum(c.m) || c.host.LineEdited());
+}
+
 bool AskSaveChanges(FileContext& c) {
-  const uint32_t old = c.settings.SavedChecksum;
-  const uint32_t now = basic::ProgramChecksum(c.m);
-  if (!c.host.HasProgramText(c.m) || (old == now && !c.host.LineEdited())) {
-    c.settings.SavedChecksum = now;
+  if (!ProgramChangedSinceSaved(c)) {
+    c.settings.SavedChecksum = basic::ProgramChecksum(c.m);
     return true;
   }
   const std::string text = "Save changes to project \r'" + c.host.ProjectName() + "'?";

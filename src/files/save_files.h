@@ -41,9 +41,12 @@ inline bool SaveNumberArrayFile(FileContext& c) { return SaveArrayFile(c); }
 // "Untitled". The .bas text gets an Auto line when Opt_Autostart is set.
 bool SaveProgramAs(FileContext& c, std::string_view name);
 
-// Asks whether to save a changed program (the program area's checksum
-// differs from the one at the last load or save, or the listing's cursor
-// line was edited and not entered). True when the caller may go on.
+// Whether the program was changed since its last load or save (the program
+// area's checksum differs from the one then, or the listing's cursor line
+// was edited and not entered); a program without text never is.
+bool ProgramChangedSinceSaved(FileContext& c);
+// Asks whether to save a changed program (ProgramChangedSinceSaved). True
+// when the caller may go on.
 bool AskSaveChanges(FileContext& c);
 
 // The .bas text of a tape entry's program (its image followed by the

@@ -402,11 +402,10 @@ void LoadSettings(Settings& s) { LoadSettings(s, SettingsFilePath()); }
 
 bool SaveSettings(const Settings& s, const ProjectNames& project,
                   const std::filesystem::path& file, FileUi& ui) {
-  if (platform::WriteFileAtomic(file, SettingsToText(s, project))) return true;
-  ui.ShowMessage(
-      "Could not save TalvoC's settings.\rThe file may be in use by another process,\ror you "
-      "might not have sufficient permissions to perform this operation.",
-      "Save error", MessageIcon::Warning);
+  std::string why;
+  if (platform::WriteFileAtomic(file, SettingsToText(s, project), &why)) return true;
+  // The real reason: a full disk is not a matter of permissions.
+  ui.ShowMessage("Could not save TalvoC's settings.\r" + why, "Save error", MessageIcon::Warning);
   return false;
 }
 

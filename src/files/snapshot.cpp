@@ -439,6 +439,8 @@ std::optional<std::vector<uint8_t>> ReadZ80File(std::span<const uint8_t> z80,
     if (z80[12] != 0xFF && (z80[12] & 0x20)) {
       size_t written = 0;
       DecodeEdEd(data, memory, true, true, written);
+      // Memory that ends before 48K does: the rest of it is not in the file.
+      if (written < kRam48Size) return Fail(error, kZ80CutShortError);
     } else {
       if (data.size() < kRam48Size) return Fail(error, kZ80CutShortError);
       std::copy_n(data.begin(), kRam48Size, memory.begin());

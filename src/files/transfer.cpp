@@ -1,5 +1,7 @@
 #include "files/transfer.h"
 
+#include <sys/stat.h>
+
 #include <system_error>
 
 #include "files/ascii.h"
@@ -22,31 +24,38 @@ bool IsRegularFile(const std::string& name) {
 
 }  // namespace
 
-ProgramFileRecord RecordProgramFile(const std::string& path, size_t lostLines) {
-  std::error_code ec, sizeError;
-  ProgramFileRecord r;
-  r.Time = fs::last_write_time(path, ec);
-  r.Size = fs::file_size(path, sizeError);
-  if (ec || sizeError) return {};
-  r.Path = fs::absolute(path, ec).string();
-  if (ec) return {};
-  r.LostLines = lostLines;
-  return r;
+FileRecord RecordFile(const std::string& path, const platform::FileIdentity& identity) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  if (ec || path.empty()) return {};
+  return {absolute.string(), identity};
 }
 
-bool ProgramFileChanged(const ProgramFileRecord& record) {
-  if (record.Path.empty()) return false;
-  std::error_code ec, sizeError;
-  const fs::file_time_type time = fs::last_write_time(record.Path, ec);
-  const std::uintmax_t size = fs::file_size(record.Path, sizeError);
-  if (ec || sizeError) return false;
-  return time != record.Time || size != record.Size;
+bool RecordedFileChanged(const FileRecord& record) {
+  return !record.Path.empty() && platform::FileChangedSince(record.Identity, record.Path);
 }
 
-bool IsRecordedFile(const ProgramFileRecord& record, const std::string& name) {
+bool IsRecordedFile(const FileRecord& record, const std::string& name) {
   if (record.Path.empty() || name.empty()) return false;
   std::error_code ec;
   return fs::equivalent(record.Path, name, ec) && !ec;
+}
+
+bool ConfirmWriteOverChanges(FileUi& ui, const FileRecord& record, const std::string& name) {
+  if (!IsRecordedFile(record, name) || !RecordedFileChanged(record)) return true;
+  return ui.Ask(FileNamePart(name) + " was changed by another program since it was opened or saved.\r"
+                "Saving now writes over those changes.\r\rSave anyway?",
+                "Overwrite file?", MessageButtons::YesNo, MessageIcon::Warning) == MessageResult::Yes;
+}
+
+void TransferState::NoteOwnFile(const platform::FileIdentity& identity) {
+  if (identity.Known) OwnFiles.insert({identity.Device, identity.Inode});
+}
+
+bool TransferState::IsOwnFile(const std::string& name) const {
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0 &&
+         OwnFiles.count({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}) > 0;
 }
 
 std::string FileNamePart(std::string_view path) {
@@ -65,8 +74,9 @@ std::string ReadTransferFile(TransferState& t, std::string_view defaultExt,
                              const ReportRaiser& raise, std::string* detail) {
   const std::string asNamed = t.TransferFileName;
   if (!IsRegularFile(t.TransferFileName)) t.TransferFileName += defaultExt;
-  if (auto bytes = platform::ReadWholeFile(t.TransferFileName, kMaxTransferFileBytes)) {
+  if (auto bytes = platform::ReadWholeFile(t.TransferFileName, kMaxTransferFileBytes, &t.FileBufferIdentity)) {
     t.FileBuffer = std::move(*bytes);
+    t.NoteOwnFile(t.FileBufferIdentity);
     return "Ok";
   }
   // The reason is the named file's when the name with the extension is not there either.
@@ -118,7 +128,7 @@ bool CheckFileName(FileUi& ui, const std::string& fileName) {
 }
 
 std::optional<std::vector<uint8_t>> ReadFileChecked(FileUi& ui, const std::string& fileName,
-                                                    std::uintmax_t maxBytes) {
+                                                    std::uintmax_t maxBytes, platform::FileIdentity* identity) {
   if (!CheckFileName(ui, fileName)) return std::nullopt;
   std::error_code ec;
   if (!fs::exists(fileName, ec)) {
@@ -126,7 +136,7 @@ std::optional<std::vector<uint8_t>> ReadFileChecked(FileUi& ui, const std::strin
                       "\rThe file does not exist.");
     return std::nullopt;
   }
-  auto bytes = platform::ReadWholeFile(fileName, maxBytes);
+  auto bytes = platform::ReadWholeFile(fileName, maxBytes, identity);
   if (!bytes) {
     const std::uintmax_t size = IsRegularFile(fileName) ? fs::file_size(fileName, ec) : 0;
     const std::string why = !ec && size > maxBytes ? FileTooLargeText(size, maxBytes)
@@ -136,16 +146,21 @@ std::optional<std::vector<uint8_t>> ReadFileChecked(FileUi& ui, const std::strin
   return bytes;
 }
 
-bool WriteFileChecked(FileUi& ui, const std::string& fileName, std::span<const uint8_t> bytes) {
+bool WriteFileChecked(FileUi& ui, const std::string& fileName, std::span<const uint8_t> bytes,
+                      platform::FileIdentity* written) {
   if (!CheckFileName(ui, fileName)) return false;
   std::string why = "The file has no name.";
-  if (!fileName.empty() && platform::WriteFileAtomic(fileName, bytes, &why)) return true;
+  if (!fileName.empty() && platform::WriteFileAtomic(fileName, bytes, &why, written)) return true;
   FileError(ui, "Could not write the file:\r" + FileNamePart(fileName) + "\r" + why);
   return false;
 }
 
 bool WriteTransferFile(TransferState& t, FileUi& ui, const ReportRaiser& raise) {
-  if (WriteFileChecked(ui, t.TransferFileName, t.TransferData)) return true;
+  platform::FileIdentity written;
+  if (WriteFileChecked(ui, t.TransferFileName, t.TransferData, &written)) {
+    t.NoteOwnFile(written);
+    return true;
+  }
   if (raise) raise("Save Failed");
   return false;
 }

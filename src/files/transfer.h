@@ -11,9 +11,13 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/file_io.h"
 
 namespace talvoc {
 
@@ -23,24 +27,33 @@ class FileUi;
 // services' RaiseCustomReport with code 26). May be empty.
 using ReportRaiser = std::function<void(std::string_view text)>;
 
-// The program's own file as it was when it was read or last written: a save
-// asks before it writes over that file when it changed since (another program
-// wrote it), or when the program in memory lacks lines of it.
-struct ProgramFileRecord {
-  std::string Path;  // empty: the program has no file
-  std::filesystem::file_time_type Time{};
-  std::uintmax_t Size = 0;
+// The file an editor's document was read from or last written to, as it
+// was then: every editor that saves keeps one for each document, and asks
+// before a save writes over the file when another program changed it since.
+struct FileRecord {
+  std::string Path;  // absolute; empty: the document has no file
+  platform::FileIdentity Identity;
+};
+
+// The record of path with the identity taken when it was read or written
+// (empty when the path cannot be made absolute).
+FileRecord RecordFile(const std::string& path, const platform::FileIdentity& identity);
+// Whether the file of a record was changed or replaced since
+// (platform::FileChangedSince); false when it is gone.
+bool RecordedFileChanged(const FileRecord& record);
+// Whether name is the file of a record (the same file, however named).
+bool IsRecordedFile(const FileRecord& record, const std::string& name);
+// Before a save writes name: when name is the record's file and another
+// program changed it since, asks whether to write over those changes
+// ("Overwrite file?"). True: write.
+bool ConfirmWriteOverChanges(FileUi& ui, const FileRecord& record, const std::string& name);
+
+// The program's own file: a save also asks when the program in memory lacks
+// lines of it.
+struct ProgramFileRecord : FileRecord {
   // Lines of the file that a load could not bring into memory.
   size_t LostLines = 0;
 };
-
-// The record of path as it is now (empty when it cannot be read).
-ProgramFileRecord RecordProgramFile(const std::string& path, size_t lostLines = 0);
-// Whether the file of a record was changed since (its time or size differ);
-// false when it is gone, since then nothing of it is written over.
-bool ProgramFileChanged(const ProgramFileRecord& record);
-// Whether name is the file of the record (the same file, however named).
-bool IsRecordedFile(const ProgramFileRecord& record, const std::string& name);
 
 struct TransferState {
   // The file of the current load, save, import or export; empty: ask.
@@ -53,14 +66,23 @@ struct TransferState {
   // Set instead of data when the next tape entry is a data block without a
   // header (kept apart from the bytes, so no real block can pass for it).
   bool Headerless = false;
-  // The whole file as read by ReadTransferFile.
+  // The whole file as read by ReadTransferFile, and that file's identity.
   std::vector<uint8_t> FileBuffer;
+  platform::FileIdentity FileBufferIdentity;
   // The folder of the program file last opened or saved (absolute). A name
   // typed by a running program must lead inside it; while it is empty (no
   // file opened or saved yet) every such name is confirmed in the dialog.
   std::string ProgramFolder;
   // The file the program in memory was loaded from or last saved to.
   ProgramFileRecord ProgramFile;
+  // The files this run read or wrote through a LOAD, a SAVE or a save of the
+  // program (by device and inode): a running program's SAVE writes over one
+  // of them without a question, over any other file only when the user says
+  // so.
+  std::set<std::pair<uint64_t, uint64_t>> OwnFiles;
+  void NoteOwnFile(const platform::FileIdentity& identity);
+  // Whether the file name leads to (through symbolic links) is one of OwnFiles.
+  bool IsOwnFile(const std::string& name) const;
 };
 
 // Largest file the loaders read whole.
@@ -96,13 +118,16 @@ bool CheckFileName(FileUi& ui, const std::string& fileName);
 
 // Reads a file the user named, with the system's messages for a bad name, a
 // missing file, a file over maxBytes (its size and the limit) and a file that
-// cannot be read.
+// cannot be read. identity, when given, receives the identity of the file read.
 std::optional<std::vector<uint8_t>> ReadFileChecked(FileUi& ui, const std::string& fileName,
-                                                    std::uintmax_t maxBytes = kMaxTransferFileBytes);
+                                                    std::uintmax_t maxBytes = kMaxTransferFileBytes,
+                                                    platform::FileIdentity* identity = nullptr);
 
 // Writes a file atomically, with the system's messages for a bad name and a
-// file that cannot be written.
-bool WriteFileChecked(FileUi& ui, const std::string& fileName, std::span<const uint8_t> bytes);
+// file that cannot be written. written, when given, receives the identity of
+// the file written.
+bool WriteFileChecked(FileUi& ui, const std::string& fileName, std::span<const uint8_t> bytes,
+                      platform::FileIdentity* written = nullptr);
 
 // The file-name part of a path ("c/d/e.bas" gives "e.bas").
 std::string FileNamePart(std::string_view path);

@@ -34,6 +34,7 @@ void CopyScrImage(const TScrImage& source, TScrImage& target) {
   target.HasFlash = source.HasFlash;
   target.FileName = source.FileName;
   target.TabCaption = source.TabCaption;
+  target.Disk = source.Disk;
 }
 
 void ClearScrImage(TScrImage& image) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "files/transfer.h"
+
 namespace talvoc::graphics {
 
 inline constexpr int kScrWidth = 256, kScrHeight = 192;
@@ -35,6 +37,9 @@ struct TScrImage {
   std::vector<std::string> UndoList, RedoList;
   std::string FileName;
   std::string TabCaption;  // "Untitled" and a number, or the name of the file opened
+  // The file as it was read or last saved (a save asks before writing over
+  // another program's changes); undo leaves it alone.
+  FileRecord Disk;
 
   static constexpr bool OnScreen(int x, int y) { return x >= 0 && y >= 0 && x < kScrWidth && y < kScrHeight; }
   uint8_t& Pixel(int x, int y) { return Pixels[static_cast<size_t>(x * kScrHeight + y)]; }

@@ -116,13 +116,20 @@ bool ScrPaint::SaveScrImage(int index) {
     name = FileDialog(ui_, "Save Screen Image as...", ftCode | ftScreen | ftBmp | ftGif | ftBinary | ftAll, name, true,
                       false, {}, ".scr");
   if (name.empty()) return false;
+  if (!ConfirmWriteOverChanges(ui_, Images[static_cast<size_t>(index)]->Disk, name)) return false;
   const bool written = WriteImageFile(index, name);
   AddRecentScreen(name);
   return written;
 }
 
 bool ScrPaint::WriteImageFile(int index, const std::string& fileName) {
-  const TScrImage& image = *Images[static_cast<size_t>(index)];
+  TScrImage& image = *Images[static_cast<size_t>(index)];
+  platform::FileIdentity written;
+  const auto write = [&](std::span<const uint8_t> bytes) {
+    if (!WriteFileChecked(ui_, fileName, bytes, &written)) return false;
+    image.Disk = RecordFile(fileName, written);
+    return true;
+  };
   const std::string ext = LowerExtension(fileName);
   if (ext == ".gif" || ext == ".bmp") {
     std::vector<platform::TFastDIB> frames = ImageFrames(image);
@@ -131,7 +138,7 @@ bool ScrPaint::WriteImageFile(int index, const std::string& fileName) {
       ui_.ShowMessage("Could not write the image:\r" + FileNamePart(fileName), "File Error", MessageIcon::Warning);
       return false;
     }
-    return WriteFileChecked(ui_, fileName, bytes);
+    return write(bytes);
   }
   ScreenBytes screen;
   PackScreenBytes(index, screen);
@@ -151,7 +158,7 @@ bool ScrPaint::WriteImageFile(int index, const std::string& fileName) {
     data = header;
   }
   data.insert(data.end(), screen.begin(), screen.end());
-  return WriteFileChecked(ui_, fileName, data);
+  return write(data);
 }
 
 void ScrPaint::Open1Click(bool ask) {
@@ -167,7 +174,8 @@ void ScrPaint::Open1Click(bool ask) {
   if (ask) name = FileDialog(ui_, "Load screen image", ftCode | ftScreen | ftBinary | ftAll, name, false, false);
   if (name.empty()) return;
   if (!IsRegularFile(name) && IsRegularFile(name + ".tvc")) name += ".tvc";
-  std::optional<std::vector<uint8_t>> file = ReadFileChecked(ui_, name);
+  platform::FileIdentity identity;
+  std::optional<std::vector<uint8_t>> file = ReadFileChecked(ui_, name, kMaxTransferFileBytes, &identity);
   if (!file) return;
   size_t start = 0, length = file->size();
   if (LowerExtension(name) == ".tvc") {
@@ -184,6 +192,7 @@ void ScrPaint::Open1Click(bool ask) {
   services_->Render(*this);
   image.TabCaption = FileNamePart(name);
   image.FileName = name;
+  image.Disk = RecordFile(name, identity);
   AddRecentScreen(name);
   services_->PushUndo(*this, "Load Screen", true);
   SetWindowCaption();

@@ -38,18 +38,56 @@ bool IsSessionName(const uint8_t* stored) {
   return true;
 }
 
+void AppendText(std::vector<uint8_t>& out, std::string_view text) {
+  const auto size = static_cast<uint32_t>(text.size());
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(size >> (8 * i)));
+  out.insert(out.end(), text.begin(), text.end());
+}
+
+std::vector<uint8_t> ProjectBytes(const SessionProject& p) {
+  std::vector<uint8_t> out;
+  AppendText(out, p.Name);
+  AppendText(out, p.FileName);
+  AppendText(out, p.LastFileOpened);
+  out.push_back(p.Named ? 1 : 0);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(p.SavedChecksum >> (8 * i)));
+  return out;
+}
+
+// The project entry's fields, each checked against what is left.
+std::optional<SessionProject> ParseProject(std::span<const uint8_t> bytes) {
+  size_t at = 0;
+  const auto text = [&](std::string& out) {
+    if (bytes.size() - at < 4) return false;
+    const uint32_t size = GetDWord(bytes.data() + at);
+    at += 4;
+    if (size > kMaxSessionFolderBytes || bytes.size() - at < size) return false;
+    out.assign(bytes.begin() + static_cast<ptrdiff_t>(at), bytes.begin() + static_cast<ptrdiff_t>(at + size));
+    at += size;
+    return true;
+  };
+  SessionProject p;
+  if (!text(p.Name) || !text(p.FileName) || !text(p.LastFileOpened) || bytes.size() - at != 5) return std::nullopt;
+  p.Named = bytes[at] != 0;
+  p.SavedChecksum = GetDWord(bytes.data() + at + 1);
+  return p;
+}
+
 }  // namespace
 
 std::vector<uint8_t> BuildSessionFile(const TMachineSnapshot& live, const TMachineSnapshot& command,
-                                      const TMachineSnapshot& preRun, std::string_view folder) {
-  ArchiveEntry entry;
+                                      const TMachineSnapshot& preRun, std::string_view folder,
+                                      const SessionProject* project) {
+  std::vector<ArchiveEntry> entries(1);
+  ArchiveEntry& entry = entries[0];
   entry.Name = std::string(kSessionEntryName);
   entry.Data.reserve(kSessionStatesSize + folder.size());
   AppendState(entry.Data, live);
   AppendState(entry.Data, command);
   AppendState(entry.Data, preRun);
   entry.Data.insert(entry.Data.end(), folder.begin(), folder.end());
-  std::vector<uint8_t> file = BuildArchive(std::span<const ArchiveEntry>(&entry, 1));
+  if (project) entries.push_back({std::string(kSessionProjectEntryName), ProjectBytes(*project)});
+  std::vector<uint8_t> file = BuildArchive(entries);
   file.push_back('\r');
   file.push_back('\n');
   return file;
@@ -87,16 +125,20 @@ std::unique_ptr<SessionContents> ParseSessionFile(std::span<const uint8_t> file)
     if (!states[i]->Deserialise(bytes.subspan(i * TMachineSnapshot::Size, TMachineSnapshot::Size)))
       return nullptr;
   contents->Folder.assign(payload->begin() + kSessionStatesSize, payload->end());
+  // The project's entry, when there is one: a damaged one is left out.
+  if (const auto project = ReadArchiveEntry(file, kSessionProjectEntryName))
+    contents->Project = ParseProject(*project);
   return contents;
 }
 
-bool SaveSession(const Machine& m, const TMachineSnapshot& live, const fs::path& file, FileUi& ui) {
+bool SaveSession(const Machine& m, const TMachineSnapshot& live, const SessionProject& project,
+                 const fs::path& file, FileUi& ui) {
   std::error_code ec;
   const fs::path folder = fs::current_path(ec);
   std::string folderText = ec ? std::string() : folder.string();
   if (folderText.size() > kMaxSessionFolderBytes) folderText.clear();
   const std::vector<uint8_t> bytes =
-      BuildSessionFile(live, m.CommandState, m.PreRunState, folderText);
+      BuildSessionFile(live, m.CommandState, m.PreRunState, folderText, &project);
   return WriteFileChecked(ui, file.string(), bytes);
 }
 
@@ -129,7 +171,7 @@ std::optional<SessionRestore> LoadSession(Machine& m, const fs::path& file, File
   }
 
   m.RestoreMachineState(contents->Live, false);
-  return SessionRestore{contents->Live.SnapProgramActive != 0};
+  return SessionRestore{contents->Live.SnapProgramActive != 0, std::move(contents->Project)};
 }
 
 }  // namespace talvoc::ide

@@ -3,10 +3,13 @@
 // the current folder, kept between runs of the program ("Session.bin") or
 // under a name of the user's choice (".tvs").
 //
-// The file is a one-entry archive (archive.h) named "Session" followed by
-// CR LF. The entry's payload is the three 65608-byte machine states, each
-// with its ROM area (0000h-3FFFh) zeroed, then the folder's bytes. The ROM
-// is never taken from the file: it comes from the machine on reading.
+// The file is an archive (archive.h) whose first entry is named "Session",
+// followed by CR LF. That entry's payload is the three 65608-byte machine
+// states, each with its ROM area (0000h-3FFFh) zeroed, then the folder's
+// bytes. The ROM is never taken from the file: it comes from the machine on
+// reading. A second entry, "Project", names the project the session was
+// saved with (SessionProject); a file without it leaves the project to the
+// caller.
 #pragma once
 
 #include <cstddef>
@@ -36,13 +39,29 @@ inline constexpr std::string_view kSessionRestoreErrorText =
     "The previous Talvo Session\rcould not be restored.";
 inline constexpr std::string_view kSessionRestoreErrorCaption = "Auto Session Restore Error";
 
-// The bytes of a session file.
+inline constexpr std::string_view kSessionProjectEntryName = "Project";
+
+// The project a session gives back: its names, whether it has one, and the
+// program checksum at its last load or save (so that a session restored
+// unchanged asks nothing at exit, and unsaved work still does). The entry
+// holds each text as a 32-bit length and its bytes, then the flag byte and
+// the 32-bit checksum.
+struct SessionProject {
+  std::string Name, FileName, LastFileOpened;
+  bool Named = false;
+  uint32_t SavedChecksum = 0;
+  bool operator==(const SessionProject&) const = default;
+};
+
+// The bytes of a session file (with the project's entry when one is given).
 std::vector<uint8_t> BuildSessionFile(const TMachineSnapshot& live, const TMachineSnapshot& command,
-                                      const TMachineSnapshot& preRun, std::string_view folder);
+                                      const TMachineSnapshot& preRun, std::string_view folder,
+                                      const SessionProject* project = nullptr);
 
 struct SessionContents {
   TMachineSnapshot Live, Command, PreRun;  // ROM areas zero as stored
   std::string Folder;
+  std::optional<SessionProject> Project;
 };
 
 // Reads a session file, checked whole: one directory entry named "Session"
@@ -52,15 +71,19 @@ struct SessionContents {
 std::unique_ptr<SessionContents> ParseSessionFile(std::span<const uint8_t> file);
 
 // Writes the session file for the machine (live: its state taken by the
-// caller). Failures show the "File Error" box and return false.
-bool SaveSession(const Machine& m, const TMachineSnapshot& live, const std::filesystem::path& file,
-                 FileUi& ui);
+// caller) and the project. Failures show the "File Error" box and return
+// false.
+bool SaveSession(const Machine& m, const TMachineSnapshot& live, const SessionProject& project,
+                 const std::filesystem::path& file, FileUi& ui);
 
 // What a restored session asks of its caller.
 struct SessionRestore {
   // The session was saved while a program ran: the caller brings the
   // machine back to its pre-run state (Force BREAK).
   bool ProgramWasActive = false;
+  // The project the session was saved with (none in a file of an earlier
+  // version).
+  std::optional<SessionProject> Project;
 };
 
 // Restores a session into the machine: the ROM area of the three states is

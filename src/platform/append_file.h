@@ -1,6 +1,9 @@
 // A file kept open for appending (the log): bytes are added at its end as
 // they are handed over, with no temporary file and no sync, so a line costs
-// one write however long the file is.
+// one write however long the file is. Several writers (copies of the
+// program) may append to one file: each takes the file's lock around what
+// must not mix with another's (the log's turn to a new file), and sees
+// when the name no longer leads to the file it holds open.
 #pragma once
 
 #include <cstdint>
@@ -20,16 +23,24 @@ class AppendingFile {
   // cannot be opened (or is not a regular file).
   bool Open(const std::filesystem::path& file);
   bool IsOpen() const { return fd_ >= 0; }
-  // The file's length when it was opened plus what was appended since.
-  std::uintmax_t Size() const { return size_; }
+  // The file's length now, with what every writer appended.
+  std::uintmax_t Size() const;
   // Adds bytes at the end (one write unless the system takes them in parts);
   // false when they could not all be written.
   bool Append(std::string_view bytes);
+  // Empties the file.
+  bool Truncate();
+  // Takes the file's lock (waiting for another writer to let it go), and
+  // lets it go.
+  bool Lock();
+  void Unlock();
+  // Whether file (the name it was opened by) still leads to the file held
+  // open: false once another writer renamed it aside or it was removed.
+  bool IsNamedBy(const std::filesystem::path& file) const;
   void Close();
 
  private:
   int fd_ = -1;
-  std::uintmax_t size_ = 0;
 };
 
 }  // namespace talvoc::platform

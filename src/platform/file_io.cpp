@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +14,33 @@
 namespace talvoc::platform {
 namespace fs = std::filesystem;
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& file, std::uintmax_t maxBytes) {
+namespace {
+
+int64_t Nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// The identity of an open file as fstat gave it, with the checksum of bytes.
+FileIdentity IdentityOf(const struct stat& st, std::span<const uint8_t> bytes) {
+  FileIdentity id;
+  id.Known = true;
+  id.Device = static_cast<uint64_t>(st.st_dev);
+  id.Inode = static_cast<uint64_t>(st.st_ino);
+  id.Size = static_cast<std::uintmax_t>(st.st_size);
+  id.ModifiedNs = Nanoseconds(st.st_mtim);
+  id.ChangedNs = Nanoseconds(st.st_ctim);
+  id.Checksum = BytesChecksum(bytes);
+  return id;
+}
+
+}  // namespace
+
+uint64_t BytesChecksum(std::span<const uint8_t> bytes) {
+  uint64_t hash = 0xcbf29ce484222325u;
+  for (uint8_t b : bytes) hash = (hash ^ b) * 0x100000001b3u;
+  return hash;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& file, std::uintmax_t maxBytes,
+                                                  FileIdentity* identity) {
   // O_NONBLOCK keeps a FIFO from blocking the open; it is then refused below.
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
@@ -32,7 +60,28 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& file, std::uin
   }
   ::close(fd);
   bytes.resize(done);
+  if (identity) *identity = IdentityOf(st, bytes);
   return bytes;
+}
+
+FileIdentity IdentifyFile(const fs::path& file) {
+  FileIdentity identity;
+  ReadWholeFile(file, UINTMAX_MAX, &identity);
+  return identity;
+}
+
+bool FileChangedSince(const FileIdentity& identity, const fs::path& file) {
+  if (!identity.Known) return false;
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return false;
+  const FileIdentity now = IdentityOf(st, {});
+  if (now.Size != identity.Size) return true;
+  if (now.Device == identity.Device && now.Inode == identity.Inode && now.ModifiedNs == identity.ModifiedNs &&
+      now.ChangedNs == identity.ChangedNs)
+    return false;
+  // Written to or replaced since: the bytes tell whether anything would be lost.
+  const FileIdentity read = IdentifyFile(file);
+  return !read.Known || read.Size != identity.Size || read.Checksum != identity.Checksum;
 }
 
 std::string WriteErrorText(int err, const fs::path& folder) {
@@ -105,19 +154,42 @@ void RemoveLeftovers(const fs::path& folder) {
   }
 }
 
+// The temporary name's six letters and digits.
+std::string RandomLetters() {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+  std::string letters(6, ' ');
+  for (char& c : letters) c = kLetters[random() % (sizeof kLetters - 1)];
+  return letters;
+}
+
+// The part of the file's name the temporary name repeats: cut, at the start
+// of a character, so that the whole temporary name stays within NAME_MAX.
+std::string TemporaryStem(const std::string& name) {
+  const size_t room = NAME_MAX - 1 - kTemporaryMark.size() - 6;
+  if (name.size() <= room) return name;
+  size_t cut = room;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut);
+}
+
 // Makes and locks the temporary file for file in folder; -1 (errno set) when
-// it cannot be made. One removed as a leftover between its making and its
-// locking is made again.
+// it cannot be made. It is made as any new file is (0666, less the umask).
+// One removed as a leftover between its making and its locking is made again.
 int MakeTemporary(const fs::path& folder, const fs::path& file, std::string& name) {
-  for (int tries = 0; tries < 8; ++tries) {
-    name = (folder / ("." + file.filename().string() + std::string(kTemporaryMark) + "XXXXXX")).string();
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return -1;
+  const std::string stem = "." + TemporaryStem(file.filename().string()) + std::string(kTemporaryMark);
+  for (int tries = 0; tries < 64; ++tries) {
+    name = (folder / (stem + RandomLetters())).string();
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
     struct stat st {};
     if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
     ::close(fd);
   }
-  errno = EAGAIN;
+  errno = EEXIST;
   return -1;
 }
 
@@ -130,7 +202,8 @@ bool IsReadOnlyFile(const fs::path& file) {
   return ::geteuid() != 0 && ::access(file.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM);
 }
 
-bool WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::string* error) {
+bool WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::string* error,
+                     FileIdentity* written) {
   // Through a symbolic link the link's target is written (in its own folder),
   // and the link stays.
   int linkError = 0;
@@ -150,17 +223,10 @@ bool WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::
   std::string pattern;
   const int fd = MakeTemporary(folder, file, pattern);
   if (fd < 0) return fail(errno);
-  // Keep the old file's permission bits; a new file gets the usual 0644 (less umask).
+  // A replaced file keeps its permission bits; a new one has those it was
+  // made with.
   struct stat old {};
-  mode_t mode = 0644;
-  if (::stat(file.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode &= ~mask;
-  }
-  ::fchmod(fd, mode);
+  if (::stat(file.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -181,15 +247,18 @@ bool WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::
     ::close(fd);
     return fail(why);
   }
+  // Taken after the rename, which moves the change time.
+  struct stat st {};
+  if (written) *written = ::fstat(fd, &st) == 0 ? IdentityOf(st, bytes) : FileIdentity{};
   ::close(fd);
   RemoveLeftovers(folder);
   return true;
 }
 
-bool WriteFileAtomic(const fs::path& file, std::string_view text, std::string* error) {
+bool WriteFileAtomic(const fs::path& file, std::string_view text, std::string* error, FileIdentity* written) {
   return WriteFileAtomic(
       file, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-      error);
+      error, written);
 }
 
 }  // namespace talvoc::platform

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -140,6 +142,86 @@ TEST(Log, PastItsCapTheLogKeepsThePreviousFile) {
     ASSERT_TRUE(file.Write("after", 1700000000));
   }
   EXPECT_TRUE(ReadText(dir / "talvoC.old.log") == EarlierLog(LogFile::kCapBytes)) << "the full log was not kept";
+}
+
+// A line reaches the file within a second of being logged, though the
+// program then does nothing more: it is there after a crash or a kill.
+TEST(Log, ALineIsInTheFileWithinASecondThoughTheProgramIsKilled) {
+  TempDir dir;
+  const std::filesystem::path file = dir / "talvoC.log";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    LogFile log(file);
+    log.Write("Auto-backup failed: the disk is full", 1700000000);
+    for (;;) ::pause();
+  }
+  ASSERT_GT(child, 0);
+  bool seen = false;
+  for (int waited = 0; waited < 3000 && !seen; waited += 20) {
+    ::usleep(20000);
+    seen = ReadText(file).find(" Auto-backup failed: the disk is full\r\n") != std::string::npos;
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(seen) << "the line was not in the file: " << ReadText(file);
+}
+
+// Two copies of the program writing one log lose no line when it turns to
+// a new file: each counts the file's own length, the turn is made under the
+// file's lock, and the one whose file went aside opens the new one.
+TEST(Log, TwoWritersTurningTheLogAsideLoseNoLine) {
+  TempDir dir;
+  constexpr std::uintmax_t kCap = 32u << 10;
+  const std::string earlier = EarlierLog(kCap * 9 / 10);
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "talvoC.log", earlier));
+  {
+    LogFile a(dir / "talvoC.log", kCap), b(dir / "talvoC.log", kCap);
+    for (int i = 0; i < 500; ++i) {
+      ASSERT_TRUE(a.Write("first writer " + std::to_string(i), 1700000000));
+      ASSERT_TRUE(a.Flush());
+      ASSERT_TRUE(b.Write("second writer " + std::to_string(i), 1700000000));
+      ASSERT_TRUE(b.Flush());
+    }
+  }
+  const std::string previous = ReadText(dir / "talvoC.old.log");
+  const std::string current = ReadText(dir / "talvoC.log");
+  ASSERT_TRUE(previous.starts_with(earlier)) << "the earlier lines are gone";
+  EXPECT_LE(previous.size(), kCap);
+  EXPECT_LE(current.size(), kCap);
+  const std::string both = previous + current;
+  for (const char* writer : {"first writer ", "second writer "}) {
+    size_t at = 0;
+    for (int i = 0; i < 500; ++i) {
+      const std::string line = " " + std::string(writer) + std::to_string(i) + "\r\n";
+      const size_t found = both.find(line, at);
+      ASSERT_NE(found, std::string::npos) << writer << i << " is missing or out of order";
+      EXPECT_EQ(both.find(line, found + 1), std::string::npos) << writer << i << " twice";
+      at = found;
+    }
+  }
+}
+
+// A log that cannot be renamed aside (a folder stands in the way) begins
+// anew in place, saying why, instead of growing without end.
+TEST(Log, ALogThatCannotGoAsideBeginsAnewInPlace) {
+  TempDir dir;
+  constexpr std::uintmax_t kCap = 16u << 10;
+  std::filesystem::create_directories(dir / "talvoC.old.log" / "inside");
+  {
+    LogFile file(dir / "talvoC.log", kCap);
+    for (int i = 0; i < 2000; ++i) {
+      ASSERT_TRUE(file.Write("line " + std::to_string(i), 1700000000));
+      if (i % 10 == 0) {
+        ASSERT_TRUE(file.Flush());
+      }
+    }
+  }
+  const std::string log = ReadText(dir / "talvoC.log");
+  EXPECT_LE(log.size(), kCap);
+  EXPECT_EQ(log.rfind("TalvoC started at ", 0), 0u);
+  EXPECT_NE(log.find(" The log could not be kept as talvoC.old.log ("), std::string::npos) << log.substr(0, 300);
+  EXPECT_TRUE(log.ends_with(" line 1999\r\n"));
 }
 
 TEST(TransferFile, ReadTriesTheDefaultExtensionAndRaisesFileNotFound) {

@@ -202,7 +202,7 @@ TEST(OpenFile, FailedOpeningSaysWhy) {
     const char* file;
     const char* reason;
   } cases[] = {
-      {"short.sna", "Snapshot Error"}, {"bad.z80", "Snapshot Error"},   {"folder.tap", "Not a file"},
+      {"short.sna", "Snapshot Error"}, {"bad.z80", kZ80CutShortError}, {"folder.tap", "Not a file"},
       {"fifo.bas", "Not a file"},
       {"big.bas", "File too large: 17825792 bytes; the limit is 16777216 bytes (16 MiB)."},
       {"escape.bas", "BAS: Invalid colour"},
@@ -598,6 +598,8 @@ TEST(OpenFile, The48kSnapshotWarningComesOnlyWithRamDiskFiles) {
     for (const std::string& step : k.before)
       ASSERT_TRUE(step[0] == '@' ? b.Open(step.substr(1)) : b.Command(step)) << step;
     b.ui.messages.clear();
+    // A new file each time: one an earlier run left would be asked about.
+    fs::remove(saver.dir / "again.z80");
     ASSERT_TRUE(b.Command("SAVE \"again.z80\""));
     ASSERT_TRUE(fs::exists("again.z80"));  // in the folder of the file opened last
     EXPECT_EQ(std::any_of(b.ui.messages.begin(), b.ui.messages.end(),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -265,6 +266,29 @@ TEST(Settings, FailedSaveShowsTheSaveErrorBoxAndKeepsTheOldFile) {
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].caption, "Save error");
   EXPECT_EQ(ui.messages[0].text.rfind("Could not save TalvoC's settings.\r", 0), 0u);
+}
+
+// The box gives the real reason: a write the disk stops is not a matter of
+// permissions, and the file that was there stays.
+TEST(Settings, AFailedSaveSaysWhy) {
+  TempDir dir;
+  RecordingUi ui;
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "talvoC.ini", std::string_view("[Options]\r\n")));
+  bool saved = true;
+  {
+    test::WritesStopAfter full(64);
+    ASSERT_TRUE(full.Set());
+    saved = SaveSettings(Settings{}, {}, dir / "talvoC.ini", ui);
+  }
+  EXPECT_FALSE(saved);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "Could not save TalvoC's settings.\r" + platform::WriteErrorText(EFBIG, dir.path()));
+  EXPECT_EQ(platform::ReadWholeFile(dir / "talvoC.ini")->size(), 11u);
+  ui.messages.clear();
+  EXPECT_FALSE(SaveSettings(Settings{}, {}, dir / "missing" / "talvoC.ini", ui));
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "Could not save TalvoC's settings.\rThe folder " + (dir / "missing").string() +
+                                     " does not exist.");
 }
 
 TEST(Settings, StringValuesCannotBreakTheFileLayout) {

@@ -252,17 +252,17 @@ TEST(Z80, ReaderHandlesLayoutsAndRefusesDamagedBlocks) {
   EXPECT_EQ(error, kZ80CutShortError);
   EXPECT_FALSE(ReadZ80File(std::vector<uint8_t>(29, 1), &error));
   EXPECT_EQ(error, kZ80TooShortError);
-  // A version-1 file cut inside an ED ED item: what came before is kept.
+  // A packed version-1 file whose memory ends before 48K (cut inside an
+  // ED ED item) is refused as cut short, as an unpacked one is: the memory
+  // past the cut is not in the file.
   std::vector<uint8_t> v1(30, 0);
   v1[6] = 0x34; v1[8] = 0x00; v1[9] = 0x80; v1[12] = 0x20;
   v1.insert(v1.end(), {1, 2, 3, 0xED, 0xED, 5});
-  auto image = ReadZ80File(v1);
-  ASSERT_TRUE(image);
-  EXPECT_EQ((*image)[kSnaHeaderSize + 2], 3);
-  EXPECT_EQ((*image)[kSnaHeaderSize + 3], 0);
-  // An uncompressed version-1 file shorter than 48 KB is refused.
+  EXPECT_FALSE(ReadZ80File(v1, &error));
+  EXPECT_EQ(error, kZ80CutShortError);
   v1[12] = 0;
-  EXPECT_FALSE(ReadZ80File(v1));
+  EXPECT_FALSE(ReadZ80File(v1, &error));
+  EXPECT_EQ(error, kZ80CutShortError);
 }
 
 TEST(Snapshot, SizeChoiceNeverDropsTheRamDiskSilently) {

@@ -62,7 +62,9 @@ TEST_F(SessionTest, ExitAndRestartGivesTheSameMachineListingAndFolder) {
 
   TMachineSnapshot live;
   first->M().SaveMachineState(live);
-  ASSERT_TRUE(SaveSession(first->M(), live, file, ui_));
+  // The project the session was saved with comes back with it.
+  const SessionProject project{"game", (dir_ / "game.bas").string(), "game.bas", true, 0x1234ABCDu};
+  ASSERT_TRUE(SaveSession(first->M(), live, project, file, ui_));
   const auto ram = Ram(first->M());
   const auto regs = Regs(first->M());
   const auto command = Ram(first->M().CommandState);
@@ -80,6 +82,8 @@ TEST_F(SessionTest, ExitAndRestartGivesTheSameMachineListingAndFolder) {
   ASSERT_TRUE(restored);
   EXPECT_FALSE(restored->ProgramWasActive);
   EXPECT_TRUE(ui_.messages.empty());
+  ASSERT_TRUE(restored->Project);
+  EXPECT_EQ(*restored->Project, project);
 
   Machine& m = second->M();
   EXPECT_EQ(Ram(m), ram);
@@ -119,6 +123,9 @@ TEST_F(SessionTest, FileHoldsNoRomAndFolderLast) {
     EXPECT_TRUE(std::all_of(state, state + 0x4000, [](uint8_t b) { return b == 0; }));
   }
   EXPECT_EQ(std::string(payload->end() - 12, payload->end()), "/some/folder");
+  // A file without the project's entry (of an earlier version) still reads.
+  ASSERT_TRUE(ParseSessionFile(bytes));
+  EXPECT_FALSE(ParseSessionFile(bytes)->Project);
   // Zero runs pack into a few bytes: the file is far below the payload.
   EXPECT_LT(bytes.size(), 120000u);
 }
@@ -249,7 +256,7 @@ TEST_F(SessionTest, SavedWhileRunningAsksForTheBreak) {
   TMachineSnapshot live;
   zx->M().SaveMachineState(live);
   const fs::path file = dir_ / "running.tvs";
-  ASSERT_TRUE(SaveSession(zx->M(), live, file, ui_));
+  ASSERT_TRUE(SaveSession(zx->M(), live, {}, file, ui_));
   zx->M().ProgramActive = 0;
   auto restored = LoadSession(zx->M(), file, ui_);
   ASSERT_TRUE(restored);
@@ -264,11 +271,11 @@ TEST_F(SessionTest, WriteErrorIsShownAndKeepsTheOldFile) {
   // A folder where the file should be cannot be replaced.
   const fs::path blocked = dir_ / "Session.bin";
   fs::create_directories(blocked / "inside");
-  EXPECT_FALSE(SaveSession(zx->M(), live, blocked, ui_));
+  EXPECT_FALSE(SaveSession(zx->M(), live, {}, blocked, ui_));
   ASSERT_EQ(ui_.messages.size(), 1u);
   EXPECT_EQ(ui_.messages[0].caption, "File Error");
   EXPECT_TRUE(fs::is_directory(blocked / "inside"));
-  EXPECT_FALSE(SaveSession(zx->M(), live, dir_ / "no folder" / "Session.bin", ui_));
+  EXPECT_FALSE(SaveSession(zx->M(), live, {}, dir_ / "no folder" / "Session.bin", ui_));
   EXPECT_EQ(ui_.messages.size(), 2u);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -270,4 +271,101 @@ TEST_F(FileIo, AKilledSavesTemporaryFileGoesAtTheNextWriteThere) {
   ASSERT_EQ(::waitpid(saving, &status, 0), saving);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
   EXPECT_EQ(HiddenFiles(dir), users);
+}
+
+// A new file gets what the user's umask leaves of 0666, as the files of any
+// other program do (a umask of 002 keeps group write); a replaced file keeps
+// its own mode whatever the umask.
+TEST_F(FileIo, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirMode) {
+  const auto mode = [](const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  ASSERT_TRUE(WriteFileAtomic(dir / "kept.bas", std::string_view("old")));
+  ASSERT_EQ(::chmod((dir / "kept.bas").c_str(), 0640), 0);
+  struct Case {
+    mode_t mask, made;
+  } cases[] = {{002, 0664}, {022, 0644}, {077, 0600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    const mode_t before = ::umask(c.mask);
+    const fs::path file = dir / ("new" + std::to_string(c.mask) + ".bas");
+    const bool made = WriteFileAtomic(file, std::string_view("new"));
+    const bool replaced = WriteFileAtomic(dir / "kept.bas", std::string_view("again"));
+    const mode_t after = ::umask(before);
+    ASSERT_TRUE(made && replaced);
+    EXPECT_EQ(after, c.mask) << "the write changed the umask";
+    EXPECT_EQ(mode(file), c.made);
+    EXPECT_EQ(mode(dir / "kept.bas"), 0640u);
+  }
+}
+
+// Any name the file system takes can be saved: the temporary file's name
+// is cut to stay within the limit (not inside a character of a UTF-8 name),
+// and no temporary file stays behind. A name past the limit is refused with
+// the system's reason.
+TEST_F(FileIo, AnyNameTheFileSystemTakesCanBeSaved) {
+  const std::string accented = "\xC3\xA9";  // two bytes
+  for (const std::string& name : {std::string(241, 'a'), std::string(251, 'b') + ".bas",
+                                  std::string(232, 'c') + std::string(7, 'x') + accented + accented + ".bas"}) {
+    SCOPED_TRACE(name.size());
+    ASSERT_LE(name.size(), 255u);
+    std::string why;
+    ASSERT_TRUE(WriteFileAtomic(dir / name, std::string_view("first"), &why)) << why;
+    ASSERT_TRUE(WriteFileAtomic(dir / name, std::string_view("second"), &why)) << why;
+    EXPECT_EQ(ReadWholeFile(dir / name), std::vector<uint8_t>({'s', 'e', 'c', 'o', 'n', 'd'}));
+    EXPECT_TRUE(HiddenFiles(dir).empty());
+    fs::remove(dir / name);
+  }
+  std::string why;
+  EXPECT_FALSE(WriteFileAtomic(dir / std::string(256, 'd'), std::string_view("x"), &why));
+  EXPECT_EQ(why, std::string(std::strerror(ENAMETOOLONG)) + ".");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0);
+}
+
+// The identity of a file read or written tells later whether another
+// program changed it: by its size, and by its bytes once its inode or times
+// moved, so that a replacement of the same size with the old time put back
+// (cp -p, rsync -t, an unpacked archive) is seen, while a touch or a copy
+// of the same bytes is not taken for a change. A file that is gone has not.
+TEST_F(FileIo, ChangedSinceSeesAReplacementThatKeptTheOldTime) {
+  const fs::path file = dir / "prog.bas";
+  FileIdentity written;
+  ASSERT_TRUE(WriteFileAtomic(file, std::string_view("10 PRINT 1\r\n"), nullptr, &written));
+  ASSERT_TRUE(written.Known);
+  FileIdentity read;
+  ASSERT_TRUE(ReadWholeFile(file, 1000, &read));
+  EXPECT_EQ(read, written) << "the write and a read of the file give one identity";
+  EXPECT_FALSE(FileChangedSince(written, file));
+
+  struct stat old {};
+  ASSERT_EQ(::stat(file.c_str(), &old), 0);
+  const auto putBackTime = [&] {
+    const struct timespec times[2] = {old.st_atim, old.st_mtim};
+    return ::utimensat(AT_FDCWD, file.c_str(), times, 0) == 0;
+  };
+  // Touched: the same bytes.
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), nullptr, 0), 0);
+  EXPECT_FALSE(FileChangedSince(written, file));
+  // The same bytes copied over it from another file.
+  ASSERT_TRUE(WriteFileAtomic(dir / "copy.bas", std::string_view("10 PRINT 1\r\n")));
+  fs::rename(dir / "copy.bas", file);
+  EXPECT_FALSE(FileChangedSince(written, file));
+  // Written in place, as long as before, its time put back.
+  std::ofstream(file, std::ios::in | std::ios::out | std::ios::binary) << "10 PRINT 2\r\n";
+  ASSERT_TRUE(putBackTime());
+  EXPECT_TRUE(FileChangedSince(written, file));
+  // Replaced by another file of that size and time (cp -p).
+  ASSERT_TRUE(WriteFileAtomic(file, std::string_view("10 PRINT 1\r\n"), nullptr, &written));
+  ASSERT_EQ(::stat(file.c_str(), &old), 0);
+  ASSERT_TRUE(WriteFileAtomic(dir / "other.bas", std::string_view("10 PRINT 3\r\n")));
+  fs::rename(dir / "other.bas", file);
+  ASSERT_TRUE(putBackTime());
+  EXPECT_TRUE(FileChangedSince(written, file));
+  // Longer.
+  ASSERT_TRUE(WriteFileAtomic(file, std::string_view("10 PRINT 1\r\n20 STOP\r\n")));
+  EXPECT_TRUE(FileChangedSince(written, file));
+  fs::remove(file);
+  EXPECT_FALSE(FileChangedSince(written, file));
+  EXPECT_FALSE(FileChangedSince(FileIdentity{}, dir / "copy.bas"));
 }

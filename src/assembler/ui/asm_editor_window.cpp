@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -306,8 +307,17 @@ bool TASMEditorWindow::OpenAsmFile(const std::string& given) {
     name = FileDialog(CurrentFileUi(), "Load Assembly Source", ftAsm, ".", false, false);
     if (name.empty()) return false;
   }
+  // Two tabs of one file would each write over the other's saves.
+  for (int i = 0; i < TabCount(); ++i) {
+    std::error_code ec;
+    if (IsRecordedFile(File(i).Disk, name) || (File(i).Named && std::filesystem::equivalent(File(i).FileName, name, ec))) {
+      SelectTab(i);
+      return true;
+    }
+  }
   // A source over the size limit is refused with its size and the limit.
-  const auto bytes = ReadFileChecked(CurrentFileUi(), name, kMaxSourceBytes);
+  platform::FileIdentity identity;
+  const auto bytes = ReadFileChecked(CurrentFileUi(), name, kMaxSourceBytes, &identity);
   if (!bytes) return false;
   // The lines and what they define are worked out on a thread of their own:
   // a source near the limit takes a moment, in which the window goes on
@@ -335,6 +345,7 @@ bool TASMEditorWindow::OpenAsmFile(const std::string& given) {
   f.FileName = name;
   f.Named = true;
   f.Modified = false;
+  f.Disk = RecordFile(name, identity);
   tabs_->setTabText(index, Q(asmedit::StripFolderAndExtension(name)));
   SelectTab(index);
   PaintEditor(true);
@@ -370,6 +381,7 @@ bool TASMEditorWindow::SaveAsmFile(int index, bool askName) {
     name = FileDialog(CurrentFileUi(), "Save Assembly Text", ftAsm, ".", true, false, asmedit::StripFolder(f.FileName));
     if (name.empty()) return false;
   }
+  if (!ConfirmWriteOverChanges(CurrentFileUi(), f.Disk, name)) return false;
   std::string error;
   if (!f.SaveTo(name, &error)) {
     Warn("Could not overwrite your file '" + asmedit::StripFolder(name) + "'.\r" + error, "Save Error");

@@ -58,7 +58,8 @@ class TASMEditorWindow : public TForm {
   asmedit::TAsmFile& File(int index) { return *files_[static_cast<size_t>(index)]; }
   void SelectTab(int index);
   void NewAsmFile(const std::string& name = {});
-  // Opens a file (asks for one when name is empty); false when nothing was read.
+  // Opens a file (asks for one when name is empty); false when nothing was
+  // read. A file already open in a tab is not read again: its tab is shown.
   bool OpenAsmFile(const std::string& name = {});
   // A new tab holding text. Unless named, its first save asks for a name
   // (proposing name).

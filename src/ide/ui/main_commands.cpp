@@ -13,6 +13,7 @@
 
 #include "files/ui/qt_file_ui.h"
 #include "basic/evaluator.h"
+#include "basic/program_area.h"
 #include "basic/spectrum_text.h"
 #include "emulation/rom.h"
 #include "assembler/basic_compiler.h"
@@ -365,6 +366,11 @@ void TMainCommands::NotesRead(const std::vector<std::string>& lines) {
 bool TMainCommands::AskSaveChanges() {
   FileContext c = Files();
   return ::talvoc::AskSaveChanges(c);
+}
+
+bool TMainCommands::ProgramUnsaved() {
+  FileContext c = Files();
+  return ProgramChangedSinceSaved(c);
 }
 
 // --- Helpers -------------------------------------------------------------------------------
@@ -914,26 +920,53 @@ std::string TMainCommands::SessionFile() {
   return (platform::DataFolder() / std::string(ide::kSessionFileName)).string();
 }
 
-bool TMainCommands::SaveSession(const std::string& fileName) {
+bool TMainCommands::SaveSession(const std::string& fileName, bool asProject) {
   Machine& m = M();
   TMachineSnapshot live;
   m.SaveMachineState(live);
-  return ide::SaveSession(m, live, fileName, Ui());
+  TProject project = main_.Project;
+  uint32_t checksum = main_.Options().SavedChecksum;
+  if (asProject) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(fileName, ec);
+    project.SetProjectName(ec ? fileName : absolute.string());
+    checksum = basic::ProgramChecksum(m);
+  }
+  const ide::SessionProject kept{project.ProjectName, project.ProjectFileName, project.LastFileOpened,
+                                 project.ProjectNamed, checksum};
+  return ide::SaveSession(m, live, kept, fileName, Ui());
 }
 
 bool TMainCommands::LoadSession(const std::string& fileName, bool foreign, std::string* why) {
   const std::optional<ide::SessionRestore> restored = ide::LoadSession(M(), fileName, Ui(), foreign, why);
   if (!restored) return false;
-  AfterSessionLoaded(restored->ProgramWasActive);
+  AfterSessionLoaded(*restored);
   return true;
 }
 
-void TMainCommands::AfterSessionLoaded(bool programWasActive) {
+void TMainCommands::AfterSessionLoaded(const ide::SessionRestore& restored) {
   Settings& settings = main_.Options();
-  main_.Project.ProjectName = settings.SessionProjectName.empty() ? std::string(DefaultProjectName)
-                                                                  : settings.SessionProjectName;
-  main_.Project.ProjectFileName = settings.SessionProjectFileName.empty() ? std::string(DefaultProjectName)
-                                                                          : settings.SessionProjectFileName;
+  TProject& project = main_.Project;
+  if (const std::optional<ide::SessionProject>& kept = restored.Project) {
+    // The session names its project and the program's state at its last
+    // load or save: unchanged since, it asks nothing.
+    project.ProjectName = kept->Name.empty() ? std::string(DefaultProjectName) : kept->Name;
+    project.ProjectFileName = kept->FileName.empty() ? std::string(DefaultProjectName) : kept->FileName;
+    project.LastFileOpened = kept->LastFileOpened;
+    project.ProjectNamed = kept->Named;
+    settings.SavedChecksum = kept->SavedChecksum;
+  } else {
+    // A session of an earlier version: the project of the last exit.
+    project.ProjectName = settings.SessionProjectName.empty() ? std::string(DefaultProjectName)
+                                                              : settings.SessionProjectName;
+    project.ProjectFileName = settings.SessionProjectFileName.empty() ? std::string(DefaultProjectName)
+                                                                      : settings.SessionProjectFileName;
+  }
+  // The project's file as it is now is the one a later Save checks against.
+  ProgramFileRecord& file = main_.Emu().Zx().Transfer.ProgramFile;
+  file = {};
+  if (project.ProjectFileName != DefaultProjectName)
+    file = {RecordFile(project.ProjectFileName, platform::IdentifyFile(project.ProjectFileName)), 0};
   main_.SetCaption();
   if (ide::ListingEditor* editor = Editor()) {
     editor->RebuildListing();
@@ -943,7 +976,7 @@ void TMainCommands::AfterSessionLoaded(bool programWasActive) {
     editor->DrawListing(true);
   }
   main_.UpdateMenu();
-  if (programWasActive) ForceBreak();
+  if (restored.ProgramWasActive) ForceBreak();
 }
 
 }  // namespace talvoc::ui

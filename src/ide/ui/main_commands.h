@@ -13,6 +13,7 @@
 
 #include "ide/add_code.h"
 #include "ide/commands.h"
+#include "ide/session_file.h"
 #include "ide/editor_font.h"
 #include "ide/external_utility.h"
 #include "ui/ide_services.h"
@@ -41,6 +42,8 @@ class TMainCommands : public QObject, public IdeServices {
   void WireWindows();
   // The question before the program is lost; false when the user cancels.
   bool AskSaveChanges();
+  // The program was changed since its last load or save.
+  bool ProgramUnsaved();
 
   // The dispatcher. sender: the menu item or toolbar button.
   void Run(int tag, QObject* sender);
@@ -75,7 +78,9 @@ class TMainCommands : public QObject, public IdeServices {
 
   // The session: "Session.bin" in the data folder.
   static std::string SessionFile();
-  bool SaveSession(const std::string& fileName);
+  // Writes the session with the project as it is; asProject: the session
+  // file itself is the project's file (a session saved as the program).
+  bool SaveSession(const std::string& fileName, bool asProject = false);
   // Restores a session and refreshes the windows; false (after the box)
   // when it could not be read, the machine staying as it was. A foreign
   // session (opened as a file) enters only a folder inside its own.
@@ -143,7 +148,7 @@ class TMainCommands : public QObject, public IdeServices {
   void KeywordHelp(QObject* sender);
   void EditCommand(ide::Command command);
   void Paste();
-  void AfterSessionLoaded(bool programWasActive);
+  void AfterSessionLoaded(const ide::SessionRestore& restored);
 
   TTalvoOutput& main_;
   std::unique_ptr<basic::ExpressionEvaluator> evaluator_;

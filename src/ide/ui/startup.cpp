@@ -15,6 +15,7 @@
 #include "ide/rom_files.h"
 #include "ide/single_instance.h"
 #include "ide/ui/forms.h"
+#include "ide/ui/quit_signals.h"
 #include "ide/ui/talvo_output.h"
 #include "platform/paths.h"
 #include "core/sound_device.h"
@@ -74,6 +75,9 @@ int RunTalvoC(int argc, char** argv) {
   forms.Main->SetSoundDevices(&soundOutput, &clickPlayer);
   forms.Main->SetCommandLineFile(file);
   forms.Main->SetInstance(instance.get());
+  // A logout or a kill ends the program as File > Exit does, without
+  // questions no one could answer.
+  TQuitSignals quitSignals([main = forms.Main] { main->QuitWithoutQuestions(); });
   forms.Main->show();
   const int result = app.exec();
   DestroyForms();

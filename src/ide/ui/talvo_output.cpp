@@ -373,6 +373,7 @@ void TTalvoOutput::StartFailure() {
 }
 
 void TTalvoOutput::FormShow() {
+  if (closed_) return;  // ended before it could start
   Machine& m = emu_->M();
   emu_->StartWorkerThread();
   m.EvaluatorRunning = 0;
@@ -628,7 +629,8 @@ void TTalvoOutput::FollowBench() {
   b.Answers.LoadSession = [this](const std::string& fileName, std::string& why) {
     return Commands->LoadSession(fileName, true, &why);
   };
-  b.Answers.SaveSession = [this](const std::string& fileName) { return Commands->SaveSession(fileName); };
+  // A session the program saves (SAVE, Save As) becomes the project's file.
+  b.Answers.SaveSession = [this](const std::string& fileName) { return Commands->SaveSession(fileName, true); };
   b.Answers.AskSaveChanges = [this] { return Commands->AskSaveChanges(); };
 }
 
@@ -1204,8 +1206,18 @@ bool TTalvoOutput::AskExitQuestions() {
   return true;
 }
 
+void TTalvoOutput::QuitWithoutQuestions() {
+  if (closed_) return;
+  // Before the start-up has read the settings there is nothing to keep, and
+  // writing them would lose the user's.
+  if (StartingUp) StartFailed = true;
+  askAtExit_ = false;
+  if (!StartFailed && Commands->ProgramUnsaved()) Backup.Write(emu_->M(), platform::DataFolder() / "autoback");
+  close();
+}
+
 bool TTalvoOutput::FormClose() {
-  if (!StartFailed && !AskExitQuestions()) return false;
+  if (!StartFailed && askAtExit_ && !AskExitQuestions()) return false;
   ShuttingDown = true;
   if (!StartFailed) {
     // Only a window shown in this run has a place to keep: one never shown

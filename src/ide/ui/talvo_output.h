@@ -136,6 +136,11 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   void Timer3Timer();
   // Opens a program file as File > Open does.
   void OpenFile(const std::string& fileName);
+  // Ends the program as File > Exit does but without its questions, when
+  // no one can answer them (a logout, a kill): the settings, the window
+  // places and the session are kept, and a program changed since it was
+  // last saved is also written as an auto-backup.
+  void QuitWithoutQuestions();
   // A file dropped onto the window.
   void DropFile(const std::string& fileName);
   // Shows the windows marked to be shown at start.
@@ -240,6 +245,7 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   bool shownOnce_ = false;
   RomImages roms_;
   bool closed_ = false;
+  bool askAtExit_ = true;  // the exit asks its questions
   // Refreshes without parameters that are posted and not yet handled
   // (variables, run buttons, status bar): they are not posted again.
   std::array<std::atomic<bool>, 3> refreshPending_{};

@@ -219,7 +219,14 @@ void TTapeWindow::MenuItemClick(int tag, QObject* sender) {
       return;
     }
     case tExit: close(); return;
-    case tClear: ClearTape(tape); UpdateTapeList(); return;
+    case tClear: {
+      // Blocks not saved are offered for saving first, as Exit does.
+      FileContext c = Files();
+      if (!AskSaveTapeBlocks(c.ui, tape, c.settings.SessionProjectFileName)) return;
+      ClearTape(tape);
+      UpdateTapeList();
+      return;
+    }
     case tCut:
       if (sel) CutTapeEntry(tape, *sel);
       UpdateTapeList();

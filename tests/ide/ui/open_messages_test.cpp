@@ -36,6 +36,11 @@ TEST_F(Desktop, EveryFileThatCannotBeOpenedGetsOneMessageNamingItAndTheReason) {
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "past.z80", past));
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "cut.z80",
                                         std::vector<uint8_t>(z80.begin(), z80.begin() + static_cast<long>(z80.size() / 2))));
+  // A version 1 file packs the 48K in one stream: cut short, it lacks the top of memory.
+  const std::vector<uint8_t> v1 = BuildZ80(M(), Z80Version::V145, false);
+  ASSERT_TRUE(v1[12] & 0x20) << "not packed";
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "v1cut.z80",
+                                        std::vector<uint8_t>(v1.begin(), v1.begin() + static_cast<long>(v1.size() * 2 / 3))));
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "big.sna", std::string_view("")));
   fs::resize_file(dir / "big.sna", (16u << 20) + 1);
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "damaged.tvs", std::string(5000, 'd')));
@@ -82,6 +87,8 @@ TEST_F(Desktop, EveryFileThatCannotBeOpenedGetsOneMessageNamingItAndTheReason) {
        std::string("Could not open the file:\rpast.z80\r") + kZ80CutShortError},
       {"a .z80 file cut short", openThroughTheMenu("cut.z80"),
        std::string("Could not open the file:\rcut.z80\r") + kZ80CutShortError},
+      {"a packed version 1 .z80 file cut short", openThroughTheMenu("v1cut.z80"),
+       std::string("Could not open the file:\rv1cut.z80\r") + kZ80CutShortError},
       {"a damaged session file", openThroughTheMenu("damaged.tvs"),
        "Could not open the file:\rdamaged.tvs\rThe file is not a session file, or it is damaged."},
       {"a TZX image of version 1.20", openThroughTheMenu("new.tzx"), ""},

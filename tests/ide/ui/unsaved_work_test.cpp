@@ -1,13 +1,17 @@
 // What the user made is not lost without a question: NEW typed in the
 // listing, the program's exit, a program that did not load whole, a file
-// that may not be written, and a file another program changed.
+// that may not be written, a file another program changed, a file the
+// running program would write over; and what is saved comes back whole.
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@
 #include "core/system_variables.h"
 #include "files/tape.h"
 #include "files/tape_image.h"
+#include "graphics/paint_view.h"
 #include "graphics/ui/scr_paint_form.h"
 #include "ide/ui/main_commands.h"
 #include "ide/ui/tape_window.h"
@@ -31,6 +36,20 @@ namespace fs = std::filesystem;
 std::string FileText(const fs::path& file) {
   const auto bytes = platform::ReadWholeFile(file);
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<missing>");
+}
+
+// Puts text in place of file as cp -p and rsync -t do: another file of
+// the same length, given the old file's times.
+bool ReplaceKeepingTheTime(const fs::path& file, std::string_view text) {
+  struct stat old {};
+  if (::stat(file.c_str(), &old) != 0 || static_cast<size_t>(old.st_size) != text.size()) return false;
+  const fs::path other = file.string() + ".new";
+  if (!platform::WriteFileAtomic(other, text)) return false;
+  const struct timespec times[2] = {old.st_atim, old.st_mtim};
+  if (::utimensat(AT_FDCWD, other.c_str(), times, 0) != 0) return false;
+  std::error_code ec;
+  fs::rename(other, file, ec);
+  return !ec;
 }
 
 class UnsavedWork : public Desktop {
@@ -59,9 +78,26 @@ class UnsavedWork : public Desktop {
     fileUi.dialogAnswer = {};
     return loaded;
   }
+  // File > Open of a session: the machine stops in the session's state
+  // (the ROM's editor is not entered); true once the program has lines.
+  bool OpenSession(const fs::path& file, int lines) {
+    fileUi.dialogAnswer = {true, {file.string()}, 0};
+    const size_t dialogs = fileUi.dialogs.size();
+    Main().MenuItemClick(2, nullptr);
+    const bool loaded = WaitFor([&] {
+      return fileUi.dialogs.size() > dialogs && !M().CPU.Running && ProgramLines() == lines;
+    }, 20000);
+    fileUi.dialogAnswer = {};
+    return loaded;
+  }
   void CtrlS() {
     QTest::keyClick(L(), Qt::Key_S, Qt::ControlModifier);
     QTest::qWait(50);
+  }
+  // The project as the main window's status line names it.
+  std::string ProjectShown() {
+    auto* status = Main().findChild<QLabel*>(QStringLiteral("Label1"));
+    return status ? status->text().toStdString() : std::string();
   }
   bool Ready() {
     if (!Start() || !Boot() || !Activate()) return false;
@@ -340,6 +376,297 @@ TEST_F(UnsavedWork, SaveAsksWhenTheFileChangedOnDisk) {
   EXPECT_EQ(FileText(dir / "prog.bas").find("20 PRINT 2"), std::string::npos);
   CtrlS();
   EXPECT_EQ(fileUi.questions.size(), 2u) << "written by this program: nothing to ask";
+}
+
+// After Save As, Save writes the file just saved, whatever its kind, and
+// the project is named by it; the file the program came from stays as it
+// was. The file saved gives the program back, with the line added.
+TEST_F(UnsavedWork, SaveAfterSaveAsWritesTheFileJustSaved) {
+  ASSERT_TRUE(Ready());
+  settings.SnapshotSaveMode = ssAlways48k;  // snapshots are not asked about as 48K or 128K
+  TypeLine("10 PRINT 1");
+  fileUi.dialogAnswer = {true, {(dir / "t48.z80").string()}, 0};
+  Main().Item("SaveBASICas1")->trigger();
+  ASSERT_TRUE(fs::exists(dir / "t48.z80"));
+  for (const char* kind : {".z80", ".sna", ".tvs", ".tap", ".bas"}) {
+    SCOPED_TRACE(kind);
+    ASSERT_TRUE(Open(dir / "t48.z80"));
+    ASSERT_EQ(ProgramLines(), 1);
+    EXPECT_EQ(ProjectShown().rfind("Project t48", 0), 0u) << ProjectShown();
+    const std::string before = FileText(dir / "t48.z80");
+    const fs::path saved = dir / (std::string("e48") + kind);
+    fileUi.dialogAnswer = {true, {saved.string()}, 0};
+    Main().Item("SaveBASICas1")->trigger();
+    fileUi.dialogAnswer = {};
+    ASSERT_TRUE(fs::exists(saved));
+    EXPECT_EQ(ProjectShown().rfind("Project e48", 0), 0u) << ProjectShown();
+    const std::string first = FileText(saved);
+
+    ASSERT_TRUE(Activate());
+    QTest::keyClick(L(), Qt::Key_End, Qt::ControlModifier);  // a new line below the program
+    QTest::keyClick(L(), Qt::Key_Return);
+    TypeLine("20 PRINT 2");
+    ASSERT_TRUE(WaitFor([&] { return ProgramLines() == 2; })) << Listing();
+    fileUi.dialogs.clear();
+    fileUi.questions.clear();
+    CtrlS();
+    EXPECT_TRUE(fileUi.dialogs.empty()) << "Save asked for a file";
+    EXPECT_TRUE(fileUi.questions.empty()) << fileUi.questions[0].text;
+    EXPECT_EQ(ProjectShown().rfind("Project e48", 0), 0u) << ProjectShown();
+    EXPECT_EQ(FileText(dir / "t48.z80"), before) << "the file opened was written";
+    EXPECT_NE(FileText(saved), first) << "the file saved as was not";
+    if (saved.extension() == ".tvs") {
+      EXPECT_TRUE(OpenSession(saved, 2));
+    } else {
+      ASSERT_TRUE(Open(saved));
+      EXPECT_EQ(ProgramLines(), 2);
+    }
+    fs::remove(saved);
+  }
+}
+
+// A session opened as a file gives back its project, name and file, and
+// the program's saved state: the exit asks nothing until an edit, then
+// asks about that project. Saved as the program, the session is the
+// project's file.
+TEST_F(UnsavedWork, ASessionGivesBackItsProject) {
+  ASSERT_TRUE(Ready());
+  TypeLine("10 PRINT 1");
+  fileUi.dialogAnswer = {true, {(dir / "work.tvs").string()}, 0};
+  Main().Item("SaveBASICas1")->trigger();
+  ASSERT_TRUE(fs::exists(dir / "work.tvs"));
+  const int returns = Main().EditorReturns;
+  Main().Item("New1")->trigger();  // File > New
+  ASSERT_TRUE(WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running; }, 10000));
+  ASSERT_EQ(ProgramLines(), 0);
+  ASSERT_EQ(Main().Project.ProjectName, "Untitled");
+
+  fileUi.questions.clear();
+  ASSERT_TRUE(OpenSession(dir / "work.tvs", 1));
+  EXPECT_EQ(Main().Project.ProjectName, "work");
+  EXPECT_EQ(Main().Project.ProjectFileName, (dir / "work.tvs").string());
+  EXPECT_EQ(ProjectShown().rfind("Project work", 0), 0u) << ProjectShown();
+
+  // An edit is asked about, under the project's name.
+  ASSERT_TRUE(Activate());
+  QTest::keyClick(L(), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(L(), Qt::Key_Return);
+  TypeLine("20 PRINT 2");
+  fileUi.answers = {MessageResult::Cancel};
+  Main().close();
+  ASSERT_TRUE(Main().isVisible());
+  ASSERT_EQ(fileUi.questions.size(), 1u);
+  EXPECT_EQ(fileUi.questions[0].text, "Save changes to project \r'work'?");
+
+  // Opened again (the edit let go), the exit asks nothing.
+  fileUi.answers = {MessageResult::No};
+  ASSERT_TRUE(OpenSession(dir / "work.tvs", 1));
+  fileUi.questions.clear();
+  Main().close();
+  EXPECT_FALSE(Main().isVisible());
+  EXPECT_TRUE(fileUi.questions.empty()) << fileUi.questions[0].text;
+}
+
+// Every editor that saves asks before writing over a file that another
+// program replaced since it was opened, though the new file has the old
+// one's length and time (cp -p, rsync -t): the program, an assembler text
+// and a paint image. No leaves the other program's file; Yes writes.
+TEST_F(UnsavedWork, EveryEditorAsksBeforeWritingOverAFileReplacedOnDisk) {
+  ASSERT_TRUE(Ready());
+  ui::TApplication& app = ui::TApplication::Instance();
+  const std::string screen(6912, '\0');
+  std::string otherScreen = screen;
+  otherScreen[100] = '\x55';
+  struct Case {
+    const char* file;
+    std::string text, other;
+    std::function<void()> open, edit, save;
+  } cases[] = {
+      {"prog.bas", "10 PRINT 1\r\n", "10 PRINT 2\r\n",
+       [&] { ASSERT_TRUE(Open(dir / "prog.bas")); },
+       [&] {
+         ASSERT_TRUE(Activate());
+         TypeLine("20 PRINT 3");
+       },
+       [&] { CtrlS(); }},
+      {"a.asm", " NOP\n", " RET\n",
+       [&] {
+         Main().MenuItemClick(11, nullptr);  // Tools > Assembler
+         auto* sources = app.MadeAs<ui::TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
+         ASSERT_TRUE(sources && WaitFor([&] { return sources->isVisible(); }));
+         fileUi.dialogAnswer = {true, {(dir / "a.asm").string()}, 0};
+         sources->Item(QStringLiteral("Open1"))->trigger();
+         fileUi.dialogAnswer = {};
+         ASSERT_TRUE(sources->Current() && sources->Current()->FileName == (dir / "a.asm").string());
+       },
+       [&] {
+         auto* sources = app.MadeAs<ui::TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
+         QTest::keyClick(sources->View(), Qt::Key_End);
+         QTest::keyClick(sources->View(), Qt::Key_Return);
+         QTest::keyClicks(sources->View(), " HALT");
+         ASSERT_TRUE(sources->Current()->Modified);
+       },
+       [&] {
+         auto* sources = app.MadeAs<ui::TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
+         QTest::keyClick(sources->View(), Qt::Key_S, Qt::ControlModifier);
+       }},
+      {"pic.scr", screen, otherScreen,
+       [&] {
+         Main().MenuItemClick(107, nullptr);  // Tools > Image Editor...
+         auto* paint = app.MadeAs<ui::TScrPaintForm>(QStringLiteral("ScrPaintForm"));
+         ASSERT_TRUE(paint && WaitFor([&] { return paint->isVisible() && !paint->View().FirstTick; }));
+         fileUi.dialogAnswer = {true, {(dir / "pic.scr").string()}, 0};
+         paint->Action(QStringLiteral("Open1"))->trigger();
+         fileUi.dialogAnswer = {};
+         ASSERT_EQ(paint->Paint().CurrentImage().FileName, (dir / "pic.scr").string());
+       },
+       [&] {
+         // A stroke of the pen across the view.
+         auto* paint = app.MadeAs<ui::TScrPaintForm>(QStringLiteral("ScrPaintForm"));
+         QWidget* port = paint->ViewArea()->viewport();
+         const graphics::PaintView& v = paint->View();
+         const int z = paint->Paint().CurrentImage().Zoom;
+         const auto at = [&](int x, int y) {
+           return QPoint(v.ControlLeft + x * z + z / 2 - v.ScrollX, v.ControlTop + y * z + z / 2 - v.ScrollY);
+         };
+         QTest::mousePress(port, Qt::LeftButton, {}, at(10, 10));
+         QTest::mouseMove(port, at(30, 20));
+         QTest::mouseRelease(port, Qt::LeftButton, {}, at(30, 20));
+         ASSERT_TRUE(paint->Paint().CurrentImage().Modified);
+       },
+       [&] {
+         app.MadeAs<ui::TScrPaintForm>(QStringLiteral("ScrPaintForm"))->Action(QStringLiteral("Save1"))->trigger();
+       }},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path file = dir / c.file;
+    ASSERT_TRUE(platform::WriteFileAtomic(file, c.text));
+    c.open();
+    c.edit();
+    ASSERT_TRUE(ReplaceKeepingTheTime(file, c.other));
+    fileUi.questions.clear();
+    fileUi.answers = {MessageResult::No};
+    c.save();
+    ASSERT_EQ(fileUi.questions.size(), 1u);
+    EXPECT_EQ(fileUi.questions[0].text, std::string(c.file) + " was changed by another program since it was opened "
+                                        "or saved.\rSaving now writes over those changes.\r\rSave anyway?");
+    EXPECT_EQ(FileText(file), c.other);
+    fileUi.answers = {MessageResult::Yes};
+    c.save();
+    EXPECT_EQ(fileUi.questions.size(), 2u);
+    EXPECT_NE(FileText(file), c.other);
+    c.save();
+    EXPECT_EQ(fileUi.questions.size(), 2u) << "written by this program: nothing to ask";
+  }
+}
+
+// An assembler text opened a second time shows the tab it is open in: two
+// tabs of one file would write over each other's saves.
+TEST_F(UnsavedWork, AnAssemblerTextOpenedTwiceShowsItsTab) {
+  ASSERT_TRUE(Ready());
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "a.asm", std::string(" NOP\n")));
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "b.asm", std::string(" RET\n")));
+  Main().MenuItemClick(11, nullptr);  // Tools > Assembler
+  auto* sources = ui::TApplication::Instance().MadeAs<ui::TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
+  ASSERT_TRUE(sources && WaitFor([&] { return sources->isVisible(); }));
+  const auto open = [&](const fs::path& file) {
+    fileUi.dialogAnswer = {true, {file.string()}, 0};
+    sources->Item(QStringLiteral("Open1"))->trigger();
+    fileUi.dialogAnswer = {};
+  };
+  open(dir / "a.asm");
+  QTest::keyClicks(sources->View(), "X");
+  open(dir / "b.asm");
+  const int tabs = sources->TabCount();
+  ASSERT_EQ(sources->Current()->FileName, (dir / "b.asm").string());
+  // The same file by another way to its name.
+  fs::create_symlink(dir / "a.asm", dir / "link.asm");
+  for (const fs::path& again : {dir / "a.asm", dir / "link.asm"}) {
+    SCOPED_TRACE(again.filename().string());
+    open(again);
+    EXPECT_EQ(sources->TabCount(), tabs);
+    ASSERT_TRUE(sources->Current());
+    EXPECT_EQ(sources->Current()->FileName, (dir / "a.asm").string());
+    EXPECT_TRUE(sources->Current()->Modified) << "the edit was read over";
+    open(dir / "b.asm");
+  }
+}
+
+// The Tape Image Builder's Clear asks about blocks not saved, as its Exit
+// does: Cancel keeps them, Yes saves them first, No lets them go.
+TEST_F(UnsavedWork, TheTapeBuildersClearAsksAboutBlocksNotSaved) {
+  ASSERT_TRUE(Ready());
+  TypeLine("10 PRINT 1");
+  Main().MenuItemClick(62, nullptr);  // Tools > Tape Creator...
+  auto* tape = ui::TApplication::Instance().MadeAs<ui::TTapeWindow>(QStringLiteral("TapeWindow"));
+  ASSERT_TRUE(tape);
+  auto* clear = tape->findChild<QPushButton*>(QStringLiteral("Button3"));
+  ASSERT_TRUE(clear);
+  TapeList& tapes = Main().Emu().Zx().Tapes;
+  const std::string asked = "The Tape Image Builder holds blocks that have not been saved.\rSave them as a tape image?";
+  struct Case {
+    MessageResult answer;
+    size_t left;
+    bool saved;
+  } cases[] = {{MessageResult::Cancel, 1, false}, {MessageResult::Yes, 0, true}, {MessageResult::No, 0, false}};
+  int line = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    if (tapes.TapeEntries.empty()) {
+      // A program not on any tape saved yet.
+      ASSERT_TRUE(Activate());
+      TypeLine((std::to_string(line++) + " REM more").c_str());
+      tape->Item(QStringLiteral("Program1"))->trigger();  // Block > Add From Current > Program
+    }
+    ASSERT_EQ(tapes.TapeEntries.size(), 1u);
+    fs::remove(dir / "blocks.tap");
+    fileUi.questions.clear();
+    fileUi.answers = {c.answer};
+    fileUi.dialogAnswer = {true, {(dir / "blocks.tap").string()}, 0};
+    QTest::mouseClick(clear, Qt::LeftButton);
+    fileUi.dialogAnswer = {};
+    ASSERT_EQ(fileUi.questions.size(), 1u);
+    EXPECT_EQ(fileUi.questions[0].text, asked);
+    EXPECT_EQ(tapes.TapeEntries.size(), c.left);
+    EXPECT_EQ(fs::exists(dir / "blocks.tap"), c.saved);
+  }
+  // Nothing left to lose: Clear asks nothing.
+  fileUi.questions.clear();
+  QTest::mouseClick(clear, Qt::LeftButton);
+  EXPECT_TRUE(fileUi.questions.empty());
+}
+
+// A SAVE typed in the listing asks before it writes over a file that this
+// run neither read nor wrote; over a file it wrote itself it asks nothing.
+TEST_F(UnsavedWork, ATypedSaveAsksBeforeWritingOverAFileOfTheUsers) {
+  ASSERT_TRUE(Ready());
+  TypeLine("10 PRINT 1");
+  // Saved once: the folder is the program's, where a typed SAVE writes.
+  fileUi.dialogAnswer = {true, {(dir / "first.bas").string()}, 0};
+  Main().Item("SaveBASICas1")->trigger();
+  fileUi.dialogAnswer = {};
+  ASSERT_TRUE(fs::exists(dir / "first.bas"));
+  const std::string theirs = "10 REM the user's own\r\n";
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "victim.bas", theirs));
+  const std::string asked = "File victim.bas already exists.\rAre you sure you want to overwrite it?";
+
+  fileUi.questions.clear();
+  fileUi.answers = {MessageResult::No};
+  ASSERT_TRUE(Command("SAVE \"victim\""));
+  ASSERT_EQ(fileUi.questions.size(), 1u);
+  EXPECT_EQ(fileUi.questions[0].text, asked);
+  EXPECT_EQ(FileText(dir / "victim.bas"), theirs);
+
+  fileUi.answers = {MessageResult::Yes};
+  ASSERT_TRUE(Command("SAVE \"victim\""));
+  ASSERT_EQ(fileUi.questions.size(), 2u);
+  EXPECT_NE(FileText(dir / "victim.bas").find("10 PRINT 1"), std::string::npos);
+  // Written by this run: saved again without a question, as is the file
+  // Save As wrote.
+  ASSERT_TRUE(Command("SAVE \"victim\""));
+  ASSERT_TRUE(Command("SAVE \"first\""));
+  EXPECT_EQ(fileUi.questions.size(), 2u) << fileUi.questions.back().text;
 }
 
 }  // namespace
