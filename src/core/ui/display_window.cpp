@@ -337,11 +337,17 @@ void TDisplayWindow::FormKeyDown(uint16_t vkCode, bool shift) {
   // Escape BREAKs a running program, as in the listing: at its next
   // statement, or where it waits for a key (INPUT, "scroll?").
   if (vkCode == vk::Escape && m.ProgramActive && m.CPU.Running) RequestBreak(m, emu_.Zx().Traps.Run);
-  if (!held_.count(Qt::Key_Alt)) {
+  // A 128K ROM paged in (running a RAM-disk statement, or BASIC after OUT
+  // 32765) scans the key matrix itself, as on the machine, and keeps its own
+  // KSTATE: the key goes to the matrix alone. The 48K ROM never scans it and
+  // takes typed characters; KSTATE is kept for programs that read it.
+  const bool romScansMatrix = m.Rom128Paged;
+  if (!held_.count(Qt::Key_Alt) && !romScansMatrix) {
     const uint8_t code = keys.EditorKeyCode(vkCode, shift);
     if (code != 0xFF) keys.AddTypedChar(code);
   }
   keys.MapPCKey(vkCode, 0);
+  if (romScansMatrix) return;
   const bool plain = (vkCode >= 'A' && vkCode <= 'Z') || (vkCode >= '0' && vkCode <= '9') ||
                      vkCode == vk::Space || vkCode == vk::Return;
   m.Memory[sysvar::KSTATE + 4] = plain ? static_cast<uint8_t>(vkCode) : 0xFF;
@@ -354,7 +360,7 @@ void TDisplayWindow::FormKeyUp(uint16_t vkCode) {
     keys.AddTypedChar(15);
   if (vkCode != vk::Shift || keys.InkeyChar == 16) keys.InkeyChar = 0;
   keys.MapPCKey(vkCode, 1);
-  m.Memory[sysvar::KSTATE + 4] = 0xFF;
+  if (!m.Rom128Paged) m.Memory[sysvar::KSTATE + 4] = 0xFF;
 }
 
 void TDisplayWindow::keyPressEvent(QKeyEvent* e) {
