@@ -163,7 +163,7 @@ void Sound::StartSound() {
     return;
   }
   output_->SetPlaying(true);
-  deviceLost_ = false;
+  deviceLost_ = deviceLostShown_ = false;
   SetActive(true);
   ResetSound();
 }
@@ -197,9 +197,11 @@ void Sound::ResetSound() {
 void Sound::StartPlaying() {
   if (output_ && output_->HasStream()) {
     ResetSound();
-    const bool playing = output_->SetPlaying(true);
-    if (!playing && !deviceLost_) Fail(kTextReopenFailed);
-    deviceLost_ = !playing;
+    deviceLost_ = !output_->SetPlaying(true);
+    if (deviceLost_ && !deviceLostShown_) {
+      deviceLostShown_ = true;
+      Fail(kTextReopenFailed);
+    }
   }
   LastFlushCount = clock_->Counter();
 }

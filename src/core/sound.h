@@ -140,8 +140,8 @@ class Sound {
   // Silence, restart the ring and the counters, rebuild the click sounds.
   void ResetSound();
   // The machine starts or stops running. Starting opens a rested device
-  // again; when that fails, sound says so once and the writer paces by the
-  // clock until a later start opens it.
+  // again; when that fails, sound says so (once for the stream) and the
+  // writer paces by the clock until a later start opens it.
   void StartPlaying();
   void StopPlaying();
 
@@ -207,7 +207,8 @@ class Sound {
   bool PlayerPaces() const { return settings_.DSoundSynch && !deviceLost_; }
 
   bool pacedByCaller_ = false;
-  bool deviceLost_ = false;  // the stream's device did not open again
+  bool deviceLost_ = false;      // the stream's device did not open again
+  bool deviceLostShown_ = false;  // and that was said (once for a stream)
   bool flushPending_ = false;  // a slot was flushed and the caller has not gone on yet
   uint64_t flushCount_ = 0;    // clock counter at that flush
 

@@ -344,6 +344,10 @@ TEST_F(SoundWriter, ADeviceThatWillNotOpenAgainIsShownAndPacingFallsBackToTheClo
   clock.sleeps = 0;
   snd.FlushSoundFrame();
   EXPECT_EQ(clock.sleeps, (8 + 1) * 25) << "paced by the player again (which takes nothing here)";
+  // Failing again later is not said again for the same stream.
+  out.reopenFails = true;
+  snd.StopPlaying();
+  snd.StartPlaying();
   EXPECT_EQ(host.errors.size(), 1u);
 }
 
