@@ -522,7 +522,9 @@ void RomTraps::LeaveRom0WithReport(Machine& m, uint8_t code) {
   // stack and the error return lie), interrupts on.
   m.SelectRamBank(0);
   RestoreStatementErrSp(m);
-  Run.BreakRequested = false;  // a BREAK asked for while it ran was pressed there, or is answered
+  // A BREAK asked for while the 128K ROM ran was pressed in its key matrix:
+  // this report answers it.
+  Run.BreakRequested = false;
   c.ShadowScreen = 0;
   m.Last7FFD = 0;
   m.Memory[0x5B5C] = 0;  // BANK_M, ROM 0's copy of the paging latch
