@@ -244,10 +244,10 @@ void Machine::RandomiseScreen() {
 
 void Machine::ResetMachine() {
   CPU.RamBank = 0;
-  RamDiskEmpty = 1;
   RomTextLo = 0xFFFF;
   RomTextHi = 0;
   PageROM(false);
+  ResetRom128Page();
   CPU.ShadowScreen = 0;
   CPU.PagingLocked = 0;
   PutWord(23635, 0xFFFF);  // PROG
@@ -293,7 +293,7 @@ void Machine::SaveMachineState(TMachineSnapshot& s) {
   p.Rom1Selected = Rom1Selected;
   p.Last7FFD = Last7FFD;
   p.RamDiskEmpty = RamDiskEmpty;
-  p.RamDiskPointers = RamDiskPointers;
+  p.OtherRomPage = OtherRomPage;
 }
 
 void Machine::RestoreMachineState(const TMachineSnapshot& s, bool notify) {
@@ -312,7 +312,7 @@ void Machine::RestoreMachineState(const TMachineSnapshot& s, bool notify) {
     Rom1Selected = p.Rom1Selected;
     Last7FFD = p.Last7FFD;
     RamDiskEmpty = p.RamDiskEmpty;
-    RamDiskPointers = p.RamDiskPointers;
+    OtherRomPage = p.OtherRomPage;
   }
   CPU.BorderFill = s.SnapBorder;
   CPU.BorderChanged = 1;

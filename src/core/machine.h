@@ -117,7 +117,7 @@ struct TPagingSnapshot {
   std::vector<uint8_t> RamBanks;  // 8 x 16 KB when Valid
   uint8_t RamBank = 0, PagingLocked = 0, ShadowScreen = 0;
   uint8_t Rom128Paged = 0, Rom1Selected = 0, Last7FFD = 0, RamDiskEmpty = 0;
-  std::array<uint8_t, 5> RamDiskPointers{};
+  std::array<uint8_t, 256> OtherRomPage{};
 };
 
 struct TMachineSnapshot {
@@ -300,12 +300,14 @@ class Machine {
   const bool* AutoListOption = nullptr;
   uint32_t RamFillCount = 0;
   uint8_t RamDiskEmpty = 1;
-  // The RAM disk's pointers, the 128K ROM's SFNEXT (5B83h) and SFSPACE
-  // (5B85h-5B87h), as that ROM last left them. 48K BASIC uses 5B00h-5BFFh as
-  // its printer buffer (and programs use it for code), so memory there holds
-  // them only while a 128K ROM is paged in: PageROM takes them when it leaves
-  // and puts them back when it comes in again.
-  std::array<uint8_t, 5> RamDiskPointers{};
+  // The page 5B00h-5BFFh of the kind of ROM not paged in. The 128K ROM keeps
+  // its paging routines and system variables there (the RAM disk's SFNEXT
+  // and SFSPACE at 5B83h-5B87h among them); 48K BASIC uses the same page as
+  // its printer buffer, and programs keep code there. PageROM swaps the two
+  // when one kind of ROM replaces the other, so each finds its page as it
+  // left it.
+  static constexpr uint16_t kSystemPage = 0x5B00;
+  std::array<uint8_t, 256> OtherRomPage{};
   // A file opened from the IDE waits for the tape LOAD trap (its name is
   // already chosen). Kept here rather than in the ROM image, which programs
   // read.
@@ -421,10 +423,16 @@ class Machine {
   // --- Reset and snapshots ----------------------------------------------------
   void ResetMachine();
   void RandomiseScreen();
-  // Puts the 48K ROM (false) or the selected 128K ROM (true) into 0000h-3FFFh.
-  // The 128K ROM's paging routines are copied to 5B00h-5B57h only when it
-  // replaces the 48K ROM: while it stays in, that page is the program's.
+  // Puts the 48K ROM (false) or the selected 128K ROM (true) into 0000h-3FFFh,
+  // swapping the page at 5B00h with OtherRomPage when the kind of ROM changes.
   void PageROM(bool rom128);
+  // The 128K ROM's system page: in memory while a 128K ROM is paged in, else
+  // OtherRomPage.
+  uint8_t* Rom128Page();
+  const uint8_t* Rom128Page() const;
+  // The 128K ROM's system page as its start-up leaves it, without the RAM
+  // disk (RamDiskEmpty); all zero without the 128K ROM.
+  void ResetRom128Page();
   // Port 7FFDh, the 128K paging latch (ignored without the 128K ROM; BASIC's
   // OUT 32765,0 pages the 48K ROM back). Redraws the screen.
   void Write7FFD(uint8_t value);
@@ -434,8 +442,9 @@ class Machine {
   // in, without changing CPU.RamBank (the 128K snapshot writer walks the
   // banks with it). Nothing else in memory changes.
   void SwapRamBank(uint8_t newBank, uint8_t oldBank);
-  // Writes the empty RAM-disk catalogue once after a reset (128K ROM only),
-  // into bank 7 wherever it lives.
+  // Writes the empty RAM-disk catalogue once after a reset (128K ROM only):
+  // its pointers into the 128K ROM's page, its end marker into bank 7,
+  // wherever each lives.
   void InitRamDisk();
   // The RAM disk's pointers as they stand now: in memory while a 128K ROM is
   // paged in, else as it left them.

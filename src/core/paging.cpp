@@ -1,6 +1,7 @@
 // 128K paging: ROM selection and RAM banks. Banks are switched by copying
 // whole 16 KB blocks in and out of the flat 64 KB Memory, so every other part
 // of the program reads and writes one address space.
+#include <algorithm>
 #include <cstring>
 
 #include "core/machine.h"
@@ -9,34 +10,59 @@ namespace talvoc {
 
 namespace {
 constexpr uint16_t kPagingRoutines = 0x006B;  // in ROM 0: the routines the 128K ROM runs from RAM
-constexpr uint16_t kPagingRoutinesRam = 0x5B00;
 constexpr size_t kPagingRoutinesSize = 0x58;
 constexpr uint16_t kRomOutStatement = 0x1E7E;  // PC during the OUT of BASIC's OUT statement
-// The 128K ROM's RAM-disk pointers SFNEXT and SFSPACE.
-constexpr uint16_t kRamDiskPointers = 0x5B83;
+// The 128K ROM's system variables, as offsets into the page at 5B00h.
+constexpr size_t kRamRst = 0x5D, kBaud = 0x5F, kWidth = 0x64, kOldSp = 0x81, kRenumberFirst = 0x94,
+                 kRenumberStep = 0x96;
+// The RAM-disk pointers SFNEXT (5B83h) and SFSPACE (5B85h-5B87h).
+constexpr size_t kRamDiskPointers = 0x83;
 constexpr uint16_t kEmptyCatalogueNext = 0xEBEC;
+
+void PutPageWord(uint8_t* page, size_t offset, uint16_t value) {
+  page[offset] = static_cast<uint8_t>(value);
+  page[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
 }  // namespace
 
 void Machine::PageROM(bool rom128) {
-  // The RAM disk's pointers live in the system page only while a 128K ROM is
-  // in: they go in with it and come out with it.
-  const bool ramDisk = !RamDiskEmpty;
+  // 5B00h-5BFFh is the 128K ROM's system page while it is in, and 48K
+  // BASIC's printer buffer (or a program's code) while the 48K ROM is:
+  // when one kind of ROM replaces the other, the page of the one leaving is
+  // put aside and the page of the one coming in is put back, as it left it.
   if (rom128) {
     if (!Rom128Loaded) return;
-    if (!Rom128Paged) {
-      std::memcpy(Memory.data() + kPagingRoutinesRam, Plus2Rom.data() + kPagingRoutines,
-                  kPagingRoutinesSize);
-      if (ramDisk)
-        std::memcpy(Memory.data() + kRamDiskPointers, RamDiskPointers.data(), RamDiskPointers.size());
-    }
+    if (!Rom128Paged) std::swap_ranges(OtherRomPage.begin(), OtherRomPage.end(), Memory.begin() + kSystemPage);
     Rom128Paged = 1;
     std::memcpy(Memory.data(), Plus2Rom.data() + (Rom1Selected ? 0x4000 : 0), 0x4000);
   } else {
-    if (Rom128Paged && ramDisk)
-      std::memcpy(RamDiskPointers.data(), Memory.data() + kRamDiskPointers, RamDiskPointers.size());
+    if (Rom128Paged) std::swap_ranges(OtherRomPage.begin(), OtherRomPage.end(), Memory.begin() + kSystemPage);
     std::memcpy(Memory.data(), Rom48Image.data(), 0x4000);
     Rom128Paged = 0;
   }
+}
+
+uint8_t* Machine::Rom128Page() { return Rom128Paged ? Memory.data() + kSystemPage : OtherRomPage.data(); }
+
+const uint8_t* Machine::Rom128Page() const {
+  return Rom128Paged ? Memory.data() + kSystemPage : OtherRomPage.data();
+}
+
+void Machine::ResetRom128Page() {
+  uint8_t* page = Rom128Page();
+  std::fill_n(page, OtherRomPage.size(), 0);
+  RamDiskEmpty = 1;
+  if (!Rom128Loaded) return;
+  // What the 128K ROM's start-up leaves there (before its RAM disk, which
+  // InitRamDisk sets up when it is first used): the paging routines and the
+  // system variables it sets, the rest of the page cleared by its RAM test.
+  std::memcpy(page, Plus2Rom.data() + kPagingRoutines, kPagingRoutinesSize);
+  page[kRamRst] = 0xCF;                    // RST 08h
+  PutPageWord(page, kBaud, 0x000B);        // 9600 baud
+  page[kWidth] = 80;                       // the RS232 printer's columns
+  PutPageWord(page, kOldSp, 0x5BFF);       // TSTACK
+  PutPageWord(page, kRenumberFirst, 10);
+  PutPageWord(page, kRenumberStep, 10);
 }
 
 void Machine::Write7FFD(uint8_t value) {
@@ -72,23 +98,22 @@ void Machine::SwapRamBank(uint8_t newBank, uint8_t oldBank) {
 
 void Machine::InitRamDisk() {
   if (!Rom128Loaded || !RamDiskEmpty) return;
-  // The 128K ROM's RAM-disk variables at 5B83h-5B87h and the end marker of
-  // the empty catalogue at EBF6h in bank 7.
-  PutWord(kRamDiskPointers, kEmptyCatalogueNext);
+  // The 128K ROM's RAM-disk variables, in its page wherever that is, and
+  // the end marker of the empty catalogue at EBF6h in bank 7.
+  uint8_t* page = Rom128Page();
+  PutPageWord(page, kRamDiskPointers, kEmptyCatalogueNext);
   uint8_t* bank7 = CPU.RamBank == 7 ? Memory.data() + 0xC000 : Bank(7);
   bank7[0x2BF6] = 0x00;
   bank7[0x2BF7] = 0xC0;
   bank7[0x2BF8] = 0x00;
-  PutWord(0x5B85, 0x2BEC);
-  Memory[0x5B87] = 0x01;
-  std::memcpy(RamDiskPointers.data(), Memory.data() + kRamDiskPointers, RamDiskPointers.size());
+  PutPageWord(page, kRamDiskPointers + 2, 0x2BEC);
+  page[kRamDiskPointers + 4] = 0x01;
   RamDiskEmpty = 0;
 }
 
 std::array<uint8_t, 5> Machine::CurrentRamDiskPointers() const {
-  if (!Rom128Paged) return RamDiskPointers;
   std::array<uint8_t, 5> now;
-  std::memcpy(now.data(), Memory.data() + kRamDiskPointers, now.size());
+  std::memcpy(now.data(), Rom128Page() + kRamDiskPointers, now.size());
   return now;
 }
 

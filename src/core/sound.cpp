@@ -14,6 +14,7 @@ constexpr int kOfferedRates[] = {11025, 22050, 44100};
 
 const char* const kTextInitFailed = "Sound could not be initialised.\nSound is unavailable.";
 const char* const kTextOpenFailed = "Sound could not open the output device.\nSound is unavailable.";
+const char* const kTextReopenFailed = "Sound could not open the output device.\nSound is now unavailable.";
 
 void PutLE16(std::vector<uint8_t>& out, unsigned v) {
   out.push_back(v & 0xFF);
@@ -162,6 +163,7 @@ void Sound::StartSound() {
     return;
   }
   output_->SetPlaying(true);
+  deviceLost_ = deviceLostShown_ = false;
   SetActive(true);
   ResetSound();
 }
@@ -195,7 +197,11 @@ void Sound::ResetSound() {
 void Sound::StartPlaying() {
   if (output_ && output_->HasStream()) {
     ResetSound();
-    output_->SetPlaying(true);
+    deviceLost_ = !output_->SetPlaying(true);
+    if (deviceLost_ && !deviceLostShown_) {
+      deviceLostShown_ = true;
+      Fail(kTextReopenFailed);
+    }
   }
   LastFlushCount = clock_->Counter();
 }
@@ -249,7 +255,7 @@ void Sound::FlushSoundFrame() {
   // of the whole ring), so a player that stalls cannot hang the emulation.
   const int maxSleeps = (RingSlots + 1) * 25;
   for (int sleeps = 0;; ++sleeps) {
-    if (settings_.DSoundSynch) {
+    if (PlayerPaces()) {
       if (PlayerAllowsWriter(Ring.ReadSlot(), WriteSlot, settings_.SoundLatency, RingSlots)) break;
     } else {
       const uint64_t now = clock_->Counter();
@@ -267,7 +273,7 @@ bool Sound::WriterMayContinue() {
   if (!SoundActive || !flushPending_ || RingSlots <= 0) return true;
   const uint64_t now = clock_->Counter();
   bool go;
-  if (settings_.DSoundSynch) {
+  if (PlayerPaces()) {
     go = PlayerAllowsWriter(Ring.ReadSlot(), WriteSlot, settings_.SoundLatency, RingSlots);
   } else {
     go = ClockAllowsWriter(now, LastFlushCount, SlotTicks);

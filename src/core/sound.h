@@ -58,7 +58,9 @@ class SoundOutput {
   // Opens the stream in the given format, reading from ring, paused.
   virtual bool OpenStream(const WaveFormat& format, SoundRing& ring, std::string* error) = 0;
   virtual bool HasStream() const = 0;
-  virtual void SetPlaying(bool playing) = 0;
+  // Starts or pauses the stream; false when it should play and its device
+  // could not be opened again after a rest.
+  virtual bool SetPlaying(bool playing) = 0;
   virtual void CloseStream() = 0;
   virtual void Destroy() = 0;
 };
@@ -137,7 +139,9 @@ class Sound {
   void SilenceSound();
   // Silence, restart the ring and the counters, rebuild the click sounds.
   void ResetSound();
-  // The machine starts or stops running.
+  // The machine starts or stops running. Starting opens a rested device
+  // again; when that fails, sound says so (once for the stream) and the
+  // writer paces by the clock until a later start opens it.
   void StartPlaying();
   void StopPlaying();
 
@@ -200,7 +204,11 @@ class Sound {
   void SetActive(bool active);
   void Fail(const char* text);
 
+  bool PlayerPaces() const { return settings_.DSoundSynch && !deviceLost_; }
+
   bool pacedByCaller_ = false;
+  bool deviceLost_ = false;      // the stream's device did not open again
+  bool deviceLostShown_ = false;  // and that was said (once for a stream)
   bool flushPending_ = false;  // a slot was flushed and the caller has not gone on yet
   uint64_t flushCount_ = 0;    // clock counter at that flush
 

@@ -17,7 +17,7 @@ class DeviceSoundOutput : public SoundOutput {
                               error);
   }
   bool HasStream() const override { return device_.HasStream(); }
-  void SetPlaying(bool playing) override { device_.SetPlaying(playing); }
+  bool SetPlaying(bool playing) override { return device_.SetPlaying(playing); }
   void CloseStream() override { device_.CloseStream(); }
   void Destroy() override { device_.Destroy(); }
 

@@ -10,7 +10,7 @@ namespace talvoc {
 Spectrum::Spectrum(Settings& settings)
     : machine_(std::make_unique<Machine>()),
       Keys(*machine_, nullptr, &settings.Opt_GraphicsMethod),
-      Devices(std::make_unique<SpectrumHooks>(Keys)),
+      Devices(std::make_unique<SpectrumHooks>(Keys, Traps)),
       Screen(settings),
       Bus(Devices.get(), &Keys, &Screen, &settings),
       Traps(Keys, settings),

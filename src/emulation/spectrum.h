@@ -28,15 +28,19 @@ namespace talvoc {
 class FileUi;
 struct Settings;
 
-// The device hooks with the keyboard's part of a reset.
+// The device hooks with the keyboard's part of a reset and the frame's end.
 class SpectrumHooks : public SpectrumDevices {
  public:
-  explicit SpectrumHooks(Keyboard& keys) : keys_(keys) {}
+  SpectrumHooks(Keyboard& keys, RomTraps& traps) : keys_(keys), traps_(traps) {}
   void ClearKeyboard(Machine& m) override { keys_.ClearKeyboard(); }
-  void FrameEnded(Machine& m) override { keys_.FrameTick(); }
+  void FrameEnded(Machine& m) override {
+    keys_.FrameTick();
+    traps_.FrameEnded(m);
+  }
 
  private:
   Keyboard& keys_;
+  RomTraps& traps_;
 };
 
 class Spectrum {

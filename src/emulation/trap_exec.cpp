@@ -37,6 +37,28 @@ bool IsRamDiskToken(uint8_t t) {
   return t == basic::TokCat || t == basic::TokErase || t == basic::TokMerge || t == basic::TokVerify || t == basic::TokLoad || t == basic::TokSave;
 }
 
+// While ROM 0 runs a statement, ERR_SP points at an error return of its own
+// on the machine stack: SWAP (the paging routine at 5B00h), then 0014h in
+// ROM 0 (a trap), then the statement loop's ERR_SP. A report raised in ROM 1
+// (BREAK at "scroll?", an error in an expression ROM 0 has ROM 1 evaluate)
+// returns through it, as in ROM 1 it would reach that ROM's own MAIN-4 and
+// stay there. The frame's words, from ERR_SP up:
+constexpr uint16_t kSwap = 0x5B00, kRom1ErrorReturn = 0x0014;
+constexpr uint16_t kSavedErrSpOffset = 4;
+
+void PushRom0ErrorReturn(Machine& m) {
+  m.PushWord(m.GetWord(sysvar::ERR_SP));
+  m.PushWord(kRom1ErrorReturn);
+  m.PushWord(kSwap);
+  m.PutWord(sysvar::ERR_SP, m.CPU.SP);
+}
+
+// ERR_SP as the statement loop set it, from the frame ERR_SP points at.
+void RestoreStatementErrSp(Machine& m) {
+  const uint16_t frame = m.GetWord(sysvar::ERR_SP);
+  m.PutWord(sysvar::ERR_SP, m.GetWord(static_cast<uint16_t>(frame + kSavedErrSpOffset)));
+}
+
 // The first byte of code 21h or above from address on (hidden numbers
 // skipped), or 0 at the end of the line.
 uint8_t NextSignificant(const Machine& m, uint16_t address) {
@@ -117,13 +139,12 @@ void RomTraps::RamFill(Machine& m) {
     }
     std::memcpy(m.Bank(c.RamBank), m.Memory.data() + 0xC000, 0x4000);
     m.PageROM(false);
+    // Power-on (START): the memory above the screen starts blank, and so
+    // does the 128K ROM's page. NEW keeps that page, with the RAM disk: it
+    // lies aside while the 48K ROM is in.
     if (c.B == 0) {
-      // Power-on (START): the memory above the screen starts blank.
       std::memset(m.Memory.data() + 0x5B00, 0, 0x10000 - 0x5B00);
-      m.RamDiskEmpty = 1;
-    } else if (!m.RamDiskEmpty) {
-      // NEW keeps the RAM disk: its system page survives.
-      std::memcpy(SysPageSave.data(), m.Memory.data() + 0x5B00, SysPageSave.size());
+      m.ResetRom128Page();
     }
     ModifyROMs(m);
     m.Host().RaiseDisplayWindow(m);
@@ -197,13 +218,6 @@ void RomTraps::SetRamtop(Machine& m) {
   GosubStackTop = m.CPU.HL;
   GosubDepth = 0;
   debugger_->GosubClear();
-}
-
-void RomTraps::MainExecStart(Machine& m) {
-  // The end of the start-up: NEW with the RAM disk in use gets its system
-  // page back.
-  if (!m.RamDiskEmpty) std::memcpy(m.Memory.data() + 0x5B00, SysPageSave.data(), SysPageSave.size());
-  m.CPU.PC = 0x12A9;
 }
 
 // --- The main loop -----------------------------------------------------------------------
@@ -442,6 +456,9 @@ void RomTraps::ClassDispatch(Machine& m) {
     // ROM 0 runs the statement; it returns through the trap at 1B52.
     m.Rom1Selected = 0;
     m.PageROM(true);
+    // BANKM, the 128K ROM's copy of the paging latch, as the latch stands:
+    // ROM 0 selected, the RAM bank at C000h and the screen shown.
+    m.Memory[0x5B5C] = static_cast<uint8_t>(c.RamBank | (c.ShadowScreen ? 0x08 : 0));
     if (token != basic::TokPlay) m.InitRamDisk();
     RamDiskSave.W5B83 = m.GetWord(0x5B83);
     RamDiskSave.W5B85 = m.GetWord(0x5B85);
@@ -456,6 +473,9 @@ void RomTraps::ClassDispatch(Machine& m) {
       case basic::TokSave: c.PC = 0x120A; m.Memory[sysvar::T_ADDR] = 0; break;
     }
     if (token == basic::TokMerge || token == basic::TokVerify || token == basic::TokLoad || token == basic::TokSave) m.Memory[0x5B66] = 1;
+    const uint16_t statementReturn = m.PopWord();  // to 1B52
+    PushRom0ErrorReturn(m);
+    m.PushWord(statementReturn);
     return;
   }
   // Without the 128K ROM (and SPECTRUM always) the statement is not run:
@@ -471,6 +491,8 @@ void RomTraps::Rom0StatementReturn(Machine& m) {
     // ROM 0 leaves CH_ADD on the statement's end: the statement returns to
     // STMT-RET like any other, which checks BREAK and goes on with the next
     // statement (counting it once).
+    RestoreStatementErrSp(m);
+    m.CPU.SP = static_cast<uint16_t>(m.CPU.SP + kSavedErrSpOffset + 2);
     m.PageROM(false);
     m.PopPC();
   } else {
@@ -484,10 +506,25 @@ void RomTraps::Rom0Error(Machine& m) {
   // 48K ROM's own error path (ERROR-3): ERR_NR, the machine stack taken from
   // ERR_SP, and on through MAIN-4 to the report trap, so the stack is the
   // same after a 128K report as after any other.
-  TCPUState& c = m.CPU;
   const uint8_t code = m.Memory[m.PopWord()];  // in ROM 0: read before paging
-  // As ROM 0's own handler does: RAM bank 0 back at C000h, interrupts on.
+  LeaveRom0WithReport(m, code);
+}
+
+void RomTraps::Rom1ErrorReturn(Machine& m) {
+  // ROM 1 set ERR_NR, took SP from ERR_SP and returned through SWAP to
+  // here: the frame's last word, the statement loop's ERR_SP, is next.
+  LeaveRom0WithReport(m, m.Memory[sysvar::ERR_NR]);
+}
+
+void RomTraps::LeaveRom0WithReport(Machine& m, uint8_t code) {
+  TCPUState& c = m.CPU;
+  // As ROM 0's own handler does: RAM bank 0 back at C000h (where the machine
+  // stack and the error return lie), interrupts on.
   m.SelectRamBank(0);
+  RestoreStatementErrSp(m);
+  // A BREAK asked for while the 128K ROM ran was pressed in its key matrix:
+  // this report answers it.
+  Run.BreakRequested = false;
   c.ShadowScreen = 0;
   m.Last7FFD = 0;
   m.Memory[0x5B5C] = 0;  // BANK_M, ROM 0's copy of the paging latch
@@ -612,6 +649,14 @@ void RequestBreak(Machine& m, RunControl& run) {
   run.BreakRequested = true;
   // Bit 5 of FLAGS: a new key, which PAUSE-2 waits for.
   if (m.EmuState == esPaused) m.Memory[sysvar::FLAGS] |= 0x20;
+}
+
+void RomTraps::FrameEnded(Machine& m) {
+  if (!m.Rom128Paged || !m.ProgramActive || keys_.HasKeyEvents()) return;
+  if (!(Run.BreakRequested || host_->BreakKeyDown())) return;
+  // Held two frames, so the ROM's key scan sees it; the request stays until
+  // a report comes out of the 128K ROM or the 48K ROM's own test takes it.
+  keys_.QueueKeyEvents({0, vk::Shift, 0, vk::Space, 1, vk::Space, 1, vk::Shift});
 }
 
 void RomTraps::BreakKey(Machine& m) {

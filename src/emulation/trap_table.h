@@ -112,7 +112,6 @@ struct TrapTable {
       Trap<&R::RamRead>(0x11E3, "RAM-READ", 1, 0xED, 0x52),    // SBC HL,DE
       Trap<&R::RamDone>(0x11EF, "RAM-DONE", 0, 0x2B, 0xD9),    // DEC HL; EXX
       Trap<&R::SetRamtop>(0x1219, "RAM-SET", 0, 0x22, 0xB2),   // LD (RAMTOP),HL
-      Trap<&R::MainExecStart>(0x12A0, "RAM-SET", 135, 0x18, 0x07),  // JR MAIN-1
       Trap<&R::LineScan>(0x12B4, "MAIN-2", 8, 0xCD, 0x17),     // CALL LINE-SCAN
       Trap<&R::SyntaxError>(0x12C3, "MAIN-2", 23, 0x2A, 0x59),  // LD HL,(E_LINE)
       Trap<&R::ClearLower>(0x12E9, "MAIN-3", 26, 0xCD, 0x6E),  // CALL CLS-LOWER
@@ -160,6 +159,7 @@ struct TrapTable {
 
   // ROM 0 of the 128K pair (no listing of it here: no labels).
   static constexpr RomPatch Rom0[] = {
+      Trap<&R::Rom1ErrorReturn>(0x0014, "", 0, 0x00, 0x00),      // padding after RST 10h: a report from ROM 1
       Trap<&R::Rom0Error>(0x05CB, "", 0, 0xE1, 0x01),            // the error entry: POP HL; LD BC,...
       Trap<&R::Rom0StatementReturn>(0x1B52, "", 0, 0x21, 0x03),  // a statement returns: LD HL,$1303
       Nops(0x234F, "", 0, {0xCD, 0xC0, 0x18}),                         // CALL removed
@@ -171,7 +171,7 @@ struct TrapTable {
 using trap_sites::TrapTable;
 
 static_assert(trap_sites::WellFormed(TrapTable::Rom48) && trap_sites::WellFormed(TrapTable::Rom0));
-static_assert(std::size(TrapTable::Rom48) == 79 && trap_sites::Traps(TrapTable::Rom48) == 62);
-static_assert(trap_sites::Traps(TrapTable::Rom0) == 2);
+static_assert(std::size(TrapTable::Rom48) == 78 && trap_sites::Traps(TrapTable::Rom48) == 61);
+static_assert(trap_sites::Traps(TrapTable::Rom0) == 3);
 
 }  // namespace talvoc

@@ -95,6 +95,12 @@ class RomTraps : public TrapHandler {
   // the patcher wrote no trap there.
   static RomPatch::TrapFn HandlerAt(uint16_t address, bool rom0);
 
+  // At the end of each frame. A 128K ROM paged in has no traps and reads
+  // BREAK where the machine's BREAK key is, CAPS SHIFT with SPACE in the key
+  // matrix: while it runs a statement of the program, a BREAK asked for (or
+  // Escape held) presses that key there.
+  void FrameEnded(Machine& m);
+
   RunControl Run;
 
   // The last report: its SpectrumErrors index, line and statement.
@@ -118,12 +124,11 @@ class RomTraps : public TrapHandler {
   uint16_t GosubStackTop = 0;
 
   // The 128K RAM disk's variables (5B83h, 5B85h, 5B87h) kept while a RAM-disk
-  // statement runs in ROM 0, and the 128K system page kept across NEW.
+  // statement runs in ROM 0.
   struct {
     uint16_t W5B83 = 0, W5B85 = 0;
     uint8_t B5B87 = 0;
   } RamDiskSave;
-  std::array<uint8_t, 256> SysPageSave{};
 
   // One selected character of the edit line is being printed inverted.
   uint8_t SavedAttrT = 0;
@@ -159,7 +164,6 @@ class RomTraps : public TrapHandler {
   void RamRead(Machine& m);
   void RamDone(Machine& m);
   void SetRamtop(Machine& m);
-  void MainExecStart(Machine& m);
   void LineScan(Machine& m);
   void SyntaxError(Machine& m);
   void ClearLower(Machine& m);
@@ -173,6 +177,8 @@ class RomTraps : public TrapHandler {
   void GetParam(Machine& m);
   void Rom0StatementReturn(Machine& m);
   void Rom0Error(Machine& m);
+  void Rom1ErrorReturn(Machine& m);
+  void LeaveRom0WithReport(Machine& m, uint8_t code);
   void Report(Machine& m);
   void ReportMessage(Machine& m);
   void NextLoop(Machine& m);

@@ -126,7 +126,6 @@ bool WriteSnapshot(FileContext& c, bool z80) {
   query.SaveMode = c.settings.SnapshotSaveMode;
   query.FormatHolds128K = !z80 || version != Z80Version::V145;
   const bool as128k = ChooseSnapshotSize(c.ui, query);
-  if (as128k) c.m.InitRamDisk();
   const std::string& name = c.transfer.TransferFileName;
   std::span<const uint8_t> tmpl;
   if (as128k && c.snapshotTemplate) tmpl = c.snapshotTemplate();

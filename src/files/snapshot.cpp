@@ -175,18 +175,16 @@ const uint8_t* BankBytes(const Machine& m, int n) {
 }
 
 // The eight banks of a 128K snapshot: bank 5 with the template's screen and
-// page 5B00h, the machine's RAM disk variables and FLAGS bit 4 (128K mode);
-// the empty RAM-disk catalogue when the RAM disk was never used.
+// page 5B00h, the RAM disk variables of the machine's 128K system page and
+// FLAGS bit 4 (128K mode); the empty RAM-disk catalogue when the RAM disk was
+// never used.
 std::vector<std::vector<uint8_t>> Banks128(const Machine& m, std::span<const uint8_t> tmpl) {
   std::vector<std::vector<uint8_t>> banks(8);
   for (int n = 0; n < 8; ++n) banks[n].assign(BankBytes(m, n), BankBytes(m, n) + kBankSize);
   std::vector<uint8_t>& b5 = banks[5];
   std::copy(tmpl.begin() + kSnaHeaderSize, tmpl.end(), b5.begin());
-  for (uint16_t a = kRamDiskVarsStart; a <= kRamDiskVarsEnd; ++a) b5[a - 0x4000] = m.Memory[a];
-  if (!m.RamDiskEmpty) {
-    const std::array<uint8_t, 5> pointers = m.CurrentRamDiskPointers();
-    std::copy(pointers.begin(), pointers.end(), b5.begin() + (kRamDiskPointers - 0x4000));
-  }
+  const uint8_t* page = m.Rom128Page();
+  for (uint16_t a = kRamDiskVarsStart; a <= kRamDiskVarsEnd; ++a) b5[a - 0x4000] = page[a - Machine::kSystemPage];
   b5[kFlags - 0x4000] |= 0x10;
   if (m.Rom128Loaded && m.RamDiskEmpty) {
     PutWord(&b5[0x5B83 - 0x4000], 0xEBEC);
@@ -265,9 +263,7 @@ void RestoreRamDisk(Machine& m, std::span<const uint8_t> sna) {
     uint8_t* to = n == m.CPU.RamBank ? m.Memory.data() + 0xC000 : m.Bank(n);
     std::copy(bank.begin(), bank.end(), to);
   }
-  std::copy_n(bank5.begin() + (kRamDiskPointers - 0x4000), m.RamDiskPointers.size(), m.RamDiskPointers.begin());
-  if (m.Rom128Paged)
-    std::copy(m.RamDiskPointers.begin(), m.RamDiskPointers.end(), m.Memory.begin() + kRamDiskPointers);
+  std::copy_n(bank5.begin() + (kRamDiskPointers - 0x4000), 5, m.Rom128Page() + (kRamDiskPointers - Machine::kSystemPage));
   m.RamDiskEmpty = 0;
 }
 

@@ -200,19 +200,23 @@ bool SdlSoundOutput::OpenStream(int samplesPerSec, int bitsPerSample, int channe
   return true;
 }
 
-void SdlSoundOutput::SetPlaying(bool playing) {
+bool SdlSoundOutput::SetPlaying(bool playing) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (!streamOpen_) return;
-  playing_ = playing;
+  if (!streamOpen_) return !playing;
   if (playing) {
-    // A rested device comes back in the stream's format. (Should it fail,
-    // the writer's wait gives up as it does with a stalled player.)
-    if (device_ == 0 && !OpenDevice(nullptr)) return;
+    // A rested device comes back in the stream's format.
+    if (device_ == 0 && !OpenDevice(nullptr)) {
+      playing_ = false;
+      return false;
+    }
+    playing_ = true;
     Sdl().PauseAudioDevice(device_, 0);
   } else {
+    playing_ = false;
     if (device_) Sdl().PauseAudioDevice(device_, 1);
     rest_.After(quiet_);
   }
+  return true;
 }
 
 void SdlSoundOutput::Rest() {
@@ -257,10 +261,10 @@ SdlClickPlayer::~SdlClickPlayer() {
 
 bool SdlClickPlayer::Open() {
   if (device_) return true;
-  if (failed_) return false;
+  if (noAudio_) return false;
   if (!initialised_) {
     if (InitAudio() != 0) {
-      failed_ = true;
+      noAudio_ = true;
       return false;
     }
     initialised_ = true;
@@ -271,11 +275,9 @@ bool SdlClickPlayer::Open() {
   want.format = AUDIO_S16LSB;
   want.channels = 2;
   want.samples = 512;
+  // A device that will not open now is tried again at the next click.
   device_ = Sdl().OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (device_ == 0) {
-    failed_ = true;
-    return false;
-  }
+  if (device_ == 0) return false;
   Sdl().PauseAudioDevice(device_, 0);
   return true;
 }

@@ -57,7 +57,9 @@ class SdlSoundOutput {
   bool OpenStream(int samplesPerSec, int bitsPerSample, int channels, Fill fill,
                   std::string* error);
   bool HasStream() const { return streamOpen_; }
-  void SetPlaying(bool playing);
+  // Playing opens a rested device again: false when it would not open (the
+  // next call tries again).
+  bool SetPlaying(bool playing);
   void CloseStream();
   void Destroy();
   // The device is open (not resting).
@@ -100,7 +102,7 @@ class SdlClickPlayer {
   std::chrono::milliseconds quiet_;
   mutable std::mutex lock_;
   bool initialised_ = false;
-  bool failed_ = false;
+  bool noAudio_ = false;  // the audio system could not be brought up at all
   uint32_t device_ = 0;
   QuietDeviceRest rest_{[this] { Rest(); }};
 };

@@ -17,6 +17,7 @@ std::unique_ptr<Machine> PagingMachine() {
   for (int i = 0x4000; i < 0x8000; ++i) m->Plus2Rom[i] = 0x01;
   m->Rom128Loaded = 1;
   m->PageROM(false);
+  m->ResetRom128Page();
   return m;
 }
 
@@ -65,21 +66,35 @@ TEST(Paging, BasicOut32765ZeroReturnsTo48kRomLeavingBanks) {
   EXPECT_EQ(m->CPU.RamBank, 0);
 }
 
-TEST(Paging, RoutinesCopiedToPrinterBufferOnlyWhenReplacing48kRom) {
+// 5B00h-5BFFh is the 128K ROM's system page while it is in and the printer
+// buffer (or a program's code) while the 48K ROM is: each kind of ROM finds
+// its page as it left it.
+TEST(Paging, EachKindOfRomFindsItsOwnPageAt5B00) {
   auto m = PagingMachine();
+  m->Memory[0x5B00] = 0xC9;  // a program's code in the printer buffer
+  m->Memory[0x5B5C] = 0x7E;  // a printed row
   m->Write7FFD(0x00);
-  EXPECT_EQ(m->Memory[0x5B00], 0x55);
+  EXPECT_EQ(m->Memory[0x5B00], 0x55) << "the paging routines";
   EXPECT_EQ(m->Memory[0x5B57], 0x55);
-  // A program's code in the printer buffer survives later paging writes.
-  m->Memory[0x5B00] = 0xC9;
+  EXPECT_EQ(m->Memory[0x5B5C], 0x00) << "BANKM";
+  EXPECT_EQ(m->Memory[0x5B5D], 0xCF) << "RAMRST";
+  EXPECT_EQ(m->GetWord(0x5B81), 0x5BFF) << "OLDSP";
+  m->Memory[0x5B70] = 0x12;  // left there by the 128K ROM
+  // Paging while a 128K ROM stays in, and the snapshot writer's bank walk,
+  // leave the page alone.
   m->Write7FFD(0x01);
   m->Write7FFD(0x10);
   m->PageROM(true);
-  EXPECT_EQ(m->Memory[0x5B00], 0xC9);
-  // The snapshot writer's bank walk leaves it too.
   m->SwapRamBank(5, m->CPU.RamBank);
   m->SwapRamBank(m->CPU.RamBank, 5);
+  EXPECT_EQ(m->Memory[0x5B70], 0x12);
+  m->PageROM(false);
   EXPECT_EQ(m->Memory[0x5B00], 0xC9);
+  EXPECT_EQ(m->Memory[0x5B5C], 0x7E);
+  EXPECT_EQ(m->Memory[0x5B70], 0x00);
+  EXPECT_EQ(m->Rom128Page()[0x70], 0x12);
+  m->PageROM(true);
+  EXPECT_EQ(m->Memory[0x5B70], 0x12);
 }
 
 TEST(Paging, SwapRamBankLeavesRamBankAndRoundTrips) {

@@ -2,9 +2,14 @@
 // reports, paging from BASIC and the way back to the 48K ROM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "booted_spectrum.h"
+#include "emulation/keyboard.h"
+#include "emulation/traps.h"
 
 namespace talvoc {
 namespace {
@@ -86,13 +91,85 @@ TEST(Rom128k, ReportsFromRom0LeaveTheStackAsTheyFoundIt) {
                  {"PLAY \"O9c\"", "n Out of range, 0:1"},
                  {"PLAY \"((((((((c))))))))\"", "d Too many brackets, 0:1"},
                  {"PLAY \"c\",\"c\",\"c\",\"c\",\"c\",\"c\",\"c\",\"c\",\"c\"", "? Unknown error, 0:1"},
-                 {"SAVE !\"c\" CODE 0,10: LOAD !\"c\" CODE 0,5", "c CODE error, 0:2"}}) {
+                 {"SAVE !\"c\" CODE 0,10: LOAD !\"c\" CODE 0,5", "c CODE error, 0:2"},
+                 // raised in ROM 1, which ROM 0 has evaluate the string
+                 {"PLAY z$", "2 Variable not found, 0:1"},
+                 {"SAVE !z$", "2 Variable not found, 0:1"}}) {
     ASSERT_TRUE(zx->RunDirectCommand(c.command)) << c.command;
     EXPECT_EQ(zx->ScreenRow(23), c.report);
     EXPECT_EQ(m.CPU.SP, sp) << c.command;
     EXPECT_EQ(m.GetWord(sysvar::ERR_SP), errSp);
     EXPECT_EQ(m.CPU.RamBank, 0);
   }
+}
+
+// Whatever a 48K program leaves in the printer buffer (a printed row of "#",
+// whose second pixel row 7Eh falls on BANKM; a POKE there), the RAM-disk
+// statements run as on a 128K machine, and the buffer is the program's again
+// afterwards: typed as one line, and with the buffer filled first.
+TEST(Rom128k, RamDiskStatementsWorkWhateverThePrinterBufferHolds) {
+  struct Case {
+    const char* fill;
+  };
+  for (Case c : {Case{"LPRINT \"###############################\";"}, Case{"POKE 23388,32"}}) {
+    SCOPED_TRACE(c.fill);
+    auto zx = Boot(true);
+    REQUIRE_BOOTED(zx);
+    Machine& m = zx->M();
+    ASSERT_TRUE(zx->RunDirectCommand("SAVE !\"keep\" CODE 16384,10"));
+    ASSERT_TRUE(zx->RunDirectCommand(std::string("CLS: ") + c.fill + ": CAT !", 300)) << "CAT ! did not end";
+    EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:3");
+    EXPECT_NE(zx->ScreenText().find("keep"), std::string::npos) << zx->ScreenText();
+
+    ASSERT_TRUE(zx->RunDirectCommand(c.fill));
+    const std::vector<uint8_t> buffer(m.Memory.begin() + 0x5B00, m.Memory.begin() + 0x5C00);
+    ASSERT_TRUE(zx->RunDirectCommand("CLS: CAT !: ERASE !\"none\"", 300)) << "CAT ! did not end";
+    EXPECT_EQ(zx->ScreenRow(23), "h File does not exist, 0:3");
+    EXPECT_NE(zx->ScreenText().find("keep"), std::string::npos) << zx->ScreenText();
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), m.Memory.begin() + 0x5B00)) << "the printer buffer";
+    ASSERT_TRUE(zx->RunDirectCommand("LOAD !\"keep\" CODE 40000: SAVE !\"more\""));
+    EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:2");
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), m.Memory.begin() + 0x5B00)) << "the printer buffer";
+  }
+}
+
+// CAT ! with more files than the screen holds stops at "scroll?", which the
+// 128K pair's ROM 1 asks, reading the key matrix: a key goes on; n, space
+// and BREAK (a BREAK asked for, as Escape does) stop it with report D. The
+// files stay, and the machine is back in the 48K ROM.
+TEST(Rom128k, CatalogueScrollTakesAKeyAndBreakStopsItKeepingTheFiles) {
+  auto zx = Boot(true);
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  ASSERT_TRUE(zx->RunDirectCommand("FOR i=1 TO 25: SAVE !(\"h\"+STR$ i) CODE 16384,10: NEXT i", 20000));
+  const std::array<uint8_t, 5> pointers = m.CurrentRamDiskPointers();
+  ASSERT_EQ(pointers[0] | pointers[1] << 8, 0xEBEC - 25 * 20);
+  struct Case {
+    uint16_t key;  // 0: a BREAK asked for
+    const char* report;
+  };
+  for (Case c : {Case{'Y', "0 OK, 0:2"}, {'N', "D BREAK - CONT repeats, 0:2"}, {vk::Space, "D BREAK - CONT repeats, 0:2"},
+                 {0, "D BREAK - CONT repeats, 0:2"}}) {
+    SCOPED_TRACE(c.key);
+    EXPECT_FALSE(zx->RunDirectCommand("CLS: CAT !", 200));
+    ASSERT_NE(zx->ScreenText().find("scroll?"), std::string::npos) << zx->ScreenText();
+    zx->Frame();
+    ASSERT_NE(zx->ScreenText().find("scroll?"), std::string::npos) << "it waits";
+    if (c.key) {
+      zx->Zx().Keys.MapPCKey(c.key, 0);
+      for (int i = 0; i < 3; ++i) zx->Frame();
+      zx->Zx().Keys.MapPCKey(c.key, 1);
+    } else {
+      RequestBreak(m, zx->Zx().Traps.Run);
+    }
+    ASSERT_TRUE(zx->RunUntilStopped(300));
+    EXPECT_EQ(zx->ScreenRow(23), c.report);
+    EXPECT_EQ(m.Rom128Paged, 0);
+    EXPECT_EQ(m.CurrentRamDiskPointers(), pointers);
+    EXPECT_FALSE(zx->Zx().Traps.Run.BreakRequested) << "the BREAK was taken";
+  }
+  ASSERT_TRUE(zx->RunDirectCommand("LOAD !\"h25\" CODE 40000: PRINT 1"));
+  EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:2");
 }
 
 TEST(Rom128k, BankPatternsSurviveSwitchingAndOutZeroReturnsTo48kRom) {

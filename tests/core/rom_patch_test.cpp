@@ -225,7 +225,7 @@ TEST_F(RomFixture, DispatchAndPatchedImageAgree) {
       traps += handled;
     }
   }
-  EXPECT_EQ(traps, 62 + 2);
+  EXPECT_EQ(traps, 61 + 3);
 }
 
 TEST(Reports, IndexFromErrorCode) {

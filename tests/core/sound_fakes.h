@@ -30,7 +30,11 @@ class FakeOutput : public SoundOutput {
     return true;
   }
   bool HasStream() const override { return ring != nullptr; }
-  void SetPlaying(bool p) override { playing = p; }
+  bool reopenFails = false;  // a rested device does not open again
+  bool SetPlaying(bool p) override {
+    playing = p && !reopenFails;
+    return playing == p;
+  }
   void CloseStream() override { ring = nullptr; playing = false; }
   void Destroy() override { CloseStream(); created = false; }
 };

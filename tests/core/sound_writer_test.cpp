@@ -315,6 +315,42 @@ TEST_F(SoundWriter, FailuresLeaveSoundUnavailable) {
   EXPECT_STREQ(SoundErrorCaption, "Sound Error");
 }
 
+// A device that rested and does not open again when the machine runs on:
+// sound says so once, the writer paces by the clock (one slot's time, not
+// the stalled player's bounded wait), and the next start tries the device
+// again.
+TEST_F(SoundWriter, ADeviceThatWillNotOpenAgainIsShownAndPacingFallsBackToTheClock) {
+  SoundSettings s = Unpaced();
+  s.SoundLatency = 1;  // paced by the player
+  Start(s);
+  ASSERT_TRUE(snd.SoundActive);
+  snd.StopPlaying();
+  out.reopenFails = true;
+  snd.StartPlaying();
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0], "Sound could not open the output device.\nSound is now unavailable.");
+  clock.now += snd.SlotTicks / 2;
+  snd.FlushSoundFrame();
+  EXPECT_EQ(clock.sleeps, 11) << "the rest of one slot (20.07 ms), not the stalled player's wait";
+  // Still failing: said once.
+  snd.StopPlaying();
+  snd.StartPlaying();
+  EXPECT_EQ(host.errors.size(), 1u);
+
+  out.reopenFails = false;
+  snd.StopPlaying();
+  snd.StartPlaying();
+  EXPECT_TRUE(out.playing);
+  clock.sleeps = 0;
+  snd.FlushSoundFrame();
+  EXPECT_EQ(clock.sleeps, (8 + 1) * 25) << "paced by the player again (which takes nothing here)";
+  // Failing again later is not said again for the same stream.
+  out.reopenFails = true;
+  snd.StopPlaying();
+  snd.StartPlaying();
+  EXPECT_EQ(host.errors.size(), 1u);
+}
+
 TEST_F(SoundWriter, WithoutAPlayerSoundIsSilentlyOff) {
   Sound quiet(ay);
   quiet.InitSound();

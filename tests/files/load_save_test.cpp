@@ -541,7 +541,7 @@ TEST(SaveProgram, A48KSnapshotWarnsOnlyAboutRamDiskFiles) {
     s.areas.m.InitRamDisk();  // the catalogue exists, empty
     // One catalogue entry, as the 128K ROM leaves SFNEXT when it pages out
     // (48K BASIC's printer buffer at 5B83h says nothing).
-    if (withFiles) PutWord(s.areas.m.RamDiskPointers.data(), 0xEBEC - 20);
+    if (withFiles) PutWord(s.areas.m.Rom128Page() + 0x83, 0xEBEC - 20);
     s.areas.m.PutWord(0x5B83, 0);
     FileContext c = s.Context((dir / "p.sna").string());
     ASSERT_TRUE(SaveProgramFile(c));

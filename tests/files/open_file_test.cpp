@@ -12,6 +12,8 @@
 #include "basic/tokeniser.h"
 #include "emulation/dump_text.h"
 #include "basic/variables_area.h"
+#include "files/save_files.h"
+#include "files/settings.h"
 #include "files/snapshot.h"
 #include "files/tape_image.h"
 #include "platform/file_io.h"
@@ -423,6 +425,39 @@ std::string CodeBlock() {
 }
 
 }  // namespace
+
+// Saving a 128K snapshot with File > Save As while the 48K ROM is in, as it
+// is between commands, leaves the machine as it was, byte for byte: the
+// printer buffer, the banks and the RAM disk's state, before its first use
+// and after it.
+TEST(SaveFile, A128kSnapshotChangesNoMemory) {
+  for (bool ramDiskUsed : {false, true}) {
+    SCOPED_TRACE(ramDiskUsed ? "the RAM disk in use" : "the RAM disk never used");
+    RomFiles a(true);
+    REQUIRE_ROM_FILES(a);
+    Spectrum& zx = a.zx->Zx();
+    a.zx->Options.SnapshotSaveMode = ssAlways128k;
+    if (ramDiskUsed) {
+      ASSERT_TRUE(a.Command("SAVE !\"x\" CODE 16384,10"));
+    }
+    ASSERT_TRUE(a.Command("LPRINT \"###############################\";: POKE 23429,123"));
+    Machine& m = a.m();
+    ASSERT_EQ(m.Rom128Paged, 0);
+    TMachineSnapshot before;
+    m.SaveMachineState(before);
+    const uint8_t emptyBefore = m.RamDiskEmpty;
+    FileContext c{m, zx.Transfer, zx.Tapes, a.zx->Options, a.ui, zx.Tape.Host()};
+    c.snapshotTemplate = [&zx] { return zx.SnapshotTemplate(); };
+    c.romTransfer = false;
+    ASSERT_TRUE(SaveProgramAs(c, (a.dir / "s.sna").string()));
+    ASSERT_TRUE(std::filesystem::exists(a.dir / "s.sna"));
+    for (uint32_t addr = 0x4000; addr < 0x10000; ++addr)
+      ASSERT_EQ(m.Memory[addr], before.Mem[addr]) << "at " << std::hex << addr;
+    EXPECT_TRUE(std::equal(m.RamBanks.begin(), m.RamBanks.end(), before.Paging.RamBanks.begin())) << "the banks";
+    EXPECT_EQ(m.OtherRomPage, before.Paging.OtherRomPage) << "the 128K ROM's page";
+    EXPECT_EQ(m.RamDiskEmpty, emptyBefore);
+  }
+}
 
 // A 128K snapshot opened again gives back its RAM disk, its CLEAR and the
 // code above RAMTOP: in a fresh machine, and in one whose RAM disk held other

@@ -128,6 +128,7 @@ TEST(Sna, The128KSnapshotIsTheMenuTemplateWithTheUsersMemory) {
   m->CPU.RamBank = 3;
   m->Rom128Loaded = 1;
   m->RamDiskEmpty = 1;
+  m->Rom128Page()[0x70] = static_cast<uint8_t>(m->Memory[0x5B70] ^ 0xFF);  // aside while the 48K ROM is in
   std::vector<uint8_t> sna = BuildSna128(*m);
   ASSERT_EQ(sna.size(), kSna128Size);
   EXPECT_EQ(GetWord(&sna[kSna48Size]), 0x0207);
@@ -143,7 +144,7 @@ TEST(Sna, The128KSnapshotIsTheMenuTemplateWithTheUsersMemory) {
                          sna.begin() + kSnaHeaderSize + 0x1B88));
   auto at = [&](uint16_t addr) { return sna[kSnaHeaderSize + addr - 0x4000]; };
   EXPECT_EQ(at(23611), m->Memory[23611] | 0x10);  // FLAGS: 128K mode
-  EXPECT_EQ(at(0x5B70), m->Memory[0x5B70]);      // the RAM disk's variables
+  EXPECT_EQ(at(0x5B70), m->Rom128Page()[0x70]);  // the 128K ROM's RAM disk variables
   EXPECT_EQ(at(0x5B83) | (at(0x5B84) << 8), 0xEBEC);  // the empty catalogue
   EXPECT_EQ(at(0xEBF7), 0xC0);                     // in bank 7 at C000h
   EXPECT_EQ(at(0x8123), m->Memory[0x8123]);        // bank 2

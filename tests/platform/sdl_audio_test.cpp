@@ -165,6 +165,63 @@ TEST_F(DummyDriver, TheClickDeviceRestsAfterTheClick) {
   EXPECT_TRUE(clicks.DeviceOpen());
 }
 
+// SDL's disk driver writes a device's sound to a file, and cannot open the
+// device while the file's folder is missing: a driver that fails when a
+// rested device opens again, and works once the folder is back.
+class ReopenFailingDriver : public ::testing::Test {
+ protected:
+  std::filesystem::path folder;
+  void SetUp() override {
+    folder = std::filesystem::temp_directory_path() / ("talvoc-disk-audio-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (folder / "out.raw").c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "5", 1);
+  }
+  void TearDown() override {
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  void FolderGone() { std::filesystem::remove_all(folder); }
+  void FolderBack() { std::filesystem::create_directories(folder); }
+};
+
+TEST_F(ReopenFailingDriver, TheStreamSaysItDidNotPlayAndOpensAgainLater) {
+  SdlSoundOutput output(std::chrono::milliseconds(50));
+  std::string error;
+  ASSERT_TRUE(output.OpenStream(44100, 16, 2, [](uint8_t* stream, size_t bytes) { std::memset(stream, 0, bytes); },
+                                &error))
+      << error << " (SDL without its disk driver?)";
+  EXPECT_TRUE(output.SetPlaying(true));
+  output.SetPlaying(false);
+  ASSERT_TRUE(WaitUntil([&] { return !output.DeviceOpen(); })) << "the device did not rest";
+  FolderGone();
+  EXPECT_FALSE(output.SetPlaying(true));
+  EXPECT_FALSE(output.DeviceOpen());
+  FolderBack();
+  EXPECT_TRUE(output.SetPlaying(true)) << "tried again";
+  EXPECT_TRUE(output.DeviceOpen());
+  output.CloseStream();
+}
+
+TEST_F(ReopenFailingDriver, ClicksComeBackWhenTheDeviceOpensAgain) {
+  AYChip ay;
+  Sound snd(ay);
+  SdlClickPlayer clicks(std::chrono::milliseconds(50));
+  clicks.Play(snd.ClickSounds[0]);
+  ASSERT_TRUE(clicks.DeviceOpen()) << "no click device on the disk driver";
+  ASSERT_TRUE(WaitUntil([&] { return !clicks.DeviceOpen(); })) << "the device did not rest";
+  FolderGone();
+  clicks.Play(snd.ClickSounds[0]);
+  EXPECT_FALSE(clicks.DeviceOpen());
+  FolderBack();
+  clicks.Play(snd.ClickSounds[0]);
+  EXPECT_TRUE(clicks.DeviceOpen()) << "clicks stayed off";
+}
+
 TEST(SdlAudio, WaveDataFindsTheDataChunk) {
   AYChip ay;
   Sound snd(ay);

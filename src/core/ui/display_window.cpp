@@ -300,7 +300,13 @@ void TDisplayWindow::focusOutEvent(QFocusEvent* e) {
 }
 
 void TDisplayWindow::ReleaseKeys() {
-  emu_.Zx().Keys.ReleaseKeys();
+  Keyboard& keys = emu_.Zx().Keys;
+  // Presses still queued for a 128K ROM are followed by their releases.
+  if (emu_.M().Rom128Paged && keys.HasKeyEvents())
+    for (int key : held_)
+      if (const uint16_t code = VirtualKeyOf(key, Qt::NoModifier))
+        keys.QueueKeyEvent(1, static_cast<uint8_t>(code));
+  keys.ReleaseKeys();
   held_.clear();
 }
 
@@ -337,6 +343,16 @@ void TDisplayWindow::FormKeyDown(uint16_t vkCode, bool shift) {
   // Escape BREAKs a running program, as in the listing: at its next
   // statement, or where it waits for a key (INPUT, "scroll?").
   if (vkCode == vk::Escape && m.ProgramActive && m.CPU.Running) RequestBreak(m, emu_.Zx().Traps.Run);
+  // A 128K ROM paged in (running a RAM-disk statement, or BASIC after OUT
+  // 32765) scans the key matrix itself at each frame's interrupt, as on the
+  // machine, and keeps its own KSTATE: the key goes to the matrix alone,
+  // through the queue that holds each press for two frames, so a quick tap
+  // is seen. The 48K ROM never scans it and takes typed characters; KSTATE
+  // is kept for programs that read it.
+  if (m.Rom128Paged) {
+    keys.QueueKeyEvent(0, static_cast<uint8_t>(vkCode));
+    return;
+  }
   if (!held_.count(Qt::Key_Alt)) {
     const uint8_t code = keys.EditorKeyCode(vkCode, shift);
     if (code != 0xFF) keys.AddTypedChar(code);
@@ -353,11 +369,29 @@ void TDisplayWindow::FormKeyUp(uint16_t vkCode) {
   if (settings_.Opt_GraphicsMethod == 0 && vkCode == vk::Control && m.GetByte(sysvar::MODE) == 2)
     keys.AddTypedChar(15);
   if (vkCode != vk::Shift || keys.InkeyChar == 16) keys.InkeyChar = 0;
+  if (m.Rom128Paged) {
+    keys.QueueKeyEvent(1, static_cast<uint8_t>(vkCode));
+    return;
+  }
   keys.MapPCKey(vkCode, 1);
   m.Memory[sysvar::KSTATE + 4] = 0xFF;
 }
 
 void TDisplayWindow::keyPressEvent(QKeyEvent* e) {
+  // An open menu passes the keys it has no use for on to its menu bar, and
+  // so to this window; their releases stay with the menu. They are the
+  // menu's keys, never the machine's.
+  if (QApplication::activePopupWidget()) {
+    e->ignore();
+    return;
+  }
+  // Escape held BREAKs once, at its press: its repeats (after it closed a
+  // menu, or while a report shows) ask for nothing more. A 128K ROM repeats
+  // a held key itself.
+  if (e->isAutoRepeat() && (e->key() == Qt::Key_Escape || emu_.M().Rom128Paged)) {
+    e->accept();
+    return;
+  }
   held_.insert(e->key());
   modifiers_ = e->modifiers();
   keyText_ = e->text();

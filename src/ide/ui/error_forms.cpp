@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -60,6 +61,20 @@ TErrorForm::TErrorForm(Machine& m, RomTraps& traps, ide::ListingEditor& editor, 
   // Esc answers both Continue and Okay: it closes the window.
   auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(esc, &QShortcut::activated, this, [this] { close(); });
+  // The window often comes up while the key that stopped the program (Escape
+  // held as BREAK, Enter) is still down: its repeats answer nothing, only a
+  // fresh press does.
+  installEventFilter(this);
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+bool TErrorForm::eventFilter(QObject* watched, QEvent* e) {
+  if ((e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) &&
+      static_cast<QKeyEvent*>(e)->isAutoRepeat()) {
+    e->accept();  // an accepted override keeps the shortcuts from the key
+    return true;
+  }
+  return TForm::eventFilter(watched, e);
 }
 
 void TErrorForm::Prepare(bool canContinue) {

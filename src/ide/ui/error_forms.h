@@ -46,6 +46,7 @@ class TErrorForm : public TForm {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void ContinueClick();

@@ -1011,11 +1011,15 @@ bool TTalvoOutput::eventFilter(QObject* watched, QEvent* e) {
   switch (e->type()) {
     // Escape held in any of the program's windows BREAKs a running program.
     // A shortcut on Escape (a window closing) takes the press itself, so
-    // its override counts as the press.
+    // its override counts as the press. The press that closes a menu, and
+    // the repeats of a press, are no BREAK.
     case QEvent::KeyPress:
-    case QEvent::ShortcutOverride:
-      if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) escapeHeld_ = true;
+    case QEvent::ShortcutOverride: {
+      const auto* key = static_cast<QKeyEvent*>(e);
+      if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && !QApplication::activePopupWidget())
+        escapeHeld_ = true;
       break;
+    }
     case QEvent::KeyRelease:
       if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && !static_cast<QKeyEvent*>(e)->isAutoRepeat())
         escapeHeld_ = false;

@@ -215,7 +215,7 @@ TEST_F(Desktop, WithoutASoundDeviceSoundSaysSoAndTheClockPaces) {
     bool Exists() const override { return false; }
     bool OpenStream(const WaveFormat&, SoundRing&, std::string*) override { return false; }
     bool HasStream() const override { return false; }
-    void SetPlaying(bool) override {}
+    bool SetPlaying(bool) override { return true; }
     void CloseStream() override {}
     void Destroy() override {}
   } noDevice;

@@ -1,0 +1,181 @@
+// Keys held and let go around the display window's menus, the report box
+// and the 128K ROM's "scroll?", from a fresh start with the real key events:
+// the machine hears only what the user pressed there.
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+
+#include <string>
+
+#include "basic/variables_area.h"
+#include "core/system_variables.h"
+#include "desktop_fixture.h"
+
+namespace talvoc::test {
+namespace {
+
+class HeldKeys : public Desktop {
+ protected:
+  // Types the lines into the listing and runs them with the Run menu's key.
+  bool RunProgram(const char* line) {
+    settings.Opt_Predictive = false;
+    if (!Activate()) return false;
+    QTest::keyClicks(Main().Listing(), line);
+    QTest::keyClick(Main().Listing(), Qt::Key_Return);
+    QTest::keyClick(Main().Listing(), Qt::Key_F9);
+    return WaitFor([&] { return M().CPU.Running && M().ProgramActive; });
+  }
+
+  // Gives the display window the keyboard, as a click on it does.
+  QWidget* FocusDisplay() {
+    Display().show();
+    Display().raise();
+    Display().activateWindow();
+    if (!QTest::qWaitForWindowActive(&Display())) return nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    return focus && focus->window() == &Display() ? focus : &Display();
+  }
+
+  // Opens the display window's Emulation menu with a click on the menu bar.
+  QMenu* OpenEmulationMenu() {
+    QMenu* menu = Display().Menu(QStringLiteral("Emulation1"));
+    QMenuBar* bar = Display().menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    return WaitFor([&] { return menu->isVisible(); }) ? menu : nullptr;
+  }
+
+  std::string Variable(const char* name) { return basic::GetVariableValueText(M(), name); }
+
+  // Row 23 of the screen starts with text in the ROM's font.
+  bool BottomRowStartsWith(const std::string& text) {
+    const Machine& m = M();
+    for (size_t col = 0; col < text.size(); ++col)
+      for (int line = 0; line < 8; ++line) {
+        const uint16_t cell = static_cast<uint16_t>(0x4000 + (0x10 << 8) + (7 << 5) + (line << 8) + col);
+        if (m.Memory[cell] != m.Rom48Image[0x3D00 + (text[col] - 32) * 8 + line]) return false;
+      }
+    return true;
+  }
+};
+
+// A key held in the display window when its menu opens, and a key pressed
+// while the menu is open (the menu hands the press on to the window, the
+// release stays with the menu), read as let go once the menu has closed.
+// The Escape that closes the menu is no BREAK, also while it is held.
+TEST_F(HeldKeys, KeysAroundAnOpenMenuAreLetGoAndItsEscapeIsNoBreak) {
+  settings.ErrorNotify.fill(false);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(RunProgram("10 LET k$=INKEY$: GO TO 10"));
+  struct Case {
+    const char* what;
+    bool heldBefore;  // A is down when the menu opens
+  };
+  for (Case c : {Case{"A held while the menu opens", true}, Case{"B pressed while the menu is open", false}}) {
+    SCOPED_TRACE(c.what);
+    QWidget* display = FocusDisplay();
+    ASSERT_TRUE(display);
+    if (c.heldBefore) {
+      QTest::keyPress(display, Qt::Key_A);
+      ASSERT_TRUE(WaitFor([&] { return Variable("k$") == "\"a\""; })) << Variable("k$");
+    }
+    QMenu* menu = OpenEmulationMenu();
+    ASSERT_TRUE(menu);
+    // The key repeats (held), or is pressed, while the menu is open.
+    const Qt::Key key = c.heldBefore ? Qt::Key_A : Qt::Key_B;
+    const QString text = c.heldBefore ? QStringLiteral("a") : QStringLiteral("b");
+    QTest::simulateEvent(menu, true, key, Qt::NoModifier, text, c.heldBefore);
+    QTest::qWait(100);
+    QTest::keyRelease(menu, key);
+    // Escape closes the menu; held, it repeats in the display window.
+    QTest::keyPress(menu, Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !menu->isVisible(); }));
+    QTest::simulateEvent(QApplication::focusWidget() ? QApplication::focusWidget() : display, true,
+                         Qt::Key_Escape, Qt::NoModifier, QString(), true);
+    QTest::qWait(200);
+    EXPECT_TRUE(M().ProgramActive && M().CPU.Running) << "Escape closing the menu stopped the program";
+    QTest::keyRelease(QApplication::focusWidget() ? QApplication::focusWidget() : display, Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return Variable("k$") == "\"\""; }, 2000)) << "still held: " << Variable("k$");
+    QTest::qWait(300);
+    EXPECT_EQ(Variable("k$"), "\"\"");
+    EXPECT_TRUE(M().ProgramActive && M().CPU.Running);
+  }
+}
+
+// Escape held in the display window (as BREAK is held on the machine) stops
+// the program and the report box comes up while it is still down: the box
+// takes no notice of the key's repeats, and closes on a fresh press.
+TEST_F(HeldKeys, TheReportBoxIgnoresRepeatsOfTheHeldEscape) {
+  settings.ErrorNotify.fill(true);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(RunProgram("10 GO TO 10"));
+  bool shown = false, keptThroughRepeats = false, closedByPress = false;
+  std::string title;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    ui::TForm* report = ui::TApplication::Instance().Made(QStringLiteral("ErrorForm"));
+    if (!report || !report->isVisible() || shown) return;
+    shown = true;
+    title = report->windowTitle().toStdString();
+    QTest::qWait(50);
+    for (int i = 0; i < 5; ++i) {
+      QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : report;
+      QTest::simulateEvent(focus, true, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+      QTest::qWait(30);
+    }
+    keptThroughRepeats = report->isVisible();
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : report;
+    QTest::keyRelease(focus, Qt::Key_Escape);
+    if (report->isVisible()) QTest::keyClick(focus, Qt::Key_Escape);
+    closedByPress = !report->isVisible();
+    if (report->isVisible()) report->close();
+  });
+  watch.start();
+  QWidget* display = FocusDisplay();
+  ASSERT_TRUE(display);
+  QTest::keyPress(display, Qt::Key_Escape);
+  EXPECT_TRUE(WaitFor([&] { return shown && !M().ProgramActive; }, 10000));
+  QTest::qWait(100);
+  EXPECT_EQ(title.substr(0, title.find(',')), "L BREAK into program");
+  EXPECT_TRUE(keptThroughRepeats) << "a repeat of the held Escape closed the report box";
+  EXPECT_TRUE(closedByPress);
+}
+
+// CAT ! with more files than the screen holds: at "scroll?" (asked by the
+// 128K pair's ROM 1) a key typed in the display window goes on, Escape stops
+// it with report D, and all the files stay.
+TEST_F(HeldKeys, ScrollInTheRamDiskCatalogueAnswersTheDisplayWindowsKeys) {
+  settings.ErrorNotify.fill(false);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(M().Rom128Loaded) << "the 128K ROM pair was not loaded";
+  ASSERT_TRUE(Activate());
+  ASSERT_TRUE(EnterCommand("FOR i=1 TO 25: SAVE !(\"h\"+STR$ i) CODE 16384,10: NEXT i"));
+  ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running && BottomRowStartsWith("0 OK"); }, 20000));
+  const std::array<uint8_t, 5> files = M().CurrentRamDiskPointers();
+  struct Case {
+    Qt::Key key;
+    const char* report;
+  };
+  for (Case c : {Case{Qt::Key_Y, "0 OK"}, Case{Qt::Key_Escape, "D BREAK"}}) {
+    SCOPED_TRACE(c.report);
+    ASSERT_TRUE(Activate());
+    ASSERT_TRUE(EnterCommand("CLS: CAT !"));
+    ASSERT_TRUE(WaitFor([&] { return BottomRowStartsWith("scroll?"); }, 10000));
+    QWidget* display = FocusDisplay();
+    ASSERT_TRUE(display);
+    QTest::qWait(100);
+    ASSERT_TRUE(BottomRowStartsWith("scroll?")) << "it waits for a key";
+    QTest::keyClick(display, c.key);
+    EXPECT_TRUE(WaitFor([&] { return !M().CPU.Running && BottomRowStartsWith(c.report); }, 5000));
+    EXPECT_EQ(M().Rom128Paged, 0);
+    EXPECT_EQ(M().CurrentRamDiskPointers(), files);
+    EXPECT_EQ(M().TypedChars, "") << "the key was the ROM's, not the editor's";
+  }
+}
+
+}  // namespace
+}  // namespace talvoc::test
