@@ -746,6 +746,9 @@ void TMainCommands::ForceBreak() {
   ide::ForceBreakMachine(m);
   if (ide::ListingEditor* editor = Editor()) editor->SyntaxHelperDirty = true;
   main_.UpdateRunButtons();
+  // The machine is back before the run: the watches and the system
+  // variables show that state.
+  main_.Debugger().MachineStopped(m);
   main_.PostMainMessage(MainMessage::StatusBar, 0, 0);
   if (auto* display = TApplication::Instance().FindAs<TDisplayWindow>(QStringLiteral("DisplayWindow")))
     display->FormKeyDown(35, false);  // End

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <span>
 
+#include "basic/program_area.h"
 #include "basic/variables_area.h"
 #include "core/booted_spectrum.h"
 #include "debugger/ui/breakpoints_window.h"
@@ -456,6 +457,66 @@ TEST_F(DebuggerDesktop, AfterAReportContinueAndGoToCursorGoOnWithTheProgramsVari
   QTest::keyClick(L(), Qt::Key_F10);
   ASSERT_TRUE(WaitFor([&] { return M().ProgramActive && M().CPU.Running && Number("t") > t + 20; }));
   stoppedInTheLoop(BreakAndOkay());
+}
+
+// The Watch List and the System Variables window show the machine as it is
+// after every stop: Force BREAK takes it back to before the run (the
+// variables the command typed before it made), File > New to no program.
+TEST_F(DebuggerDesktop, WatchesAndSystemVariablesFollowForceBreakAndNew) {
+  ASSERT_TRUE(StartWith({"10 LET p$=\"Ann\": LET t=1", "20 PAUSE 0"}));
+  ReportOkay okay;
+  QTest::keyClick(L(), Qt::Key_End, Qt::ControlModifier);  // a new row below the program
+  QTest::keyClick(L(), Qt::Key_Return);
+  ASSERT_TRUE(EnterCommand("LET p$=\"Maxwell!\": LET t=7"));
+  ASSERT_TRUE(WaitFor([&] { return Editing() && Variable("t") == "7"; }));
+  for (const char* item : {"Variables1", "Watches1", "SystemVariables1"}) Choose(item);
+  ui::TApplication& app = ui::TApplication::Instance();
+  auto* vars = app.FindAs<ui::TVariablesWindow>(QStringLiteral("VariablesWindow"));
+  auto* watches = app.FindAs<ui::TWatchWindow>(QStringLiteral("WatchWindow"));
+  auto* sysvars = app.FindAs<ui::TSysVarsWindow>(QStringLiteral("SysVarsWindow"));
+  ASSERT_TRUE(vars && watches && sysvars && vars->isVisible() && watches->isVisible() && sysvars->isVisible());
+  vars->WatchVariable(vars->RowOfName("p$"));
+  vars->WatchVariable(vars->RowOfName("t"));
+  const auto results = [&] {
+    QStringList texts;
+    for (int i = 0; i < watches->List()->topLevelItemCount(); ++i) texts << watches->List()->topLevelItem(i)->text(2);
+    return texts.join(' ').toStdString();
+  };
+  // The system variable's row against the machine: PPC (23621), VARS (23627).
+  const auto sysVarShown = [&](const char* name, uint16_t address) {
+    for (int i = 0; i < sysvars->List()->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* row = sysvars->List()->topLevelItem(i);
+      if (row->text(0) == name) return row->text(2).section(' ', 0, 0).toStdString() == std::to_string(M().GetWord(address));
+    }
+    return false;
+  };
+  EXPECT_TRUE(WaitFor([&] { return results() == "\"Maxwell!\" 7"; })) << results();
+
+  // Forced to BREAK while it waits in the PAUSE, and while it is stopped at
+  // a breakpoint there.
+  ASSERT_TRUE(Activate());
+  QTest::keyClick(L(), Qt::Key_F9);
+  ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && results() == "\"Ann\" 1"; })) << results();
+  Choose("ForceBREAK1");
+  ASSERT_TRUE(Editing());
+  ASSERT_EQ(Variable("p$"), "\"Maxwell!\"");
+  EXPECT_TRUE(WaitFor([&] { return results() == "\"Maxwell!\" 7"; })) << results();
+
+  Main().Editor().GoToLine(20, 1);
+  ASSERT_TRUE(Activate());
+  QTest::keyClick(L(), Qt::Key_F5);
+  QTest::keyClick(L(), Qt::Key_F9);
+  ASSERT_TRUE(WaitFor([&] { return Paused() && results() == "\"Ann\" 1" && sysVarShown("PPC", 23621); }))
+      << results();
+  Choose("ForceBREAK1");
+  ASSERT_TRUE(Editing());
+  EXPECT_TRUE(WaitFor([&] { return results() == "\"Maxwell!\" 7"; })) << results();
+  EXPECT_TRUE(sysVarShown("PPC", 23621)) << "PPC shown as at the breakpoint";
+
+  Choose("New1");
+  ASSERT_TRUE(WaitFor([&] { return Editing() && basic::CountProgramLines(M()) == 0; }, 10000));
+  EXPECT_TRUE(WaitFor([&] { return results() == "Variable not found Variable not found"; })) << results();
+  EXPECT_TRUE(sysVarShown("VARS", 23627)) << "VARS shown as with the program";
 }
 
 }  // namespace
