@@ -1,6 +1,7 @@
 #include "assembler/asm_output.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "assembler/asm_text.h"
 
@@ -90,9 +91,28 @@ std::vector<std::string> DistributeSymbols(const AssemblyResult& result,
       if (asmtext::UpperCopy(tabFileNames[i]) == key) return static_cast<int>(i);
     return -1;
   };
+  // The addresses this assembly names or writes: an earlier assembly's
+  // names there are gone.
+  std::vector<bool> taken(0x10000);
+  for (const EmittedRun& run : result.Runs)
+    for (size_t i = 0; i < run.Bytes.size(); ++i) taken[(run.Address + i) & 0xFFFF] = true;
   for (const AssembledSymbol& s : result.Symbols)
-    if (const int t = owner(s.SourceFile); t >= 0 && tabSymbols[static_cast<size_t>(t)])
+    if (s.Value <= 0xFFFF) taken[s.Value] = true;
+  std::vector<bool> made(tabSymbols.size());
+  for (const AssembledSymbol& s : result.Symbols)
+    if (const int t = owner(s.SourceFile); t >= 0 && tabSymbols[static_cast<size_t>(t)]) {
       tabSymbols[static_cast<size_t>(t)]->clear();
+      made[static_cast<size_t>(t)] = true;
+    }
+  for (size_t t = 0; t < tabSymbols.size(); ++t) {
+    if (made[t] || !tabSymbols[t]) continue;
+    std::erase_if(*tabSymbols[t], [&](const std::string& line) {
+      uint32_t address = 0;
+      const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), address);
+      return ec == std::errc() && end != line.data() + line.size() && *end == ',' && address <= 0xFFFF &&
+             taken[address];
+    });
+  }
   for (const AssembledSymbol& s : result.Symbols) {
     std::string line = std::to_string(s.Value) + "," + s.Name;
     const int t = owner(s.SourceFile);

@@ -66,9 +66,10 @@ AssemblyResult AssembleTab(const std::vector<AsmSourceCopy>& tabs, size_t curren
 void CopyRunsToMemory(const AssemblyResult& result, uint8_t* memory64k);
 
 // The symbol lines ("value,name") after an assembly to memory: the symbols
-// of each open tab replace that tab's earlier list, symbols of files that are
-// not open go straight into the list, then every tab's list is appended in
-// tab order.
+// of each open tab replace that tab's earlier list, and the other tabs'
+// lists lose their names of addresses this assembly names or writes (it
+// replaces what was there); symbols of files that are not open go straight
+// into the list, then every tab's list is appended in tab order.
 std::vector<std::string> DistributeSymbols(const AssemblyResult& result,
                                            const std::vector<std::string>& tabFileNames,
                                            std::vector<std::vector<std::string>*> tabSymbols);

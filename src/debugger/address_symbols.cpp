@@ -42,7 +42,10 @@ void TAddressSymbols::LoadRomSymbols() {
 void TAddressSymbols::ClearSymbols(int32_t first, int32_t last) {
   first = std::max(first, 0);
   last = std::min(last, 65535);
-  for (int32_t a = first; a <= last; ++a) entries_[static_cast<size_t>(a)].Address = kNoSymbol;
+  for (int32_t a = first; a <= last; ++a) {
+    entries_[static_cast<size_t>(a)].Address = kNoSymbol;
+    entries_[static_cast<size_t>(a)].Assembled = false;
+  }
 }
 
 void TAddressSymbols::LoadAsmSymbols(const std::vector<std::string>& lines) {
@@ -55,21 +58,26 @@ void TAddressSymbols::LoadAsmSymbols(const std::vector<std::string>& lines) {
     TSymbol& e = entries_[static_cast<size_t>(address)];
     e.Address = address;
     e.Name = line.substr(comma + 1);
+    e.Assembled = true;
   }
 }
 
 void TAddressSymbols::TakeAssembly(const std::vector<std::string>& lines) {
+  LoadRomSymbols();
   ClearSymbols(0x4000, 0xFFFF);
   LoadAsmSymbols(lines);
   Changed.Notify();
 }
 
 const TSymbol* TAddressSymbols::FindByName(std::string_view text) const {
+  const TSymbol* found = nullptr;
   for (const TSymbol& e : entries_) {
     // A cleared entry keeps its old name; it names nothing any more.
-    if (e.Address != kNoSymbol && SameTextIgnoringCase(e.Name, text)) return &e;
+    if (e.Address == kNoSymbol || !SameTextIgnoringCase(e.Name, text)) continue;
+    if (e.Assembled) return &e;
+    if (!found) found = &e;
   }
-  return nullptr;
+  return found;
 }
 
 }  // namespace talvoc::debugger

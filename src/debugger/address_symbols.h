@@ -19,6 +19,7 @@ struct TSymbol {
   int32_t Kind = 0;  // 0 code; a system variable's size (its bytes are data)
   std::string Name;
   int32_t Address = kNoSymbol;  // the entry's own index, or kNoSymbol
+  bool Assembled = false;       // the name is the user's, from an assembly
 };
 
 class TAddressSymbols {
@@ -38,14 +39,18 @@ class TAddressSymbols {
   // Clearing keeps Kind and Name: a system variable stays data.
   void ClearSymbols(int32_t first, int32_t last);
   // The assembler's list: lines "address,name" with a decimal address;
-  // addresses 1..65535 are taken, Kind is left as it is.
+  // addresses 1..65535 are taken, Kind is left as it is. Its names replace
+  // the ROM's at the same address.
   void LoadAsmSymbols(const std::vector<std::string>& lines);
-  // The lowest live entry whose name equals text regardless of case.
+  // The live entry whose name equals text regardless of case: the user's
+  // names (from an assembly) first, then the ROM's and the system
+  // variables'; the lowest address of each.
   const TSymbol* FindByName(std::string_view text) const;
 
-  // After an assembly into memory: the names above the ROM are cleared and
-  // the assembler's list taken in, so the ROM's labels stay and the system
-  // variables still show as data; then Changed is told.
+  // After an assembly into memory: the ROM's labels as they were loaded
+  // (an earlier assembly's names below the RAM go), the names above the
+  // ROM cleared and the assembler's list taken in, so the system variables
+  // still show as data; then Changed is told.
   void TakeAssembly(const std::vector<std::string>& lines);
   Observers<> Changed;
 

@@ -49,7 +49,15 @@ bool BasicDebugger::CheckBreakpoint(Machine& m, uint8_t slot) {
 bool BasicDebugger::UpdateWatches(Machine& m) {
   if (Watches.Order().empty()) return false;
   ++version_;
-  return Watches.UpdateWatches(evaluator_, m, WatchListShown, Log);
+  return Watches.UpdateWatches(evaluator_, m, WatchListShown, &Log);
+}
+
+void BasicDebugger::MachineStopped(Machine& m) {
+  if (!Watches.Order().empty()) {
+    ++version_;
+    Watches.UpdateWatches(evaluator_, m, WatchListShown, nullptr);
+  }
+  Stopped.Notify();
 }
 
 void BasicDebugger::LogExpression(Machine& m, uint16_t line, uint8_t statement, std::string_view text) {

@@ -71,7 +71,8 @@ class BasicDebugger : public TrapDebugger {
   Observers<> VariablesChanged;
   // The ROM's edit line or its mode changed: "Send To Edit" may differ.
   Observers<> EditLineChanged;
-  // The running program stopped at a statement.
+  // The machine stopped (at a statement, a report, an address breakpoint,
+  // a Force BREAK) or took a new program.
   Observers<> Stopped;
   // A watch was added from another window than the Watch List.
   Observers<> WatchesChanged;
@@ -90,6 +91,10 @@ class BasicDebugger : public TrapDebugger {
   void SetProfiling(Machine& m, bool on);
   // At exit: profiling off and the statement list gone.
   void StopProfile(Machine& m);
+  // The machine stopped, whatever stopped it, or holds a new program: the
+  // watches show it as it is now (no statement ran, so nothing is logged)
+  // and Stopped is told.
+  void MachineStopped(Machine& m);
 
   // --- The traps' calls (TrapDebugger) ---------------------------------------------------
   // A used slot at a line and statement; 0 for none.

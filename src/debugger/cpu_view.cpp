@@ -10,6 +10,13 @@ namespace talvoc::debugger {
 
 namespace {
 
+// Decoding starts this many bytes above the top, so that instruction
+// boundaries have settled when it is reached, and backs off at most this
+// far more to land on the first address a line must start at.
+constexpr uint32_t kLeadBytes = 128;
+constexpr uint32_t kBackOffBytes = 32;
+// The longest item: STRMS, 38 bytes of data.
+constexpr int kLongestItem = 38;
 
 // A decimal number, or hex after "$"; -1 for anything else.
 int64_t ParseNumber(const std::string& t) {
@@ -124,6 +131,44 @@ TCPUView::TCPUView(Machine& m, const TAddressSymbols& symbols)
 
 void TCPUView::SetSize(int width, int height) { dib_.SetSize(std::max(width, 1), std::max(height, 0) + 8, 32); }
 
+bool TCPUView::IsAnchor(uint32_t address) const {
+  if (address > 0xFFFF) return false;
+  const auto a = static_cast<uint16_t>(address);
+  // System variables are items of their own, named or not.
+  return a == m_.CPU.PC || static_cast<int32_t>(a) == ViewAddress || m_.CPUBreakpoints[a] != 0 ||
+         symbols_.NameAt(a) != nullptr || symbols_[a].Kind != 0;
+}
+
+int TCPUView::BytesToAnchor(uint32_t start, int limit) const {
+  for (int n = 1; n < limit; ++n)
+    if (IsAnchor(start + static_cast<uint32_t>(n))) return n;
+  return limit;
+}
+
+uint32_t TCPUView::FirstLineStart(uint16_t top) const {
+  const uint32_t base = top >= kLeadBytes ? top - kLeadBytes : 0u;
+  // The first address after base that a line must start at, within the
+  // bytes the view can show.
+  const uint32_t last = std::min<uint32_t>(0xFFFF, top + 4u * static_cast<uint32_t>(Rows() + 8));
+  uint32_t anchor = base + 1;
+  while (anchor <= last && !IsAnchor(anchor)) ++anchor;
+  if (anchor > last) return base;
+  TDisassembler probe(m_.Memory, symbols_);
+  const auto landsOnAnchor = [&](uint32_t from) {
+    probe.RstDataPending = 0;
+    uint32_t a = from;
+    while (a < anchor) a += static_cast<uint32_t>(probe.ItemLength(static_cast<uint16_t>(a)));
+    return a == anchor;
+  };
+  // Earlier starts, until one lands there or an address that itself starts
+  // a line is reached (decoding from it is what the bytes mean).
+  for (uint32_t from = base; base - from <= kBackOffBytes; --from) {
+    if (landsOnAnchor(from)) return from;
+    if (IsAnchor(from) || from == 0) break;
+  }
+  return base;
+}
+
 void TCPUView::PaintView(const TEditorFont* font, const TSpectrumColours* colours) {
   const int h = dib_.Height(), w = dib_.Width();
   const int rows = h / kRowHeight;
@@ -148,7 +193,7 @@ void TCPUView::PaintView(const TEditorFont* font, const TSpectrumColours* colour
     if (draw) DrawSpectrumText(dib_, x, y, s, ink, paper, bright, false, false, *font, *colours, nullptr);
   };
   const size_t widthChars = static_cast<size_t>(w / 8);
-  uint32_t address = TopAddress >= 128 ? TopAddress - 128u : 0u;
+  uint32_t address = FirstLineStart(TopAddress);
   Dis.RstDataPending = 0;
   int row = 0;
   int y = 1;
@@ -157,7 +202,7 @@ void TCPUView::PaintView(const TEditorFont* font, const TSpectrumColours* colour
     const auto start = static_cast<uint16_t>(address);
     uint16_t nextAddress = start;
     TOperandInfo info;
-    const std::string line = Dis.DisassembleLine(nextAddress, info);
+    const std::string line = Dis.DisassembleLine(nextAddress, info, BytesToAnchor(start, kLongestItem + 1));
     const uint32_t next = nextAddress <= start ? 0x10000u : nextAddress;  // wrapped: the last line
     if (start >= TopAddress) {
       if (const std::string* name = symbols_.NameAt(start)) {

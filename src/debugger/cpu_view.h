@@ -1,7 +1,11 @@
-// The CPU monitor's engine: the disassembly view's rows (decoded from 128
-// bytes before the top so instruction boundaries settle), its cursor,
+// The CPU monitor's engine: the disassembly view's rows, its cursor,
 // navigation and links, address breakpoints, the register edits, and the
 // run commands as they set the machine's debugger state.
+//
+// The rows are decoded from about 128 bytes before the top so that
+// instruction boundaries settle; a line always starts at PC, at the address
+// the view was sent to, at a breakpoint and at a named address, and the
+// lines above such an address end exactly there.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +94,14 @@ class TCPUView {
 
  private:
   int32_t NextAddressRow(int from) const;
+  // An address a line must start at: PC, the view's address, a
+  // breakpoint, a symbol.
+  bool IsAnchor(uint32_t address) const;
+  // How many bytes from start to the next such address (at most limit).
+  int BytesToAnchor(uint32_t start, int limit) const;
+  // Where decoding starts for a view whose top is top: about 128 bytes
+  // above it, backed off until the decode lands on the first such address.
+  uint32_t FirstLineStart(uint16_t top) const;
   Machine& m_;
   const TAddressSymbols& symbols_;
   platform::TFastDIB dib_;

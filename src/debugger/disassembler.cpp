@@ -41,6 +41,15 @@ void AppendDecimal(std::string& s, uint32_t value, int width = 0) {
 
 constexpr int kLineLimit = 255;
 
+// The operand bytes after the opcode that a template's marker stands for.
+int OperandBytes(char marker) {
+  switch (marker) {
+    case '!': case '<': case '>': case '#': case '?': return 1;
+    case '@': case '&': case '%': case '=': case '/': return 2;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 std::string PadTemplate(std::string_view tpl) {
@@ -97,7 +106,51 @@ std::string TDisassembler::Data(uint16_t start, int count) const {
   return s;
 }
 
-std::string TDisassembler::DisassembleLine(uint16_t& address, TOperandInfo& info) {
+std::string_view TDisassembler::Opcode(uint16_t start, int& length) const {
+  const auto& tables = DisasmTemplates();
+  auto slot = [&](Z80Table t, uint8_t b) -> std::string_view { return tables[static_cast<size_t>(t) * 256 + b]; };
+  const uint8_t b0 = At(start), b1 = At(start + 1u);
+  length = 2;
+  if (b0 == 0xCB) return slot(Z80Table::CB, b1);
+  if (b0 == 0xDD || b0 == 0xFD) {
+    const bool ix = b0 == 0xDD;
+    if (b1 == 0xCB) {
+      length = 3;
+      return slot(ix ? Z80Table::DDCB : Z80Table::FDCB, At(start + 3u));
+    }
+    const std::string_view tpl = slot(ix ? Z80Table::DD : Z80Table::FD, b1);
+    if (tpl != "NOP") return tpl;
+    length = 1;
+    return {};
+  }
+  if (b0 == 0xED) {
+    // ED 77 and ED 7F are two-byte no-operations; other empty slots leave
+    // the prefix on its own.
+    const std::string_view tpl = slot(Z80Table::ED, b1);
+    if (tpl != "NOP" || b1 == 0x77 || b1 == 0x7F) return tpl;
+    length = 1;
+    return {};
+  }
+  length = 1;
+  return slot(Z80Table::Main, b0);
+}
+
+int TDisassembler::ItemLength(uint16_t start) {
+  const int32_t kind = symbols_[start].Kind;
+  if (kind > 0) return kind;
+  if (RstDataPending) {
+    RstDataPending = 0;
+    return 1;
+  }
+  int length = 1;
+  const std::string_view tpl = Opcode(start, length);
+  if (tpl.empty()) return length;
+  const char marker = IsMarker(tpl.front()) ? tpl.front() : 0;
+  if (marker == '.' && At(start) - 199 == 8) RstDataPending = 1;
+  return length + OperandBytes(marker);
+}
+
+std::string TDisassembler::DisassembleLine(uint16_t& address, TOperandInfo& info, int limit) {
   info = TOperandInfo{};
   const uint16_t start = address;
   const int32_t kind = symbols_[start].Kind;
@@ -118,44 +171,10 @@ std::string TDisassembler::DisassembleLine(uint16_t& address, TOperandInfo& info
     RstDataPending = 0;
     text = "DEFB " + Byte(At(start));
   } else {
-    const auto& tables = DisasmTemplates();
-    auto slot = [&](Z80Table t, uint8_t b) -> const std::string& {
-      return tables[static_cast<size_t>(t) * 256 + b];
-    };
-    const uint8_t b0 = At(start), b1 = At(start + 1u);
-    std::string_view tpl;
-    if (b0 == 0xCB) {
-      tpl = slot(Z80Table::CB, b1);
-      length = 2;
-    } else if (b0 == 0xDD || b0 == 0xFD) {
-      const bool ix = b0 == 0xDD;
-      if (b1 == 0xCB) {
-        tpl = slot(ix ? Z80Table::DDCB : Z80Table::FDCB, At(start + 3u));
-        length = 3;
-      } else {
-        tpl = slot(ix ? Z80Table::DD : Z80Table::FD, b1);
-        length = 2;
-        if (tpl == "NOP") {
-          tpl = {};
-          text = "DEFB " + Byte(b0);
-          length = 1;
-        }
-      }
-    } else if (b0 == 0xED) {
-      tpl = slot(Z80Table::ED, b1);
-      length = 2;
-      // ED 77 and ED 7F are two-byte no-operations; other empty slots leave
-      // the prefix on its own.
-      if (tpl == "NOP" && b1 != 0x77 && b1 != 0x7F) {
-        tpl = {};
-        text = "DEFB " + Byte(b0);
-        length = 1;
-      }
+    const std::string_view tpl = Opcode(start, length);
+    if (tpl.empty()) {
+      text = "DEFB " + Byte(At(start));
     } else {
-      tpl = slot(Z80Table::Main, b0);
-    }
-
-    if (!tpl.empty()) {
       const char marker = IsMarker(tpl.front()) ? tpl.front() : 0;
       text = marker ? tpl.substr(1) : tpl;
       text.reserve(40);
@@ -172,7 +191,6 @@ std::string TDisassembler::DisassembleLine(uint16_t& address, TOperandInfo& info
         case '<':
         case '>':
           ReplaceFirst(text, "$NN", Byte(At(next)));
-          length += 1;
           break;
         case '@':
         case '&':
@@ -180,28 +198,24 @@ std::string TDisassembler::DisassembleLine(uint16_t& address, TOperandInfo& info
         case '=': {
           const uint16_t v = static_cast<uint16_t>(At(next) | (At(next + 1) << 8));
           operandAt = ReplaceFirst(text, marker == '=' ? "$$$+3" : "$NNNN", target(v));
-          length += 2;
           break;
         }
         case '#': {
           const auto offset = static_cast<int8_t>(At(next));
           const auto v = static_cast<uint16_t>(start + 2 + offset);
           operandAt = ReplaceFirst(text, text.find("$$$+e") != std::string::npos ? "$$$+e" : "$$$+2", target(v));
-          length += 1;
           break;
         }
         case '?':
           // DD CB d op: the displacement stands before the opcode byte.
           ReplaceFirst(text, "+$DD", displacement(At(start + 2u)));
-          length += 1;
           break;
         case '/':
           ReplaceFirst(text, "+$DD", displacement(At(next)));
           ReplaceFirst(text, "$NN", Byte(At(next + 1)));
-          length += 2;
           break;
         case '.': {
-          const auto restart = static_cast<uint8_t>(b0 - 199);
+          const auto restart = static_cast<uint8_t>(At(start) - 199);
           ReplaceFirst(text, "$NN", Byte(restart));
           if (restart == 8) RstDataPending = 1;
           break;
@@ -209,7 +223,18 @@ std::string TDisassembler::DisassembleLine(uint16_t& address, TOperandInfo& info
         default:
           break;
       }
+      length += OperandBytes(marker);
     }
+  }
+  if (length > limit) {
+    // The item would run over the start of the next: its bytes up to there
+    // are data.
+    info = TOperandInfo{};
+    operand.clear();
+    operandAt = 0;
+    RstDataPending = 0;
+    length = std::max(limit, 1);
+    text = "DEFB " + Data(start, length);
   }
 
   const size_t firstChar = std::min(text.find_first_not_of(' '), text.size());

@@ -43,11 +43,19 @@ class TDisassembler {
   uint8_t RstDataPending = 0;
 
   // Decodes the item at address, moves address past it (wrapping at 64 KB)
-  // and returns the display line.
-  std::string DisassembleLine(uint16_t& address, TOperandInfo& info);
+  // and returns the display line. An item longer than limit bytes is shown
+  // as those bytes of data (the next item must start where limit ends).
+  std::string DisassembleLine(uint16_t& address, TOperandInfo& info, int limit = 0x10000);
+  // The length in bytes of the item at address, as DisassembleLine would
+  // decode it there (and with the same effect on RstDataPending).
+  int ItemLength(uint16_t address);
 
  private:
   uint8_t At(uint32_t address) const { return mem_[address & 0xFFFF]; }
+  // The template of the instruction at start and the bytes of its opcode
+  // (prefixes, CB, an index displacement before the opcode); an empty
+  // template for a lone prefix, which is one byte of data.
+  std::string_view Opcode(uint16_t start, int& length) const;
   std::string Byte(uint8_t b) const;
   std::string Word(uint16_t w) const;
   std::string Data(uint16_t start, int count) const;

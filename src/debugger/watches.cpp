@@ -90,7 +90,7 @@ std::string WatchStore::MemoryText(const Machine& m, uint16_t address, uint8_t s
   return std::to_string(value);
 }
 
-bool WatchStore::UpdateWatches(basic::ExpressionEvaluator* evaluator, Machine& m, bool listShown, DebugLog& log) {
+bool WatchStore::UpdateWatches(basic::ExpressionEvaluator* evaluator, Machine& m, bool listShown, DebugLog* log) {
   bool fired = false;
   // The whole order, however long: a table of 256 watches is walked whole.
   for (uint8_t slot : order_) {
@@ -111,7 +111,7 @@ bool WatchStore::UpdateWatches(basic::ExpressionEvaluator* evaluator, Machine& m
           if (w.BreakOnNonZero && e.Value != 0) fired = true;
         } else {
           w.ResultText = e.ResultText.size() >= 2 ? e.ResultText.substr(2) : std::string();
-          log.AddLogLine("Watch [" + w.Expression + "] : " + e.ResultText);
+          if (log) log->AddLogLine("Watch [" + w.Expression + "] : " + e.ResultText);
         }
         break;
       }

@@ -84,8 +84,9 @@ class WatchStore {
 
   // Evaluates the watches of the order: all enabled ones while the list is
   // shown, else only those that break on non-zero. True when an enabled
-  // expression watch breaking on non-zero has a non-zero number.
-  bool UpdateWatches(basic::ExpressionEvaluator* evaluator, Machine& m, bool listShown, DebugLog& log);
+  // expression watch breaking on non-zero has a non-zero number. An
+  // expression in error is written to log (none: not written).
+  bool UpdateWatches(basic::ExpressionEvaluator* evaluator, Machine& m, bool listShown, DebugLog* log);
 
   // The list's cells of a slot.
   std::string ExpressionCell(int slot) const;

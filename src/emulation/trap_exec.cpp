@@ -551,6 +551,13 @@ void RomTraps::Report(Machine& m) {
   LastReportStatement = m.Memory[sysvar::SUBPPC];
   host_->MarkSyntaxHelperDirty();
   m.EmuState = esReport;
+  // After a program's OK there is nothing to go on with; after a direct
+  // command's error CONTINUE would repeat that command (its OK leaves the
+  // program's place as it was).
+  if (LastReportLine != kDirectCommand)
+    Run.ContinueResumes = LastReportCode != 0;
+  else if (LastReportCode != 0)
+    Run.ContinueResumes = false;
   debugger_->UpdateWatches(m);
   host_->UpdateMenu();
   EndRun(m);

@@ -54,6 +54,10 @@ struct RunControl {
   uint16_t GoToLineTarget = 0;         // 0: none
   uint8_t GoToStatementTarget = 1;
   bool PendingEnter = false;           // a report was printed; ENTER continues
+  // CONTINUE would go on with the stopped program: the last report of a
+  // program line was its STOP, BREAK or an error, and no new program and no
+  // error of a direct command came since.
+  bool ContinueResumes = false;
   bool TraceExecution = false;         // the editor follows every statement
   bool BreakRequested = false;         // BREAK at the next check
 };

@@ -506,6 +506,7 @@ void ListingEditor::ResetDebugState() {
     run_->RunToLine = 0x10000;
     run_->RunToStatement = 0;
     run_->StepStatement = 0;
+    run_->ContinueResumes = false;
   }
   TopRow = LeftColumn = 0;
   UpdateRunButtons();
@@ -557,7 +558,9 @@ void ListingEditor::UpdateRunButtons() {
     b.StepsEnabled = TextLength(EditText) > 1;
     b.Continue = RunButtons::GlyphContinue;
     b.ContinueHint = "Continue the program.|";
-    b.ContinueEnabled = ErrorSession.ContinueAllowed;
+    // Offered whenever CONTINUE would go on with the program, also after
+    // the report was closed with Okay.
+    b.ContinueEnabled = ErrorSession.ContinueAllowed || (run_ && run_->ContinueResumes);
     b.ContinueCaption = "Continue";
   } else if (running) {
     b.RunHint = "Pause the Program|";

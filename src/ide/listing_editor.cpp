@@ -85,10 +85,16 @@ std::string ListingEditor::GetCurrentEditorLine() const {
   return text;
 }
 
-std::optional<std::pair<int, int>> ListingEditor::BreakpointLineAtCursor() const {
-  // A row that starts with a number (line 0 of a loader too) is its line.
-  if (CursorLine != 0 || ide::LineNumberAt(EditText, ide::LineStartOf(EditText, CursorPos)) >= 0)
+std::optional<std::pair<int, int>> ListingEditor::LineAtCursor() const {
+  // A row that starts with a number (line 0 of a loader too) is its line;
+  // on an empty row the cursor's line is the one above, which it is not on.
+  if (ide::LineNumberAt(EditText, ide::LineStartOf(EditText, CursorPos)) >= 0)
     return std::pair{CursorLine, CursorStatement};
+  return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> ListingEditor::BreakpointLineAtCursor() const {
+  if (const auto at = LineAtCursor()) return at;
   if (const int above = ide::NumberedLineAbove(EditText, CursorPos); above > 0) return std::pair{above, 1};
   return std::nullopt;
 }

@@ -223,6 +223,9 @@ class ListingEditor {
   void UpdateCursorPos(int pos, bool extend);
   // The cursor's row up to the end of its statement.
   std::string GetCurrentEditorLine() const;
+  // The line and statement of the cursor's row; none on a row that holds no
+  // line (the empty input row below a line just entered or a report).
+  std::optional<std::pair<int, int>> LineAtCursor() const;
   // The line and statement a breakpoint at the cursor is for: the cursor's,
   // or on a row without a number (the empty row below a line just entered)
   // the numbered line above, statement 1; none without a numbered line.

@@ -269,5 +269,58 @@ TEST_F(CpuMonitorTest, RowsKeysWheelClicksAndLinks) {
   EXPECT_EQ(M().CPUBreakpoints[kAfter], 1);
 }
 
+// Where the bytes above an address would run over it, a line still starts
+// at PC, at a breakpoint, at a named address and at the address gone to:
+// decoding backs off until it lands there, or the bytes above show as data.
+TEST_F(CpuMonitorTest, LinesStartAtPCBreakpointsLabelsAndTheAddressGoneTo) {
+  constexpr uint16_t kAt = 0x9000;
+  TCPUView& v = monitor->View;
+  // The address of the line above the line at address (-1: none there).
+  const auto lineAbove = [&](int32_t address) {
+    v.PaintView(nullptr, nullptr);
+    auto row = std::find(v.LineAddrs.begin(), v.LineAddrs.end(), address);
+    if (row == v.LineAddrs.end()) return -1;
+    while (row != v.LineAddrs.begin() && *--row == -1) {
+    }
+    return *row;
+  };
+  enum class Anchor { PC, Breakpoint, Label, GoneTo };
+  for (Anchor anchor : {Anchor::PC, Anchor::Breakpoint, Anchor::Label, Anchor::GoneTo}) {
+    SCOPED_TRACE(static_cast<int>(anchor));
+    std::fill(M().Memory.begin() + kAt - 300, M().Memory.begin() + kAt + 8, 0);
+    M().Memory[kAt - 1] = 0x3E;  // LD A,n: its operand would be the byte at the address
+    M().CPUBreakpoints.fill(0);
+    symbols.ClearSymbols(0x4000, 0xFFFF);
+    M().CPU.PC = 0;
+    v.ViewAddress = 0;
+    switch (anchor) {
+      case Anchor::PC: M().CPU.PC = kAt; break;
+      case Anchor::Breakpoint: M().CPUBreakpoints[kAt] = 1; break;
+      case Anchor::Label: symbols.LoadAsmSymbols({std::to_string(kAt) + ",HERE"}); break;
+      case Anchor::GoneTo: v.JumpTo(kAt); break;
+    }
+    v.TopAddress = kAt - 21;
+    EXPECT_EQ(lineAbove(kAt), kAt - 1) << "no line at the address, or none above it";
+  }
+  // LD A,3Eh over and over, an odd number of bytes from where decoding
+  // starts: one byte further up it lands on PC.
+  std::fill(M().Memory.begin() + kAt - 300, M().Memory.begin() + kAt, 0x3E);
+  M().CPU.PC = kAt;
+  v.TopAddress = kAt - 21;
+  EXPECT_EQ(lineAbove(kAt), kAt - 2);
+
+  // The byte above, as data, in both number modes.
+  TDisassembler d(M().Memory, symbols);
+  for (bool hex : {false, true}) {
+    d.HexValues = hex;
+    uint16_t a = kAt - 1;
+    TOperandInfo info;
+    const std::string line = d.DisassembleLine(a, info, 1);
+    EXPECT_EQ(line.substr(hex ? 22 : 27), hex ? "DEFB $3E" : "DEFB 62");
+    EXPECT_EQ(a, kAt);
+    EXPECT_EQ(info.Target, -1);
+  }
+}
+
 }  // namespace
 }  // namespace talvoc::debugger

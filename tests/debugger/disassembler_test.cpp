@@ -173,6 +173,16 @@ TEST(AddressSymbols, LoadingClearingAndFindingByName) {
   EXPECT_EQ(symbols.FindByName("MOVED")->Address, 60000);
   EXPECT_EQ(symbols.FindByName("start_here"), nullptr);
   EXPECT_EQ(symbols.FindByName("error-1")->Address, 0x0008);
+
+  // An assembly's names win over the ROM's, and the next assembly replaces
+  // them, there too.
+  symbols.TakeAssembly({"8,mine", "40000,start"});
+  EXPECT_EQ(*symbols.NameAt(8), "mine");
+  EXPECT_EQ(symbols.FindByName("START")->Address, 40000);
+  symbols.TakeAssembly({"40000,other"});
+  EXPECT_EQ(*symbols.NameAt(8), "ERROR-1");
+  EXPECT_EQ(symbols.FindByName("start")->Address, 0);
+  EXPECT_EQ(symbols.NameAt(23568), nullptr) << "the system variables stay unnamed";
 }
 
 // Every slot of the seven tables, pinned. To write the file anew after a

@@ -108,7 +108,7 @@ TEST(WatchStore, TheLowestFreeSlotIsReusedAndAFullTableIsWalkedWhole) {
   EXPECT_EQ(w.Order().size(), 256u);
   Machine m;
   debugger::DebugLog log;
-  w.UpdateWatches(nullptr, m, true, log);
+  w.UpdateWatches(nullptr, m, true, &log);
   for (int i = 0; i < 256; ++i) EXPECT_EQ(w[i].ResultText, "0") << i;
 }
 

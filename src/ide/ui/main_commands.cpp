@@ -535,8 +535,24 @@ void TMainCommands::Run(Command command, int index, QObject* sender) {
       return;
     case Command::GoToCursor: case Command::PopupGoToLine: {
       if (!editor) return;
-      const int line = command == Command::GoToCursor ? editor->CursorLine : popup_.Line;
-      const int statement = command == Command::GoToCursor ? editor->CursorStatement : popup_.Statement;
+      std::pair<int, int> at{popup_.Line, popup_.Statement};
+      if (command == Command::GoToCursor) {
+        const auto cursor = editor->LineAtCursor();
+        if (!cursor) {
+          // The input row (below a report) holds no line: the program goes
+          // on where it stopped, as CONTINUE or Resume would.
+          if (m.ProgramActive) {
+            if (!m.CPU.Running) editor->RunProgram();
+          } else if (editor->Buttons.ContinueEnabled) {
+            editor->ContinueProgram();
+          } else {
+            editor->Host().PlayClick(ClickError);
+          }
+          return;
+        }
+        at = *cursor;
+      }
+      const auto [line, statement] = at;
       run.GoToLineTarget = static_cast<uint16_t>(line);
       run.GoToStatementTarget = static_cast<uint8_t>(statement);
       if (!m.ProgramActive) editor->GoToStatement(line, statement);
@@ -736,6 +752,9 @@ void TMainCommands::ForceBreak() {
   ide::ForceBreakMachine(m);
   if (ide::ListingEditor* editor = Editor()) editor->SyntaxHelperDirty = true;
   main_.UpdateRunButtons();
+  // The machine is back before the run: the watches and the system
+  // variables show that state.
+  main_.Debugger().MachineStopped(m);
   main_.PostMainMessage(MainMessage::StatusBar, 0, 0);
   if (auto* display = TApplication::Instance().FindAs<TDisplayWindow>(QStringLiteral("DisplayWindow")))
     display->FormKeyDown(35, false);  // End

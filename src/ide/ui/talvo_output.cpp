@@ -591,6 +591,9 @@ void TTalvoOutput::RunningChanged(bool running) {
   // The helper says paused or running now, also while a trap's window (a
   // report) holds the pump.
   if (!closed_) editor_->UpdateParseText();
+  // Whatever stopped the machine, the watches and the system variables
+  // show it as it is now (a new program too: the editor takes it stopped).
+  if (!running && !closed_) Debugger().MachineStopped(emu_->M());
 }
 
 void TTalvoOutput::SetRaiseRequest(bool raise) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -13,6 +14,7 @@
 
 #include "assembler/ui/asm_editor_window.h"
 #include "core/booted_spectrum.h"
+#include "debugger/ui/cpu_window.h"
 #include "ide/ui/desktop_fixture.h"
 #include "ide/ui/main_commands.h"
 #include "ide/ui/tape_window.h"
@@ -46,6 +48,15 @@ class AssemblerInProgram : public Desktop {
       QTest::keyClicks(Editor()->View(), QString::fromStdString(line));
       QTest::keyClick(Editor()->View(), Qt::Key_Return);
     }
+  }
+  // An address or a name typed into the CPU monitor's address box, and Enter.
+  static void GoTo(ui::TCPUWindow& cpu, const char* text) {
+    auto* box = cpu.findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    ASSERT_TRUE(box);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, QString::fromLatin1(text));
+    QTest::keyClick(box, Qt::Key_Return);
   }
   bool Logged(const std::string& line) {
     const auto& log = Main().Commands->LogLines;
@@ -134,6 +145,73 @@ TEST_F(AssemblerInProgram, TheCompilerSaysWhatItLeftOutAndKeepsToOneTab) {
   for (const auto& q : fileUi.questions)
     if (q.text.find("CompiledBASIC") != std::string::npos) asked.push_back(q.text);
   EXPECT_EQ(asked, std::vector<std::string>{"Save changes to assembly text \r'CompiledBASIC'?"});
+}
+
+// A routine assembled at 40000 and called after CLEAR 39999, which leaves
+// 3Eh (LD A,n) at 39999: in the CPU monitor a line starts at PC, where the
+// breakpoint and the label are, with the byte above it shown as data, and a
+// double click there takes the breakpoint away. The label typed into the
+// address box is the user's, not the ROM's START. A second tab assembled
+// over the same addresses, then the first again: the names are the last
+// assembly's.
+TEST_F(AssemblerInProgram, TheCpuMonitorShowsTheRoutineAtPCWithTheUsersLabels) {
+  ASSERT_TRUE(Start() && Boot());
+  OpenAssembler();
+  Type({" ORG 40000", "start: LD HL,22528", " LD (HL),56", " RET"});
+  QTest::keyClick(Editor()->View(), Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(M().Memory[40000], 0x21);
+  Choose(Main(), "CPUWindow1");
+  auto* cpu = ui::TApplication::Instance().FindAs<ui::TCPUWindow>(QStringLiteral("CPUWindow"));
+  ASSERT_TRUE(cpu && QTest::qWaitForWindowExposed(cpu));
+  const debugger::TCPUView& view = cpu->Monitor().View;
+  const auto doubleClickCursorLine = [&] {
+    QTest::mouseDClick(cpu->View(), Qt::LeftButton, Qt::NoModifier, QPoint(100, view.CursorRow * 8 + 4));
+  };
+  const auto rowOf = [&](int32_t address) {
+    const auto at = std::find(view.LineAddrs.begin(), view.LineAddrs.end(), address);
+    return at == view.LineAddrs.end() ? -1 : static_cast<int>(at - view.LineAddrs.begin());
+  };
+  GoTo(*cpu, "40000");
+  ASSERT_EQ(view.CursorAddress, 40000);
+  doubleClickCursorLine();
+  ASSERT_EQ(M().CPUBreakpoints[40000], 1);
+
+  ASSERT_TRUE(Activate());
+  ASSERT_TRUE(EnterCommand("CLEAR 39999: PRINT USR 40000"));
+  ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running && M().CPU.PC == 40000 && cpu->isVisible(); }));
+  ASSERT_EQ(M().Memory[39999], 0x3E);
+  const int pcRow = rowOf(40000);
+  ASSERT_GE(pcRow, 2) << "no line starts at PC";
+  EXPECT_EQ(view.CursorAddress, 40000);
+  EXPECT_EQ(view.LineAddrs[static_cast<size_t>(pcRow - 1)], -1) << "the label's row";
+  EXPECT_EQ(view.LineAddrs[static_cast<size_t>(pcRow - 2)], 39999) << "the byte above, as data";
+  doubleClickCursorLine();
+  EXPECT_EQ(M().CPUBreakpoints[40000], 0);
+  EXPECT_EQ(M().CPUBreakpoints[39999], 0);
+
+  GoTo(*cpu, "start");
+  EXPECT_EQ(view.CursorAddress, 40000) << "the ROM's START";
+  EXPECT_GE(rowOf(40000), 0);
+
+  // Another routine at 40000 in a second tab, then the first tab again.
+  OpenAssembler();
+  Choose(*Editor(), "New1");
+  Editor()->View()->setFocus();
+  Type({" ORG 40000", "other: LD A,1", "loop: JR loop"});
+  QTest::keyClick(Editor()->View(), Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(M().Memory[40002], 0x18);
+  Editor()->SelectTab(0);
+  Editor()->View()->setFocus();
+  QTest::keyClick(Editor()->View(), Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(M().Memory[40000], 0x21);
+  const debugger::TAddressSymbols& names = Main().Debugger().Symbols;
+  ASSERT_NE(names.NameAt(40000), nullptr);
+  EXPECT_EQ(*names.NameAt(40000), "start");
+  EXPECT_EQ(names.NameAt(40002), nullptr) << *names.NameAt(40002);
+  const size_t said = fileUi.messages.size();
+  GoTo(*cpu, "loop");
+  ASSERT_EQ(fileUi.messages.size(), said + 1) << "the other tab's label is still taken";
+  EXPECT_EQ(fileUi.messages.back().caption, "Value Error");
 }
 
 }  // namespace

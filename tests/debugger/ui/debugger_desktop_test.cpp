@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <span>
 
+#include "basic/program_area.h"
+#include "basic/variables_area.h"
 #include "core/booted_spectrum.h"
 #include "debugger/ui/breakpoints_window.h"
 #include "debugger/ui/cpu_window.h"
@@ -31,10 +33,31 @@
 #include "emulation/traps.h"
 #include "ide/ui/desktop_fixture.h"
 #include "ide/ui/error_forms.h"
+#include "ide/listing_text.h"
 #include "ide/ui/listing_widget.h"
 
 namespace talvoc::test {
 namespace {
+
+// While it lives, a report the program shows is closed with Okay, as the
+// user closes it; the caption of the last one is kept.
+class ReportOkay {
+ public:
+  ReportOkay() {
+    poll_.setInterval(20);
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      auto* report = ui::TApplication::Instance().MadeAs<ui::TErrorForm>(QStringLiteral("ErrorForm"));
+      if (!report || !report->isVisible()) return;
+      Caption = report->windowTitle().toStdString();
+      QTest::mouseClick(report->OkayButton(), Qt::LeftButton);
+    });
+    poll_.start();
+  }
+  std::string Caption;
+
+ private:
+  QTimer poll_;
+};
 
 class DebuggerDesktop : public Desktop {
  protected:
@@ -47,6 +70,18 @@ class DebuggerDesktop : public Desktop {
     return Activate();
   }
   bool Paused() { return M().ProgramActive && !M().CPU.Running; }
+  bool Editing() { return !M().ProgramActive && !M().CPU.Running; }
+  std::string Variable(const char* name) { return basic::GetVariableValueText(M(), name); }
+  double Number(const char* name) { return std::atof(Variable(name).c_str()); }
+  // Escape in the listing BREAKs the running program; its report is closed
+  // with Okay, and the editor takes over. The report's caption.
+  std::string BreakAndOkay() {
+    ReportOkay okay;
+    if (!Activate()) return {};
+    QTest::keyClick(L(), Qt::Key_Escape);
+    if (!WaitFor([&] { return !okay.Caption.empty() && Editing(); })) return {};
+    return okay.Caption;
+  }
   static QPushButton* Button(QWidget* window, const QString& text) {
     for (auto* b : window->findChildren<QPushButton*>())
       if (b->text() == text) return b;
@@ -371,6 +406,117 @@ TEST_F(DebuggerDesktop, TheDebugWindowsFollowARunToABreakpoint) {
   EXPECT_TRUE(WaitFor([&] { return rows() == QStringList{"100:1", "20:1"}; })) << rows().join(' ').toStdString();
   EXPECT_TRUE(WaitFor([&] { return breakpoints->List()->topLevelItem(0)->text(4) == "2"; }))
       << breakpoints->List()->topLevelItem(0)->text(4).toStdString();
+}
+
+// A program BREAKed, its report closed with Okay: the cursor waits on the
+// editor's input row, which holds no line. Run > Continue is offered, as
+// CONTINUE would go on; Go to Cursor (F10) there goes on where the program
+// stopped, as CONTINUE does; on a statement of a line it goes on there. None
+// of them runs the lines before again or clears the variables.
+TEST_F(DebuggerDesktop, AfterAReportContinueAndGoToCursorGoOnWithTheProgramsVariables) {
+  ASSERT_TRUE(StartWith({"10 DIM a(3): DIM n$(3,8)", "20 RESTORE 200", "30 FOR i=1 TO 3", "40 READ n$(i),a(i)",
+                         "50 NEXT i", "100 POKE 30000,PEEK 30000+1: LET t=0", "150 LET t=t+1: LET u=t: GO TO 150",
+                         "200 DATA \"Ann\",1,\"Bob\",2,\"Cy\",3"}));
+  M().Memory[30000] = 0;
+  QAction* continueItem = Main().Item("Continue1");
+  ASSERT_TRUE(continueItem);
+  EXPECT_FALSE(continueItem->isEnabled()) << "nothing to continue at a fresh start";
+  QTest::keyClick(L(), Qt::Key_F9);
+  ASSERT_TRUE(WaitFor([&] { return M().ProgramActive && Number("t") > 20; }));
+  // Goes on from where it stopped: the lines before 150 do not run again,
+  // t goes on counting, the arrays stay.
+  double t = 0;
+  const auto stoppedInTheLoop = [&](const std::string& caption) {
+    EXPECT_EQ(caption.rfind("L BREAK into program, 150:", 0), 0u) << caption;
+    EXPECT_EQ(M().Memory[30000], 1) << "the lines before 150 ran again";
+    EXPECT_GT(Number("t"), t);
+    t = Number("t");
+    EXPECT_EQ(Variable("n$"), "\"Ann     Bob     Cy      \"");
+    EXPECT_EQ(Variable("a"), "1, 2, 3");
+  };
+  stoppedInTheLoop(BreakAndOkay());
+
+  const ide::ListingEditor& ed = Main().Editor();
+  ASSERT_LT(ide::LineNumberAt(ed.EditText, ide::LineStartOf(ed.EditText, ed.CursorPos)), 0)
+      << "the cursor is not on the input row";
+  EXPECT_TRUE(continueItem->isEnabled()) << "Continue greyed although CONTINUE goes on";
+  ASSERT_TRUE(Activate());
+  QTest::keyClick(L(), Qt::Key_F10);
+  ASSERT_TRUE(WaitFor([&] { return M().ProgramActive && M().CPU.Running && Number("t") > t + 20; }))
+      << "F10 on the input row did not go on";
+  stoppedInTheLoop(BreakAndOkay());
+
+  ASSERT_TRUE(Activate());
+  QTest::keyClick(L(), Qt::Key_F9, Qt::ControlModifier);  // Continue
+  ASSERT_TRUE(WaitFor([&] { return M().ProgramActive && M().CPU.Running && Number("t") > t + 20; }));
+  stoppedInTheLoop(BreakAndOkay());
+
+  // On statement 2 of line 150: from there, the variables kept.
+  Main().Editor().GoToLine(150, 2);
+  ASSERT_TRUE(Activate());
+  QTest::keyClick(L(), Qt::Key_F10);
+  ASSERT_TRUE(WaitFor([&] { return M().ProgramActive && M().CPU.Running && Number("t") > t + 20; }));
+  stoppedInTheLoop(BreakAndOkay());
+}
+
+// The Watch List and the System Variables window show the machine as it is
+// after every stop: Force BREAK takes it back to before the run (the
+// variables the command typed before it made), File > New to no program.
+TEST_F(DebuggerDesktop, WatchesAndSystemVariablesFollowForceBreakAndNew) {
+  ASSERT_TRUE(StartWith({"10 LET p$=\"Ann\": LET t=1", "20 PAUSE 0"}));
+  ReportOkay okay;
+  QTest::keyClick(L(), Qt::Key_End, Qt::ControlModifier);  // a new row below the program
+  QTest::keyClick(L(), Qt::Key_Return);
+  ASSERT_TRUE(EnterCommand("LET p$=\"Maxwell!\": LET t=7"));
+  ASSERT_TRUE(WaitFor([&] { return Editing() && Variable("t") == "7"; }));
+  for (const char* item : {"Variables1", "Watches1", "SystemVariables1"}) Choose(item);
+  ui::TApplication& app = ui::TApplication::Instance();
+  auto* vars = app.FindAs<ui::TVariablesWindow>(QStringLiteral("VariablesWindow"));
+  auto* watches = app.FindAs<ui::TWatchWindow>(QStringLiteral("WatchWindow"));
+  auto* sysvars = app.FindAs<ui::TSysVarsWindow>(QStringLiteral("SysVarsWindow"));
+  ASSERT_TRUE(vars && watches && sysvars && vars->isVisible() && watches->isVisible() && sysvars->isVisible());
+  vars->WatchVariable(vars->RowOfName("p$"));
+  vars->WatchVariable(vars->RowOfName("t"));
+  const auto results = [&] {
+    QStringList texts;
+    for (int i = 0; i < watches->List()->topLevelItemCount(); ++i) texts << watches->List()->topLevelItem(i)->text(2);
+    return texts.join(' ').toStdString();
+  };
+  // The system variable's row against the machine: PPC (23621), VARS (23627).
+  const auto sysVarShown = [&](const char* name, uint16_t address) {
+    for (int i = 0; i < sysvars->List()->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* row = sysvars->List()->topLevelItem(i);
+      if (row->text(0) == name) return row->text(2).section(' ', 0, 0).toStdString() == std::to_string(M().GetWord(address));
+    }
+    return false;
+  };
+  EXPECT_TRUE(WaitFor([&] { return results() == "\"Maxwell!\" 7"; })) << results();
+
+  // Forced to BREAK while it waits in the PAUSE, and while it is stopped at
+  // a breakpoint there.
+  ASSERT_TRUE(Activate());
+  QTest::keyClick(L(), Qt::Key_F9);
+  ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && results() == "\"Ann\" 1"; })) << results();
+  Choose("ForceBREAK1");
+  ASSERT_TRUE(Editing());
+  ASSERT_EQ(Variable("p$"), "\"Maxwell!\"");
+  EXPECT_TRUE(WaitFor([&] { return results() == "\"Maxwell!\" 7"; })) << results();
+
+  Main().Editor().GoToLine(20, 1);
+  ASSERT_TRUE(Activate());
+  QTest::keyClick(L(), Qt::Key_F5);
+  QTest::keyClick(L(), Qt::Key_F9);
+  ASSERT_TRUE(WaitFor([&] { return Paused() && results() == "\"Ann\" 1" && sysVarShown("PPC", 23621); }))
+      << results();
+  Choose("ForceBREAK1");
+  ASSERT_TRUE(Editing());
+  EXPECT_TRUE(WaitFor([&] { return results() == "\"Maxwell!\" 7"; })) << results();
+  EXPECT_TRUE(sysVarShown("PPC", 23621)) << "PPC shown as at the breakpoint";
+
+  Choose("New1");
+  ASSERT_TRUE(WaitFor([&] { return Editing() && basic::CountProgramLines(M()) == 0; }, 10000));
+  EXPECT_TRUE(WaitFor([&] { return results() == "Variable not found Variable not found"; })) << results();
+  EXPECT_TRUE(sysVarShown("VARS", 23627)) << "VARS shown as with the program";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -202,6 +203,17 @@ class Desktop : public ::testing::Test {
     if (!QTest::qWaitForWindowActive(&Main())) return false;
     Main().Listing()->setFocus();
     return WaitFor([&] { return Main().Listing()->hasFocus(); });
+  }
+
+  // A main-menu item chosen as with the mouse: its menu opens (which sets
+  // the items' states), the item is clicked, the menu closes.
+  void Choose(const char* item) {
+    Main().OnEnterMenuLoop();
+    QAction* a = Main().Item(QString::fromLatin1(item));
+    ASSERT_TRUE(a) << item;
+    ASSERT_TRUE(a->isEnabled()) << item;
+    a->trigger();
+    Main().OnExitMenuLoop();
   }
 
   // Runs the event loop until the ROM has booted and waits in its editor.

@@ -140,15 +140,6 @@ class FirstUse : public Desktop {
     if (!EnterCommand(text)) return false;
     return WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running; }, 10000) && Activate();
   }
-  // A menu item chosen as the menu shows it (its state brought up to date).
-  void Choose(const char* item) {
-    Main().OnEnterMenuLoop();
-    QAction* a = Main().Item(QString::fromLatin1(item));
-    ASSERT_TRUE(a) << item;
-    ASSERT_TRUE(a->isEnabled()) << item;
-    a->trigger();
-    Main().OnExitMenuLoop();
-  }
   template <typename T>
   T* Shown(const char* name) {
     auto* w = App().MadeAs<T>(QString::fromLatin1(name));
