@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QSplitter>
@@ -73,8 +72,7 @@ QVariant THelpBrowser::loadResource(int type, const QUrl& name) {
   return QTextBrowser::loadResource(type, name);
 }
 
-THelpWindow::THelpWindow(QWidget* parent) : QMainWindow(parent) {
-  setObjectName(QStringLiteral("HelpWindow"));
+THelpWindow::THelpWindow(QWidget* parent) : TForm(QStringLiteral("HelpWindow"), parent) {
   setWindowTitle(QStringLiteral("Help"));
   setAttribute(Qt::WA_QuitOnClose, false);
   resize(860, 620);
@@ -228,9 +226,10 @@ bool THelpWindow::FindNext(bool backward) {
 }
 
 THelpWindow& HelpWindow() {
-  static QPointer<THelpWindow> window;
-  if (!window) window = new THelpWindow;
-  return *window;
+  // One of the program's windows (made by its maker once the main window has
+  // registered it); made here for a window that asks for help on its own.
+  if (auto* window = TApplication::Instance().FindAs<THelpWindow>(QStringLiteral("HelpWindow"))) return *window;
+  return *new THelpWindow;
 }
 
 void ShowHelpPage(std::string_view page) {

@@ -29,6 +29,7 @@
 #include "ide/ui/listing_widget.h"
 #include "ide/ui/talvo_output.h"
 #include "core/testdata.h"
+#include "scoped_env.h"
 
 namespace talvoc::test {
 
@@ -148,6 +149,8 @@ class ReportWindowCloser {
 
 class Desktop : public ::testing::Test {
  protected:
+  // The user folders this test moves into dir, put back after it.
+  ScopedEnv keepConfig_{"XDG_CONFIG_HOME"}, keepData_{"XDG_DATA_HOME"};
   TempDir dir;
   Settings settings;
   RecordingQtUi fileUi;
