@@ -17,6 +17,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <QToolButton>
+#include <QAbstractButton>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -88,6 +90,20 @@ constexpr Opens kMainCommands[] = {
     {"SpeedButton_evaluate", "W:EvaluationWindow"},
 };
 
+// The listing's popup items that open a window, and the text they are
+// chosen on (a keyword, a variable's name) with the offset into it.
+struct PopupOpens {
+  const char* item;
+  const char* on;
+  int offset;
+  const char* shows;
+};
+constexpr PopupOpens kPopupCommands[] = {
+    {"Help2", "PRINT", 1, "HelpWindow"},
+    {"AddNote1", "PRINT", 1, "NotesWindow"},
+    {"EditVariable1", "PRINT x", 6, "QueryWindow"},
+};
+
 // --- The main window's commands that open no window ---------------------------------------
 
 // A command that opens no window and what it does: setUp brings a fresh
@@ -100,6 +116,10 @@ struct Effect {
   std::function<void()> setUp;
   std::function<void()> check;
   bool runs = false;
+  // A popup item: chosen from the listing's popup opened on this text,
+  // offset characters in.
+  const char* on = nullptr;
+  int offset = 0;
 };
 
 class CommandEffects : public CommandGuard {
@@ -380,10 +400,92 @@ class CommandEffects : public CommandGuard {
     return e;
   }
 
+  // Selects count characters of the listing from a text's first place, as
+  // a drag over them does.
+  void Select(const char* text, int count) {
+    const size_t found = Ed().EditText.find(text);
+    ASSERT_NE(found, std::string::npos) << text;
+    const int from = static_cast<int>(found) + 1;
+    Ed().UpdateCursorPos(from, false);
+    Ed().UpdateCursorPos(from + count, true);
+    ASSERT_EQ(Ed().SelLength, count);
+  }
+
+  std::vector<Effect> PopupEffects() {
+    return {
+        // --- Editing, from kPopupProgram ---
+        {"Popup", "FindLine1", [this] { CursorTo(50); }, [this] { EXPECT_EQ(Ed().CursorLine, 30); }, false,
+         "GO TO", 1},
+        {"Popup", "Tokenise1", {},
+         [this] { EXPECT_NE(Ed().EditText.find("\"\xEC it\""), std::string::npos) << Ed().EditText; }, false,
+         "go to it", 1},
+        {"Popup", "Detokeniseall1", {},
+         [this] { EXPECT_EQ(Ed().EditText.find("\xEC it\""), std::string::npos) << Ed().EditText; }, false,
+         " it\"", 1},
+        {"Popup", "Tokeniseall1", {},
+         [this] { EXPECT_NE(Ed().EditText.find("20 PRINT \"\xEC"), std::string::npos) << Ed().EditText; }, false,
+         " it\"", 1},
+        {"Popup", "Splitat32chars1", [this] { textBefore = Ed().EditText; },
+         [this] { EXPECT_NE(Ed().EditText, textBefore) << "the string is as it was"; }, false, "quick brown fox", 0},
+        {"Popup", "Insertspaces1", [this] { textBefore = Ed().EditText; },
+         [this] { EXPECT_NE(Ed().EditText, textBefore) << "the string is as it was"; }, false, "lazy cat", 0},
+        {"Popup", "Copy2",
+         [this] {
+           Select("x=2", 3);
+           QApplication::clipboard()->clear();
+           textBefore = Ed().EditText;
+         },
+         [this] {
+           EXPECT_EQ(Clipboard(), "x=2");
+           EXPECT_EQ(Ed().EditText, textBefore);
+         },
+         false, "x=2", 1},
+        {"Popup", "Cut2",
+         [this] {
+           Select("y=3", 3);
+           QApplication::clipboard()->clear();
+         },
+         [this] {
+           EXPECT_EQ(Clipboard(), "y=3");
+           EXPECT_NE(Ed().EditText.find("50 LET \r"), std::string::npos) << Ed().EditText;
+         },
+         false, "50 LET", 4},
+        {"Popup", "Paste2", [] { QApplication::clipboard()->setText(QStringLiteral("z=4")); },
+         [this] { EXPECT_NE(Ed().EditText.find("50 LET z=4\r"), std::string::npos) << Ed().EditText; }, false,
+         "50 LET", 4},
+
+        // --- Running, from kPopupProgram ---
+        {"PopupRun", "GoToCursor1", [this] { ASSERT_TRUE(CommandBelow("CLEAR")); },
+         [this] {
+           EXPECT_EQ(Var("y"), "3");
+           EXPECT_TRUE(Undefined(Var("x"))) << "ran from the start";
+         },
+         true, "LET y", 1},
+        {"PopupRun", "RunToCursor1", [this] { ASSERT_TRUE(CommandBelow("CLEAR")); },
+         [this] {
+           EXPECT_EQ(Var("x"), "2");
+           EXPECT_TRUE(Undefined(Var("y"))) << "ran past the line";
+         },
+         true, "LET y", 1},
+        {"PopupRun", "ToggleBreakpoint1", {}, [this] { EXPECT_GT(Dbg().Breakpoints.SlotAt(40, 1), 0); }, false,
+         "LET x", 1},
+        {"PopupRun", "WatchVariable1", {},
+         [this] {
+           const auto watches = Dbg().Watches.UpdateWatchList();
+           ASSERT_EQ(watches.size(), 1u);
+           const debugger::TWatch& w = Dbg().Watches[watches[0].Slot];
+           EXPECT_TRUE(w.VarName == "x" || w.Expression == "x") << w.VarName << " " << w.Expression;
+         },
+         false, "x=2", 0},
+    };
+  }
+
   // Runs the commands of a group, in their order, from the state the one
   // before left; each command from the main window's menus as they show.
   void RunEffects(const char* group) {
-    for (const Effect& c : MainEffects()) {
+    std::vector<Effect> all = MainEffects();
+    for (Effect& c : PopupEffects()) all.push_back(std::move(c));
+    for (const Effect& c : all) {
       if (std::string_view(c.group) != group) continue;
       SCOPED_TRACE(c.item);
       ASSERT_TRUE(Activate());
@@ -397,7 +499,10 @@ class CommandEffects : public CommandGuard {
       {
         // A report of the program run is answered as the user answers it.
         ModalAnswers boxes;
-        Choose(c.item);
+        if (c.on)
+          ChoosePopupItem(PointOf(c.on, c.offset), c.item);
+        else
+          Choose(c.item);
         if (HasFatalFailure()) return;
         if (c.runs) {
           // Stopped again: back in the editor, or paused in the program.
@@ -452,6 +557,36 @@ TEST_F(CommandEffects, RunCommands) {
   RunEffects("Run");
 }
 
+// The program the popup's commands work on: a jump, a keyword in a
+// literal, two strings longer than a line, and two assignments.
+const std::vector<std::string> kPopupProgram = {
+    "10 GO TO 5*6", "20 PRINT \"go to it\"", "30 PRINT \"the quick brown fox jumps over the lazy dog\"",
+    "35 PRINT \"a quick brown fox jumps over the lazy cat\"", "40 LET x=2", "50 LET y=3"};
+
+TEST_F(CommandEffects, PopupEditingCommands) {
+  ASSERT_TRUE(FreshStart(kPopupProgram));
+  RunEffects("Popup");
+}
+
+TEST_F(CommandEffects, PopupRunCommands) {
+  ASSERT_TRUE(FreshStart(kPopupProgram));
+  RunEffects("PopupRun");
+}
+
+// Every item of the listing's popup (but its caption) is either checked to
+// open its window or to have its effect.
+TEST_F(CommandEffects, EveryPopupItemIsGuarded) {
+  const std::vector<Effect> effects = PopupEffects();
+  for (const MenuItemDef& def : ListingPopupItems()) {
+    if (def.Flags & (mfSubmenu | mfSeparator | mfHidden | mfDisabled)) continue;
+    const std::string_view name = def.Name;
+    const bool opens = std::any_of(std::begin(kPopupCommands), std::end(kPopupCommands),
+                                   [&](const PopupOpens& c) { return name == c.item; });
+    const auto effect = std::count_if(effects.begin(), effects.end(), [&](const Effect& c) { return name == c.item; });
+    EXPECT_EQ(opens + effect, 1) << name << (opens || effect ? " is in more than one table" : " is in no table");
+  }
+}
+
 // Every item a user can reach in the main menu's table is either checked
 // to open its window or to have its effect: a new item has to be placed in
 // one of the tables.
@@ -479,32 +614,18 @@ TEST_F(CommandGuard, MainWindowMenusAndToolBar) {
   });
 }
 
-// The listing's popup, opened on a keyword and on a variable's name.
 TEST_F(CommandGuard, ListingPopup) {
   ASSERT_TRUE(FreshStart({"10 LET x=1: PRINT x"}));
   ASSERT_TRUE(Command("LET x=1"));
-  const auto at = [&](const char* text, int offset) {
-    const int pos = static_cast<int>(Ed().EditText.find(text)) + 1 + offset;
-    return QPoint((Ed().ColumnOfPos(pos) - Ed().LeftColumn) * 8 + 3, (Ed().RowOfPos(pos) - Ed().TopRow) * 8 + 3);
-  };
-  const struct {
-    const char* on;
-    int offset;
-    const char* item;
-    const char* shows;
-  } cases[] = {
-      {"PRINT", 1, "Token Help...", "HelpWindow"},
-      {"PRINT", 1, "Add Note", "NotesWindow"},
-      {"PRINT x", 6, "Edit Variable...", "QueryWindow"},
-  };
-  for (const auto& c : cases) {
+  for (const PopupOpens& c : kPopupCommands) {
     SCOPED_TRACE(c.item);
     ASSERT_TRUE(Activate());
     ModalAnswers answers;
     std::set<QWidget*> before;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible()) before.insert(w);
-    ASSERT_TRUE(ChooseFromPopup(Main().Listing()->viewport(), at(c.on, c.offset), QString::fromLatin1(c.item)));
+    ChoosePopupItem(PointOf(c.on, c.offset), c.item);
+    if (HasFatalFailure()) return;
     std::vector<std::string> got = answers.Seen;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible() && !before.count(w) && !qobject_cast<QMenu*>(w)) {
@@ -632,3 +753,4 @@ TEST_F(CommandGuard, DebuggerWindowPopups) {
 
 }  // namespace
 }  // namespace talvoc::test
+

@@ -210,6 +210,29 @@ class CommandGuard : public FirstUse {
     escapeIgnored.insert(escapeIgnored.end(), answers.EscapeIgnored.begin(), answers.EscapeIgnored.end());
     return seen;
   }
+  // The listing's point (viewport pixels) on a character of a text shown
+  // there (its first place), offset characters in.
+  QPoint PointOf(const char* text, int offset) {
+    const size_t found = Ed().EditText.find(text);
+    EXPECT_NE(found, std::string::npos) << text;
+    const int pos = static_cast<int>(found) + 1 + offset;
+    Ed().DrawListing(false);
+    return {(Ed().ColumnOfPos(pos) - Ed().LeftColumn) * 8 + 3, (Ed().RowOfPos(pos) - Ed().TopRow) * 8 + 3};
+  }
+  // The listing's popup opened by a right click at a point and its item of
+  // that name chosen (the menu closed first, as choosing closes it).
+  void ChoosePopupItem(QPoint at, const char* name) {
+    QWidget* viewport = Main().Listing()->viewport();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+    auto* popup = Main().findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+    ASSERT_TRUE(popup && WaitFor([&] { return popup->isVisible(); }, 2000)) << "no popup";
+    popup->close();
+    QAction* a = Main().Item(QString::fromLatin1(name));
+    ASSERT_TRUE(a) << name;
+    ASSERT_TRUE(a->isVisible() && a->isEnabled()) << name << " is not offered there";
+    a->trigger();
+  }
   // Each command of a table, run from the window's menus as they show.
   void Guard(ui::TForm& window, std::span<const Opens> commands, const std::function<void()>& refresh) {
     for (const Opens& c : commands) {
