@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -239,6 +240,13 @@ class CommandGuard : public FirstUse {
       SCOPED_TRACE(c.item);
       if (refresh) refresh();
       QAction* a = window.findChild<QAction*>(QString::fromLatin1(c.item));
+      // A push or tool button is clicked as the user clicks it.
+      QAction click;
+      if (auto* button = window.findChild<QAbstractButton*>(QString::fromLatin1(c.item)); !a && button) {
+        QObject::connect(&click, &QAction::triggered, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+        click.setEnabled(button->isEnabled());
+        a = &click;
+      }
       ASSERT_TRUE(a) << c.item;
       ASSERT_TRUE(a->isEnabled()) << c.item;
       std::vector<std::string> got;
