@@ -209,6 +209,11 @@ void THelpWindow::PageShown() {
     }
 }
 
+void THelpWindow::showEvent(QShowEvent* e) {
+  if (CurrentPage().isEmpty()) OpenPage(ide::kHelpContentsPage);
+  TForm::showEvent(e);
+}
+
 QString THelpWindow::CurrentPage() const { return browser_->source().fileName(); }
 
 QString THelpWindow::CurrentAnchor() const { return browser_->source().fragment(); }

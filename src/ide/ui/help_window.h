@@ -54,6 +54,11 @@ class THelpWindow : public TForm {
   // false when the page does not hold it.
   bool FindNext(bool backward = false);
 
+ protected:
+  // Shown with no page yet (brought back at start, as it was open at the
+  // last exit): the contents.
+  void showEvent(QShowEvent* e) override;
+
  private:
   void FillIndex();
   // The title and the index follow the page shown.
