@@ -43,6 +43,13 @@ class DialogEscape : public Desktop {
       if (b->text() == text) return b;
     return nullptr;
   }
+  // A click on a check box's square (a box as wide as its page takes a
+  // click on its label or square only).
+  static void ClickBox(QCheckBox* box) {
+    const bool was = box->isChecked();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    EXPECT_NE(box->isChecked(), was) << box->objectName().toStdString() << " did not change";
+  }
   // Types a direct command into the listing and waits for the editor.
   bool Command(const char* text) {
     const int returns = Main().EditorReturns;
@@ -81,7 +88,7 @@ TEST_F(DialogEscape, EscapeCancelsEveryDialog) {
          // Emulation page's tab clicked: the tab has the keyboard.
          QTabBar* tabs = Child<QTabWidget>(d, "PageControl1")->tabBar();
          QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(4).center());
-         QTest::mouseClick(Child<QCheckBox>(d, "CheckBox4"), Qt::LeftButton);
+         ClickBox(Child<QCheckBox>(d, "CheckBox4"));
          QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
        },
        [&] { return Main().Options().Opt_MaintainAspect == aspectBefore; }},
@@ -89,7 +96,7 @@ TEST_F(DialogEscape, EscapeCancelsEveryDialog) {
        [](QWidget* d) {
          QTabBar* tabs = Child<QTabWidget>(d, "PageControl1")->tabBar();
          QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
-         QTest::mouseClick(Child<QCheckBox>(d, "CheckBox9"), Qt::LeftButton);
+         ClickBox(Child<QCheckBox>(d, "CheckBox9"));
        },
        [&] { return MultipleInstancesAllowed() == markerBefore; }},
       {"Breakpoint properties", "BPProperties",
@@ -175,14 +182,20 @@ TEST_F(DialogEscape, EscapeCancelsEveryDialog) {
     QWidget* dialog = nullptr;
     bool escaped = false;
     std::set<QWidget*> shownBefore;  // the windows on show at the Escape
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
+    // A timer of its own: the one that presses Escape waits in it while
+    // what Escape opened runs its own loop.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
       QWidget* modal = QApplication::activeModalWidget();
       if (escaped && modal && !shownBefore.count(modal) && modal->isVisible()) {
         opened.push_back(modal->objectName().isEmpty() ? modal->metaObject()->className()
                                                        : modal->objectName().toStdString());
         modal->close();
       }
+    });
+    watch.start(20);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
       if (seen) return;
       for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String(c.dialog) && w->isVisible()) dialog = w;
@@ -205,6 +218,7 @@ TEST_F(DialogEscape, EscapeCancelsEveryDialog) {
     WaitFor([&] { return seen && !dialog->isVisible(); }, 10000);
     QTest::qWait(50);
     poll.stop();
+    watch.stop();
     // The command that showed the dialog has ended.
     cancelled = c.cancelled();
     EXPECT_TRUE(seen) << "the dialog did not open";
