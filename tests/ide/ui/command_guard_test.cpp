@@ -574,33 +574,29 @@ TEST_F(CommandEffects, PopupRunCommands) {
   RunEffects("PopupRun");
 }
 
-// Every item of the listing's popup (but its caption) is either checked to
-// open its window or to have its effect.
-TEST_F(CommandEffects, EveryPopupItemIsGuarded) {
-  const std::vector<Effect> effects = PopupEffects();
-  for (const MenuItemDef& def : ListingPopupItems()) {
-    if (def.Flags & (mfSubmenu | mfSeparator | mfHidden | mfDisabled)) continue;
-    const std::string_view name = def.Name;
-    const bool opens = std::any_of(std::begin(kPopupCommands), std::end(kPopupCommands),
-                                   [&](const PopupOpens& c) { return name == c.item; });
+// Each item of a menu table (but those skipped) is in exactly one table:
+// opening a window, or acting where it is.
+void ExpectEachInOneTable(std::span<const MenuItemDef> items, uint32_t skipped, const std::set<std::string>& opens,
+                          const std::vector<Effect>& effects) {
+  for (const MenuItemDef& def : items) {
+    if (def.Flags & skipped) continue;
+    const std::string name = def.Name;
     const auto effect = std::count_if(effects.begin(), effects.end(), [&](const Effect& c) { return name == c.item; });
-    EXPECT_EQ(opens + effect, 1) << name << (opens || effect ? " is in more than one table" : " is in no table");
+    const auto count = static_cast<long>(opens.count(name)) + effect;
+    EXPECT_EQ(count, 1) << name << (count ? " is in more than one table" : " is in no table");
   }
 }
 
-// Every item a user can reach in the main menu's table is either checked
-// to open its window or to have its effect: a new item has to be placed in
-// one of the tables.
-TEST_F(CommandEffects, EveryMainMenuItemIsGuarded) {
-  const std::vector<Effect> effects = MainEffects();
-  for (const MenuItemDef& def : MainMenuItems()) {
-    if (def.Flags & (mfSubmenu | mfSeparator | mfHidden)) continue;
-    const std::string_view name = def.Name;
-    const bool opens = std::any_of(std::begin(kMainCommands), std::end(kMainCommands),
-                                   [&](const Opens& c) { return name == c.item; });
-    const auto effect = std::count_if(effects.begin(), effects.end(), [&](const Effect& c) { return name == c.item; });
-    EXPECT_EQ(opens + effect, 1) << name << (opens || effect ? " is in more than one table" : " is in no table");
-  }
+// Every item a user can reach in the main menu and in the listing's popup
+// (but its caption) is either checked to open its window or to have its
+// effect: a new item has to be placed in one of the tables.
+TEST_F(CommandEffects, EveryMainMenuAndPopupItemIsGuarded) {
+  std::set<std::string> opens;
+  for (const Opens& c : kMainCommands) opens.insert(c.item);
+  ExpectEachInOneTable(MainMenuItems(), mfSubmenu | mfSeparator | mfHidden, opens, MainEffects());
+  opens.clear();
+  for (const PopupOpens& c : kPopupCommands) opens.insert(c.item);
+  ExpectEachInOneTable(ListingPopupItems(), mfSubmenu | mfSeparator | mfHidden | mfDisabled, opens, PopupEffects());
 }
 
 TEST_F(CommandGuard, MainWindowMenusAndToolBar) {
@@ -653,15 +649,8 @@ constexpr Opens kAssemblerCommands[] = {
 
 TEST_F(CommandGuard, AssemblerMenus) {
   ASSERT_TRUE(FreshStart({"10 LET x=1: PRINT x"}));
-  Choose("Assembler1");
-  auto* editor = Shown<ui::TASMEditorWindow>("ASMEditorWindow");
+  auto* editor = AssemblerWith({"  ORG 40000", "  LD A,1", "  RET"});
   ASSERT_TRUE(editor);
-  editor->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
-  for (const char* line : {"  ORG 40000", "  LD A,1", "  RET"}) {
-    QTest::keyClicks(editor->View(), line);
-    QTest::keyClick(editor->View(), Qt::Key_Return);
-  }
   Guard(*editor, kAssemblerCommands, [&] { editor->UpdateMenuStates(); });
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "assembler/ui/asm_editor_window.h"
 #include "ide/ui/desktop_fixture.h"
 
 namespace talvoc::test {
@@ -131,6 +132,19 @@ class FirstUse : public Desktop {
   T* Shown(const char* name) {
     auto* w = App().MadeAs<T>(QString::fromLatin1(name));
     return w && WaitFor([&] { return w->isVisible(); }, 2000) ? w : nullptr;
+  }
+  // Tools > Assembler, with these lines typed into its editor.
+  ui::TASMEditorWindow* AssemblerWith(std::initializer_list<const char*> lines) {
+    Choose("Assembler1");
+    auto* editor = Shown<ui::TASMEditorWindow>("ASMEditorWindow");
+    if (!editor) return nullptr;
+    editor->activateWindow();
+    if (!QTest::qWaitForWindowActive(editor)) return nullptr;
+    for (const char* line : lines) {
+      QTest::keyClicks(editor->View(), line);
+      QTest::keyClick(editor->View(), Qt::Key_Return);
+    }
+    return editor;
   }
   // The item of a context menu opened by a right click at a point of a
   // widget, chosen by the start of its caption (the menu closed first, as

@@ -391,15 +391,8 @@ TEST_F(FirstUse, NoWindowIsMadeThatTheUserDidNotSee) {
 // over its code, and a jump to it shown by name.
 TEST_F(FirstUse, AssembledLabelsShowInTheCPUMonitorOpenedLater) {
   ASSERT_TRUE(FreshStart());
-  Choose("Assembler1");
-  auto* editor = Shown<ui::TASMEditorWindow>("ASMEditorWindow");
+  auto* editor = AssemblerWith({"  ORG 40000", "FIRST: LD A,1", "  JP FIRST"});
   ASSERT_TRUE(editor);
-  editor->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
-  for (const char* line : {"  ORG 40000", "FIRST: LD A,1", "  JP FIRST"}) {
-    QTest::keyClicks(editor->View(), line);
-    QTest::keyClick(editor->View(), Qt::Key_Return);
-  }
   QTest::keyClick(editor->View(), Qt::Key_A, Qt::ControlModifier);  // Assemble > To Memory
   ASSERT_FALSE(fileUi.messages.empty());
   ASSERT_EQ(fileUi.messages.back().caption, "Assembly Completed") << fileUi.messages.back().text;
