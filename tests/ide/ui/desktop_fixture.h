@@ -174,6 +174,11 @@ class Desktop : public ::testing::Test {
   void TearDown() override {
     ui::DestroyForms();
     SetFileUi(nullptr);
+    // Every window is the program's and went with it: none is left for the
+    // next test to find.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      EXPECT_FALSE(w->isVisible()) << "left on show: " << w->objectName().toStdString() << " ("
+                                   << w->metaObject()->className() << ")";
   }
 
   ui::TTalvoOutput& Main() { return *forms.Main; }
