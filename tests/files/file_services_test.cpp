@@ -12,6 +12,7 @@
 #include "files/tape_edit.h"
 #include "files/transfer.h"
 #include "platform/file_io.h"
+#include "scoped_env.h"
 #include "test_util.h"
 
 using namespace talvoc;
@@ -40,12 +41,37 @@ TEST(Log, NewFileStartsWithTheStartLineAndLinesAreAppended) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3);
 }
 
+// A log that cannot be written says so and holds nothing back: once its
+// folder is there, the next line starts the file; and the program's log,
+// with its data folder where no folder can be made, loses only the lines
+// written there, while the lines after the folder moved reach the new file.
 TEST(Log, AnUnwritableLogIsSkipped) {
   TempDir dir;
   LogFile file(dir / "no" / "such" / "talvoC.log");
   EXPECT_FALSE(file.Write("Init Emulation", 0));
-  EXPECT_NO_THROW(WriteLog("Modify ROMs"));
-  EXPECT_NO_THROW(FlushLog());
+  std::filesystem::create_directories(dir / "no" / "such");
+  EXPECT_TRUE(file.Write("Close Emulation", 0));
+  ASSERT_TRUE(file.Flush());
+  const std::string first = ReadText(dir / "no" / "such" / "talvoC.log");
+  EXPECT_EQ(first.rfind("TalvoC started at ", 0), 0u) << first;
+  EXPECT_EQ(first.find("Init Emulation"), std::string::npos) << first;
+  EXPECT_NE(first.find(" Close Emulation\r\n"), std::string::npos) << first;
+
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "blocker", std::string("x")));
+  {
+    test::ScopedEnv data("XDG_DATA_HOME", (dir / "blocker").string());  // a file where the folder should be
+    WriteLog("Lost line");
+    FlushLog();
+  }
+  EXPECT_EQ(ReadText(dir / "blocker"), "x");
+  {
+    test::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    WriteLog("Modify ROMs");
+    FlushLog();
+    const std::string log = ReadText(LogFilePath());
+    EXPECT_NE(log.find(" Modify ROMs\r\n"), std::string::npos) << LogFilePath() << ": " << log;
+    EXPECT_EQ(log.find("Lost line"), std::string::npos) << log;
+  }
 }
 
 namespace {

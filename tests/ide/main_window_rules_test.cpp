@@ -14,6 +14,7 @@
 #include "ide/main_menu.h"
 #include "ide/status_bar.h"
 #include "platform/file_io.h"
+#include "scoped_env.h"
 
 using namespace talvoc;
 
@@ -294,7 +295,7 @@ TEST(AutoBackup, TenFilesInTurnAndNoStateTouched) {
 
 TEST(AutoBackup, AFailureIsReportedNotThrown) {
   test::TempDir dir;
-  setenv("XDG_DATA_HOME", dir.path().c_str(), 1);  // the log goes here
+  test::ScopedEnv data("XDG_DATA_HOME", dir.path().string());  // the log goes here
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "blocker", std::string("x")));
   auto m = WithProgram({});
   AutoBackup backup;

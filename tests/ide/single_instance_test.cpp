@@ -15,6 +15,7 @@
 #include "files/test_util.h"
 #include "ide/single_instance.h"
 #include "platform/file_io.h"
+#include "scoped_env.h"
 
 using namespace talvoc;
 
@@ -60,24 +61,9 @@ TEST(HandOffMessage, TheReceiverOpensOnlyExistingRegularFiles) {
   EXPECT_FALSE(AcceptableHandOffPath(""));
 }
 
-namespace {
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  explicit ScopedEnv(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v, had_ = true;
-  }
-  ~ScopedEnv() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
-}  // namespace
 
 TEST(SingleInstance, TheRuntimeFolderIsPrivate) {
-  ScopedEnv keepRuntime("XDG_RUNTIME_DIR"), keepTmp("TMPDIR");
+  test::ScopedEnv keepRuntime("XDG_RUNTIME_DIR"), keepTmp("TMPDIR");
   test::TempDir dir;
   const auto open = dir / "open";
   std::filesystem::create_directories(open);

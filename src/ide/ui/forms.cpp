@@ -29,6 +29,7 @@
 #include "ide/ui/debugger_forms.h"
 #include "ide/ui/error_forms.h"
 #include "ide/ui/find_form.h"
+#include "ide/ui/help_window.h"
 #include "ui/message_form.h"
 #include "ide/ui/notes_window.h"
 #include "ide/ui/options_window.h"
@@ -63,9 +64,9 @@ constexpr const char* kLaterForms[] = {
     "BEEPWindow",       "ErrorDescriptions", "BlockProperties", "PrinterForm",      "PrintForm",
     "ProfileForm",      "ProgInfoForm",     "CPUWindow",       "ASMEditorWindow",   "AssembleForm",
     "GridSetUpWindow",  "MemManagerForm",   "ConsoleOutForm",  "UlaColoursWindow",  "TalvonetWindow",
-    "AnimPreviewWindow",
+    "AnimPreviewWindow", "HelpWindow",
 };
-static_assert(std::size(kLaterForms) == 46);
+static_assert(std::size(kLaterForms) == 47);
 
 // The windows that show the running program's state (the debugger's, the
 // machine's and its outputs): the Run menu's keys work in them too.
@@ -99,6 +100,7 @@ TForm* MakeForm(const char* name) {
   if (n == "GridSetUpWindow") return new TGridSetUpWindow;
   if (n == "AnimPreviewWindow") return new TAnimPreviewWindow;
   if (n == "UDGWindow") return new TUDGWindow;
+  if (n == "HelpWindow") return new THelpWindow;
   return nullptr;
 }
 

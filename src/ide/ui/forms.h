@@ -1,5 +1,5 @@
 // The program's windows: the main window and the display window are made at
-// start, the other 53 the first time they are asked for (TApplication::Find;
+// start, the other 54 the first time they are asked for (TApplication::Find;
 // those open at the last exit at the main window's first showing). The
 // windows that show an engine model subscribe to it when they are made.
 #pragma once
@@ -28,7 +28,7 @@ struct StartForms {
 // windows; the main window's first showing registers the later ones
 // (CreateLaterForms).
 StartForms CreateStartForms(Settings& settings, QtFileUi& ui);
-// Registers the makers of the 46 later windows, which work with main.
+// Registers the makers of the 47 later windows, which work with main.
 void CreateLaterForms(TTalvoOutput& main);
 // Every window, last made first (at exit).
 void DestroyForms();

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QSplitter>
@@ -73,8 +72,7 @@ QVariant THelpBrowser::loadResource(int type, const QUrl& name) {
   return QTextBrowser::loadResource(type, name);
 }
 
-THelpWindow::THelpWindow(QWidget* parent) : QMainWindow(parent) {
-  setObjectName(QStringLiteral("HelpWindow"));
+THelpWindow::THelpWindow(QWidget* parent) : TForm(QStringLiteral("HelpWindow"), parent) {
   setWindowTitle(QStringLiteral("Help"));
   setAttribute(Qt::WA_QuitOnClose, false);
   resize(860, 620);
@@ -211,6 +209,11 @@ void THelpWindow::PageShown() {
     }
 }
 
+void THelpWindow::showEvent(QShowEvent* e) {
+  if (CurrentPage().isEmpty()) OpenPage(ide::kHelpContentsPage);
+  TForm::showEvent(e);
+}
+
 QString THelpWindow::CurrentPage() const { return browser_->source().fileName(); }
 
 QString THelpWindow::CurrentAnchor() const { return browser_->source().fragment(); }
@@ -228,9 +231,10 @@ bool THelpWindow::FindNext(bool backward) {
 }
 
 THelpWindow& HelpWindow() {
-  static QPointer<THelpWindow> window;
-  if (!window) window = new THelpWindow;
-  return *window;
+  // One of the program's windows (made by its maker once the main window has
+  // registered it); made here for a window that asks for help on its own.
+  if (auto* window = TApplication::Instance().FindAs<THelpWindow>(QStringLiteral("HelpWindow"))) return *window;
+  return *new THelpWindow;
 }
 
 void ShowHelpPage(std::string_view page) {

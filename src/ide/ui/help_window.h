@@ -4,10 +4,11 @@
 // ShowHelpPage.
 #pragma once
 
-#include <QMainWindow>
 #include <QString>
 #include <QTextBrowser>
 #include <string_view>
+
+#include "ui/form.h"
 
 class QLabel;
 class QLineEdit;
@@ -31,7 +32,7 @@ class THelpBrowser : public QTextBrowser {
   QVariant loadResource(int type, const QUrl& name) override;
 };
 
-class THelpWindow : public QMainWindow {
+class THelpWindow : public TForm {
   Q_OBJECT
 
  public:
@@ -53,6 +54,11 @@ class THelpWindow : public QMainWindow {
   // false when the page does not hold it.
   bool FindNext(bool backward = false);
 
+ protected:
+  // Shown with no page yet (brought back at start, as it was open at the
+  // last exit): the contents.
+  void showEvent(QShowEvent* e) override;
+
  private:
   void FillIndex();
   // The title and the index follow the page shown.
@@ -64,7 +70,8 @@ class THelpWindow : public QMainWindow {
   QLabel* note_ = nullptr;
 };
 
-// The one help window (made on first use) and the route every help command
+// The one help window (made on first use, one of the program's windows
+// in TApplication) and the route every help command
 // takes: it opens the page and brings the window to the front. When a modal
 // window is up, the help window is shown modal above it so it can be used.
 THelpWindow& HelpWindow();

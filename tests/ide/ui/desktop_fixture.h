@@ -30,6 +30,7 @@
 #include "ide/ui/listing_widget.h"
 #include "ide/ui/talvo_output.h"
 #include "core/testdata.h"
+#include "scoped_env.h"
 
 namespace talvoc::test {
 
@@ -149,6 +150,8 @@ class ReportWindowCloser {
 
 class Desktop : public ::testing::Test {
  protected:
+  // The user folders this test moves into dir, put back after it.
+  ScopedEnv keepConfig_{"XDG_CONFIG_HOME"}, keepData_{"XDG_DATA_HOME"};
   TempDir dir;
   Settings settings;
   RecordingQtUi fileUi;
@@ -172,6 +175,11 @@ class Desktop : public ::testing::Test {
   void TearDown() override {
     ui::DestroyForms();
     SetFileUi(nullptr);
+    // Every window is the program's and went with it: none is left for the
+    // next test to find.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      EXPECT_FALSE(w->isVisible()) << "left on show: " << w->objectName().toStdString() << " ("
+                                   << w->metaObject()->className() << ")";
   }
 
   ui::TTalvoOutput& Main() { return *forms.Main; }

@@ -147,5 +147,21 @@ TEST_F(HelpFromTheWindows, ErrorReportHelpOpensThePageOfTheReport) {
   ui::HelpWindow().close();
 }
 
+// Open at the last exit, the help window comes back at the next start with
+// its contents, not empty.
+TEST_F(HelpFromTheWindows, OpenAtExitItComesBackWithTheContents) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  Main().Commands->ShowHelp("kwd_goto.html");
+  ASSERT_TRUE(WaitFor([] { return ui::HelpWindow().isVisible(); }, 3000));
+  ASSERT_TRUE(Restart());
+  auto* help = ui::TApplication::Instance().MadeAs<ui::THelpWindow>("HelpWindow");
+  ASSERT_TRUE(help) << "not brought back";
+  ASSERT_TRUE(WaitFor([&] { return help->isVisible(); }, 3000));
+  EXPECT_EQ(help->CurrentPage(), "index.html");
+  EXPECT_TRUE(help->Browser()->toPlainText().contains("TalvoC help")) << help->Browser()->toPlainText().toStdString();
+  help->close();
+}
+
 }  // namespace
 }  // namespace talvoc::test

@@ -311,10 +311,7 @@ TEST_F(SettingsWindows, TheMultipleInstancesBoxShowsWhatTheStartWillDo) {
   const fs::path run = dir / "run";
   fs::create_directories(run);
   fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
-  struct RuntimeFolder {
-    explicit RuntimeFolder(const fs::path& p) { setenv("XDG_RUNTIME_DIR", p.c_str(), 1); }
-    ~RuntimeFolder() { unsetenv("XDG_RUNTIME_DIR"); }
-  } runtime(run);
+  ScopedEnv runtime("XDG_RUNTIME_DIR", run.string());
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Boot());
   const auto boxShown = [&] {

@@ -86,7 +86,7 @@ TEST_F(Desktop, WindowsAreMadeWhenFirstAskedForAndTheMarkedOnesShown) {
   std::sort(names.begin(), names.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
-  EXPECT_EQ(names.size(), 55u);
+  EXPECT_EQ(names.size(), 56u);
   // Made later, the token table takes its place from the settings.
   EXPECT_EQ(app.Find("TokenForm")->Bounds().Left, 60);
   EXPECT_EQ(app.Find("TokenForm")->Bounds().Top, 70);
