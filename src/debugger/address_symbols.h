@@ -1,10 +1,13 @@
 // Names of addresses for the disassembly views: the ROM's labels, the
 // system variables (whose bytes are shown as data) and the labels of the
-// last assembly into memory. 65536 entries; the program keeps one table,
-// which the assembler fills and the views read and follow.
+// last assembly into memory. An entry for each of the 65536 addresses, of
+// which only those ever named are kept (a few thousand at most, where all
+// 65536 would cost the program megabytes at its start); the program keeps
+// one table, which the assembler fills and the views read and follow.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +28,15 @@ class TAddressSymbols {
  public:
   TAddressSymbols();
 
-  const TSymbol& operator[](uint16_t address) const { return entries_[address]; }
+  // The entry of an address (one never named: Kind 0, no name, kNoSymbol).
+  const TSymbol& operator[](uint16_t address) const {
+    static const TSymbol kNone;
+    const auto it = entries_.find(address);
+    return it == entries_.end() ? kNone : it->second;
+  }
   // The name shown for an address, or null when it has none.
   const std::string* NameAt(uint16_t address) const {
-    const TSymbol& s = entries_[address];
+    const TSymbol& s = (*this)[address];
     return s.Address == kNoSymbol ? nullptr : &s.Name;
   }
 
@@ -50,7 +58,9 @@ class TAddressSymbols {
   Observers<> Changed;
 
  private:
-  std::vector<TSymbol> entries_;
+  // The entries ever named, by address; a cleared one stays (its Kind and
+  // Name kept) with Address kNoSymbol.
+  std::map<uint16_t, TSymbol> entries_;
 };
 
 }  // namespace talvoc::debugger
