@@ -42,10 +42,8 @@ void TAddressSymbols::LoadRomSymbols() {
 void TAddressSymbols::ClearSymbols(int32_t first, int32_t last) {
   first = std::max(first, 0);
   last = std::min(last, 65535);
-  if (first > last) return;
-  for (auto it = entries_.lower_bound(static_cast<uint16_t>(first));
-       it != entries_.end() && it->first <= last; ++it)
-    it->second.Address = kNoSymbol;
+  for (auto& [address, e] : entries_)
+    if (address >= first && address <= last) e.Address = kNoSymbol;
 }
 
 void TAddressSymbols::LoadAsmSymbols(const std::vector<std::string>& lines) {
@@ -68,11 +66,13 @@ void TAddressSymbols::TakeAssembly(const std::vector<std::string>& lines) {
 }
 
 const TSymbol* TAddressSymbols::FindByName(std::string_view text) const {
+  const TSymbol* lowest = nullptr;
   for (const auto& [address, e] : entries_) {
     // A cleared entry keeps its old name; it names nothing any more.
-    if (e.Address != kNoSymbol && SameTextIgnoringCase(e.Name, text)) return &e;
+    if (e.Address != kNoSymbol && (!lowest || address < lowest->Address) && SameTextIgnoringCase(e.Name, text))
+      lowest = &e;
   }
-  return nullptr;
+  return lowest;
 }
 
 }  // namespace talvoc::debugger

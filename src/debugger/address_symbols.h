@@ -7,9 +7,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/observers.h"
@@ -58,9 +58,10 @@ class TAddressSymbols {
   Observers<> Changed;
 
  private:
-  // The entries ever named, by address; a cleared one stays (its Kind and
-  // Name kept) with Address kNoSymbol.
-  std::map<uint16_t, TSymbol> entries_;
+  // The entries ever named, by address (hashed: the disassembler looks up
+  // every address it shows); a cleared one stays (its Kind and Name kept)
+  // with Address kNoSymbol.
+  std::unordered_map<uint16_t, TSymbol> entries_;
 };
 
 }  // namespace talvoc::debugger
