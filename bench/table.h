@@ -137,6 +137,7 @@ inline std::string GoalRows(const std::vector<Goal>& goals, const std::map<std::
     const double ours = it->second;
     auto peer = g.peer.empty() ? seconds.end() : seconds.find(g.peer);
     const bool hasPeer = peer != seconds.end();
+    if (g.peerRatio && !hasPeer) continue;  // a goal on the ratio, without its peer: not run either
     const std::string peerText = hasPeer ? TimeText(peer->second) + (g.peerName.empty() ? "" : " " + g.peerName) : "-";
     const std::string ratio = hasPeer ? RatioText(ours, peer->second) : "-";
     if (g.peerRatio && hasPeer) {
