@@ -41,10 +41,13 @@ test: build
 
 # Every benchmark, its output kept in $(BUILD)/bench-logs; one that fails, or
 # reports an error (a result that is wrong), stops the run. At the end the
-# table of every measure with a goal or a peer ("| ..." lines of the logs,
-# each from one interleaved run), and the goals missed: a miss does not stop
-# the run, every bench runs and the table is whole, but make bench then
-# exits with status 2.
+# table of every measure with a goal or a peer ("| ..." lines of the logs;
+# a measure with a peer comes from runs that alternate the two), and the
+# goals missed: those NOT MET and those NOT RUN (a goal whose benchmark did
+# not run, when no filter narrowed the run: BENCHMARK_FILTER in the
+# environment narrows every bench, and what it leaves out is not counted). A
+# miss does not stop the run, every bench runs and the table is whole, but
+# make bench then exits with status 2.
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@mkdir -p $(BUILD)/bench-logs
@@ -57,14 +60,16 @@ bench: configure
 	done
 	@echo; echo "| Measure | TalvoC | Peer | Ratio | Goal |"; echo "|---|---|---|---|---|"
 	@cat $(BUILD)/bench-logs/bench_*.log | grep '^| ' || true
-	@rows=$$(cat $(BUILD)/bench-logs/bench_*.log | grep -c '^| '); \
-	missed=$$(cat $(BUILD)/bench-logs/bench_*.log | grep '^| ' | grep -c ': NOT MET |$$'); echo; \
+	@rows=$$(cat $(BUILD)/bench-logs/bench_*.log | grep '^| ' | grep -vc ' NOT RUN (filtered out) |$$'); \
+	filtered=$$(cat $(BUILD)/bench-logs/bench_*.log | grep -c '^| .* NOT RUN (filtered out) |$$'); \
+	missed=$$(cat $(BUILD)/bench-logs/bench_*.log | grep '^| ' | grep -c -e ': NOT MET |$$' -e ' NOT RUN |$$'); echo; \
 	if [ "$$missed" -gt 0 ]; then \
 	  echo "GOALS NOT MET: $$missed of $$rows:"; \
-	  cat $(BUILD)/bench-logs/bench_*.log | grep '^| ' | grep ': NOT MET |$$' | cut -d'|' -f2 | sed 's/^ */  /;s/ *$$//'; \
+	  cat $(BUILD)/bench-logs/bench_*.log | grep '^| ' | grep -e ': NOT MET |$$' -e ' NOT RUN |$$' | \
+	    sed 's/^| \(.*\) | .* | .* | .* | \(.*\) |$$/  \1 (\2)/'; \
 	  exit 2; \
 	fi; \
-	echo "All $$rows goals met."
+	echo "All $$rows goals met$$([ "$$filtered" -gt 0 ] && echo ", $$filtered NOT RUN (filtered out)")."
 
 # The pictures of the windows on their help pages, taken anew into help/images.
 help-pictures: configure

@@ -1,14 +1,20 @@
 // The z80 Assembler window on a 10,000-line source of labels, instructions,
 // strings and comments: a full repaint of a 1280 x 800 view (target < 8 ms),
 // one keystroke from key to repainted view (< 16 ms), and To Memory of the
-// source with its symbols handed on (< 30 ms), beside pasmo assembling the
-// same file (the reference assembler, run as a program).
+// source with its symbols handed on (< 30 ms), its bytes checked against
+// pasmo's (the reference assembler, run as a program). Then Edit > Paste of
+// a 1 MB source against File > Open of the same source as a file: at most
+// 1.5 times as long.
 #include <benchmark/benchmark.h>
 
 #include "table.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QListWidget>
 #include <QKeyEvent>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -129,10 +135,28 @@ void BM_KeystrokeToRepaint10000Lines(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeToRepaint10000Lines)->Unit(benchmark::kMillisecond);
 
+// pasmo's bytes for the source (the reference assembler, run once as a
+// program); empty when it could not run.
+std::vector<uint8_t> PasmoBytes(const AsmText& source) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("talvoc_bench_asm_editor_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / "bench.asm", binary = dir / "bench.bin";
+  platform::WriteFileAtomic(file, std::string_view(asmedit::JoinAsmSource(source, asmedit::LineEnding::LF)));
+  const std::string command = "pasmo --bin " + file.string() + " " + binary.string() + " >/dev/null 2>&1";
+  std::vector<uint8_t> bytes;
+  if (std::system(command.c_str()) == 0)
+    if (auto read = platform::ReadWholeFile(binary)) bytes = std::move(*read);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return bytes;
+}
+
 void BM_ToMemory10000LinesWithSymbols(benchmark::State& state) {
   const std::vector<asmedit::AsmSourceCopy> tabs = {{"bench.asm", MakeSource()}};
   Machine m;
   size_t symbols = 0;
+  int32_t end = 0;
   for (auto _ : state) {
     const std::vector<uint8_t> memory(m.Memory.begin() + 0x4000, m.Memory.end());
     const asmedit::AssemblyResult r = asmedit::AssembleTab(tabs, 0, memory);
@@ -143,30 +167,95 @@ void BM_ToMemory10000LinesWithSymbols(benchmark::State& state) {
     asmedit::CopyRunsToMemory(r, m.Memory.data());
     std::vector<std::string> own;
     symbols = asmedit::DistributeSymbols(r, {"bench.asm"}, {&own}).size();
+    end = r.HighestWritten;
   }
-  if (symbols != 1000 || m.Memory[32768] != 0xDD) {
-    std::fprintf(stderr, "unexpected result: %zu symbols\n", symbols);
-    std::abort();
+  // What To Memory wrote must be what the reference assembler makes of the source.
+  const std::vector<uint8_t> theirs = PasmoBytes(tabs[0].Lines);
+  const std::vector<uint8_t> ours(m.Memory.begin() + 32768, m.Memory.begin() + std::max(end, 32768));
+  if (symbols != 1000 || theirs.empty() || ours != theirs) {
+    std::fprintf(stderr, "unexpected result: %zu symbols; %zu bytes in memory, pasmo's %zu%s\n", symbols, ours.size(),
+                 theirs.size(), theirs.empty() ? " (is pasmo installed?)" : ours != theirs ? ", not the same" : "");
+    state.SkipWithError("To Memory's bytes differ from pasmo's");
   }
 }
 BENCHMARK(BM_ToMemory10000LinesWithSymbols)->Unit(benchmark::kMillisecond);
 
-// The reference assembler on the same source, as a program (its start-up included).
-void BM_PasmoSameSource(benchmark::State& state) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "talvoc_bench_asm";
-  std::filesystem::create_directories(dir);
-  const std::filesystem::path source = dir / "bench.asm", binary = dir / "bench.bin";
-  platform::WriteFileAtomic(source, std::string_view(asmedit::JoinAsmSource(MakeSource(), asmedit::LineEnding::LF)));
-  const std::string command = "pasmo " + source.string() + " " + binary.string() + " >/dev/null 2>&1";
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("pasmo is not installed or refused the source");
-      break;
-    }
-  }
-  std::filesystem::remove_all(dir);
+// A source of 1 MB: the 10,000 lines four times over, each copy's labels
+// its own (4,000 of them).
+AsmText MakeLargeSource() {
+  const AsmText once = MakeSource();
+  AsmText lines;
+  for (int copy = 0; copy < 4; ++copy)
+    for (const std::string& line : once)
+      lines.push_back(copy == 0 || line.rfind("LBL", 0) != 0 ? line : "C" + std::to_string(copy) + line);
+  return lines;
 }
-BENCHMARK(BM_PasmoSameSource)->Unit(benchmark::kMillisecond);
+
+// The large source as a file and as the clipboard's text, and what the tab
+// must hold after either: its lines and its labels.
+struct LargeSource {
+  AsmText lines = MakeLargeSource();
+  std::string text = asmedit::JoinAsmSource(lines, asmedit::LineEnding::LF);
+  std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("talvoc_bench_large_" + std::to_string(::getpid()) + ".asm");
+  LargeSource() { platform::WriteFileAtomic(file, std::string_view(text)); }
+  ~LargeSource() {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+  }
+  // The tab holds the source (and, after a paste, the empty line it was pasted above).
+  bool Holds(ui::TASMEditorWindow& w) const {
+    const asmedit::TAsmFile& f = *w.Current();
+    const size_t n = lines.size();
+    return (f.Lines.size() == n || (f.Lines.size() == n + 1 && f.Lines[n].empty())) &&
+           std::equal(lines.begin(), lines.end(), f.Lines.begin()) && w.SymbolBrowser()->count() == 4000 &&
+           w.SymbolBrowser()->item(3999)->text() == QStringLiteral("C3LBL999");
+  }
+};
+
+// The current tab emptied, as a new one is, before each paste or open.
+void EmptyTab(ui::TASMEditorWindow& w) {
+  w.Current()->SetText({});
+  w.Current()->Modified = false;
+  QApplication::processEvents();
+}
+
+// Edit > Paste of the 1 MB source into an empty tab: its lines, its labels
+// in the symbol browser, the view drawn.
+void BM_Paste1MBSource(benchmark::State& state) {
+  EditorWindow e;
+  const LargeSource source;
+  QApplication::clipboard()->setText(QString::fromLatin1(source.text.data(), static_cast<qsizetype>(source.text.size())));
+  for (auto _ : state) {
+    state.PauseTiming();
+    EmptyTab(*e.window);
+    state.ResumeTiming();
+    e.window->MenuItemClick(ui::TASMEditorWindow::tagPaste, nullptr);
+    QApplication::processEvents();
+  }
+  if (!source.Holds(*e.window)) state.SkipWithError("the pasted source or its labels are not in the tab");
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(source.text.size()));
+}
+BENCHMARK(BM_Paste1MBSource)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// File > Open of the same source as a file, into the empty tab.
+void BM_Open1MBSource(benchmark::State& state) {
+  EditorWindow e;
+  const LargeSource source;
+  for (auto _ : state) {
+    state.PauseTiming();
+    EmptyTab(*e.window);
+    state.ResumeTiming();
+    if (!e.window->OpenAsmFile(source.file.string())) {
+      state.SkipWithError("the source did not open");
+      return;
+    }
+    QApplication::processEvents();
+  }
+  if (!source.Holds(*e.window)) state.SkipWithError("the opened source or its labels are not in the tab");
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(source.text.size()));
+}
+BENCHMARK(BM_Open1MBSource)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -175,7 +264,9 @@ int main(int argc, char** argv) {
   const std::vector<Goal> goals = {
       {"BM_FullRepaint1280x800", "z80 Assembler window: full repaint of a 1280 x 800 view, 10,000-line source", 8e-3},
       {"BM_KeystrokeToRepaint10000Lines", "z80 Assembler window: keystroke to repainted view, 10,000 lines", 16e-3},
-      {"BM_ToMemory10000LinesWithSymbols", "z80 Assembler window: To Memory of 10,000 lines, symbols handed on", 30e-3, "BM_PasmoSameSource", "pasmo (a process)"},
+      {"BM_ToMemory10000LinesWithSymbols", "z80 Assembler window: To Memory of 10,000 lines, symbols handed on", 30e-3},
+      {"BM_Paste1MBSource/real_time", "z80 Assembler window: Paste of a 1 MB source (40,000 lines, 4,000 labels)", 0,
+       "BM_Open1MBSource/real_time", "File > Open of it", 1.5},
   };
   return talvoc::bench::RunWithGoals(argc, argv, goals);
 }

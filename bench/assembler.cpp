@@ -1,8 +1,9 @@
 // Assembling a generated 10,000-line source (mixed instructions, 5,000
 // labels, forward references to labels, no EQUs, two passes) into a
-// buffer. Target: < 10 ms. Beside it pasmo, the reference assembler,
-// assembling the same source as a program; its bytes must equal ours, or
-// the bench fails.
+// buffer. Target: < 10 ms. Then the same source as a file, assembled to a
+// binary file by our assembler as a program and by pasmo, the reference
+// assembler, process against process; the bytes must be the same, or the
+// bench fails.
 
 #include <benchmark/benchmark.h>
 
@@ -92,44 +93,81 @@ std::vector<uint8_t> OurBytes(const AsmText& source) {
   return {memory.begin() + (out->LowestWritten - 0x4000), memory.begin() + (out->HighestWritten - 0x4000)};
 }
 
-// The reference assembler on the same source, as a program (its start
-// included); its bytes must equal ours, or the bench fails.
-void BM_PasmoSameSource(benchmark::State& state) {
+std::vector<uint8_t> FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string summary;
+bool failed = false;
+// The measure of its row.
+constexpr const char* kProcessRow = "Assembler: 10,000-line file to a binary, whole process against whole process";
+
+// Like with like: the same source file assembled into a binary file by our
+// assembler as a program (asm_to_binary, beside this bench) and by pasmo,
+// the reference assembler, each process from its start to its end, in
+// alternating runs. The bytes of both must equal what the assembler makes
+// in a buffer, or the bench fails.
+void BM_WholeProcessAgainstPasmo(benchmark::State& state) {
+  namespace fs = std::filesystem;
   const AsmText source = MakeSource();
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("talvoc_bench_asm_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const fs::path dir = fs::temp_directory_path() / ("talvoc_bench_asm_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
   {
     std::ofstream text(dir / "source.asm");
     for (const std::string& line : source) text << line << "\n";
   }
-  const std::string input = (dir / "source.asm").string(), output = (dir / "source.bin").string();
+  const std::string input = (dir / "source.asm").string(), ourOutput = (dir / "ours.bin").string(),
+                    pasmoOutput = (dir / "pasmo.bin").string();
+  const std::string driver = (fs::read_symlink("/proc/self/exe").parent_path() / "asm_to_binary").string();
+  std::vector<double> ours, pasmo;
   bool ran = true;
   for (auto _ : state) {
-    bool ok = false;
-    talvoc::bench::RunProcess({"/usr/bin/pasmo", "--bin", input, output}, &ok);
-    ran = ran && ok;
+    for (int round = 0; round < 15; ++round) {
+      for (int turn = 0; turn < 2; ++turn) {
+        bool ok = false;
+        if ((turn == 0) == (round % 2 == 0)) {
+          ours.push_back(talvoc::bench::RunProcess({driver, input, ourOutput}, &ok));
+        } else {
+          pasmo.push_back(talvoc::bench::RunProcess({"/usr/bin/pasmo", "--bin", input, pasmoOutput}, &ok));
+        }
+        ran = ran && ok;
+      }
+    }
   }
-  std::ifstream bin(dir / "source.bin", std::ios::binary);
-  const std::vector<uint8_t> theirs{std::istreambuf_iterator<char>(bin), std::istreambuf_iterator<char>()};
+  const std::vector<uint8_t> inBuffer = OurBytes(source), fromOurs = FileBytes(ourOutput),
+                             fromPasmo = FileBytes(pasmoOutput);
   std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-  const std::vector<uint8_t> ours = OurBytes(source);
-  if (ours.empty() || !ran || ours != theirs) {
-    std::fprintf(stderr, "the bytes differ from pasmo's: ours %zu bytes, pasmo's %zu bytes%s\n", ours.size(),
-                 theirs.size(), ran ? "" : " (pasmo did not run: is it installed?)");
+  fs::remove_all(dir, ec);
+  if (!ran || inBuffer.empty() || fromOurs != inBuffer || fromPasmo != inBuffer) {
+    std::fprintf(stderr, "the bytes differ: in a buffer %zu bytes, asm_to_binary's file %zu, pasmo's %zu%s\n",
+                 inBuffer.size(), fromOurs.size(), fromPasmo.size(),
+                 ran ? "" : " (a process failed: is pasmo installed?)");
+    failed = true;
     state.SkipWithError("the bytes differ from pasmo's");
     return;
   }
-  state.counters["bytes_equal_to_pasmo"] = static_cast<double>(ours.size());
+  using talvoc::bench::Median;
+  using talvoc::bench::TimeText;
+  const double o = Median(ours), p = Median(pasmo);
+  char line[300];
+  std::snprintf(line, sizeof line,
+                "10,000-line source file to a binary file, whole processes, medians of %zu alternating runs: "
+                "asm_to_binary %.2f ms, pasmo %.2f ms, ours/pasmo %.2f; %zu bytes, equal to pasmo's\n",
+                ours.size(), o * 1e3, p * 1e3, p > 0 ? o / p : 0, inBuffer.size());
+  summary = line;
+  summary += talvoc::bench::RowText(kProcessRow, TimeText(o), TimeText(p) + " pasmo", talvoc::bench::RatioText(o, p),
+                                    "at most 1", o <= p);
+  state.counters["ours_ms"] = o * 1e3;
+  state.counters["pasmo_ms"] = p * 1e3;
+  state.counters["bytes_equal_to_pasmo"] = static_cast<double>(inBuffer.size());
 }
-BENCHMARK(BM_PasmoSameSource)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeProcessAgainstPasmo)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<talvoc::bench::Goal> goals = {{"BM_Assemble10000Lines",
-                                                   "Assembler: 10,000 lines, two passes, into a buffer", 10e-3,
-                                                   "BM_PasmoSameSource", "pasmo (a process)"}};
-  return talvoc::bench::RunWithGoals(argc, argv, goals);
+  const std::vector<talvoc::bench::Goal> goals = {
+      {"BM_Assemble10000Lines", "Assembler: 10,000 lines, two passes, into a buffer", 10e-3}};
+  return talvoc::bench::RunWithGoals(argc, argv, goals, {}, &summary, &failed, {kProcessRow});
 }

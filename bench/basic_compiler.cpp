@@ -104,6 +104,11 @@ const Loop kLoops[] = {
     {"strings", {"10 FOR i=1 TO 200: LET a$=\"x\"+CHR$ (48+i-10*INT (i/10)): LET n=NOT i>100 OR i=7: NEXT i"}},
 };
 
+// The measure of a loop's row.
+std::string LoopRow(const Loop& loop) {
+  return std::string("Compiled BASIC, ") + loop.name + " loop, against the ROM's interpreter";
+}
+
 // The ROM's RUN command and the report routine every program ends in.
 constexpr uint16_t kRunCommand = 0x1EA1, kReport = 0x1303;
 
@@ -220,7 +225,7 @@ void BM_CompiledAgainstInterpretedOnTheRom(benchmark::State& state) {
       std::snprintf(ours, sizeof ours, "%.3f M T-states", compiled.TStates() / 1e6);
       std::snprintf(peer, sizeof peer, "%.3f M T-states interpreted", interpreted.TStates() / 1e6);
       std::snprintf(times, sizeof times, "%.2fx", ratio);
-      tableRows += talvoc::bench::RowText(std::string("Compiled BASIC, ") + loop.name + " loop, against the ROM's interpreter",
+      tableRows += talvoc::bench::RowText(LoopRow(loop),
                                           ours, peer, times, "faster than the interpreter", ok && ratio > 1);
     }
   }
@@ -235,5 +240,7 @@ BENCHMARK(BM_CompiledAgainstInterpretedOnTheRom)->Iterations(1)->Unit(benchmark:
 int main(int argc, char** argv) {
   const std::vector<talvoc::bench::Goal> goals = {
       {"BM_Compile1000Statements", "Compiler: 1,000 statements to assembly text", 20e-3}};
-  return talvoc::bench::RunWithGoals(argc, argv, goals, {}, &compiledSummary, &compiledFailed);
+  std::vector<std::string> rows;
+  for (const Loop& loop : kLoops) rows.push_back(LoopRow(loop));
+  return talvoc::bench::RunWithGoals(argc, argv, goals, {}, &compiledSummary, &compiledFailed, rows);
 }

@@ -200,6 +200,10 @@ void BM_VarExistsAmong1000(benchmark::State& state) {
 }
 BENCHMARK(BM_VarExistsAmong1000)->Unit(benchmark::kNanosecond);
 
+// The measures of the rows worked out from the interleaved runs.
+constexpr const char* kBreakpointsRow = "BASIC loop with 255 breakpoints it never meets, windows closed";
+constexpr const char* kWatchesRow = "BASIC loop with the Watch List open on ten watches: time they add";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,12 +223,12 @@ int main(int argc, char** argv) {
     std::snprintf(breakpoints, sizeof breakpoints, "%.0f statements/s", c.at("bp255_stmts_per_s"));
     std::snprintf(ratio, sizeof ratio, "%.3f", c.at("bp255_vs_plain"));
     std::snprintf(extra, sizeof extra, "%.2f us a statement", c.at("watch10_extra_us_per_stmt"));
-    return talvoc::bench::RowText("BASIC loop with 255 breakpoints it never meets, windows closed", breakpoints,
+    return talvoc::bench::RowText(kBreakpointsRow, breakpoints,
                                   std::string(plain) + " without", ratio, "within 2 %",
                                   c.at("bp255_vs_plain") >= 0.98) +
-           talvoc::bench::RowText("BASIC loop with the Watch List open on ten watches: time they add", extra,
+           talvoc::bench::RowText(kWatchesRow, extra,
                                   std::string(plain) + " without", "-", "under 10 us a statement",
                                   c.at("watch10_extra_us_per_stmt") < 10);
   };
-  return talvoc::bench::RunWithGoals(argc, argv, goals, cost);
+  return talvoc::bench::RunWithGoals(argc, argv, goals, cost, nullptr, nullptr, {kBreakpointsRow, kWatchesRow});
 }

@@ -93,6 +93,9 @@ Z80EX_BYTE PeerIntRead(Z80EX_CONTEXT*, void*) { return 0xFF; }
 
 using talvoc::bench::Median;
 
+// The measure of the row this bench prints.
+constexpr const char* kZexdocRow = "Z80 core, whole zexdoc (median of interleaved slices)";
+
 bool failed = false;
 std::string summary;
 
@@ -184,7 +187,7 @@ void BM_WholeZexdocInterleaved(benchmark::State& state) {
     std::snprintf(ours, sizeof ours, "%.0f MHz", runs[0].MHz());
     std::snprintf(peer, sizeof peer, "%.0f MHz libz80ex", runs[2].MHz());
     std::snprintf(ratio, sizeof ratio, "%.2f", Median(frameRatios));
-    summary += talvoc::bench::RowText("Z80 core, whole zexdoc (median of interleaved slices)", ours, peer, ratio,
+    summary += talvoc::bench::RowText(kZexdocRow, ours, peer, ratio,
                                       "at least 6.5", Median(frameRatios) >= 6.5);
     state.counters["our_MHz"] = runs[0].MHz();
     state.counters["our_step_MHz"] = runs[1].MHz();
@@ -199,5 +202,5 @@ BENCHMARK(BM_WholeZexdocInterleaved)->Iterations(1)->Unit(benchmark::kSecond)->U
 }  // namespace
 
 int main(int argc, char** argv) {
-  return talvoc::bench::RunWithSummary(argc, argv, summary, failed);
+  return talvoc::bench::RunWithSummary(argc, argv, summary, failed, {kZexdocRow});
 }

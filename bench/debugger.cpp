@@ -174,6 +174,9 @@ void BM_ProfilingOnAgainstOff(benchmark::State& state) {
 }
 BENCHMARK(BM_ProfilingOnAgainstOff)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The measure of the row worked out from the on and off runs.
+constexpr const char* kProfilingRow = "Profiler on against off, emulated speed of a BASIC loop";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,8 +197,8 @@ int main(int argc, char** argv) {
     std::snprintf(on, sizeof on, "%.1f MHz", c.at("on_MHz"));
     std::snprintf(off, sizeof off, "%.1f MHz off", c.at("off_MHz"));
     std::snprintf(ratio, sizeof ratio, "%.3f", c.at("on_over_off"));
-    return talvoc::bench::RowText("Profiler on against off, emulated speed of a BASIC loop", on, off, ratio,
+    return talvoc::bench::RowText(kProfilingRow, on, off, ratio,
                                   "at least 0.95", c.at("on_over_off") >= 0.95);
   };
-  return talvoc::bench::RunWithGoals(argc, argv, goals, profiling);
+  return talvoc::bench::RunWithGoals(argc, argv, goals, profiling, nullptr, nullptr, {kProfilingRow});
 }

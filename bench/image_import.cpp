@@ -150,6 +150,8 @@ constexpr const char* kHowTheWorkDiffers =
 
 std::string convertSummary;
 bool convertFailed = false;
+// The measure of its row.
+constexpr const char* kConvertRow = "12 MP JPEG to a Floyd-Steinberg screen, whole process against whole process";
 
 void BM_FloydSteinbergOpenAgainstConvert(benchmark::State& s) {
   // ImageMagick's own convert (not a stand-in of the same name).
@@ -202,7 +204,7 @@ void BM_FloydSteinbergOpenAgainstConvert(benchmark::State& s) {
                 "runs: ours %.0f ms, convert %.0f ms (of which about %.0f ms its start alone), ours/convert %.2f\n",
                 ours.size(), o * 1e3, p * 1e3, ps * 1e3, p > 0 ? o / p : 0);
   convertSummary = std::string(line) + kHowTheWorkDiffers +
-                   talvoc::bench::RowText("12 MP JPEG to a Floyd-Steinberg screen, whole process against whole process",
+                   talvoc::bench::RowText(kConvertRow,
                                           talvoc::bench::TimeText(o), talvoc::bench::TimeText(p) + " convert",
                                           talvoc::bench::RatioText(o, p), "at most 1", o <= p);
   s.counters["ours_ms"] = o * 1e3;
@@ -222,5 +224,5 @@ int main(int argc, char** argv) {
   goals.push_back({"BM_OpenTwelveMegapixelJpeg", "Importer: 12 MP JPEG opened to its first preview", 400e-3,
                    "BM_DecodeTwelveMegapixelJpegPeer", "libjpeg decoding alone"});
   goals.push_back({"BM_CropDragStepOnTwelveMegapixels", "Importer: one crop-drag preview step on 12 MP", 25e-3});
-  return talvoc::bench::RunWithGoals(argc, argv, goals, {}, &convertSummary, &convertFailed);
+  return talvoc::bench::RunWithGoals(argc, argv, goals, {}, &convertSummary, &convertFailed, {kConvertRow});
 }

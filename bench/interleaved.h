@@ -1,17 +1,18 @@
 // What the benches that time the program against a peer share: a whole
-// process timed, the median of interleaved runs, and a main that prints the
-// summary and fails on a wrong result.
+// process timed (the median of interleaved runs: Median, table.h), and a
+// main that prints the summary and fails on a wrong result.
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "table.h"
 
 extern char** environ;
 
@@ -30,22 +31,12 @@ inline double RunProcess(std::vector<std::string> args, bool* ok) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// The median (of an even count, the mean of the middle two); 0 when empty.
-inline double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // The main of a bench with a summary: the benchmarks, then the summary
-// (read once they ran); exit 1 when failed was set (a result was wrong).
-inline int RunWithSummary(int argc, char** argv, const std::string& summary, const bool& failed) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("%s", summary.c_str());
-  return failed ? 1 : 0;
+// (read once they ran) with its rows, and a NOT RUN row for each measure of
+// ownRows that has none; exit 1 when failed was set (a result was wrong).
+inline int RunWithSummary(int argc, char** argv, const std::string& summary, const bool& failed,
+                          const std::vector<std::string>& ownRows) {
+  return RunWithGoals(argc, argv, {}, {}, &summary, &failed, ownRows);
 }
 
 }  // namespace talvoc::bench

@@ -174,6 +174,9 @@ void BM_Save(benchmark::State& s, const char* name) {
 // --- .bas text, whole process against zmakebas ---------------------------------------
 
 std::string basSummary;
+// The measures of its rows.
+constexpr const char* kParserRow = "40 KB .bas read, the parser alone (bas_reader, no ROM), whole process";
+constexpr const char* kDumpRow = "40 KB .bas read through the program's own path (talvoc FILE -dumptxt)";
 bool basFailed = false;
 
 void BM_BasTextWholeProcessAgainstZmakebas(benchmark::State& s) {
@@ -236,10 +239,10 @@ void BM_BasTextWholeProcessAgainstZmakebas(benchmark::State& s) {
                 ours.size(), o * 1e3, w * 1e3, p * 1e3, p > 0 ? o / p : 0, p > 0 ? w / p : 0,
                 same ? "equal to" : "DIFFERENT FROM");
   basSummary = line;
-  basSummary += bench::RowText("40 KB .bas read, the parser alone (bas_reader, no ROM), whole process",
+  basSummary += bench::RowText(kParserRow,
                                bench::TimeText(o), bench::TimeText(p) + " zmakebas", bench::RatioText(o, p),
                                "at most 1", o <= p);
-  basSummary += bench::RowText("40 KB .bas read through the program's own path (talvoc FILE -dumptxt)",
+  basSummary += bench::RowText(kDumpRow,
                                bench::TimeText(w), bench::TimeText(p) + " zmakebas", bench::RatioText(w, p),
                                "at most 1", w <= p);
   s.counters["ours_ms"] = o * 1e3;
@@ -264,5 +267,5 @@ BENCHMARK_CAPTURE(BM_Save, sna, "p.sna")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, z80, "p.z80")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  return talvoc::bench::RunWithSummary(argc, argv, basSummary, basFailed);
+  return talvoc::bench::RunWithSummary(argc, argv, basSummary, basFailed, {kParserRow, kDumpRow});
 }

@@ -241,6 +241,13 @@ class Program {
 };
 
 std::string summary;
+// The measures of its rows.
+constexpr const char* kFastRow = "Fast mode in the window (REM fast, 200,000-pass FOR loop)";
+constexpr const char* kCompileSmallRow = "Tools > Compiler, 1,000 lines, until the Log window shows them";
+constexpr const char* kCompileLargeRow = "Tools > Compiler, 5,900 lines, until the Log window shows them";
+constexpr const char* kOpenBasRow = "File > Open of a 100,000-line .bas, its lines logged and shown";
+constexpr const char* kImporterMemoryRow =
+    "Importer: resident memory after Cancel of a 48 MP picture, against before its open (worst round)";
 bool failed = false;
 
 // A result that is wrong: said, and the bench fails.
@@ -404,15 +411,15 @@ void BM_WholeProgram(benchmark::State& state) {
   summary = line;
   char figure[64];
   std::snprintf(figure, sizeof figure, "%+.1f MiB", g);
-  summary += RowText("Fast mode in the window (REM fast, 200,000-pass FOR loop)", TimeText(o),
+  summary += RowText(kFastRow, TimeText(o),
                      TimeText(p) + " headless", bench::RatioText(o, p), "at most 1.05", o <= 1.05 * p);
-  summary += RowText("Tools > Compiler, 1,000 lines, until the Log window shows them", TimeText(cs), "-", "-",
+  summary += RowText(kCompileSmallRow, TimeText(cs), "-", "-",
                      "under 200 ms", cs < 0.2);
-  summary += RowText("Tools > Compiler, 5,900 lines, until the Log window shows them", TimeText(cf), "-", "-",
+  summary += RowText(kCompileLargeRow, TimeText(cf), "-", "-",
                      "under 1 s", cf < 1);
-  summary += RowText("File > Open of a 100,000-line .bas, its lines logged and shown", TimeText(bo), "-", "-",
+  summary += RowText(kOpenBasRow, TimeText(bo), "-", "-",
                      "under 2 s", bo < 2);
-  summary += RowText("Importer: resident memory after Cancel of a 48 MP picture, against before its open (worst round)", figure,
+  summary += RowText(kImporterMemoryRow, figure,
                      "-", "-", "within 16 MiB", g <= 16);
   state.counters["program_ms"] = o * 1e3;
   state.counters["compile_5900_ms"] = cf * 1e3;
@@ -438,5 +445,6 @@ int main(int argc, char** argv) {
   char* qargv[] = {name, nullptr};
   QApplication app(qargc, qargv);
   ui::InstallFontSubstitutes();
-  return talvoc::bench::RunWithSummary(argc, argv, summary, failed);
+  return talvoc::bench::RunWithSummary(argc, argv, summary, failed,
+                                       {kFastRow, kCompileSmallRow, kCompileLargeRow, kOpenBasRow, kImporterMemoryRow});
 }

@@ -1,10 +1,14 @@
 // The whole program as a user meets it on a desktop, against a plain Qt 6
-// main window with a label (peer_window), on a virtual X server with a
-// window manager that the bench starts and ends itself:
-//   - start: from the start of the process to its main window mapped;
-//   - idle CPU: processor time of all its threads over 5 s while it sits
-//     idle in the editor (nothing running), from 3 s after the window came,
-//     without a sound device and with one (SDL's dummy driver);
+// main window with a text edit and its blinking caret (peer_window), on a
+// virtual X server with a window manager that the bench starts and ends
+// itself:
+//   - start: from the start of the process to its main window mapped (the
+//     window of that title: the display window comes too);
+//   - idle CPU: processor time of the process over 5 s while it sits idle in
+//     the editor (nothing running), from 3 s after the window came, without
+//     a sound device and with one (SDL's dummy driver). The process's own
+//     clock counts the threads that ended meanwhile too; /proc/PID/stat's
+//     utime + stime, read beside it, must agree within its clock ticks;
 //   - memory: resident set (and proportional set) after those 5 s.
 // The program starts with its settings present (a first start, closed
 // through its window, writes them), in private folders. Program and peer
@@ -18,9 +22,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -44,17 +51,33 @@ constexpr int kRounds = 5;        // with idle CPU and memory
 constexpr int kStartRounds = 10;  // more starts alone: start-up is the noisiest figure
 constexpr double kSettleSeconds = 3, kIdleSeconds = 5;
 
-// Nanoseconds on a processor of all of a process's threads.
-std::optional<double> CpuNs(pid_t pid) {
-  std::error_code ec;
-  double total = 0;
-  bool any = false;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream in(task.path() / "schedstat");
-    double ns = 0;
-    if (in >> ns) total += ns, any = true;
+// Processor time of a process, the threads that ended included: its CPU
+// clock in nanoseconds, and utime + stime of /proc/PID/stat in clock ticks.
+struct CpuTime {
+  double ns = 0, ticks = 0;
+};
+std::optional<CpuTime> ProcessCpu(pid_t pid) {
+  CpuTime t;
+  clockid_t clock;
+  timespec ts{};
+  if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &ts) != 0) return std::nullopt;
+  t.ns = static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  // Fields 14 and 15 (utime, stime); the name in field 2 may hold blanks.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  double utime = -1, stime = -1;
+  for (int n = 3; n <= 15 && fields >> field; ++n) {
+    if (n == 14) utime = std::stod(field);
+    if (n == 15) stime = std::stod(field);
   }
-  return any ? std::optional<double>(total) : std::nullopt;
+  if (utime < 0 || stime < 0) return std::nullopt;
+  t.ticks = utime + stime;
+  return t;
 }
 
 // A "Key: value kB" line of a /proc file, in MiB.
@@ -105,14 +128,14 @@ class MapWatch {
     }
   }
 
-  // Waits until a top-level window whose title starts with prefix is
-  // viewable; that window, or 0 after timeoutMs or when pid ended.
-  Window WaitMapped(const std::string& prefix, pid_t pid, int timeoutMs) {
+  // Waits until the top-level window of the title is viewable; that
+  // window, or 0 after timeoutMs or when pid ended.
+  Window WaitMapped(const std::string& title, pid_t pid, int timeoutMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (Clock::now() < end) {
       Pump();
       for (Window w : clients_)
-        if (Viewable(w) && Title(w).rfind(prefix, 0) == 0) return w;
+        if (Viewable(w) && Title(w) == title) return w;
       if (!Alive(pid)) return 0;
       pollfd p{ConnectionNumber(d_), POLLIN, 0};
       poll(&p, 1, 1);
@@ -164,21 +187,30 @@ class MapWatch {
 
 // One start of a program: its figures, or why it failed.
 struct Sample {
-  double startMs = 0, idleMsPerS = 0, rssMiB = 0, pssMiB = 0;
+  double startMs = 0, idleMsPerS = 0, statMsPerS = 0, rssMiB = 0, pssMiB = 0;
   std::string error;
 };
+
+// The main windows' titles.
+const std::string kProgramTitle = TALVOC_VERSION_TEXT, kPeerTitle = "Plain Qt window";
+
+// The measures of the rows.
+constexpr const char* kIdleRow = "CPU while idle in the editor, no sound device";
+constexpr const char* kIdleSoundRow = "CPU while idle in the editor, with a sound device (SDL's dummy driver)";
+constexpr const char* kStartRow = "Start to the main window mapped";
+constexpr const char* kMemoryRow = "Memory after 5 s idle (RSS)";  // 5 s: kIdleSeconds
 
 // What a run does after the window came.
 enum class Then { AnswerAndClose, Close, MeasureIdle };
 
 Sample RunOnce(MapWatch& watch, const std::vector<std::string>& command, const std::vector<std::string>& env,
-               const std::string& titlePrefix, Then then) {
+               const std::string& title, Then then) {
   Sample s;
   watch.Reset();
   const auto t0 = Clock::now();
   const pid_t pid = talvoc::bench::Spawn(command, env);
   if (!pid) return s.error = "could not start " + command[0], s;
-  const Window w = watch.WaitMapped(titlePrefix, pid, 30000);
+  const Window w = watch.WaitMapped(title, pid, 30000);
   s.startMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   if (!w) {
     talvoc::bench::EndProcess(pid, SIGKILL);
@@ -196,10 +228,10 @@ Sample RunOnce(MapWatch& watch, const std::vector<std::string>& command, const s
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   } else {
     std::this_thread::sleep_for(std::chrono::duration<double>(kSettleSeconds));
-    const auto c0 = CpuNs(pid);
+    const auto c0 = ProcessCpu(pid);
     const auto i0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
-    const auto c1 = CpuNs(pid);
+    const auto c1 = ProcessCpu(pid);
     const double seconds = std::chrono::duration<double>(Clock::now() - i0).count();
     const std::string proc = "/proc/" + std::to_string(pid);
     s.rssMiB = ProcKb(proc + "/status", "VmRSS");
@@ -208,7 +240,17 @@ Sample RunOnce(MapWatch& watch, const std::vector<std::string>& command, const s
       talvoc::bench::EndProcess(pid, SIGKILL);
       return s.error = command[0] + ": the process ended while idle", s;
     }
-    s.idleMsPerS = (*c1 - *c0) / 1e6 / seconds;
+    s.idleMsPerS = (c1->ns - c0->ns) / 1e6 / seconds;
+    s.statMsPerS = (c1->ticks - c0->ticks) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+    // Both readings of a clock may be off by a tick each.
+    const double tickMsPerS = 2e3 / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+    if (std::abs(s.idleMsPerS - s.statMsPerS) > tickMsPerS) {
+      talvoc::bench::EndProcess(pid, SIGKILL);
+      char text[160];
+      std::snprintf(text, sizeof text, ": idle CPU %.2f ms/s by its clock, %.2f ms/s by /proc/PID/stat", s.idleMsPerS,
+                    s.statMsPerS);
+      return s.error = command[0] + text, s;
+    }
   }
   // Closed through its window, as a user closes it; it must end by itself.
   watch.Close(w);
@@ -262,11 +304,11 @@ void BM_StartIdleMemoryAgainstPlainQtWindow(benchmark::State& state) {
   const std::vector<std::string> quiet = environment("quiet", "none"), sound = environment("sound", "dummy");
 
   // Program without sound, peer, program with sound.
-  std::vector<double> start[2], idle[3], rss[2], pss[2];
+  std::vector<double> start[2], idle[3], statIdle[3], rss[2], pss[2];
   for (auto _ : state) {
     // The first start writes the settings the measured starts find.
     for (const auto& [env, name] : {std::pair{&quiet, "quiet"}, std::pair{&sound, "sound"}}) {
-      Sample first = RunOnce(watch, {program}, *env, "TalvoC", Then::AnswerAndClose);
+      Sample first = RunOnce(watch, {program}, *env, kProgramTitle, Then::AnswerAndClose);
       if (!first.error.empty() || !fs::exists(home / name / "config")) {
         state.SkipWithError(("first start: " + (first.error.empty() ? "no settings written" : first.error)).c_str());
         failed = true;
@@ -276,9 +318,9 @@ void BM_StartIdleMemoryAgainstPlainQtWindow(benchmark::State& state) {
     for (int round = 0; round < kRounds + kStartRounds && !failed; ++round) {
       const Then then = round < kRounds ? Then::MeasureIdle : Then::Close;
       for (int which = 0; which < (then == Then::MeasureIdle ? 3 : 2); ++which) {
-        const Sample s = which == 0   ? RunOnce(watch, {program}, quiet, "TalvoC", then)
-                         : which == 1 ? RunOnce(watch, {peer}, quiet, "Plain Qt window", then)
-                                      : RunOnce(watch, {program}, sound, "TalvoC", then);
+        const Sample s = which == 0   ? RunOnce(watch, {program}, quiet, kProgramTitle, then)
+                         : which == 1 ? RunOnce(watch, {peer}, quiet, kPeerTitle, then)
+                                      : RunOnce(watch, {program}, sound, kProgramTitle, then);
         if (!s.error.empty()) {
           state.SkipWithError(s.error.c_str());
           failed = true;
@@ -287,6 +329,7 @@ void BM_StartIdleMemoryAgainstPlainQtWindow(benchmark::State& state) {
         if (which < 2) start[which].push_back(s.startMs);
         if (then != Then::MeasureIdle) continue;
         idle[which].push_back(s.idleMsPerS);
+        statIdle[which].push_back(s.statMsPerS);
         if (which == 2) continue;
         rss[which].push_back(s.rssMiB);
         pss[which].push_back(s.pssMiB);
@@ -300,18 +343,20 @@ void BM_StartIdleMemoryAgainstPlainQtWindow(benchmark::State& state) {
   const double io = Median(idle[0]), ip = Median(idle[1]), is = Median(idle[2]);
   const double ro = Median(rss[0]), rp = Median(rss[1]);
   const double po = Median(pss[0]), pp = Median(pss[1]);
-  char text[1400];
+  char text[1600];
   std::snprintf(text, sizeof text,
-                "Program against a plain Qt 6 main window with a label, Xvfb + openbox, settings present, "
-                "medians of interleaved runs (start-up %d each, idle and memory %d):\n"
+                "Program against a plain Qt 6 main window with a text edit and its blinking caret, Xvfb + openbox, "
+                "settings present, medians of interleaved runs (start-up %d each, idle and memory %d):\n"
                 "  Idle CPU in the editor (%.0f s, from %.0f s after mapping): program without a sound device "
-                "%.2f ms/s, with one (SDL's dummy driver) %.2f ms/s, peer %.2f ms/s (target: under 3 ms/s: %s, %s)\n"
+                "%.2f ms/s, with one (SDL's dummy driver) %.2f ms/s, peer %.2f ms/s (target: under 3 ms/s: %s, %s);\n"
+                "    by /proc/PID/stat (utime + stime, ticks of %.0f ms): %.2f, %.2f and %.2f ms/s\n"
                 "  Start to the main window mapped: program %.0f ms, peer %.0f ms, program/peer %.2f "
                 "(target: at most 1.3: %s)\n"
                 "  Memory after %.0f s idle: program RSS %.1f MiB (PSS %.1f), peer RSS %.1f MiB (PSS %.1f), "
                 "RSS program/peer %.2f (target: at most 1.6: %s)\n",
                 kRounds + kStartRounds, kRounds, kIdleSeconds, kSettleSeconds, io, is, ip, io < 3 ? "met" : "NOT MET",
-                is < 3 ? "met" : "NOT MET", so, sp, sp > 0 ? so / sp : 0, so <= 1.3 * sp ? "met" : "NOT MET",
+                is < 3 ? "met" : "NOT MET", 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK)), Median(statIdle[0]),
+                Median(statIdle[2]), Median(statIdle[1]), so, sp, sp > 0 ? so / sp : 0, so <= 1.3 * sp ? "met" : "NOT MET",
                 kIdleSeconds, ro, po, rp, pp, rp > 0 ? ro / rp : 0, ro <= 1.6 * rp ? "met" : "NOT MET");
   summary = text;
   using talvoc::bench::RatioText;
@@ -326,15 +371,11 @@ void BM_StartIdleMemoryAgainstPlainQtWindow(benchmark::State& state) {
     std::snprintf(t, sizeof t, "%.1f MiB", v);
     return std::string(t);
   };
-  summary += RowText("CPU while idle in the editor, no sound device", msPerS(io), msPerS(ip), "-", "under 3 ms/s",
-                     io < 3);
-  summary += RowText("CPU while idle in the editor, with a sound device (SDL's dummy driver)", msPerS(is),
-                     msPerS(ip), "-", "under 3 ms/s", is < 3);
-  summary += RowText("Start to the main window mapped", talvoc::bench::TimeText(so / 1e3),
-                     talvoc::bench::TimeText(sp / 1e3), RatioText(so, sp), "at most 1.3", so <= 1.3 * sp);
-  char measure[64];
-  std::snprintf(measure, sizeof measure, "Memory after %.0f s idle (RSS)", kIdleSeconds);
-  summary += RowText(measure, mib(ro), mib(rp), RatioText(ro, rp), "at most 1.6", ro <= 1.6 * rp);
+  summary += RowText(kIdleRow, msPerS(io), msPerS(ip), "-", "under 3 ms/s", io < 3);
+  summary += RowText(kIdleSoundRow, msPerS(is), msPerS(ip), "-", "under 3 ms/s", is < 3);
+  summary += RowText(kStartRow, talvoc::bench::TimeText(so / 1e3), talvoc::bench::TimeText(sp / 1e3),
+                     RatioText(so, sp), "at most 1.3", so <= 1.3 * sp);
+  summary += RowText(kMemoryRow, mib(ro), mib(rp), RatioText(ro, rp), "at most 1.6", ro <= 1.6 * rp);
   state.counters["start_ratio"] = sp > 0 ? so / sp : 0;
   state.counters["idle_ms_per_s"] = io;
   state.counters["idle_sound_ms_per_s"] = is;
@@ -345,5 +386,5 @@ BENCHMARK(BM_StartIdleMemoryAgainstPlainQtWindow)->Iterations(1)->Unit(benchmark
 }  // namespace
 
 int main(int argc, char** argv) {
-  return talvoc::bench::RunWithSummary(argc, argv, summary, failed);
+  return talvoc::bench::RunWithSummary(argc, argv, summary, failed, {kIdleRow, kIdleSoundRow, kStartRow, kMemoryRow});
 }

@@ -353,6 +353,24 @@ void TAsmFile::RemoveDefinition(const std::string& def) {
   if (it != defCounts_.end() && --it->second <= 0) defCounts_.erase(it);
 }
 
+void TAsmFile::NotifySymbolsChanged() {
+  if (batchDepth_ > 0) symbolsPending_ = true;
+  else if (SymbolsChanged) SymbolsChanged();
+}
+
+TAsmFile::SymbolsBatch::~SymbolsBatch() {
+  if (--f_.batchDepth_ > 0 || !f_.symbolsPending_) return;
+  f_.symbolsPending_ = false;
+  if (f_.SymbolsChanged) f_.SymbolsChanged();
+}
+
+std::unique_ptr<std::string> TAsmFile::DefinitionOf(const std::string& line) {
+  std::string def = ClassifyDefinition(line);
+  if (def.empty()) return nullptr;
+  AddDefinition(def);
+  return std::make_unique<std::string>(std::move(def));
+}
+
 bool TAsmFile::HasSymbol(char kind, std::string_view upperName) const {
   std::string key(1, kind);
   key += upperName;
@@ -376,7 +394,7 @@ void TAsmFile::DeleteLine(int32_t index) {
     Lines.emplace_back();
     defs_.emplace_back();
   }
-  if (had && SymbolsChanged) SymbolsChanged();
+  if (had) NotifySymbolsChanged();
 }
 
 void TAsmFile::UpdateLineSymbol(int32_t index) {
@@ -392,7 +410,7 @@ void TAsmFile::UpdateLineSymbol(int32_t index) {
     if (old) RemoveDefinition(*old);
     if (!def.empty()) AddDefinition(def);
     old = def.empty() ? nullptr : std::make_unique<std::string>(std::move(def));
-    if (SymbolsChanged) SymbolsChanged();
+    NotifySymbolsChanged();
   }
   LongestLine = std::max(LongestLine, static_cast<int32_t>(line.size()));
 }
@@ -401,14 +419,9 @@ void TAsmFile::RebuildLineInfo() {
   defs_.clear();
   defs_.resize(Lines.size());
   defCounts_.clear();
-  for (size_t i = 0; i < Lines.size(); ++i) {
-    std::string def = ClassifyDefinition(Lines[i]);
-    if (def.empty()) continue;
-    AddDefinition(def);
-    defs_[i] = std::make_unique<std::string>(std::move(def));
-  }
+  for (size_t i = 0; i < Lines.size(); ++i) defs_[i] = DefinitionOf(Lines[i]);
   UpdateLongestLine();
-  if (SymbolsChanged) SymbolsChanged();
+  NotifySymbolsChanged();
 }
 
 void TAsmFile::UpdateLongestLine() {
@@ -420,6 +433,19 @@ std::vector<SymbolEntry> TAsmFile::Symbols() const {
   for (size_t i = 0; i < defs_.size(); ++i)
     if (defs_[i]) out.push_back({(*defs_[i])[0], defs_[i]->substr(1), static_cast<int32_t>(i) + 1});
   return out;
+}
+
+std::vector<std::string_view> TAsmFile::LabelNames() const {
+  std::vector<std::string_view> out;
+  for (const auto& def : defs_)
+    if (def && (*def)[0] == '0') out.push_back(std::string_view(*def).substr(1));
+  return out;
+}
+
+int32_t TAsmFile::LabelLine(int32_t row) const {
+  for (size_t i = 0; i < defs_.size(); ++i)
+    if (defs_[i] && (*defs_[i])[0] == '0' && row-- == 0) return static_cast<int32_t>(i) + 1;
+  return 0;
 }
 
 TextPos TAsmFile::Clamped(TextPos p) const {
@@ -473,12 +499,23 @@ bool TAsmFile::DeleteSelection() {
     SetCursorPos(a, false);
     return false;
   }
+  SymbolsBatch batch(*this);
   std::string& first = Lines[static_cast<size_t>(a.Line - 1)];
   const std::string tail = Lines[static_cast<size_t>(b.Line - 1)].substr(
       std::min<size_t>(static_cast<size_t>(b.Column - 1), Lines[static_cast<size_t>(b.Line - 1)].size()));
   first.resize(std::min<size_t>(static_cast<size_t>(a.Column - 1), first.size()));
   first += tail;
-  for (int32_t l = b.Line; l > a.Line; --l) DeleteLine(l - 1);
+  // The lines after the first, up to the last, go in one piece.
+  const auto from = static_cast<std::ptrdiff_t>(a.Line), to = static_cast<std::ptrdiff_t>(b.Line);
+  bool had = false;
+  for (auto d = defs_.begin() + from; d != defs_.begin() + to; ++d)
+    if (*d) {
+      RemoveDefinition(**d);
+      had = true;
+    }
+  Lines.erase(Lines.begin() + from, Lines.begin() + to);
+  defs_.erase(defs_.begin() + from, defs_.begin() + to);
+  if (had) NotifySymbolsChanged();
   UpdateLineSymbol(a.Line - 1);
   SetCursorPos(a, false);
   Modified = true;
@@ -486,11 +523,23 @@ bool TAsmFile::DeleteSelection() {
 }
 
 void TAsmFile::PasteLines(std::string_view text) {
+  SymbolsBatch batch(*this);
   DeleteSelection();
-  const auto parsed = ParseAsmSource(text);
+  auto parsed = ParseAsmSource(text);
   if (!parsed) return;
-  const int32_t at = CursorLine - 1;
-  for (auto it = parsed->Lines.rbegin(); it != parsed->Lines.rend(); ++it) InsertLine(at, *it);
+  AsmText& pasted = parsed->Lines;
+  std::vector<std::unique_ptr<std::string>> defs(pasted.size());
+  bool any = false;
+  for (size_t i = 0; i < pasted.size(); ++i) {
+    LongestLine = std::max(LongestLine, static_cast<int32_t>(pasted[i].size()));
+    defs[i] = DefinitionOf(pasted[i]);
+    any = any || defs[i];
+  }
+  // All the lines go in at once: line by line, each would move every line below.
+  const auto at = static_cast<std::ptrdiff_t>(std::clamp<int32_t>(CursorLine - 1, 0, static_cast<int32_t>(Lines.size())));
+  Lines.insert(Lines.begin() + at, std::make_move_iterator(pasted.begin()), std::make_move_iterator(pasted.end()));
+  defs_.insert(defs_.begin() + at, std::make_move_iterator(defs.begin()), std::make_move_iterator(defs.end()));
+  if (any) NotifySymbolsChanged();
   Modified = true;
 }
 
@@ -553,6 +602,7 @@ void TAsmFile::CtrlRight() {
 }
 
 bool TAsmFile::PerformKey(EditKey key, bool ctrl, bool shift, char typed, int32_t viewRows) {
+  SymbolsBatch batch(*this);
   const int32_t lineCount = static_cast<int32_t>(Lines.size());
   CursorLine = std::clamp(CursorLine, 1, lineCount);
   bool changed = false;

@@ -147,11 +147,29 @@ class TAsmFile {
   void UpdateLongestLine();
   // The symbols in line order; kind '0' ones go to the symbol browser.
   std::vector<SymbolEntry> Symbols() const;
+  // The names of the labels (kind '0') in line order, as the browser lists
+  // them (views into the file's own list: valid until the next edit), and
+  // the 1-based line of the label in row (0-based) of that list (0: none).
+  std::vector<std::string_view> LabelNames() const;
+  int32_t LabelLine(int32_t row) const;
   // The definition the line makes (kind and name), empty when none.
   const std::string& LineSymbol(int32_t index) const;
   bool HasSymbol(char kind, std::string_view upperName) const;
-  // Raised whenever the set of symbols changed (the browser refills).
+  // Raised whenever the set of symbols changed (the browser refills), once
+  // for each editing operation, however many lines it touched.
   std::function<void()> SymbolsChanged;
+  // While one lives, SymbolsChanged waits: it is raised once when the last
+  // goes, if the symbols changed meanwhile (Replace All's many lines).
+  class SymbolsBatch {
+   public:
+    explicit SymbolsBatch(TAsmFile& f) : f_(f) { ++f_.batchDepth_; }
+    ~SymbolsBatch();
+    SymbolsBatch(const SymbolsBatch&) = delete;
+    SymbolsBatch& operator=(const SymbolsBatch&) = delete;
+
+   private:
+    TAsmFile& f_;
+  };
 
   // Cursor and selection.
   TextPos SetCursorPos(TextPos p, bool extend);
@@ -162,7 +180,8 @@ class TAsmFile {
   bool DeleteSelection();
   // Columns of line (1-based) drawn selected: [first, last), empty when first >= last.
   std::pair<int32_t, int32_t> SelectedColumns(int32_t line) const;
-  // Pastes text (split into lines) as whole lines above the cursor's line.
+  // Pastes text (split into lines) as whole lines above the cursor's line;
+  // its cost grows with the text pasted, not with the square of it.
   void PasteLines(std::string_view text);
 
   // A key; viewRows is the number of text rows the view shows. Returns
@@ -192,6 +211,12 @@ class TAsmFile {
   int32_t LineLength(int32_t line) const;  // 1-based line
   void AddDefinition(const std::string& def);
   void RemoveDefinition(const std::string& def);
+  // Raises SymbolsChanged, or leaves it to the batch that is open.
+  void NotifySymbolsChanged();
+  // The definition line makes (counted among the file's), or null.
+  std::unique_ptr<std::string> DefinitionOf(const std::string& line);
+  int batchDepth_ = 0;
+  bool symbolsPending_ = false;
   // Per line: kind + name, or null (most lines define nothing, and a line
   // costs the editor its text and little more).
   std::vector<std::unique_ptr<std::string>> defs_;

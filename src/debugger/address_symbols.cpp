@@ -21,7 +21,7 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-TAddressSymbols::TAddressSymbols() : entries_(65536) {}
+TAddressSymbols::TAddressSymbols() = default;
 
 void TAddressSymbols::LoadRomSymbols() {
   ClearSymbols(0, 65535);
@@ -42,10 +42,11 @@ void TAddressSymbols::LoadRomSymbols() {
 void TAddressSymbols::ClearSymbols(int32_t first, int32_t last) {
   first = std::max(first, 0);
   last = std::min(last, 65535);
-  for (int32_t a = first; a <= last; ++a) {
-    entries_[static_cast<size_t>(a)].Address = kNoSymbol;
-    entries_[static_cast<size_t>(a)].Assembled = false;
-  }
+  for (auto& [address, e] : entries_)
+    if (address >= first && address <= last) {
+      e.Address = kNoSymbol;
+      e.Assembled = false;
+    }
 }
 
 void TAddressSymbols::LoadAsmSymbols(const std::vector<std::string>& lines) {
@@ -55,7 +56,7 @@ void TAddressSymbols::LoadAsmSymbols(const std::vector<std::string>& lines) {
     int32_t address = 0;
     auto [end, ec] = std::from_chars(line.data(), line.data() + comma, address);
     if (ec != std::errc() || end != line.data() + comma || address < 1 || address > 65535) continue;
-    TSymbol& e = entries_[static_cast<size_t>(address)];
+    TSymbol& e = entries_[static_cast<uint16_t>(address)];
     e.Address = address;
     e.Name = line.substr(comma + 1);
     e.Assembled = true;
@@ -70,12 +71,15 @@ void TAddressSymbols::TakeAssembly(const std::vector<std::string>& lines) {
 }
 
 const TSymbol* TAddressSymbols::FindByName(std::string_view text) const {
+  // The user's names first, then the ROM's; the lowest address of each.
   const TSymbol* found = nullptr;
-  for (const TSymbol& e : entries_) {
+  for (const auto& [address, e] : entries_) {
     // A cleared entry keeps its old name; it names nothing any more.
     if (e.Address == kNoSymbol || !SameTextIgnoringCase(e.Name, text)) continue;
-    if (e.Assembled) return &e;
-    if (!found) found = &e;
+    if (found && (found->Assembled > e.Assembled ||
+                  (found->Assembled == e.Assembled && found->Address < address)))
+      continue;
+    found = &e;
   }
   return found;
 }

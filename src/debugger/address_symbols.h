@@ -1,12 +1,15 @@
 // Names of addresses for the disassembly views: the ROM's labels, the
 // system variables (whose bytes are shown as data) and the labels of the
-// last assembly into memory. 65536 entries; the program keeps one table,
-// which the assembler fills and the views read and follow.
+// last assembly into memory. An entry for each of the 65536 addresses, of
+// which only those ever named are kept (a few thousand at most, where all
+// 65536 would cost the program megabytes at its start); the program keeps
+// one table, which the assembler fills and the views read and follow.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/observers.h"
@@ -26,10 +29,15 @@ class TAddressSymbols {
  public:
   TAddressSymbols();
 
-  const TSymbol& operator[](uint16_t address) const { return entries_[address]; }
+  // The entry of an address (one never named: Kind 0, no name, kNoSymbol).
+  const TSymbol& operator[](uint16_t address) const {
+    static const TSymbol kNone;
+    const auto it = entries_.find(address);
+    return it == entries_.end() ? kNone : it->second;
+  }
   // The name shown for an address, or null when it has none.
   const std::string* NameAt(uint16_t address) const {
-    const TSymbol& s = entries_[address];
+    const TSymbol& s = (*this)[address];
     return s.Address == kNoSymbol ? nullptr : &s.Name;
   }
 
@@ -55,7 +63,10 @@ class TAddressSymbols {
   Observers<> Changed;
 
  private:
-  std::vector<TSymbol> entries_;
+  // The entries ever named, by address (hashed: the disassembler looks up
+  // every address it shows); a cleared one stays (its Kind and Name kept)
+  // with Address kNoSymbol.
+  std::unordered_map<uint16_t, TSymbol> entries_;
 };
 
 }  // namespace talvoc::debugger

@@ -7,7 +7,15 @@
 
 namespace talvoc::debugger {
 
-BreakpointStore::BreakpointStore() : map_(static_cast<size_t>(kMapLines) * kMapStatements, 0) {}
+BreakpointStore::BreakpointStore() = default;
+
+void BreakpointStore::SetCell(int line, int statement, uint8_t slot) {
+  if (map_.empty()) {
+    if (slot == 0) return;
+    map_.assign(static_cast<size_t>(kMapLines) * kMapStatements, 0);
+  }
+  map_[static_cast<size_t>(line) * kMapStatements + statement] = slot;
+}
 
 int BreakpointStore::UsedCount() const {
   int n = 0;
@@ -16,7 +24,7 @@ int BreakpointStore::UsedCount() const {
 }
 
 uint8_t BreakpointStore::SlotAt(int line, int statement) const {
-  if (!InMap(line, statement)) return 0;
+  if (!InMap(line, statement) || map_.empty()) return 0;
   return map_[static_cast<size_t>(line) * kMapStatements + statement];
 }
 
@@ -45,28 +53,28 @@ int BreakpointStore::AddBreakpoint(bool enabled, int line, int statement, std::s
 
 int BreakpointStore::ToggleBreakpoint(int line, int statement) {
   if (!InMap(line, statement)) return -1;
-  const uint8_t slot = Cell(line, statement);
+  const uint8_t slot = SlotAt(line, statement);
   if (slot && table_[slot].Used) {
     DeleteSlot(slot);
     return -1;
   }
-  Cell(line, statement) = 0;  // a cell left by a freed slot
+  SetCell(line, statement, 0);  // a cell left by a freed slot
   const int added = AddBreakpoint(true, line, statement, {});
-  if (added > 0) Cell(line, statement) = static_cast<uint8_t>(added);
+  if (added > 0) SetCell(line, statement, static_cast<uint8_t>(added));
   return added;
 }
 
 void BreakpointStore::DeleteSlot(int slot) {
   if (slot <= 0 || slot >= kSlots || !table_[slot].Used) return;
   const TBreakpoint& gone = table_[slot];
-  if (SlotAt(gone.Line, gone.Statement) == slot) Cell(gone.Line, gone.Statement) = 0;
+  if (SlotAt(gone.Line, gone.Statement) == slot) SetCell(gone.Line, gone.Statement, 0);
   int last = slot;
   while (last + 1 < kSlots && table_[last + 1].Used) ++last;
   for (int s = slot; s < last; ++s) {
     table_[s] = std::move(table_[s + 1]);
     conditions_[s] = std::move(conditions_[s + 1]);
     const TBreakpoint& moved = table_[s];
-    if (SlotAt(moved.Line, moved.Statement) == s + 1) Cell(moved.Line, moved.Statement) = static_cast<uint8_t>(s);
+    if (SlotAt(moved.Line, moved.Statement) == s + 1) SetCell(moved.Line, moved.Statement, static_cast<uint8_t>(s));
   }
   table_[last] = TBreakpoint{};
   conditions_[last] = basic::TExpression{};
@@ -74,7 +82,7 @@ void BreakpointStore::DeleteSlot(int slot) {
 
 void BreakpointStore::DeleteAll() {
   for (TBreakpoint& b : table_) b.Used = false;
-  std::fill(map_.begin(), map_.end(), 0);
+  std::fill(map_.begin(), map_.end(), uint8_t{0});
 }
 
 void BreakpointStore::EnableAll(bool enabled) {
@@ -83,16 +91,16 @@ void BreakpointStore::EnableAll(bool enabled) {
 
 void BreakpointStore::PlaceSlot(int slot, int line, int statement) {
   TBreakpoint& b = table_[slot];
-  if (SlotAt(b.Line, b.Statement) == slot) Cell(b.Line, b.Statement) = 0;
+  if (SlotAt(b.Line, b.Statement) == slot) SetCell(b.Line, b.Statement, 0);
   b.Line = line;
   b.Statement = statement;
-  if (InMap(line, statement)) Cell(line, statement) = static_cast<uint8_t>(slot);
+  if (InMap(line, statement)) SetCell(line, statement, static_cast<uint8_t>(slot));
 }
 
 void BreakpointStore::FreeSlot(int slot) {
   if (slot <= 0 || slot >= kSlots) return;
   TBreakpoint& b = table_[slot];
-  if (SlotAt(b.Line, b.Statement) == slot) Cell(b.Line, b.Statement) = 0;
+  if (SlotAt(b.Line, b.Statement) == slot) SetCell(b.Line, b.Statement, 0);
   b.Used = false;
 }
 

@@ -124,14 +124,17 @@ class BreakpointStore {
   static std::string LogPrefix(int line, int statement);
 
  private:
-  uint8_t& Cell(int line, int statement) { return map_[static_cast<size_t>(line) * kMapStatements + statement]; }
+  // Writes the map cell of a line and statement (inside the map); the map
+  // is made with the first breakpoint placed: a program that never sets
+  // one keeps its 2.5 MB unmade.
+  void SetCell(int line, int statement, uint8_t slot);
   static bool InMap(int line, int statement) {
     return line >= 0 && line < kMapLines && statement >= 0 && statement < kMapStatements;
   }
 
   std::array<TBreakpoint, kSlots> table_{};
   std::array<basic::TExpression, kSlots> conditions_{};
-  std::vector<uint8_t> map_;
+  std::vector<uint8_t> map_;  // slot by line * kMapStatements + statement; empty: no slot placed yet
 };
 
 }  // namespace talvoc::debugger

@@ -211,6 +211,7 @@ void RenderHq(const platform::TFastDIB& picture, const std::array<uint16_t, 256>
   PrepareWork16(b, true);
   if (b.SaIPrevFrame.Width > 1) b.SaIPrevFrame.SetSize(1, 1, false);
   b.Filter = MagnifyFilter::Hq;
+  if (b.Luts.LUT16to32.empty()) InitHqLUTs(b.Luts);
   Frame8To16(picture, PictureRow(b.Work16, 0), kMagnifyW * 2, palette16);
   HqMagnify(factor, b.Luts, b.HqWork, PictureRow(b.Work16, 0), b.Output16.Pixels.data(), kMagnifyW, kMagnifyH,
             b.Output16.Width);

@@ -77,10 +77,8 @@ struct HqScratch {
 enum class MagnifyFilter { None, Super2xSaI, SuperEagle, Hq };
 
 struct MagnifyBuffers {
-  MagnifyBuffers() {
-    Init2xSaI(Masks, 555);
-    InitHqLUTs(Luts);
-  }
+  // The hq filters' tables (512 KB) are made with their first frame.
+  MagnifyBuffers() { Init2xSaI(Masks, 555); }
   MagnifyBuffers(const MagnifyBuffers&) = delete;
   MagnifyBuffers& operator=(const MagnifyBuffers&) = delete;
 

@@ -180,8 +180,10 @@ TASMEditorWindow::TASMEditorWindow(Machine& m, Settings& options)
   splitter_ = new QSplitter(Qt::Horizontal);
   browser_ = new QListWidget;
   browser_->setStyleSheet(QStringLiteral("QListWidget { background: rgb(187,189,187); }"));
+  // Every row one line of the same font: a long list is laid out at once.
+  browser_->setUniformItemSizes(true);
   connect(browser_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-    GotoSourceLine(item->data(Qt::UserRole).toInt(), 1, {});
+    if (TAsmFile* f = Current()) GotoSourceLine(f->LabelLine(browser_->row(item)), 1, {});
     view_->setFocus();
   });
   auto* area = new QWidget;
@@ -487,17 +489,36 @@ void TASMEditorWindow::UpdateLineSymbol(int index) {
 }
 
 void TASMEditorWindow::FillSymbolBrowser() {
+  const TAsmFile* f = Current();
+  const std::vector<std::string_view> names = f ? f->LabelNames() : std::vector<std::string_view>();
+  // Only the rows between the labels that stayed the same at the top and at
+  // the bottom change: a keystroke in a label changes one row, whatever the
+  // size of the source.
+  size_t head = 0, tail = 0;
+  while (head < names.size() && head < browserNames_.size() && names[head] == browserNames_[head]) ++head;
+  while (tail < names.size() - head && tail < browserNames_.size() - head &&
+         names[names.size() - 1 - tail] == browserNames_[browserNames_.size() - 1 - tail])
+    ++tail;
+  const size_t removed = browserNames_.size() - head - tail, added = names.size() - head - tail;
+  if (removed == 0 && added == 0) return;
   const int selected = browser_->currentRow();
   browser_->setUpdatesEnabled(false);
-  browser_->clear();
-  if (TAsmFile* f = Current()) {
-    for (const asmedit::SymbolEntry& s : f->Symbols()) {
-      if (s.Kind != '0') continue;
-      auto* item = new QListWidgetItem(Q(s.Name), browser_);
-      item->setData(Qt::UserRole, s.Line);
-    }
-  }
-  if (selected >= 0 && selected < browser_->count()) browser_->setCurrentRow(selected);
+  // Rows come and go one by one in the list's own order: a change of more
+  // than a few rows refills the list, in time that grows with its length.
+  constexpr size_t kFewRows = 64;
+  const bool refill = removed + added > kFewRows;
+  const size_t from = refill ? 0 : head, to = refill ? names.size() : head + added;
+  if (refill) browser_->clear();
+  else browser_->model()->removeRows(static_cast<int>(head), static_cast<int>(removed));
+  QStringList rows;
+  rows.reserve(static_cast<qsizetype>(to - from));
+  for (size_t i = from; i < to; ++i) rows.push_back(Q(names[i]));
+  browser_->insertItems(static_cast<int>(from), rows);
+  browserNames_.erase(browserNames_.begin() + static_cast<std::ptrdiff_t>(refill ? 0 : head),
+                      browserNames_.end() - static_cast<std::ptrdiff_t>(refill ? 0 : tail));
+  browserNames_.insert(browserNames_.begin() + static_cast<std::ptrdiff_t>(from), names.begin() + static_cast<std::ptrdiff_t>(from),
+                       names.begin() + static_cast<std::ptrdiff_t>(to));
+  if (refill && selected >= 0 && selected < browser_->count()) browser_->setCurrentRow(selected);
   browser_->setUpdatesEnabled(true);
 }
 
@@ -535,7 +556,11 @@ int TASMEditorWindow::ReplaceText(const std::string& term, const std::string& wi
     request.From = {start.Line, start.Column};
   }
   const int replaced = ide::RunReplace(target, request);
-  for (int line : target.ChangedLines) f->UpdateLineSymbol(line - 1);
+  {
+    // The symbol browser follows once, however many lines changed.
+    TAsmFile::SymbolsBatch batch(*f);
+    for (int line : target.ChangedLines) f->UpdateLineSymbol(line - 1);
+  }
   if (replaced > 0) {
     f->Modified = true;
     f->SetCursorPos({target.Cursor.Column, target.Cursor.Line}, false);

@@ -159,6 +159,8 @@ class TASMEditorWindow : public TForm {
   std::vector<std::unique_ptr<asmedit::TAsmFile>> files_;
   int current_ = -1;
   std::vector<std::string> asmSymbolList_;
+  // The names the symbol browser lists, row by row.
+  std::vector<std::string> browserNames_;
   asmedit::DataLineOptions dataOptions_;
   bool conditionAllowed_ = false;
   bool blinkPhase_ = false;

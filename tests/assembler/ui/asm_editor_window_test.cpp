@@ -291,6 +291,55 @@ TEST_F(AsmEditorWindowTest, PastedTextEndsItsLinesAtAnySystemsLineEnds) {
   }
 }
 
+// A long paste (Ctrl+V) goes in above the cursor's line, and the symbol
+// browser takes its labels in one go, in line order among those around
+// them; a double-click on a label below the paste goes to its line. Cutting
+// the pasted lines again takes their labels away in one go too.
+TEST_F(AsmEditorWindowTest, ALongPasteAndItsCutChangeTheSymbolBrowserOnce) {
+  Type({"TOP:\tNOP", "LAST:\tRET"});
+  QTest::keyClick(window->View(), Qt::Key_Up);
+  std::string text;
+  for (int i = 0; i < 3000; ++i)
+    text += (i % 10 == 0 ? "P" + std::to_string(i / 10) + ":" : std::string()) + "\tLD A," + std::to_string(i % 256) + "\r\n";
+  QApplication::clipboard()->setText(QString::fromLatin1(text));
+  QListWidget* browser = window->SymbolBrowser();
+  int inserts = 0;
+  QObject::connect(browser->model(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+  QTest::keyClick(window->View(), Qt::Key_V, Qt::ControlModifier);
+  const AsmText& lines = window->Current()->Lines;
+  ASSERT_EQ(lines.size(), 3003u);
+  EXPECT_EQ(lines[1], "P0:             LD A,0");
+  EXPECT_EQ(lines[3000], "                LD A,183");
+  EXPECT_EQ(lines[3001], "LAST:           RET");
+  EXPECT_EQ(inserts, 1) << "the browser took the pasted labels in one go";
+  ASSERT_EQ(browser->count(), 302);
+  EXPECT_EQ(browser->item(0)->text(), "TOP");
+  EXPECT_EQ(browser->item(1)->text(), "P0");
+  EXPECT_EQ(browser->item(300)->text(), "P299");
+  EXPECT_EQ(browser->item(301)->text(), "LAST");
+
+  QListWidgetItem* last = browser->item(301);
+  browser->scrollToItem(last);
+  const QPoint at = browser->visualItemRect(last).center();
+  QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(browser->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(window->Current()->CursorLine, 3002) << "LAST's line";
+
+  // From the first pasted line down to LAST's: Ctrl+Home, Down, Shift+Page
+  // Down, Ctrl+X.
+  window->View()->setFocus();
+  QTest::keyClick(window->View(), Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(window->View(), Qt::Key_Down);
+  while (window->Current()->CursorLine < 3002) QTest::keyClick(window->View(), Qt::Key_PageDown, Qt::ShiftModifier);
+  while (window->Current()->CursorLine > 3002) QTest::keyClick(window->View(), Qt::Key_Up, Qt::ShiftModifier);
+  inserts = 0;
+  QTest::keyClick(window->View(), Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(window->Current()->Lines, (AsmText{"TOP:            NOP", "LAST:           RET", ""}));
+  EXPECT_LE(inserts, 1) << "the browser followed the cut in one go";
+  ASSERT_EQ(browser->count(), 2);
+  EXPECT_EQ(browser->item(1)->text(), "LAST");
+}
+
 TEST_F(AsmEditorWindowTest, FindSelectsEachMatchAndReplaceKeepsTheSymbolsInStep) {
   window->OpenAsmText("find.asm", {"LOOP: LD A,B", " JP LOOP", " ld b,a"}, true);
   ASSERT_TRUE(window->FindAndSelect("ld", true, true, false));
