@@ -189,7 +189,8 @@ bool SaveProgramFile(FileContext& c) {
   const std::string ext = LowerExtension(name);
   // A machine state (session or snapshot) does not become the program's file.
   const bool machineState = ext == ".tvs" || ext == ".sna" || ext == ".z80";
-  const bool asText = !machineState && ext != ".tap";
+  const bool asTape = ext == ".tap" || ext == ".tzx";
+  const bool asText = !machineState && !asTape;
   if (!ConfirmProgramFileWrite(c, asText && ext != ".bas" ? name + ".bas" : name)) return false;
   bool written;
   if (ext == ".tvs") {
@@ -198,7 +199,7 @@ bool SaveProgramFile(FileContext& c) {
     c.host.TokeniseEditText(c.m);
     if (ext == ".sna" || ext == ".z80") {
       written = WriteSnapshot(c, ext == ".z80");
-    } else if (ext == ".tap") {  // a project kept as a tape image
+    } else if (asTape) {  // a project kept as a tape image
       written = WriteProgramTape(c);
     } else {
       if (ext != ".bas") name += ".bas";
@@ -259,6 +260,11 @@ bool SaveArrayFile(FileContext& c) {
   return WriteTransferFile(c.transfer, c.ui, c.Raiser());
 }
 
+uint16_t ProgramSaveAutostart(const TransferState& transfer, const Settings& settings) {
+  if (transfer.ProgramAutostart < basic::kNoAutostart) return transfer.ProgramAutostart;
+  return settings.Opt_Autostart ? settings.AutostartLine : basic::kNoAutostart;
+}
+
 bool SaveProgramAs(FileContext& c, std::string_view name) {
   c.romTransfer = false;
   c.nameFromProgram = false;
@@ -266,7 +272,7 @@ bool SaveProgramAs(FileContext& c, std::string_view name) {
   TTapeHeader header;
   header.Name = TapeName("");
   header.Length = header.Param2 = 0x2020;
-  header.Param1 = c.settings.Opt_Autostart ? c.settings.AutostartLine : basic::kNoAutostart;
+  header.Param1 = ProgramSaveAutostart(c.transfer, c.settings);
   const auto bytes = header.ToBytes();
   c.transfer.TransferHeader.assign(bytes.begin(), bytes.end());
   return SaveProgramFile(c);
@@ -290,7 +296,7 @@ bool AskSaveChanges(FileContext& c) {
 std::string ProgramEntryToBasText(const TTapeEntry& entry, basic::LiteralConverter* numbers,
                                   std::vector<basic::UnkeptLine>* unkept) {
   namespace te = tape_entry;
-  if (entry.size() < te::Data || entry[te::FirstFlag] != 0) return {};
+  if (EntryKind(entry) != TapeEntryKind::Pair) return {};
   const size_t stored = entry.size() > te::Data ? entry.size() - te::Data - 1 : 0;
   const size_t n = std::min<size_t>(GetWord(&entry[te::Length]), stored);
   std::vector<uint8_t> image(entry.begin() + te::Data, entry.begin() + static_cast<ptrdiff_t>(te::Data + n));

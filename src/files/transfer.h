@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "basic/bas_format.h"
+
 namespace talvoc {
 
 class FileUi;
@@ -50,9 +52,6 @@ struct TransferState {
   std::vector<uint8_t> TransferHeader;
   // The data block's bytes.
   std::vector<uint8_t> TransferData;
-  // Set instead of data when the next tape entry is a data block without a
-  // header (kept apart from the bytes, so no real block can pass for it).
-  bool Headerless = false;
   // The whole file as read by ReadTransferFile.
   std::vector<uint8_t> FileBuffer;
   // The folder of the program file last opened or saved (absolute). A name
@@ -61,6 +60,12 @@ struct TransferState {
   std::string ProgramFolder;
   // The file the program in memory was loaded from or last saved to.
   ProgramFileRecord ProgramFile;
+  // The program's own autostart line: the one of the header or the .bas
+  // Auto line it was loaded with, or of the SAVE that last wrote it; 32768
+  // or more: it has none. LoadingAutostart holds the one of the program a
+  // LOAD is bringing in, until it has loaded.
+  uint16_t ProgramAutostart = basic::kNoAutostart;
+  uint16_t LoadingAutostart = basic::kNoAutostart;
 };
 
 // Largest file the loaders read whole.
