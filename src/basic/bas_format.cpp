@@ -1015,7 +1015,6 @@ BasLoad ParseBasFile(std::span<const uint8_t> file, const BasReadOptions& option
     }
     if (StartsWithNoCase(line, "check")) continue;
     if (StartsWithNoCase(line, "auto")) {
-      if (!options.acceptAutostart) continue;
       size_t p = 4;
       while (p < line.size() && line[p] == ' ') ++p;
       long n = 0;
@@ -1024,7 +1023,8 @@ BasLoad ParseBasFile(std::span<const uint8_t> file, const BasReadOptions& option
         n = n * 10 + (line[p++] - '0');
         digits = true;
       }
-      out.autostart = digits ? static_cast<uint16_t>(std::min(n, 65535L)) : kNoAutostart;
+      out.autoLine = digits ? static_cast<uint16_t>(std::min(n, 65535L)) : kNoAutostart;
+      if (options.acceptAutostart) out.autostart = out.autoLine;
       continue;
     }
     if (StartsWithNoCase(line, "var")) {

@@ -96,7 +96,8 @@ struct BasReadOptions {
 struct BasLoad {
   std::string program;    // line records in line-number order
   std::string variables;  // variable records, no end marker
-  uint16_t autostart = kNoAutostart;
+  uint16_t autostart = kNoAutostart;  // the Auto line, when it counts
+  uint16_t autoLine = kNoAutostart;   // the Auto line, whether it counts or not
   std::vector<std::string> notes;
   std::vector<std::string> log;  // for the log window
   // Program and variable lines of the file left out (each has its log line).

@@ -13,6 +13,7 @@
 #include "files/save_files.h"
 #include "files/settings.h"
 #include "files/tape.h"
+#include "files/tape_image.h"
 #include "files/transfer.h"
 
 namespace talvoc {
@@ -90,6 +91,10 @@ void TapeTraps::FileName(Machine& m) {
   TCPUState& c = m.CPU;
   headerCaptured_ = headerTaken_ = false;  // a new command starts
   openedFile_ = false;
+  // The tape ran on while the command was typed: a data block that waited
+  // has passed.
+  waiting_.reset();
+  toldUnreadable_.clear();
   if (m.OpenFilePending) {
     nameFromProgram_ = false;  // the IDE chose the file
   } else {
@@ -126,6 +131,7 @@ void TapeTraps::SaveBytes(Machine& m) {
   const bool withHeader = headerCaptured_ && transfer_.TransferHeader.size() == TTapeHeader::Size;
   headerCaptured_ = false;
   FileContext ctx = Context(m);
+  bool programSaved = false;
   if (!withHeader || tape_.RedirectSave) {
     // To the tape: a header and its data as one entry; a block saved without
     // a header of its own (machine code calling SA-BYTES) as a lone block.
@@ -142,12 +148,13 @@ void TapeTraps::SaveBytes(Machine& m) {
     host_->ClearTapeSelection();
     tape_.AddTapeEntry(std::move(*entry));
     host_->UpdateTapeList();
+    programSaved = withHeader && transfer_.TransferHeader[0] == 0;
   } else {
     switch (transfer_.TransferHeader[0]) {
       case 0:
         host_->RebuildListing(m);
         host_->DrawListing();
-        SaveProgramFile(ctx);
+        programSaved = SaveProgramFile(ctx);
         break;
       case 1: SaveNumberArrayFile(ctx); break;
       case 2: SaveArrayFile(ctx); break;
@@ -155,14 +162,52 @@ void TapeTraps::SaveBytes(Machine& m) {
       default: break;
     }
   }
+  // The program keeps the autostart line (or none) its SAVE gave it.
+  if (programSaved) transfer_.ProgramAutostart = GetWord(&transfer_.TransferHeader[13]);
   nameFromProgram_ = false;
   if (!ctx.reportRaised) c.PC = SaLdReturn;
 }
 
 // --- LD-BYTES: A = flag, IX = destination, DE = length; carry clear for VERIFY -----
 
+namespace {
+
+// LD-BYTES on one block of the tape (TAP form), as the ROM reads it. A block
+// of another flag ends it at once. Otherwise the bytes asked for are loaded
+// (or, for VERIFY, compared: the first that differs ends it), and the byte
+// after them is the parity byte, which must leave the XOR of the flag and all
+// the bytes read at 0. A block that ends before that leaves the ROM waiting
+// for the next edge until it gives up. IX and DE move past the bytes taken;
+// the carry tells success.
+bool ReadTapeBlock(Machine& m, std::span<const uint8_t> block) {
+  TCPUState& c = m.CPU;
+  const bool load = c.F & FlagC;
+  bool ok = false;
+  if (block.size() >= 3 && block[2] == c.A) {
+    uint8_t parity = block[2];
+    for (uint8_t byte : block.subspan(3)) {
+      parity ^= byte;
+      if (c.DE == 0) {
+        ok = parity == 0;
+        c.A = parity;
+        break;
+      }
+      if (!load && m.Memory[c.IX] != byte) break;
+      if (load && c.IX >= 0x4000) m.Memory[c.IX] = byte;
+      ++c.IX;
+      --c.DE;
+    }
+  }
+  SetCarry(c, ok);
+  return ok;
+}
+
+}  // namespace
+
 void TapeTraps::LoadBytes(Machine& m) {
-  if (m.CPU.A == 0)
+  // The LOAD command looking for its header; every other call (the LOAD's
+  // data block, a program's own loader) takes the blocks as they come.
+  if (m.CPU.A == 0 && m.GetWord(m.CPU.SP) == LdLookHReturn)
     LoadHeader(m);
   else
     LoadData(m);
@@ -174,39 +219,63 @@ void TapeTraps::AdvanceTape() {
     tape_.TapePosition = 0;
 }
 
+void TapeTraps::TellUnreadable(size_t index) {
+  if (index >= tape_.TapeEntries.size() || !toldUnreadable_.insert(index).second) return;
+  Ui().ShowMessage("Block " + std::to_string(index + 1) + " of the tape cannot be loaded: it is a " +
+                       UnreadableBlockName(tape_.TapeEntries[index]) +
+                       ", and only standard-speed blocks are read.\rThe loader goes on as if the block "
+                       "had not loaded.",
+                   "Tape Loading", MessageIcon::Warning);
+}
+
 bool TapeTraps::TakeTapeHeader() {
-  namespace te = tape_entry;
+  waiting_.reset();
   const size_t count = tape_.TapeEntries.size();
   for (size_t tries = 0; tries < count && tape_.TapePosition < count; ++tries) {
-    const TTapeEntry& e = tape_.TapeEntries[tape_.TapePosition];
-    const bool isHeader = e.size() >= te::Data && e[te::FirstFlag] == 0;
-    if (isHeader) {
-      transfer_.TransferHeader.assign(e.begin() + te::Header, e.begin() + te::Header + TTapeHeader::Size);
-      // The data block's bytes without flag and checksum, as far as stored.
-      const size_t blockData = std::max<size_t>(GetWord(&e[te::DataBlockLength]), 2) - 2;
-      const size_t stored = e.size() > te::Data ? e.size() - te::Data - 1 : 0;
-      transfer_.TransferData.assign(e.begin() + te::Data,
-                                    e.begin() + static_cast<ptrdiff_t>(te::Data + std::min(blockData, stored)));
-    }
+    const size_t index = tape_.TapePosition;
+    const TTapeEntry& e = tape_.TapeEntries[index];
     AdvanceTape();
-    if (isHeader) {
-      headerFromTape_ = true;
-      host_->UpdateTapeList();
-      host_->ShowTapeWindow();
-      return true;
+    if (EntryKind(e) == TapeEntryKind::Unreadable) {
+      TellUnreadable(index);
+      continue;
     }
+    const auto blocks = TapBlocks(e);
+    // A header block whose parity fails does not load either.
+    if (blocks.empty() || blocks[0].size() != 2 + 19 || blocks[0][2] != 0 || XorChecksum(blocks[0].subspan(2)) != 0)
+      continue;
+    transfer_.TransferHeader.assign(blocks[0].begin() + 3, blocks[0].begin() + 3 + TTapeHeader::Size);
+    transfer_.LoadingAutostart = GetWord(&transfer_.TransferHeader[13]);
+    if (blocks.size() > 1)
+      waiting_ = WaitingBlock{{blocks[1].begin(), blocks[1].end()}, index, tape_.TapePosition};
+    headerFromTape_ = true;
+    host_->UpdateTapeList();
+    host_->ShowTapeWindow();
+    return true;
   }
   return false;
 }
 
-bool TapeTraps::TakeLoneBlock(uint8_t flag) {
+bool TapeTraps::NextTapeBlock(std::vector<uint8_t>& block, size_t& index) {
+  if (waiting_ && waiting_->position == tape_.TapePosition && waiting_->index < tape_.TapeEntries.size()) {
+    block = std::move(waiting_->block);
+    index = waiting_->index;
+    waiting_.reset();
+    return true;
+  }
+  waiting_.reset();
   if (tape_.TapePosition >= tape_.TapeEntries.size()) return false;
-  const TTapeEntry& e = tape_.TapeEntries[tape_.TapePosition];
-  if (e.size() < 4 || e[2] != flag) return false;
-  const size_t blockData = std::max<size_t>(GetWord(e.data()), 2) - 2;
-  transfer_.TransferData.assign(e.begin() + 3, e.begin() + 3 + static_cast<ptrdiff_t>(std::min(blockData, e.size() - 4)));
+  index = tape_.TapePosition;
+  const TTapeEntry& e = tape_.TapeEntries[index];
   AdvanceTape();
   host_->UpdateTapeList();
+  if (EntryKind(e) == TapeEntryKind::Unreadable) {
+    block = e;
+    return true;
+  }
+  const auto blocks = TapBlocks(e);
+  block.clear();
+  if (!blocks.empty()) block.assign(blocks[0].begin(), blocks[0].end());
+  if (blocks.size() > 1) waiting_ = WaitingBlock{{blocks[1].begin(), blocks[1].end()}, index, tape_.TapePosition};
   return true;
 }
 
@@ -286,27 +355,36 @@ void TapeTraps::LoadHeader(Machine& m) {
 
 void TapeTraps::LoadData(Machine& m) {
   TCPUState& c = m.CPU;
-  const bool verify = !(c.F & FlagC);
-  const bool withHeader = headerTaken_;
-  headerTaken_ = false;
-  if (!withHeader) {
-    // A data block asked for without a header before it (machine code
-    // calling LD-BYTES): only a lone block on the tape can answer it.
-    if (!tape_.RedirectLoad) {
-      LdBytesEntry(c);  // nothing to give: the ROM's own tape reader runs
-      return;
-    }
-    if (!TakeLoneBlock(c.A)) {
-      SetCarry(c, false);
-      m.PopPC();
-      return;
-    }
+  const bool withHeader = std::exchange(headerTaken_, false);
+  if (withHeader && !headerFromTape_) {
+    LoadFileData(m);
+    return;
   }
+  if (!withHeader && !tape_.RedirectLoad) {
+    LdBytesEntry(c);  // no tape to take blocks from: the ROM's own reader runs
+    return;
+  }
+  std::vector<uint8_t> block;
+  size_t index = 0;
+  bool ok = false;
+  if (!NextTapeBlock(block, index)) {
+    SetCarry(c, false);  // the end of the tape: nothing comes
+  } else if (EntryKind(block) == TapeEntryKind::Unreadable) {
+    TellUnreadable(index);
+    SetCarry(c, false);
+  } else {
+    ok = ReadTapeBlock(m, block);
+  }
+  m.PopPC();
+  if (withHeader && ok && transfer_.TransferHeader[0] == 0 && CommandOf(m) != kCommandVerify) ProgramLoaded(m);
+}
+
+void TapeTraps::LoadFileData(Machine& m) {
+  TCPUState& c = m.CPU;
+  const bool verify = !(c.F & FlagC);
   const std::vector<uint8_t>& data = transfer_.TransferData;
-  const size_t headerLength =
-      withHeader ? GetWord(&transfer_.TransferHeader[11]) : data.size();
-  const size_t count = std::min<size_t>({c.DE, headerLength, data.size()});
-  // The ROM reads the length asked for: a longer block loads, a shorter one
+  const size_t count = std::min<size_t>({c.DE, GetWord(&transfer_.TransferHeader[11]), data.size()});
+  // The ROM reads the length asked for: a longer file loads, a shorter one
   // does not.
   bool ok = data.size() >= c.DE;
   for (size_t i = 0; i < count; ++i) {
@@ -320,8 +398,7 @@ void TapeTraps::LoadData(Machine& m) {
   c.DE = static_cast<uint16_t>(c.DE - count);
   SetCarry(c, ok);
   m.PopPC();
-  if (withHeader && ok && transfer_.TransferHeader[0] == 0 && CommandOf(m) != kCommandVerify)
-    ProgramLoaded(m);
+  if (ok && transfer_.TransferHeader[0] == 0 && CommandOf(m) != kCommandVerify) ProgramLoaded(m);
 }
 
 std::string TapeTraps::LoadedProgramName() const {
@@ -332,6 +409,7 @@ std::string TapeTraps::LoadedProgramName() const {
 void TapeTraps::CommandReported(Machine& m) {
   if (!std::exchange(programLoadPending_, false) || ProgramArea(m) == programBefore_) return;
   transfer_.ProgramFile = {};
+  transfer_.ProgramAutostart = basic::kNoAutostart;
   host_->SetProjectNameWithoutFile(LoadedProgramName());
 }
 
@@ -343,6 +421,7 @@ void TapeTraps::ProgramLoaded(Machine& m) {
   host_->FormResize();
   if (CommandOf(m) == kCommandLoad) {
     basic::ScanProgramFor128K(m);
+    transfer_.ProgramAutostart = transfer_.LoadingAutostart;
     const std::string& name = transfer_.TransferFileName;
     const std::string projectName = LoadedProgramName();
     // A program from the tape has no file of its own: what its name names

@@ -8,9 +8,17 @@
 // and otherwise to and from files through the LOAD and SAVE back-ends, which
 // ask with the file dialog when the command named no file. A file opened from
 // the IDE (OpenProgramFile) arrives as a LOAD "" whose name is already chosen.
+//
+// From the tape list, LD-BYTES gets the tape's blocks one after the other,
+// whoever calls it and for whatever flag and length, and ends with them as
+// the ROM's reader would. Only the LOAD command's search for a header passes
+// over the blocks that are none, as its loop around LD-BYTES does, and falls
+// back to the file back-ends when the tape holds no header.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +49,8 @@ class TapeTraps {
   static constexpr uint16_t SaNull = 0x0644;       // empty name: blank header name
   static constexpr uint16_t SaName = 0x064B;       // copy BC name bytes to the header
   static constexpr uint16_t SaLdReturn = 0x053F;   // end of the tape routines
+  // Where LD-BYTES returns to when the LOAD command looks for a header (LD-LOOK-H).
+  static constexpr uint16_t LdLookHReturn = 0x0771;
 
   // settings: Opt_TapeRewind, the recent files, the saved checksum, the .bas
   // and snapshot options. transfer and tape: the machine's buffers and tape.
@@ -88,11 +98,17 @@ class TapeTraps {
   FileUi& Ui();
   void LoadHeader(Machine& m);
   void LoadData(Machine& m);
-  // Takes the next header-and-data entry of the tape (a lone data block in
-  // the way is skipped, as the ROM skips a block with the wrong flag).
+  // The data block of a file's LOAD, from TransferData.
+  void LoadFileData(Machine& m);
+  // Takes the next header of the tape for the LOAD command: the blocks before
+  // it pass by, as they fail its LD-BYTES. The header's data block is then
+  // the next block of the tape.
   bool TakeTapeHeader();
-  // Takes the lone data block at the tape's position when its flag is flag.
-  bool TakeLoneBlock(uint8_t flag);
+  // The block LD-BYTES meets next, in TAP form (an unreadable entry whole);
+  // false at the end of the tape. index: its entry.
+  bool NextTapeBlock(std::vector<uint8_t>& block, size_t& index);
+  // Names an unreadable block that a loader reached, once a command.
+  void TellUnreadable(size_t index);
   void AdvanceTape();
   void ProgramLoaded(Machine& m);
   // The name a program loaded now goes by: the file's, else the header's.
@@ -118,6 +134,16 @@ class TapeTraps {
   bool headerTaken_ = false;
   // LOAD: that header came from the tape list, not from a file.
   bool headerFromTape_ = false;
+  // The data block of the entry whose header the tape gave last: the next
+  // block while the tape stays at position.
+  struct WaitingBlock {
+    std::vector<uint8_t> block;
+    size_t index = 0;
+    uint32_t position = 0;
+  };
+  std::optional<WaitingBlock> waiting_;
+  // The unreadable entries named since the command began.
+  std::set<size_t> toldUnreadable_;
   // LOAD: a program header was served; the program area (PROG to E_LINE)
   // as it was then, until the program loads or the command reports.
   bool programLoadPending_ = false;

@@ -168,8 +168,10 @@ void TellLostLines(FileContext& c, size_t lost) {
 }
 
 // A program of image bytes with programLength bytes of lines: the header's
-// fields and the data. lostLines: lines of the file that did not load.
-LoadResult ProgramReady(FileContext& c, Header& h, std::string_view image, uint16_t autostart,
+// fields and the data. autostart: the line the LOAD starts it at; own: the
+// autostart line the program keeps (a .bas Auto line that does not start
+// it). lostLines: lines of the file that did not load.
+LoadResult ProgramReady(FileContext& c, Header& h, std::string_view image, uint16_t autostart, uint16_t own,
                         size_t programLength, size_t lostLines = 0) {
   if (image.size() > kMaxTapeBlockData) {
     c.Raise("File too large");
@@ -179,6 +181,7 @@ LoadResult ProgramReady(FileContext& c, Header& h, std::string_view image, uint1
   PutWord(&h[13], autostart);
   PutWord(&h[15], static_cast<uint16_t>(programLength));
   c.transfer.TransferData.assign(image.begin(), image.end());
+  c.transfer.LoadingAutostart = own;
   Finish(c, h, 0);
   if (IsLoadCommand(c.m)) {
     const std::string& name = c.transfer.TransferFileName;
@@ -212,7 +215,7 @@ LoadResult LoadSnapshotProgram(FileContext& c, Header& h, const std::string& ext
     return LoadResult::Reported;
   }
   const std::string_view image(reinterpret_cast<const char*>(program->Data.data()), program->Length);
-  const LoadResult result = ProgramReady(c, h, image, basic::kNoAutostart, program->ProgramLength);
+  const LoadResult result = ProgramReady(c, h, image, basic::kNoAutostart, basic::kNoAutostart, program->ProgramLength);
   // A LOAD takes RAMTOP, the memory above it and the RAM disk along, and the
   // program's notes (a snapshot holds none) replace the old program's;
   // MERGE and VERIFY leave them alone.
@@ -246,7 +249,7 @@ LoadResult LoadBasProgram(FileContext& c, Header& h) {
   c.host.NotesRead(bas.notes);
   if (bas.autostart < basic::kNoAutostart) c.host.BringDisplayToFront();
   const size_t programLength = bas.program.size();
-  return ProgramReady(c, h, bas.program + bas.variables, bas.autostart, programLength, lost);
+  return ProgramReady(c, h, bas.program + bas.variables, bas.autostart, bas.autoLine, programLength, lost);
 }
 
 LoadResult LoadArrayFile(FileContext& c, uint8_t type) {
@@ -331,6 +334,7 @@ LoadResult LoadProgramFile(FileContext& c) {
       c.Raise("Snapshot Error", why);
       return LoadResult::Reported;
     }
+    c.transfer.ProgramAutostart = basic::kNoAutostart;
     // The session may have entered a folder of its own inside the file's.
     std::error_code ec;
     const fs::path folder = fs::current_path(ec);

@@ -174,7 +174,8 @@ bool SaveProgramFile(FileContext& c) {
     return false;
   std::string& name = c.transfer.TransferFileName;
   const std::string ext = LowerExtension(name);
-  const bool asText = ext != ".tvs" && ext != ".sna" && ext != ".z80" && ext != ".tap";
+  const bool asTape = ext == ".tap" || ext == ".tzx";
+  const bool asText = ext != ".tvs" && ext != ".sna" && ext != ".z80" && !asTape;
   if (!ConfirmProgramFileWrite(c, asText && ext != ".bas" ? name + ".bas" : name)) return false;
   bool written;
   if (ext == ".tvs") {
@@ -185,7 +186,7 @@ bool SaveProgramFile(FileContext& c) {
     c.host.TokeniseEditText(c.m);
     if (ext == ".sna" || ext == ".z80") {
       written = WriteSnapshot(c, ext == ".z80");
-    } else if (ext == ".tap") {  // a project kept as a tape image
+    } else if (asTape) {  // a project kept as a tape image
       written = WriteProgramTape(c);
     } else {
       if (ext != ".bas") name += ".bas";
@@ -248,6 +249,11 @@ bool SaveArrayFile(FileContext& c) {
   return WriteTransferFile(c.transfer, c.ui, c.Raiser());
 }
 
+uint16_t ProgramSaveAutostart(const TransferState& transfer, const Settings& settings) {
+  if (transfer.ProgramAutostart < basic::kNoAutostart) return transfer.ProgramAutostart;
+  return settings.Opt_Autostart ? settings.AutostartLine : basic::kNoAutostart;
+}
+
 bool SaveProgramAs(FileContext& c, std::string_view name) {
   c.romTransfer = false;
   c.nameFromProgram = false;
@@ -255,7 +261,7 @@ bool SaveProgramAs(FileContext& c, std::string_view name) {
   TTapeHeader header;
   header.Name = TapeName("");
   header.Length = header.Param2 = 0x2020;
-  header.Param1 = c.settings.Opt_Autostart ? c.settings.AutostartLine : basic::kNoAutostart;
+  header.Param1 = ProgramSaveAutostart(c.transfer, c.settings);
   const auto bytes = header.ToBytes();
   c.transfer.TransferHeader.assign(bytes.begin(), bytes.end());
   return SaveProgramFile(c);
@@ -282,7 +288,7 @@ bool AskSaveChanges(FileContext& c) {
 std::string ProgramEntryToBasText(const TTapeEntry& entry, basic::LiteralConverter* numbers,
                                   std::vector<basic::UnkeptLine>* unkept) {
   namespace te = tape_entry;
-  if (entry.size() < te::Data || entry[te::FirstFlag] != 0) return {};
+  if (EntryKind(entry) != TapeEntryKind::Pair) return {};
   const size_t stored = entry.size() > te::Data ? entry.size() - te::Data - 1 : 0;
   const size_t n = std::min<size_t>(GetWord(&entry[te::Length]), stored);
   std::vector<uint8_t> image(entry.begin() + te::Data, entry.begin() + static_cast<ptrdiff_t>(te::Data + n));

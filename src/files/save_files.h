@@ -26,8 +26,9 @@ inline constexpr std::string_view kDefaultProjectName = "Untitled";
 bool IsBackupFileName(std::string_view fileName);
 
 // Writes the program in memory to TransferFileName (asking when it is empty)
-// as .bas text, an .sna or .z80 snapshot or a session, by its extension (a
-// name with another extension or none gets ".bas"). True only when a file
+// as .bas text, an .sna or .z80 snapshot, a session or a .tap or .tzx tape
+// image, by its extension (a name with another extension or none gets
+// ".bas"). True only when a file
 // was written; then the recent-file list and the saved checksum follow.
 bool SaveProgramFile(FileContext& c);
 // Write the CODE block (start and length from TransferHeader) or the array
@@ -37,8 +38,13 @@ bool SaveCodeFile(FileContext& c);
 bool SaveArrayFile(FileContext& c);
 inline bool SaveNumberArrayFile(FileContext& c) { return SaveArrayFile(c); }
 
+// The autostart line the program is saved with by the IDE (Save, Save As,
+// the tape window): its own (ProgramAutostart), or when it has none the
+// options' (AutostartLine when Opt_Autostart is set).
+uint16_t ProgramSaveAutostart(const TransferState& transfer, const Settings& settings);
+
 // Saves the program under name, or asks for one when name is empty or
-// "Untitled". The .bas text gets an Auto line when Opt_Autostart is set.
+// "Untitled", with the autostart line of ProgramSaveAutostart.
 bool SaveProgramAs(FileContext& c, std::string_view name);
 
 // Whether the program was changed since its last load or save (the program

@@ -46,6 +46,19 @@ std::optional<std::vector<uint8_t>> MakeTapBlock(uint8_t flag, std::span<const u
   return block;
 }
 
+TapeEntryKind EntryKind(const TTapeEntry& e) {
+  if (e.size() >= 3 && GetWord(e.data()) == 0) return TapeEntryKind::Unreadable;
+  // A data block holds at least its flag and checksum.
+  if (e.size() >= 2 + 19 + 4 && GetWord(e.data()) == 19 && e[2] == 0) return TapeEntryKind::Pair;
+  return TapeEntryKind::Lone;
+}
+
+TTapeEntry MakeUnreadableTapeEntry(uint8_t id, std::span<const uint8_t> body) {
+  TTapeEntry entry = {0, 0, id};
+  entry.insert(entry.end(), body.begin(), body.end());
+  return entry;
+}
+
 std::optional<TTapeEntry> MakeTapeEntry(std::span<const uint8_t, TTapeHeader::Size> header,
                                         std::span<const uint8_t> data, uint8_t dataFlag) {
   auto dataBlock = MakeTapBlock(dataFlag, data);

@@ -1,6 +1,7 @@
-// The in-memory tape: an ordered list of entries, each a Spectrum header
-// block followed by its data block in the byte form of a TAP file (block
-// length word, flag byte, bytes, checksum), with the builders of entries.
+// The in-memory tape: an ordered list of entries in the byte form of a TAP
+// file (block length word, flag byte, bytes, checksum), each a Spectrum
+// header block followed by its data block, or one block alone, with the
+// builders of entries.
 #pragma once
 
 #include <array>
@@ -29,9 +30,18 @@ struct TTapeHeader {
 };
 
 // One tape entry: the header block and its data block in TAP form, n + 25
-// bytes for n data bytes (or, from the SAVE trap of a headerless block and
-// some imports, a lone data block).
+// bytes for n data bytes; or a lone block in TAP form (a block saved or
+// read without a header, or a header whose data block does not follow);
+// or a block of a TZX image that LOAD cannot read, kept as a block length
+// of 0 followed by the block's TZX ID and body.
 using TTapeEntry = std::vector<uint8_t>;
+
+enum class TapeEntryKind {
+  Pair,        // a header block (19 bytes, flag 0) and the data block after it
+  Lone,        // one block
+  Unreadable,  // a TZX block other than a standard-speed data block
+};
+TapeEntryKind EntryKind(const TTapeEntry& entry);
 
 // Offsets inside an entry that every reader relies on.
 namespace tape_entry {
@@ -52,6 +62,9 @@ uint8_t XorChecksum(std::span<const uint8_t> bytes, uint8_t start = 0);
 // A TAP block: length word, flag, data, checksum. nullopt when the data do
 // not fit one block.
 std::optional<std::vector<uint8_t>> MakeTapBlock(uint8_t flag, std::span<const uint8_t> data);
+
+// An entry holding the TZX block of that ID and body (see TTapeEntry).
+TTapeEntry MakeUnreadableTapeEntry(uint8_t id, std::span<const uint8_t> body);
 
 // A whole entry: the 17 header bytes as a flag-0 block, then the data as a
 // block with the given flag (255 for data). nullopt when the data are larger

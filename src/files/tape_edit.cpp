@@ -1,6 +1,7 @@
 #include "files/tape_edit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "basic/bas_format.h"
@@ -23,9 +24,13 @@ namespace {
 constexpr uint16_t kScreenStart = 16384, kScreenBytes = 6912;
 constexpr size_t kCodeAt32768 = 32768;
 
-bool HasHeader(const TTapeEntry& e) { return e.size() > te::Data && e[te::FirstFlag] == 0; }
-
 uint16_t Word(const TTapeEntry& e, size_t at) { return GetWord(&e[at]); }
+
+bool HasHeader(const TTapeEntry& e) { return EntryKind(e) == TapeEntryKind::Pair; }
+// The entry starts with a header block, with its data block or alone.
+bool StartsWithHeader(const TTapeEntry& e) {
+  return e.size() >= 2 + 19 && Word(e, 0) == 19 && e[te::FirstFlag] == 0;
+}
 
 // The data bytes an entry holds (its length field, never past the block).
 std::span<const uint8_t> EntryData(const TTapeEntry& e) {
@@ -51,14 +56,16 @@ std::vector<uint8_t> HeaderAndData(const TTapeEntry& e) {
 }  // namespace
 
 std::string TapeEntryName(const TTapeEntry& entry) {
-  if (!HasHeader(entry)) return {};
+  if (!StartsWithHeader(entry)) return {};
   std::string name(entry.begin() + te::Name, entry.begin() + te::Name + 10);
   while (!name.empty() && name.back() == ' ') name.pop_back();
   return name;
 }
 
-std::string TapeEntryText(const TTapeEntry& entry) {
-  if (!HasHeader(entry)) return {};
+namespace {
+
+// The list's text of a header (an entry's first block).
+std::string HeaderText(const TTapeEntry& entry) {
   const std::string name = TapeEntryName(entry);
   const uint16_t p1 = Word(entry, te::Param1);
   const char letter = static_cast<char>((entry[te::Param1 + 1] & 0x1F) | 0x60);
@@ -71,6 +78,37 @@ std::string TapeEntryText(const TTapeEntry& entry) {
              std::to_string(Word(entry, te::Length));
     default: return {};
   }
+}
+
+// A block alone: a header whose data block does not follow, or a block
+// that LD-BYTES is called for without a header ("Headerless: 6912 bytes",
+// with its flag when that is not FFh).
+std::string LoneBlockText(const TTapeEntry& entry) {
+  if (StartsWithHeader(entry)) {
+    const std::string header = HeaderText(entry);
+    return (header.empty() ? std::string("Header") : header) + " (no data block)";
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const uint8_t flag = entry.size() > te::FirstFlag ? entry[te::FirstFlag] : 0;
+  const size_t bytes = entry.size() >= 2 ? std::max<size_t>(Word(entry, 0), 2) - 2 : 0;
+  std::string text = "Headerless: " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  if (flag != 0xFF) text += std::string(", flag ") + kHex[flag >> 4] + kHex[flag & 15] + "h";
+  return text;
+}
+
+}  // namespace
+
+std::string TapeEntryText(const TTapeEntry& entry) {
+  switch (EntryKind(entry)) {
+    case TapeEntryKind::Pair: return HeaderText(entry);
+    case TapeEntryKind::Lone: return LoneBlockText(entry);
+    case TapeEntryKind::Unreadable: {
+      std::string name = UnreadableBlockName(entry);
+      name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+      return name + " (cannot be loaded)";
+    }
+  }
+  return {};
 }
 
 void ClearTape(TapeList& tape) { tape.TapeEntries.clear(); }
@@ -283,7 +321,7 @@ bool ImportFileToTape(FileContext& c, const std::string& fileName, bool replace)
     // A file that is no tape image at all has been named so already.
     if (auto entries = ReadTapeImageFile(c.ui, fileName, bytes)) {
       added = std::move(*entries);
-      refusal = "it holds no header block followed by its data block";
+      refusal = "it holds no tape block";
     }
   } else {
     add(MakeCodeTapeEntry(name, kCodeAt32768, bytes), tooLarge(bytes.size()));

@@ -1,5 +1,6 @@
 #include "files/tape_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/machine.h"
@@ -24,35 +25,59 @@ bool IsHeaderBlock(std::span<const uint8_t> block) {
 }
 bool IsDataBlock(std::span<const uint8_t> block) { return block.size() >= 4 && block[2] == 0xFF; }
 
-// Pairs header and data blocks into entries, in tape order.
-class EntryPairer {
+// The tape's blocks into entries, in tape order: a header block and the data
+// block right after it make one entry, any other block one of its own.
+class EntryCollector {
  public:
   void Block(std::span<const uint8_t> block) {
-    if (IsHeaderBlock(block)) {
-      pending_.assign(block.begin(), block.end());
-    } else if (!pending_.empty() && IsDataBlock(block)) {
-      pending_.insert(pending_.end(), block.begin(), block.end());
-      entries_.push_back(std::move(pending_));
-      pending_.clear();
-    } else {
-      pending_.clear();  // a lone or broken block: nothing is added
+    if (block.size() < 3) return;  // a block of length 0 holds no flag
+    if (!header_.empty() && IsDataBlock(block)) {
+      header_.insert(header_.end(), block.begin(), block.end());
+      entries_.push_back(std::move(header_));
+      header_.clear();
+      return;
     }
+    Flush();
+    if (IsHeaderBlock(block))
+      header_.assign(block.begin(), block.end());
+    else
+      entries_.emplace_back(block.begin(), block.end());
   }
-  std::vector<TTapeEntry> Take() { return std::move(entries_); }
+  void Unreadable(uint8_t id, std::span<const uint8_t> body) {
+    Flush();
+    entries_.push_back(MakeUnreadableTapeEntry(id, body));
+  }
+  std::vector<TTapeEntry> Take() {
+    Flush();
+    return std::move(entries_);
+  }
 
  private:
-  TTapeEntry pending_;
+  // A header whose data block does not follow stays on the tape alone.
+  void Flush() {
+    if (!header_.empty()) entries_.push_back(std::move(header_));
+    header_.clear();
+  }
+  TTapeEntry header_;
   std::vector<TTapeEntry> entries_;
 };
+
+// The TZX blocks that make a signal other than a standard-speed block's.
+bool IsSignalBlock(uint8_t id) {
+  switch (id) {
+    case 0x11: case 0x12: case 0x13: case 0x14: case 0x15: case 0x18: case 0x19: return true;
+    default: return false;
+  }
+}
 
 uint32_t Get24(const uint8_t* p) { return p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16); }
 
 }  // namespace
 
 std::vector<TTapeEntry> ReadTapImage(std::span<const uint8_t> bytes) {
-  EntryPairer pairer;
-  for (auto block : TapBlocks(bytes)) pairer.Block(block);
-  return pairer.Take();
+  EntryCollector collector;
+  for (auto block : TapBlocks(bytes)) collector.Block(block);
+  return collector.Take();
 }
 
 std::optional<uint64_t> GetTZXBlockLen(uint8_t id, std::span<const uint8_t> bytes, size_t pos) {
@@ -96,26 +121,49 @@ TzxReadResult ReadTzxImage(std::span<const uint8_t> bytes) {
     return result;
   result.Valid = true;
   result.NewerVersion = bytes[8] > kTzxMajor || (bytes[8] == kTzxMajor && bytes[9] > kTzxReadMinor);
-  EntryPairer pairer;
+  EntryCollector collector;
   size_t pos = kTzxHeaderSize;
   while (pos < bytes.size()) {
     uint8_t id = bytes[pos++];
     auto length = GetTZXBlockLen(id, bytes, pos);
     if (!length || *length > bytes.size() - pos) break;  // a block cut short ends the tape
-    if (id == kStandardSpeedBlock) {
-      // Body: pause word, then the block in TAP form (length word and bytes).
-      std::span<const uint8_t> tapBlock = bytes.subspan(pos + 2, static_cast<size_t>(*length) - 2);
-      if (tapBlock.size() > 2) pairer.Block(tapBlock);  // a block of length 0 holds nothing
-    }
+    const auto body = bytes.subspan(pos, static_cast<size_t>(*length));
+    if (id == kStandardSpeedBlock)
+      collector.Block(body.subspan(2));  // after the pause word, the block in TAP form
+    else if (IsSignalBlock(id))
+      collector.Unreadable(id, body);
     pos += static_cast<size_t>(*length);
   }
-  result.Entries = pairer.Take();
+  result.Entries = collector.Take();
   return result;
+}
+
+std::string UnreadableBlockName(const TTapeEntry& entry) {
+  if (EntryKind(entry) != TapeEntryKind::Unreadable) return {};
+  const auto body = std::span(entry).subspan(3);
+  // The data length: a 24-bit word at that offset of the body.
+  const auto bytesAt = [&](size_t at) {
+    return body.size() >= at + 3 ? " of " + std::to_string(Get24(&body[at])) + " bytes" : std::string();
+  };
+  switch (entry[2]) {
+    case 0x11: return "turbo speed data block" + bytesAt(15);
+    case 0x12: return "pure tone";
+    case 0x13: return "pulse sequence";
+    case 0x14: return "pure data block" + bytesAt(7);
+    case 0x15: return "direct recording";
+    case 0x18: return "CSW recording";
+    case 0x19: return "generalized data block";
+    default: {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      return std::string("TZX block of ID ") + kHex[entry[2] >> 4] + kHex[entry[2] & 15] + "h";
+    }
+  }
 }
 
 std::vector<uint8_t> BuildTapImage(std::span<const TTapeEntry> entries) {
   std::vector<uint8_t> out;
-  for (const TTapeEntry& e : entries) out.insert(out.end(), e.begin(), e.end());
+  for (const TTapeEntry& e : entries)
+    if (EntryKind(e) != TapeEntryKind::Unreadable) out.insert(out.end(), e.begin(), e.end());
   return out;
 }
 
@@ -130,6 +178,10 @@ std::vector<uint8_t> BuildTzxImage(std::span<const TTapeEntry> entries,
   out.push_back(static_cast<uint8_t>(description.size()));
   out.insert(out.end(), description.begin(), description.end());
   for (const TTapeEntry& e : entries) {
+    if (EntryKind(e) == TapeEntryKind::Unreadable) {
+      out.insert(out.end(), e.begin() + 2, e.end());
+      continue;
+    }
     for (auto block : TapBlocks(e)) {
       out.push_back(kStandardSpeedBlock);
       out.push_back(static_cast<uint8_t>(kPauseMs & 0xFF));
@@ -189,7 +241,15 @@ bool SaveTapeImage(FileUi& ui, const std::string& fileName, std::span<const TTap
     return false;
   }
   std::vector<uint8_t> image = ext == ".tap" ? BuildTapImage(entries) : BuildTzxImage(entries);
-  return WriteFileChecked(ui, fileName, image);
+  if (!WriteFileChecked(ui, fileName, image)) return false;
+  const auto left = std::count_if(entries.begin(), entries.end(),
+                                  [](const TTapeEntry& e) { return EntryKind(e) == TapeEntryKind::Unreadable; });
+  if (ext == ".tap" && left > 0)
+    ui.ShowMessage(FileNamePart(fileName) + " was saved without " +
+                       (left == 1 ? "1 block" : std::to_string(left) + " blocks") +
+                       " of the tape: a .tap file holds standard-speed blocks only.\rSave as .tzx to keep every block.",
+                   "Blocks not kept", MessageIcon::Warning);
+  return true;
 }
 
 }  // namespace talvoc

@@ -1,7 +1,8 @@
 // Tape image files: TAP (read and written) and TZX (standard-speed data
-// blocks read, every other block skipped by its length; written as a text
-// description block and standard-speed data blocks). Readers are plain
-// functions over the file's bytes and never read outside them.
+// blocks read as TAP blocks, the other blocks that make a signal kept whole
+// for writing back, every other block skipped by its length; written as a
+// text description block and the blocks). Readers are plain functions over
+// the file's bytes and never read outside them.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +18,10 @@ namespace talvoc {
 
 class FileUi;
 
-// Entries of a TAP file: each header block (flag 0, 19 bytes long) followed
-// by a data block (flag 255) makes one entry; other blocks are skipped; a
-// block whose length runs past the end ends the file.
+// Entries of a TAP file, every block in tape order: each header block (flag
+// 0, 19 bytes long) followed by a data block (flag 255) makes one entry,
+// every other block an entry of its own; a block of length 0 holds nothing
+// and is passed over; a block whose length runs past the end ends the file.
 std::vector<TTapeEntry> ReadTapImage(std::span<const uint8_t> bytes);
 
 struct TzxReadResult {
@@ -27,15 +29,26 @@ struct TzxReadResult {
   bool NewerVersion = false;  // a version above 1.20, whose blocks the reader may not know
   std::vector<TTapeEntry> Entries;
 };
+// The standard-speed data blocks (10h) make entries as the blocks of a TAP
+// file do; the other blocks of a signal (turbo speed data, pure tone, pulse
+// sequence, pure data, direct and CSW recordings, generalized data) make
+// unreadable entries; the rest are passed over.
 TzxReadResult ReadTzxImage(std::span<const uint8_t> bytes);
+
+// What an unreadable entry holds, as a user would call it: "turbo speed data
+// block of 6912 bytes", "pure tone".
+std::string UnreadableBlockName(const TTapeEntry& entry);
 
 // Body length of the TZX block whose ID stands just before pos; nullopt when
 // the block's own length fields lie past the end.
 std::optional<uint64_t> GetTZXBlockLen(uint8_t id, std::span<const uint8_t> bytes, size_t pos);
 
+// The entries one after the other; an unreadable entry cannot be held by a
+// TAP file and is left out.
 std::vector<uint8_t> BuildTapImage(std::span<const TTapeEntry> entries);
 // "ZXTape!" 1Ah, version 1.13, a description "Created with " + version text,
-// then every block of every entry as a standard-speed block with 1000 ms pause.
+// then every block of every entry as a standard-speed block with 1000 ms
+// pause, and each unreadable entry's TZX block as it was read.
 std::vector<uint8_t> BuildTzxImage(std::span<const TTapeEntry> entries,
                                    std::string_view versionText = TALVOC_VERSION_TEXT);
 
@@ -50,7 +63,8 @@ std::optional<std::vector<TTapeEntry>> ReadTapeImageFile(FileUi& ui, const std::
 bool ConfirmTapeReplace(FileUi& ui, const TapeList& tape);
 
 // Writes the entries as ".tap" or ".tzx" by the name's extension, atomically.
-// Another extension is refused with a message and no file is touched.
+// Another extension is refused with a message and no file is touched. A
+// ".tap" file written without the tape's unreadable entries says so.
 bool SaveTapeImage(FileUi& ui, const std::string& fileName, std::span<const TTapeEntry> entries);
 
 // Asks, before the program ends, about a tape holding unsaved blocks: Yes

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "basic/bas_format.h"
 #include "platform/file_io.h"
 
 namespace talvoc {
@@ -63,9 +64,6 @@ struct TransferState {
   std::vector<uint8_t> TransferHeader;
   // The data block's bytes.
   std::vector<uint8_t> TransferData;
-  // Set instead of data when the next tape entry is a data block without a
-  // header (kept apart from the bytes, so no real block can pass for it).
-  bool Headerless = false;
   // The whole file as read by ReadTransferFile, and that file's identity.
   std::vector<uint8_t> FileBuffer;
   platform::FileIdentity FileBufferIdentity;
@@ -83,6 +81,12 @@ struct TransferState {
   void NoteOwnFile(const platform::FileIdentity& identity);
   // Whether the file name leads to (through symbolic links) is one of OwnFiles.
   bool IsOwnFile(const std::string& name) const;
+  // The program's own autostart line: the one of the header or the .bas
+  // Auto line it was loaded with, or of the SAVE that last wrote it; 32768
+  // or more: it has none. LoadingAutostart holds the one of the program a
+  // LOAD is bringing in, until it has loaded.
+  uint16_t ProgramAutostart = basic::kNoAutostart;
+  uint16_t LoadingAutostart = basic::kNoAutostart;
 };
 
 // Largest file the loaders read whole.

@@ -41,6 +41,7 @@ void Workbench::DrawListing() { editor_.DrawListing(true); }
 void Workbench::SetProjectUntitled() {
   project_.SetUntitled();
   zx_.Transfer.ProgramFile = {};
+  zx_.Transfer.ProgramAutostart = basic::kNoAutostart;
   CaptionChanged.Notify();
 }
 

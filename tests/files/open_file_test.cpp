@@ -673,3 +673,40 @@ TEST(OpenFile, OpeningAProgramReplacesTheNotes) {
   EXPECT_GE(talvoc::basic::FindLineAddress(b.m(), 10), 0);
   EXPECT_EQ(b.host.notes, std::vector<std::string>{"old note"});
 }
+
+// Saved by the IDE, a program keeps the autostart line it came with: a .bas
+// Auto line (also when the option to start it is off), a tape's LINE, the
+// LINE of a typed SAVE; a SAVE without one leaves it none, and a program of
+// none takes the options' line.
+TEST(OpenFile, SavedAgainAProgramKeepsTheAutostartItCameWith) {
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  Write("auto.bas", "Auto 30\r\n30 POKE 40000,30\r\n");
+  const std::string line = talvoc::testing::TypedLine(40, "POKE 40000,40");
+  const TTapeEntry tape = *MakeProgramTapeEntry("t", 40, std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()),
+                                                static_cast<uint16_t>(line.size()));
+  ASSERT_TRUE(SaveTapeImage(b.ui, "t.tap", std::span(&tape, 1)));
+  Settings& options = b.zx->Options;
+  options.Opt_LoadAutoStart = false;
+  options.Opt_Autostart = true;
+  options.AutostartLine = 1;
+  // The autostart line of the program written by Save As.
+  const auto saved = [&] {
+    FileContext c{b.m(), b.zx->Zx().Transfer, b.Tapes(), options, b.ui, b.host};
+    EXPECT_TRUE(SaveProgramAs(c, (b.dir / "out.tap").string()));
+    const auto entries = ReadTapImage(*platform::ReadWholeFile("out.tap"));
+    return entries.size() == 1 ? GetWord(&entries[0][tape_entry::Param1]) : 0;
+  };
+  ASSERT_TRUE(b.Open((b.dir / "auto.bas").string()));
+  EXPECT_EQ(b.m().Memory[40000], 0) << "the Auto line does not start it";
+  EXPECT_EQ(saved(), 30);
+  ASSERT_TRUE(b.Open((b.dir / "t.tap").string()));
+  EXPECT_EQ(b.m().Memory[40000], 40);
+  EXPECT_EQ(saved(), 40);
+  ASSERT_TRUE(b.Command("SAVE \"s\" LINE 20"));
+  EXPECT_EQ(saved(), 20);
+  ASSERT_TRUE(b.Command("SAVE \"s\""));
+  EXPECT_EQ(saved(), 1) << "none of its own: the options'";
+  options.Opt_Autostart = false;
+  EXPECT_EQ(saved(), 32768);
+}

@@ -47,8 +47,14 @@ void WriteText(const std::string& file, std::string_view text) {
 
 }  // namespace
 
+// Every entry has its row: header and data, a block alone (headerless, or a
+// header whose data block does not follow), a TZX block that cannot load.
 TEST(TapeList, EntryTexts) {
   std::vector<uint8_t> array = {1, 0, 0};
+  const TTapeEntry code = Code("code", 32768, 100);
+  std::vector<uint8_t> turbo(18 + 300);
+  turbo[15] = 300 & 0xFF;
+  turbo[16] = 300 >> 8;
   struct Case {
     TTapeEntry entry;
     const char* text;
@@ -59,9 +65,14 @@ TEST(TapeList, EntryTexts) {
       {Program("          ", 0), "Program:  LINE 0"},
       {*MakeArrayTapeEntry("nums", 0x81, 1, array), "Number Array: nums[a]"},
       {*MakeArrayTapeEntry("strs", 0xC2, 2, array), "Character Array: strs[b$]"},
+      {*MakeTapBlock(0xFF, std::vector<uint8_t>(6912)), "Headerless: 6912 bytes"},
+      {*MakeTapBlock(0x42, std::vector<uint8_t>(1)), "Headerless: 1 byte, flag 42h"},
+      {TTapeEntry{2, 0, 0xFF, 0xFF}, "Headerless: 0 bytes"},
+      {TTapeEntry(code.begin(), code.begin() + 21), "Bytes: code CODE 32768,100 (no data block)"},
+      {MakeUnreadableTapeEntry(0x11, turbo), "Turbo speed data block of 300 bytes (cannot be loaded)"},
+      {MakeUnreadableTapeEntry(0x12, std::vector<uint8_t>{0x78, 0x08, 0x10, 0x00}), "Pure tone (cannot be loaded)"},
   };
   for (const Case& c : cases) EXPECT_EQ(TapeEntryText(c.entry), c.text);
-  EXPECT_EQ(TapeEntryText(TTapeEntry{2, 0, 0xFF, 1}), "");  // a lone data block
 }
 
 TEST(TapeList, EditCommandsAndTheMarker) {

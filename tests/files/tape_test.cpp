@@ -96,29 +96,34 @@ TEST(TapeEntry, HeaderChecksumIsRecomputedAfterAnEdit) {
   EXPECT_EQ(tape.TapePosition, 0u);
 }
 
-TEST(TapImage, HeadersPairWithTheDataBlockThatFollows) {
+// Every block is on the tape, in tape order: a header and the data block
+// right after it make one entry, any other block an entry of its own.
+TEST(TapImage, EveryBlockIsKeptInTapeOrder) {
   auto h1 = HeaderBlock(3, "one", 2), h2 = HeaderBlock(3, "two", 2);
-  auto d = Block(255, {7, 8});
-  // header, header, data: the first header is dropped.
-  auto entries = ReadTapImage(Concat({h1, h2, d}));
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0], Concat({h2, d}));
-  // header then a block of flag 1: nothing; a trailing header: nothing.
-  EXPECT_TRUE(ReadTapImage(Concat({h1, Block(1, {7, 8})})).empty());
-  EXPECT_TRUE(ReadTapImage(h1).empty());
-  // A flag-0 block that is not 19 bytes long is no header.
-  EXPECT_TRUE(ReadTapImage(Concat({Block(0, {1, 2, 3}), d})).empty());
-  // A data block whose length runs past the end ends the tape.
+  auto d = Block(255, {7, 8}), other = Block(1, {7, 8}), short0 = Block(0, {1, 2, 3});
   auto cut = Concat({h1, d});
-  cut.pop_back();
-  EXPECT_TRUE(ReadTapImage(cut).empty());
-  // Checksums are copied, not checked.
+  cut.pop_back();  // the data block runs past the end, which ends the tape
   auto bad = Concat({h1, d});
-  bad.back() ^= 0xFF;
-  EXPECT_EQ(ReadTapImage(bad).size(), 1u);
+  bad.back() ^= 0xFF;  // checksums are copied, not checked
+  const struct {
+    std::vector<uint8_t> file;
+    std::vector<TTapeEntry> entries;
+  } cases[] = {
+      {Concat({h1, h2, d}), {h1, Concat({h2, d})}},
+      {Concat({h1, other}), {h1, other}},
+      {h1, {h1}},
+      {Concat({d, h1, d, d}), {d, Concat({h1, d}), d}},
+      // A flag-0 block that is not 19 bytes long is no header.
+      {Concat({short0, d}), {short0, d}},
+      {cut, {h1}},
+      {bad, {bad}},
+      // A block of length 0 holds no flag: nothing.
+      {Concat({{0, 0}, d}), {d}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadTapImage(c.file), c.entries);
 }
 
-TEST(TzxImage, OnlyStandardSpeedBlocksAreTakenOthersSkippedByLength) {
+TEST(TzxImage, StandardSpeedBlocksAreReadSignalBlocksKeptOthersSkippedByLength) {
   auto h = HeaderBlock(0, "prog", 2);
   auto d = Block(255, {1, 2});
   // A pause (20h), a group start (21h) and a call sequence (26h, 3 calls: 8-byte body)
@@ -131,12 +136,20 @@ TEST(TzxImage, OnlyStandardSpeedBlocksAreTakenOthersSkippedByLength) {
   ASSERT_EQ(r.Entries.size(), 1u);
   EXPECT_EQ(r.Entries[0], Concat({h, d}));
   EXPECT_EQ(GetTZXBlockLen(0x26, std::vector<uint8_t>{3, 0}, 0), 8u);
-  // A turbo block (11h) and an unknown extension block are skipped by their lengths.
+  // A turbo block (11h) between them is a block of the tape that cannot be
+  // loaded: the header stands alone; an unknown extension block is skipped.
   std::vector<uint8_t> turbo(18, 0);
   turbo[15] = 3;
-  bytes = Concat({TzxStart(), Tzx10(h), {0x11}, turbo, {1, 2, 3}, {0x7F, 2, 0, 0, 0, 9, 9},
-                  Tzx10(d)});
-  EXPECT_EQ(ReadTzxImage(bytes).Entries.size(), 1u);
+  turbo.insert(turbo.end(), {1, 2, 3});
+  bytes = Concat({TzxStart(), Tzx10(h), {0x11}, turbo, {0x7F, 2, 0, 0, 0, 9, 9}, Tzx10(d)});
+  EXPECT_EQ(ReadTzxImage(bytes).Entries, (std::vector<TTapeEntry>{h, MakeUnreadableTapeEntry(0x11, turbo), d}));
+  // A custom block: pure tone (12h), pulse sequence (13h), pure data (14h).
+  const std::vector<uint8_t> tone = {0x78, 0x08, 0x10, 0x00}, pulses = {2, 0x9B, 0x02, 0xDF, 0x02},
+                             pure = {0x57, 0x03, 0xAE, 0x06, 8, 0xE8, 0x03, 2, 0, 0, 0xFF, 0xFF};
+  bytes = Concat({TzxStart(), {0x12}, tone, {0x13}, pulses, {0x14}, pure, Tzx10(d)});
+  EXPECT_EQ(ReadTzxImage(bytes).Entries,
+            (std::vector<TTapeEntry>{MakeUnreadableTapeEntry(0x12, tone), MakeUnreadableTapeEntry(0x13, pulses),
+                                     MakeUnreadableTapeEntry(0x14, pure), d}));
   // A standard-speed block of length 0 holds no flag and is passed over.
   bytes = Concat({TzxStart(), Tzx10(h), {0x10, 0, 0, 0, 0}, Tzx10(d)});
   EXPECT_EQ(ReadTzxImage(bytes).Entries.size(), 1u);
@@ -187,6 +200,33 @@ TEST(TapeImageWriter, EmptyTzxHoldsSignatureVersionAndDescriptionOnly) {
   auto entries = SampleEntries();
   EXPECT_EQ(ReadTzxImage(BuildTzxImage(entries)).Entries, entries);
   EXPECT_EQ(ReadTapImage(BuildTapImage(entries)), entries);
+}
+
+// Blocks alone go out as they came in; a block that cannot be loaded is
+// written back to a TZX file as it was read, and left out of a TAP file,
+// which says so.
+TEST(TapeImageWriter, LoneAndUnreadableBlocksAreWrittenBack) {
+  std::vector<uint8_t> turbo(18, 0);
+  turbo[15] = 2;
+  turbo.insert(turbo.end(), {0x42, 0x42});
+  const auto sample = SampleEntries();
+  const std::vector<TTapeEntry> entries = {sample[0], Block(0x42, {1, 2, 3}), MakeUnreadableTapeEntry(0x11, turbo),
+                                           Block(0xFF, {4}), TTapeEntry(sample[1].begin(), sample[1].begin() + 21)};
+  EXPECT_EQ(ReadTzxImage(BuildTzxImage(entries)).Entries, entries);
+  std::vector<TTapeEntry> tap = entries;
+  tap.erase(tap.begin() + 2);
+  EXPECT_EQ(ReadTapImage(BuildTapImage(entries)), tap);
+
+  TempDir dir;
+  RecordingUi ui;
+  ASSERT_TRUE(SaveTapeImage(ui, (dir / "t.tzx").string(), entries));
+  EXPECT_TRUE(ui.messages.empty());
+  ASSERT_TRUE(SaveTapeImage(ui, (dir / "t.tap").string(), entries));
+  EXPECT_EQ(*platform::ReadWholeFile(dir / "t.tap"), BuildTapImage(entries));
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].caption, "Blocks not kept");
+  EXPECT_EQ(ui.messages[0].text, "t.tap was saved without 1 block of the tape: a .tap file holds standard-speed "
+                                 "blocks only.\rSave as .tzx to keep every block.");
 }
 
 TEST(TapeImageWriter, OtherExtensionsAreRefusedAndTheFileLeftAlone) {
@@ -243,10 +283,19 @@ TEST(TapeImageFuzz, DamagedImagesNeverReadOutsideTheBuffer) {
   std::vector<uint8_t> tap = BuildTapImage(entries), tzx = BuildTzxImage(entries);
   tzx.insert(tzx.end(), {0x21, 2, 'a', 'b', 0x26, 1, 0, 5, 0, 0x35, 0});
   std::mt19937 rng(2024);
+  // Each entry is whole: its blocks fill it exactly, a header block first
+  // when there are two.
+  const auto whole = [](const TTapeEntry& e) {
+    if (EntryKind(e) == TapeEntryKind::Unreadable) return e.size() >= 3;
+    const auto blocks = TapBlocks(e);
+    size_t size = 0;
+    for (auto b : blocks) size += b.size();
+    const bool pair = EntryKind(e) == TapeEntryKind::Pair;
+    return size == e.size() && blocks.size() == (pair ? 2u : 1u) && blocks[0].size() >= 3 &&
+           (!pair || blocks[1].size() >= 4);
+  };
   for (int round = 0, n = talvoc::test::FuzzRounds(5000); round < n; ++round) {
-    for (const auto& entry : ReadTapImage(talvoc::test::Mutate(tap, rng)))
-      ASSERT_GE(entry.size(), 25u);
-    for (const auto& entry : ReadTzxImage(talvoc::test::Mutate(tzx, rng)).Entries)
-      ASSERT_GE(entry.size(), 25u);
+    for (const auto& entry : ReadTapImage(talvoc::test::Mutate(tap, rng))) ASSERT_TRUE(whole(entry));
+    for (const auto& entry : ReadTzxImage(talvoc::test::Mutate(tzx, rng)).Entries) ASSERT_TRUE(whole(entry));
   }
 }

@@ -29,20 +29,20 @@ struct TrapBench : test::BackEndBench {
     traps.SetHost(&host);
     m.CPU.SP = 0xFF00;
   }
-  // Enters a trap as the CPU does (PC past the ED 00), called from kReturn.
-  void Trap(uint16_t address) {
-    m.PushWord(kReturn);
+  // Enters a trap as the CPU does (PC past the ED 00), called from from.
+  void Trap(uint16_t address, uint16_t from = kReturn) {
+    m.PushWord(from);
     m.CPU.PC = static_cast<uint16_t>(address + 1);
     ASSERT_TRUE(traps.DoTapeTrap(m, address));
   }
   void Command(uint8_t tAddr) { m.Memory[sysvar::T_ADDR] = tAddr; }
   // LD-BYTES: flag, destination, length; carry set for LOAD.
-  void LdBytes(uint8_t flag, uint16_t ix, uint16_t de, bool carry = true) {
+  void LdBytes(uint8_t flag, uint16_t ix, uint16_t de, bool carry = true, uint16_t from = kReturn) {
     m.CPU.A = flag;
     m.CPU.IX = ix;
     m.CPU.DE = de;
     m.CPU.F = carry ? kCarry : 0;
-    Trap(TapeTraps::LoadBytesTrap);
+    Trap(TapeTraps::LoadBytesTrap, from);
   }
   void SaBytes(uint8_t flag, uint16_t ix, uint16_t de) {
     m.CPU.A = flag;
@@ -50,10 +50,11 @@ struct TrapBench : test::BackEndBench {
     m.CPU.DE = de;
     Trap(TapeTraps::SaveBytesTrap);
   }
-  // A header request of the ROM's LOAD (the request at IX - 17).
+  // A header request of the ROM's LOAD (the request at IX - 17), from its
+  // loop that looks for a header.
   void HeaderRequest(uint8_t type) {
     Request(type, "", 0, 0);
-    LdBytes(0, kRequest + 17, 17);
+    LdBytes(0, kRequest + 17, 17, true, TapeTraps::LdLookHReturn);
   }
   bool Carry() const { return m.CPU.F & kCarry; }
 };
@@ -207,34 +208,59 @@ TEST(LoadBytesTrap, DataWithoutHeaderOrTapeRunsTheRomsReader) {
   EXPECT_EQ(b.m.CPU.AltF & 0x50, 0x10) << "INC D flags: half carry, not zero";
 }
 
-// Copies never pass the data there is, never write the ROM, wrap at 64 KB;
-// less data than asked fails the load, more loads what was asked (as the
-// ROM's LD-BYTES reads the length it is given).
-TEST(LoadBytesTrap, CopiesAreBounded) {
+// A block of the tape ends as the ROM's LD-BYTES reads it: the bytes asked
+// for, then the next byte as the parity byte, which must leave the XOR of
+// flag and bytes at 0; a block that ends first runs out; another flag ends
+// at once. The ROM is never written; addresses wrap at 64 KB.
+TEST(LoadBytesTrap, ABlockEndsAsTheRomReadsIt) {
+  const std::vector<uint8_t> data = {1, 2, 3, 0x42, 9, 10, 11, 12};
+  std::vector<uint8_t> onTape = data;  // the block's bytes after the flag
+  onTape.push_back(XorChecksum(data, 0x42));
   struct Case {
+    const char* what;
+    uint8_t flag;
     uint16_t ix, de;
-    bool ok;
-  } cases[] = {{0x8000, 8, true}, {0x8000, 12, false}, {0x8000, 4, true}, {0x3FFC, 8, true}, {0xFFFC, 8, true}};
+    bool carry;
+    size_t taken;  // bytes of onTape read to memory
+  } cases[] = {
+      {"as saved", 0x42, 0x8000, 8, true, 8},
+      {"longer: the checksum byte is loaded too, then the block runs out", 0x42, 0x8000, 12, false, 9},
+      {"shorter: byte 5 is taken as the parity byte", 0x42, 0x8000, 4, false, 4},
+      {"shorter where byte 4 squares the parity", 0x42, 0x8000, 3, true, 3},
+      {"another flag", 0xFF, 0x8000, 8, false, 0},
+      {"into the ROM", 0x42, 0x3FFC, 8, true, 8},
+      {"round the top", 0x42, 0xFFFC, 8, true, 8},
+  };
   for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
     TrapBench b;
+    b.settings.Opt_TapeRewind = false;
     b.tape.RedirectLoad = true;
-    b.tape.TapeEntries = {CodeEntry("c", 0x8000, Counting(8))};
+    b.tape.TapeEntries = {*MakeTapBlock(0x42, data)};
     b.m.Memory.fill(0);
-    b.HeaderRequest(3);
-    ASSERT_EQ(b.m.CPU.PC, TrapBench::kReturn);
-    b.LdBytes(0xFF, k.ix, k.de);
-    EXPECT_EQ(b.Carry(), k.ok) << k.ix << "," << k.de;
+    b.LdBytes(k.flag, k.ix, k.de);
+    EXPECT_EQ(b.Carry(), k.carry);
     EXPECT_EQ(b.m.CPU.PC, TrapBench::kReturn);
-    const size_t n = std::min<size_t>(k.de, 8);
-    for (size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(b.m.CPU.IX, static_cast<uint16_t>(k.ix + k.taken));
+    EXPECT_EQ(b.m.CPU.DE, static_cast<uint16_t>(k.de - std::min<size_t>(k.de, k.taken)));
+    for (size_t i = 0; i < onTape.size() + 1; ++i) {
       const uint16_t at = static_cast<uint16_t>(k.ix + i);
-      const uint8_t want = (i < n && at >= 0x4000) ? static_cast<uint8_t>(1 + i) : 0;
-      EXPECT_EQ(b.m.Memory[at], want) << k.ix << "," << k.de << " +" << i;
+      const uint8_t want = (i < k.taken && at >= 0x4000) ? onTape[i] : 0;
+      EXPECT_EQ(b.m.Memory[at], want) << "+" << i;
     }
-    EXPECT_EQ(b.m.Memory[static_cast<uint16_t>(k.ix + 8)], 0);
+    EXPECT_EQ(b.tape.TapePosition, 1u) << "the block has passed";
   }
+  // A checksum that does not match: loaded, and refused.
+  TrapBench b;
+  b.tape.RedirectLoad = true;
+  b.tape.TapeEntries = {*MakeTapBlock(0x42, data)};
+  b.tape.TapeEntries[0].back() ^= 1;
+  b.LdBytes(0x42, 0x8000, 8);
+  EXPECT_FALSE(b.Carry());
+  EXPECT_EQ(b.m.Memory[0x8007], 12);
 }
 
+// VERIFY compares and writes nothing; the first byte that differs ends it.
 TEST(LoadBytesTrap, VerifyComparesAndWritesNothing) {
   for (bool same : {true, false}) {
     TrapBench b;
@@ -246,46 +272,93 @@ TEST(LoadBytesTrap, VerifyComparesAndWritesNothing) {
     b.HeaderRequest(3);
     b.LdBytes(0xFF, 0x8000, 8, false);
     EXPECT_EQ(b.Carry(), same);
+    EXPECT_EQ(b.m.CPU.IX, same ? 0x8008 : 0x8005);
     EXPECT_EQ(std::vector<uint8_t>(b.m.Memory.begin() + 0x8000, b.m.Memory.begin() + 0x8008), memory);
   }
 }
 
-// The tape, entry by entry: lone data blocks in the way of a header are
-// skipped; the last entry loads with rewind off; rewind on starts again.
-TEST(LoadBytesTrap, TapeEntriesInOrder) {
+// The LOAD command's search for a header passes over the blocks that are
+// none (lone blocks, a header block whose parity fails, a block that cannot
+// load); the last entry loads with rewind off; rewind on starts again.
+TEST(LoadBytesTrap, TheLoadCommandPassesOverBlocksThatAreNoHeader) {
+  std::vector<uint8_t> turbo(18, 0);
   for (bool rewind : {false, true}) {
     TrapBench b;
     b.settings.Opt_TapeRewind = rewind;
     b.tape.RedirectLoad = true;
+    TTapeEntry badHeader = CodeEntry("bad", 0x8000, Counting(4, 30));
+    badHeader[tape_entry::HeaderChecksum] ^= 1;
     b.tape.TapeEntries = {*MakeTapBlock(0xFF, Counting(3)), CodeEntry("one", 0x8000, Counting(4, 10)),
-                          CodeEntry("two", 0x8000, Counting(4, 20))};
+                          MakeUnreadableTapeEntry(0x11, turbo), badHeader,
+                          *MakeTapBlock(0x42, Counting(3)), CodeEntry("two", 0x8000, Counting(4, 20))};
     for (uint8_t first : {10, 20}) {
       b.HeaderRequest(3);
-      ASSERT_EQ(b.m.CPU.PC, TrapBench::kReturn);
-      b.LdBytes(0xFF, 0x8000, 4);
+      ASSERT_EQ(b.m.CPU.PC, TapeTraps::LdLookHReturn);
+      b.LdBytes(0xFF, 0x8000, 4, true, 0x0805);
       EXPECT_TRUE(b.Carry());
       EXPECT_EQ(b.m.Memory[0x8000], first);
     }
-    EXPECT_EQ(b.tape.TapePosition, rewind ? 0u : 3u);
+    EXPECT_EQ(b.tape.TapePosition, rewind ? 0u : 6u);
     EXPECT_GE(b.host.tapeShown, 2);
+    ASSERT_EQ(b.ui.messages.size(), 1u) << "the block that cannot load is named";
+    EXPECT_EQ(b.ui.messages[0].text.rfind("Block 3 of the tape cannot be loaded: it is a turbo speed data block", 0), 0u)
+        << b.ui.messages[0].text;
   }
 }
 
-TEST(LoadBytesTrap, HeaderlessRequestTakesALoneBlock) {
+// Every other call of LD-BYTES (a program's own loader, for any flag) takes
+// the tape's blocks one after the other, the data block of an entry after
+// its header block: a block that does not answer the call passes all the
+// same; a block that cannot load is named, once, and fails; the end of the
+// tape gives nothing.
+TEST(LoadBytesTrap, ALoadersCallsTakeTheBlocksAsTheyCome) {
+  std::vector<uint8_t> turbo(18 + 2, 0);
+  turbo[15] = 2;
   TrapBench b;
-  b.tape.RedirectLoad = true;
-  b.tape.TapeEntries = {*MakeTapBlock(0x42, Counting(6))};
-  b.LdBytes(0x41, 0x8000, 6);  // another flag: not this block
-  EXPECT_FALSE(b.Carry());
-  EXPECT_EQ(b.tape.TapePosition, 0u);
-  b.LdBytes(0x42, 0x8000, 6);
-  EXPECT_TRUE(b.Carry());
-  EXPECT_EQ(b.m.Memory[0x8005], 6);
   b.settings.Opt_TapeRewind = false;
-  b.tape.TapePosition = 1;
-  b.LdBytes(0x42, 0x9000, 6);  // nothing left
-  EXPECT_FALSE(b.Carry());
-  EXPECT_EQ(b.m.Memory[0x9000], 0);
+  b.tape.RedirectLoad = true;
+  b.tape.TapeEntries = {CodeEntry("code", 0x8000, Counting(4, 10)), *MakeTapBlock(0xFF, Counting(6, 20)),
+                        *MakeTapBlock(0x42, Counting(5, 30)), MakeUnreadableTapeEntry(0x11, turbo),
+                        *MakeTapBlock(0xFF, Counting(2, 40))};
+  const struct {
+    uint8_t flag;
+    uint16_t de;
+    bool carry;
+    uint8_t first;  // at 9000h after the call
+    uint32_t position;
+  } calls[] = {
+      {0xFF, 4, false, 0, 1},   // the header block of the first entry
+      {0xFF, 4, true, 10, 1},   // its data block
+      {0xFF, 6, true, 20, 2},   // headerless
+      {0x42, 4, false, 30, 3},  // asked for fewer bytes than the block holds
+      {0xFF, 2, false, 0, 4},   // the turbo block
+      {0x10, 2, false, 0, 5},   // another flag
+      {0xFF, 2, false, 0, 5},   // the end of the tape
+  };
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.position);
+    b.m.Memory[0x9000] = 0;
+    b.LdBytes(call.flag, 0x9000, call.de);
+    EXPECT_EQ(b.m.CPU.PC, TrapBench::kReturn);
+    EXPECT_EQ(b.Carry(), call.carry);
+    EXPECT_EQ(b.m.Memory[0x9000], call.first);
+    EXPECT_EQ(b.tape.TapePosition, call.position);
+  }
+  ASSERT_EQ(b.ui.messages.size(), 1u);
+  EXPECT_EQ(b.ui.messages[0].caption, "Tape Loading");
+  EXPECT_EQ(b.ui.messages[0].text, "Block 4 of the tape cannot be loaded: it is a turbo speed data block of 2 bytes, "
+                                   "and only standard-speed blocks are read.\rThe loader goes on as if the block "
+                                   "had not loaded.");
+  b.tape.TapePosition = 3;
+  b.LdBytes(0xFF, 0x9000, 2);
+  EXPECT_EQ(b.ui.messages.size(), 1u) << "named once while the program runs";
+  // Without the tape, the ROM's own reader runs.
+  b.tape.RedirectLoad = false;
+  b.m.CPU.SP = 0xFF00;
+  b.m.CPU.A = 0;
+  b.m.CPU.PC = 0x0557;
+  ASSERT_TRUE(b.traps.DoTapeTrap(b.m, TapeTraps::LoadBytesTrap));
+  EXPECT_EQ(b.m.CPU.PC, 0x0557);
 }
 
 // --- On the ROM ------------------------------------------------------------------------

@@ -160,7 +160,8 @@ void TBlockProperties::Edit(TapeList& tape, size_t index) {
 
 void TBlockProperties::EnabledClick() {
   const bool on = enabled_->isChecked();
-  if (on && tape_ && EntryIndex >= 0 && static_cast<size_t>(EntryIndex) < tape_->TapeEntries.size()) {
+  if (on && tape_ && EntryIndex >= 0 && static_cast<size_t>(EntryIndex) < tape_->TapeEntries.size() &&
+      EntryKind(tape_->TapeEntries[static_cast<size_t>(EntryIndex)]) == TapeEntryKind::Pair) {
     const TTapeEntry& e = tape_->TapeEntries[static_cast<size_t>(EntryIndex)];
     line_->setText(QString::number(GetWord(&e[tape_entry::Param1]) & 0x7FFF));
   } else {

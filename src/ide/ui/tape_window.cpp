@@ -127,10 +127,9 @@ TTapeWindow::TTapeWindow(TTalvoOutput& main) : TForm(QStringLiteral("TapeWindow"
   Follow(Tape().SelectionCleared.Subscribe([this] { ClearSelection(); }));
 }
 
-// The program's .bas form has an Auto line when saving with autostart is on.
+// The program's own autostart line, else the options'.
 uint16_t TTapeWindow::ProgramAutostart() {
-  const Settings& s = main_.Options();
-  return s.Opt_Autostart ? s.AutostartLine : basic::kNoAutostart;
+  return ProgramSaveAutostart(main_.Emu().Zx().Transfer, main_.Options());
 }
 
 TapeList& TTapeWindow::Tape() { return main_.Emu().Zx().Tapes; }
@@ -293,7 +292,7 @@ void TTapeWindow::SaveBlockAs() {
   const std::optional<size_t> sel = Selected();
   if (!sel || *sel >= Tape().TapeEntries.size()) return;
   const TTapeEntry entry = Tape().TapeEntries[*sel];
-  if (entry.size() <= tape_entry::Data || entry[tape_entry::FirstFlag] != 0) return;
+  if (EntryKind(entry) != TapeEntryKind::Pair || entry.size() <= tape_entry::Data) return;
   FileContext c = Files();
   switch (entry[tape_entry::Type]) {
     case 0: SaveProgramBlock(c, entry); break;

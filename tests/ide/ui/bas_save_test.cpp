@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "desktop_fixture.h"
+#include "tape_desktop.h"
 #include "basic/program_area.h"
 #include "core/system_variables.h"
 #include "files/tape.h"
@@ -29,17 +29,13 @@ std::string Line(uint16_t number, const std::string& body) {
   return Record(number, static_cast<uint16_t>(body.size()), body);
 }
 
-class BasSave : public Desktop {
+class BasSave : public TapeDesktop {
  protected:
   // The program area as the ROM's SAVE takes it: PROG up to the variables'
   // end marker.
   std::vector<uint8_t> ProgramImage() {
     const uint16_t prog = M().GetWord(sysvar::PROG), end = M().GetWord(sysvar::E_LINE) - 1;
     return {M().Memory.begin() + prog, M().Memory.begin() + end};
-  }
-  void Open(const std::filesystem::path& file) {
-    fileUi.dialogAnswer = {true, {file.string()}, 0};
-    Main().Item("Load1")->trigger();
   }
   // A tape image holding one program block of these bytes, written to the
   // file; the block it holds.
@@ -50,34 +46,6 @@ class BasSave : public Desktop {
     EXPECT_TRUE(SaveTapeImage(fileUi, tap.string(), std::span(&entry, 1)));
     return entry;
   }
-  void SaveAs(const std::filesystem::path& file) {
-    fileUi.dialogAnswer = {true, {file.string()}, 0};
-    Main().Item("SaveBASICas1")->trigger();
-  }
-  // Tools > Tape Creator... of the main menu; null when it did not show.
-  ui::TTapeWindow* OpenTapeWindow() {
-    Main().OnEnterMenuLoop();
-    QAction* item = Main().Item("TapeCreator1");
-    if (!item || !item->isEnabled()) return nullptr;
-    item->trigger();
-    Main().OnExitMenuLoop();
-    auto* tape = ui::TApplication::Instance().MadeAs<ui::TTapeWindow>(QStringLiteral("TapeWindow"));
-    return tape && WaitFor([&] { return tape->isVisible(); }, 2000) ? tape : nullptr;
-  }
-  // A command of the tape window's menus, chosen as the user does once its
-  // menu has opened: false when the menu offers it disabled.
-  static bool Choose(ui::TTapeWindow& tape, const char* menu, const char* item) {
-    emit tape.Menu(QString::fromLatin1(menu))->aboutToShow();
-    QAction* a = tape.Item(QString::fromLatin1(item));
-    if (!a || !a->isEnabled()) return false;
-    a->trigger();
-    return true;
-  }
-  static void ClickRow(ui::TTapeWindow& tape, int row) {
-    QTreeWidget* rows = tape.List();
-    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->topLevelItem(row)).center());
-  }
-  TapeList& Tape() { return Main().Emu().Zx().Tapes; }
 };
 
 // A program the text holds (a hidden number other than the one shown, and a

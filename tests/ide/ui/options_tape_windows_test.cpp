@@ -524,6 +524,7 @@ TEST_F(SettingsWindows, AFileThatGivesNoBlockIsRefusedAndTheTapeKept) {
   std::vector<uint8_t> noise(5000);
   uint32_t seed = 12345;
   for (uint8_t& b : noise) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+  noise[0] = noise[1] = 0xFF;  // the first block runs past the end
   ASSERT_TRUE(ReadTapImage(noise).empty()) << "the noise must hold no block";
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "empty.tap", std::string_view()));
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "noise.tap", noise));
@@ -536,8 +537,8 @@ TEST_F(SettingsWindows, AFileThatGivesNoBlockIsRefusedAndTheTapeKept) {
     const char* says;     // the message's text holds this
     const char* caption;
   } cases[] = {
-      {"empty.tap", "OpenTapeImage1", "no header block followed by its data block", "File Error"},
-      {"noise.tap", "OpenTapeImage1", "no header block followed by its data block", "File Error"},
+      {"empty.tap", "OpenTapeImage1", "it holds no tape block", "File Error"},
+      {"noise.tap", "OpenTapeImage1", "it holds no tape block", "File Error"},
       {"noise.tzx", "OpenTapeImage1", "does not appear to be a valid TZX File", "Unknown Tape File"},
       {"big.bin", "FromFile1", "it holds 100000 bytes, and a tape block holds 0 to 65533 bytes", "File Error"},
   };

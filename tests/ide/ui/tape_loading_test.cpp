@@ -1,0 +1,145 @@
+// Tapes as the user brings them, opened with File > Open in the running
+// program: a loader that reads blocks without a header, and a program that
+// autostarts, saved again through the menus.
+#include <QTreeWidget>
+
+#include "core/booted_spectrum.h"
+#include "files/loader_tape.h"
+#include "files/tape_image.h"
+#include "platform/file_io.h"
+#include "tape_desktop.h"
+
+namespace talvoc::test {
+namespace {
+
+class TapeLoading : public TapeDesktop {
+ protected:
+  static std::vector<std::string> Rows(ui::TTapeWindow& tape) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < tape.List()->topLevelItemCount(); ++i)
+      rows.push_back(tape.List()->topLevelItem(i)->text(1).toStdString());
+    return rows;
+  }
+  // What tzxlist says of a tape image.
+  static std::string Listed(const std::filesystem::path& file) {
+    const ToolResult r = RunTool("tzxlist '" + file.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  }
+  std::vector<uint8_t> MemoryAt(uint16_t at, size_t n) {
+    return {M().Memory.begin() + at, M().Memory.begin() + at + static_cast<ptrdiff_t>(n)};
+  }
+};
+
+// Opened with File > Open, the loader runs to its end with every block where
+// its code asked for it, the tape window lists every block, and a turbo block
+// that the loader's call meets is named.
+TEST_F(TapeLoading, ALoaderReadsItsHeaderlessBlocks) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.ErrorNotify[0] = false;  // "0 OK" is printed by the ROM
+  settings.Opt_TapeRewind = false;
+  const LoaderTape t = MakeLoaderTape();
+  ASSERT_EQ(t.blocks.size(), 6u) << "the loader's code did not assemble";
+  std::vector<uint8_t> second = t.second;
+  second.push_back(XorChecksum(t.second, 0x42));  // asked for 24 bytes: the checksum comes too
+  const std::string code = "Bytes: code CODE 32768," + std::to_string(t.code.size());
+  const struct {
+    const char* file;
+    std::vector<uint8_t> bytes;
+    bool turbo;
+    std::vector<std::string> rows;
+  } tapes[] = {
+      {"loader.tap", t.Tap(), false,
+       {"Program: loader LINE 10", code, "Headerless: 200 bytes", "Headerless: 20 bytes, flag 42h"}},
+      {"turbo.tzx", t.Tzx(true), true,
+       {"Program: loader LINE 10", code, "Headerless: 200 bytes", "Turbo speed data block of 300 bytes (cannot be loaded)",
+        "Headerless: 20 bytes, flag 42h"}},
+  };
+  for (const auto& tape : tapes) {
+    SCOPED_TRACE(tape.file);
+    ASSERT_TRUE(platform::WriteFileAtomic(dir / tape.file, tape.bytes));
+    fileUi.messages.clear();
+    Open(dir / tape.file);
+    ASSERT_TRUE(WaitFor([&] { return M().Memory[LoaderTape::kResults + 1] == 'E' && !M().CPU.Running; }, 10000))
+        << "the loader did not run to its end";
+    EXPECT_EQ(MemoryAt(LoaderTape::kFirstAt, t.first.size()), t.first);
+    EXPECT_EQ(M().Memory[LoaderTape::kResults], 1);
+    EXPECT_EQ(MemoryAt(LoaderTape::kSecondAt, second.size()), tape.turbo ? std::vector<uint8_t>(second.size()) : second);
+    auto* window = ui::TApplication::Instance().MadeAs<ui::TTapeWindow>(QStringLiteral("TapeWindow"));
+    ASSERT_TRUE(window && window->isVisible()) << "the tape window shows the tape being read";
+    EXPECT_EQ(Rows(*window), tape.rows);
+    if (tape.turbo) {
+      ASSERT_EQ(fileUi.messages.size(), 1u);
+      EXPECT_EQ(fileUi.messages[0].caption, "Tape Loading");
+      EXPECT_EQ(fileUi.messages[0].text.rfind("Block 4 of the tape cannot be loaded: it is a turbo speed data block", 0),
+                0u)
+          << fileUi.messages[0].text;
+    } else {
+      EXPECT_TRUE(fileUi.messages.empty()) << fileUi.messages[0].text;
+    }
+    M().Memory[LoaderTape::kResults + 1] = 0;
+    window->close();
+  }
+}
+
+// A program keeps the autostart line it was loaded with when it is saved
+// again, with "Save with Autostart" off: Save As a .tzx, .tap or .bas name
+// and the tape window's Export Tap. A name ending in .tzx writes a TZX tape.
+// A program without an autostart line of its own takes the options'.
+TEST_F(TapeLoading, SavedAgainAProgramKeepsItsAutostart) {
+  if (!HaveTool("zmakebas") || !HaveTool("tzxlist") || !HaveTool("listbasic"))
+    MISSING_TEST_INPUT() << "zmakebas, tzxlist or listbasic is not installed";
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.ErrorNotify.fill(false);  // the program's STOP is not a fault
+  settings.Opt_Autostart = false;
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "src.txt", std::string_view("9100 POKE 40000,91\n9110 STOP\n")));
+  ASSERT_EQ(RunTool("zmakebas -a 9100 -n game -o '" + (dir / "game.tap").string() + "' '" + (dir / "src.txt").string() + "'")
+                .status,
+            0);
+  Open(dir / "game.tap");
+  ASSERT_TRUE(WaitFor([&] { return M().Memory[40000] == 91 && !M().CPU.Running; }, 10000)) << "it did not autostart";
+
+  SaveAs(dir / "cur.tzx");
+  EXPECT_FALSE(std::filesystem::exists(dir / "cur.tzx.bas"));
+  const auto tzx = platform::ReadWholeFile(dir / "cur.tzx");
+  ASSERT_TRUE(tzx);
+  EXPECT_TRUE(ReadTzxImage(*tzx).Valid) << "not a TZX file";
+  const std::string listed = Listed(dir / "cur.tzx");
+  EXPECT_NE(listed.find("Block type 0x10 (Standard Speed Data)"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("Program: \"cur       \" LINE 9100"), std::string::npos) << listed;
+  EXPECT_EQ(Main().Project.ProjectName, "cur");
+
+  SaveAs(dir / "cur.tap");
+  EXPECT_NE(Listed(dir / "cur.tap").find("LINE 9100"), std::string::npos) << Listed(dir / "cur.tap");
+  const ToolResult basic = RunTool("listbasic '" + (dir / "cur.tap").string() + "'");
+  EXPECT_NE(basic.out.find("9100 POKE 40000,91"), std::string::npos) << basic.out;
+
+  SaveAs(dir / "cur.bas");
+  const auto bas = platform::ReadWholeFile(dir / "cur.bas");
+  ASSERT_TRUE(bas);
+  EXPECT_NE(std::string(bas->begin(), bas->end()).find("\r\nAuto 9100\r\n"), std::string::npos);
+
+  // File > Export Tap..., past its question about the tape builder's blocks.
+  fileUi.answer = MessageResult::Yes;
+  fileUi.dialogAnswer = {true, {(dir / "export.tap").string()}, 0};
+  Main().Item("ExportTap1")->trigger();
+  EXPECT_NE(Listed(dir / "export.tap").find("LINE 9100"), std::string::npos) << Listed(dir / "export.tap");
+
+  // File > New: a program of none, saved as the options say.
+  fileUi.answer = MessageResult::No;  // its changes are not saved
+  Main().Item("New1")->trigger();
+  ASSERT_TRUE(WaitFor([&] { return Main().Project.ProjectName == "Untitled" && !M().CPU.Running; }, 10000));
+  testing_rom::PutProgram(M(), {"10 PRINT 1"});
+  for (bool option : {false, true}) {
+    settings.Opt_Autostart = option;
+    const std::filesystem::path file = dir / (option ? "new-on.tap" : "new-off.tap");
+    SaveAs(file);
+    const std::string text = Listed(file);
+    EXPECT_EQ(text.find("LINE"), option ? text.find("LINE 1\n") : std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace talvoc::test
