@@ -140,6 +140,15 @@ put("bas", "program.bas",
     "     \"split\"\r\n"
     "@label:\r\n"
     "  50 GO TO @label\r\n")
+put("bas", "variables.bas",
+    "\r\n# Run-time Variables\r\n\r\n"
+    "Var \\#096$: Str = \"x\"\r\nVar a\\#079\\#045: Num = 3\r\n"
+    "Var f: Num = 5\\#014\\#131\\#032\\#000\\#000\\#000\r\n"
+    "Var a: NumArray(2) = 1, 5\\#014\\#131\\#032\\#000\\#000\\#000\r\n"
+    "Var: Bytes = \"\\  \\#001*\\#000\\#201\"\r\n"
+    "\r\n# End Run-time Variables\r\n\r\n"
+    "# Variables start 3 bytes before the end of the lines\r\n"
+    "  10 REM\r\n  20 REM\r\n")
 put("bas", "checked.bas", "Check 00000000\r\n10 REM x\r\n")
 put("bas", "zero.bas", "0 REM\r\n9999 STOP\r\n")
 

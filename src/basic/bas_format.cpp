@@ -30,6 +30,11 @@ constexpr int kMaxRomLine = 9999;
 // Said by a file whose line numbers do not rise all the way: its lines are
 // read in the order written, none replacing another.
 constexpr std::string_view kOrderKeptLine = "# Lines kept in the order written";
+// Said by a program whose last line runs past the start of its variables (a
+// tape header's program length shorter than its lines): "# Variables start
+// 12 bytes before the end of the lines".
+constexpr std::string_view kVariablesStartLine = "# Variables start ";
+constexpr std::string_view kVariablesStartEnd = " bytes before the end of the lines";
 
 
 std::string Lower(std::string_view s) {
@@ -44,6 +49,15 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 
 bool IsOrderKeptLine(std::string_view line) {
   return !line.empty() && line[0] == '#' && StartsWithNoCase(line, Lower(kOrderKeptLine));
+}
+
+// The count a "# Variables start" line gives.
+std::optional<size_t> VariablesStartCount(std::string_view line) {
+  if (!StartsWithNoCase(line, Lower(kVariablesStartLine))) return std::nullopt;
+  size_t p = kVariablesStartLine.size(), n = 0;
+  while (p < line.size() && IsDigit(line[p]) && n <= 0xFFFF) n = n * 10 + static_cast<size_t>(line[p++] - '0');
+  if (p == kVariablesStartLine.size() || Lower(line.substr(p)) != Lower(kVariablesStartEnd)) return std::nullopt;
+  return n;
 }
 
 std::string Word(uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
@@ -180,54 +194,6 @@ size_t TrailingRemBlanks(std::string_view body) {
   return 0;
 }
 
-std::string NumberText(std::string_view bytes, LiteralConverter& conv) {
-  return ShortestNumberText(bytes, conv);
-}
-
-// Escaped string contents; a quote is written "\#034" so that the value's
-// own quotes stay the only ones on the line.
-std::string QuotedValue(std::string_view codes) {
-  std::string escaped = EscapeSpectrumText(codes);
-  std::string out = "\"";
-  for (char c : escaped) {
-    if (c == '"') out += "\\#034";
-    else out += c;
-  }
-  return out + "\"";
-}
-
-std::string DimsText(const std::vector<uint16_t>& dims) {
-  std::string s = "(";
-  for (size_t i = 0; i < dims.size(); ++i) s += (i ? ", " : "") + std::to_string(dims[i]);
-  return s + ")";
-}
-
-std::string VariableLine(std::span<const uint8_t> area, const VariableRecord& v,
-                         LiteralConverter& conv) {
-  auto number = [&](uint32_t offset) { return NumberText(NumberBytesAt(area, offset), conv); };
-  const std::string head = "Var " + v.name + ": ";
-  const std::string_view data(reinterpret_cast<const char*>(area.data()) + v.data, v.dataLength);
-  switch (v.kind) {
-    case VarKind::Number:
-    case VarKind::LongNumber:
-      return head + "Num = " + number(v.data);
-    case VarKind::String:
-      return head + "Str = " + QuotedValue(data);
-    case VarKind::NumberArray: {
-      std::string s = head + "NumArray" + DimsText(v.dims) + " = ";
-      for (uint32_t p = 0; p + 5 <= v.dataLength; p += 5) s += (p ? ", " : "") + number(v.data + p);
-      return s;
-    }
-    case VarKind::CharArray:
-      return head + "StrArray" + DimsText(v.dims) + " = " + QuotedValue(data);
-    case VarKind::ForLoop:
-      return head + "NumFOR = " + number(v.data) + ", " + number(v.data + 5) + ", " +
-             number(v.data + 10) + ", " + std::to_string(area[v.data + 15] | (area[v.data + 16] << 8)) +
-             ", " + std::to_string(area[v.data + 17]);
-  }
-  return {};
-}
-
 // Flips the sign of a 5-byte number.
 std::string Negated(std::string bytes) {
   if (bytes.size() != 5) return bytes;
@@ -263,20 +229,52 @@ std::string LiteralBytes(std::string_view text, size_t& pos, LiteralConverter& c
   return bytes.size() == 5 ? bytes : std::string();
 }
 
+// The number of a "\#nnn" escape at pos (up to 999); none when there is none.
+std::optional<int> CodeEscapeAt(std::string_view t, size_t pos) {
+  if (pos > t.size() || t.size() - pos < 5) return std::nullopt;
+  const std::string_view e = t.substr(pos, 5);
+  if (e[0] != '\\' || e[1] != '#' || !IsDigit(e[2]) || !IsDigit(e[3]) || !IsDigit(e[4])) return std::nullopt;
+  return (e[2] - '0') * 100 + (e[3] - '0') * 10 + (e[4] - '0');
+}
+
 // "\#014" and five "\#nnn" at pos: the hidden number written out after a
 // literal. Takes its bytes and moves pos past it.
 constexpr size_t kExplicitNumberLength = 6 * 5;
 bool ExplicitHiddenNumber(std::string_view t, size_t& pos, std::string& bytes) {
-  if (t.substr(pos, 5) != "\\#014" || t.size() - pos < kExplicitNumberLength) return false;
+  if (CodeEscapeAt(t, pos) != kNumberMarker) return false;
   std::string got;
   for (size_t k = 1; k < 6; ++k) {
-    const std::string_view e = t.substr(pos + 5 * k, 5);
-    if (e[0] != '\\' || e[1] != '#' || !IsDigit(e[2]) || !IsDigit(e[3]) || !IsDigit(e[4])) return false;
-    got += static_cast<char>(((e[2] - '0') * 100 + (e[3] - '0') * 10 + (e[4] - '0')) & 0xFF);
+    const std::optional<int> code = CodeEscapeAt(t, pos + 5 * k);
+    if (!code) return false;
+    got += static_cast<char>(*code & 0xFF);
   }
   bytes = std::move(got);
   pos += kExplicitNumberLength;
   return true;
+}
+
+// The character codes of a variable's name as written: letters (in lower
+// case by now) and digits, any other code as "\#nnn" (below 128: a name
+// character keeps bit 7 for the end of a longer name). The first gives the
+// record its letter, its low five bits: a letter, or a code from 96 to 127
+// written out (names the ROM never makes, but tapes hold).
+std::optional<std::string> NameCodes(std::string_view text) {
+  std::string codes;
+  for (size_t i = 0; i < text.size();) {
+    int c = static_cast<uint8_t>(text[i]);
+    const std::optional<int> escaped = CodeEscapeAt(text, i);
+    if (escaped) {
+      c = *escaped;
+      i += 5;
+      if (c > 127 || (codes.empty() && c < 96)) return std::nullopt;
+    } else {
+      ++i;
+      if (!IsLetter(c) && (codes.empty() || !IsDigit(c))) return std::nullopt;
+    }
+    codes += static_cast<char>(c);
+  }
+  if (codes.empty()) return std::nullopt;
+  return codes;
 }
 
 class BasReader {
@@ -500,32 +498,35 @@ class BasReader {
     rest_ = s.substr(typeEnd);
 
     const bool known = type == "num" || type == "str" || type == "numarray" ||
-                       type == "strarray" || type == "numfor";
+                       type == "strarray" || type == "numfor" || type == "bytes";
     if (!known) return Fail("Loading BAS file - Unknown Variable \"" + type + "\"");
-    const bool validName = !name.empty() && IsLetter(name[0]) &&
-                           std::all_of(name.begin(), name.end(), [](char c) { return IsLetter(c) || IsDigit(c); }) &&
-                           (type == "num" || name.size() == 1);
-    if (!validName) return Fail("Loading BAS file - Invalid Variable");
-    const char letter = static_cast<char>(name[0] & 0x1F);
+    if (type == "bytes") {  // bytes as they are, no name of their own
+      if (!name.empty()) return Fail("Loading BAS file - Invalid Variable");
+      const std::optional<std::string> bytes = QuotedArgument();
+      if (!bytes) return Fail("Loading BAS file - Invalid Bytes Argument");
+      return bytes;
+    }
+    const std::optional<std::string> codes = NameCodes(name);
+    // A numeric array of the letter code 0 would be the end marker 128.
+    if (!codes || (type != "num" && codes->size() > 1) || (type == "numarray" && ((*codes)[0] & 0x1F) == 0))
+      return Fail("Loading BAS file - Invalid Variable");
+    const char letter = static_cast<char>((*codes)[0] & 0x1F);
 
     if (type == "num") {
       size_t pos = 1;
-      const std::string value = rest_[0] == '=' ? LiteralBytes(rest_, pos, conv_) : std::string();
+      const std::string value = rest_[0] == '=' ? Number(pos) : std::string();
       if (value.empty()) return Fail("Loading BAS file - Invalid Numvar Value");
-      if (name.size() == 1) return std::string{static_cast<char>(0x60 | letter)} + value;
+      if (codes->size() == 1) return std::string{static_cast<char>(0x60 | letter)} + value;
       std::string record{static_cast<char>(0xA0 | letter)};
-      record += name.substr(1);
+      record += codes->substr(1);
       record.back() = static_cast<char>(record.back() | 0x80);
       return record + value;
     }
     if (type == "str") {
-      if (rest_.size() < 2 || rest_[0] != '=') return Fail("Loading BAS file - Invalid String Var Argument");
-      std::string_view body = std::string_view(rest_).substr(1);
-      if (body.front() == '"') body.remove_prefix(1);
-      if (!body.empty() && body.back() == '"') body.remove_suffix(1);
-      const std::string value = Decode(body);
-      if (value.size() > 0xFFFF - 3) return Fail("Loading BAS file - Variable too large: " + name + "$");
-      return std::string{static_cast<char>(0x40 | letter)} + Word(static_cast<uint32_t>(value.size())) + value;
+      const std::optional<std::string> value = QuotedArgument();
+      if (!value) return Fail("Loading BAS file - Invalid String Var Argument");
+      if (value->size() > 0xFFFF - 3) return Fail("Loading BAS file - Variable too large: " + name + "$");
+      return std::string{static_cast<char>(0x40 | letter)} + Word(static_cast<uint32_t>(value->size())) + *value;
     }
     if (type == "numfor") {
       size_t pos = 0;
@@ -535,7 +536,7 @@ class BasReader {
                               "Loading BAS file - Invalid FOR Var STEP"};
       for (const char* error : errors) {
         ++pos;  // the separator
-        const std::string v = pos <= rest_.size() ? LiteralBytes(rest_, pos, conv_) : std::string();
+        const std::string v = Number(pos);
         if (v.empty()) return Fail(error);
         record += v;
       }
@@ -581,7 +582,7 @@ class BasReader {
     if (!chars) {
       for (unsigned long long k = 0; k < count; ++k) {
         ++pos;
-        const std::string v = pos <= rest_.size() ? LiteralBytes(rest_, pos, conv_) : std::string();
+        const std::string v = Number(pos);
         if (v.empty()) return Fail("Loading BAS file - Invalid NumArray Element");
         record += v;
       }
@@ -617,6 +618,27 @@ class BasReader {
   std::nullopt_t Fail(std::string text) {
     Log(std::move(text));
     return std::nullopt;
+  }
+
+  // The 5 bytes of the number at pos in rest_: its literal's, or, where
+  // "\#014" and five "\#nnn" follow it, those (a form no literal gives);
+  // empty when there is none.
+  std::string Number(size_t& pos) {
+    if (pos > rest_.size()) return {};
+    const size_t start = pos;
+    std::string bytes = LiteralBytes(rest_, pos, conv_);
+    if (pos > start) ExplicitHiddenNumber(rest_, pos, bytes);
+    return bytes;
+  }
+
+  // The codes of the "=" and double-quoted escaped text that rest_ holds;
+  // none when that is missing.
+  std::optional<std::string> QuotedArgument() {
+    if (rest_.size() < 2 || rest_[0] != '=') return std::nullopt;
+    std::string_view body = std::string_view(rest_).substr(1);
+    if (body.front() == '"') body.remove_prefix(1);
+    if (!body.empty() && body.back() == '"') body.remove_suffix(1);
+    return Decode(body);
   }
 
   // A whole number at pos in rest_, at most max.
@@ -656,6 +678,84 @@ std::string CodeEscapes(std::string_view bytes) {
   }
   return out;
 }
+
+// A number's text that reads back as its 5 bytes: the shortest that does,
+// or, where none does (a form the ROM does not make, as 5 held in the
+// floating form a division leaves), the value followed by the bytes written
+// out as "\#014" and five "\#nnn", as in program lines.
+std::string StoredNumberText(std::string_view bytes, LiteralConverter& conv) {
+  bool exact = true;
+  std::string text = ShortestNumberText(bytes, conv, &exact);
+  size_t pos = 0;
+  if (!exact || LiteralBytes(text, pos, conv) != bytes)
+    text += CodeEscapes(std::string(1, kNumberMarker) + std::string(bytes));
+  return text;
+}
+
+// Escaped string contents; a quote is written "\#034" so that the value's
+// own quotes stay the only ones on the line.
+std::string QuotedValue(std::string_view codes) {
+  std::string escaped = EscapeSpectrumText(codes);
+  std::string out = "\"";
+  for (char c : escaped) {
+    if (c == '"') out += "\\#034";
+    else out += c;
+  }
+  return out + "\"";
+}
+
+std::string DimsText(const std::vector<uint16_t>& dims) {
+  std::string s = "(";
+  for (size_t i = 0; i < dims.size(); ++i) s += (i ? ", " : "") + std::to_string(dims[i]);
+  return s + ")";
+}
+
+// A record's name as the reader takes it: letters in lower case and digits
+// as they are, any other code (a letter code that is no letter, a capital
+// or sign in a longer name) as "\#nnn".
+std::string VariableNameText(std::span<const uint8_t> area, const VariableRecord& v) {
+  const int code = area[v.offset] & 0x1F;
+  std::string name = code >= 1 && code <= 26 ? std::string(1, static_cast<char>('a' + code - 1))
+                                             : CodeEscapes(std::string(1, static_cast<char>(96 + code)));
+  if (v.kind == VarKind::LongNumber) {
+    for (uint32_t p = v.offset + 1; p < v.data; ++p) {
+      const char c = static_cast<char>(area[p] & 0x7F);
+      name += (c >= 'a' && c <= 'z') || IsDigit(c) ? std::string(1, c) : CodeEscapes(std::string(1, c));
+    }
+  }
+  if (v.kind == VarKind::String || v.kind == VarKind::CharArray) name += '$';
+  return name;
+}
+
+std::string VariableLine(std::span<const uint8_t> area, const VariableRecord& v,
+                         LiteralConverter& conv) {
+  auto number = [&](uint32_t offset) { return StoredNumberText(NumberBytesAt(area, offset), conv); };
+  const std::string head = "Var " + VariableNameText(area, v) + ": ";
+  const std::string_view data(reinterpret_cast<const char*>(area.data()) + v.data, v.dataLength);
+  switch (v.kind) {
+    case VarKind::Number:
+    case VarKind::LongNumber:
+      return head + "Num = " + number(v.data);
+    case VarKind::String:
+      return head + "Str = " + QuotedValue(data);
+    case VarKind::NumberArray: {
+      std::string s = head + "NumArray" + DimsText(v.dims) + " = ";
+      for (uint32_t p = 0; p + 5 <= v.dataLength; p += 5) s += (p ? ", " : "") + number(v.data + p);
+      return s;
+    }
+    case VarKind::CharArray:
+      return head + "StrArray" + DimsText(v.dims) + " = " + QuotedValue(data);
+    case VarKind::ForLoop:
+      return head + "NumFOR = " + number(v.data) + ", " + number(v.data + 5) + ", " +
+             number(v.data + 10) + ", " + std::to_string(area[v.data + 15] | (area[v.data + 16] << 8)) +
+             ", " + std::to_string(area[v.data + 17]);
+  }
+  return {};
+}
+
+// Bytes of the variables area that no variable line gives back (a record
+// of a form the ROM does not make, what follows the end marker), as they are.
+std::string BytesLine(std::string_view bytes) { return "Var: Bytes = " + QuotedValue(bytes); }
 
 // A line's text as the listing shows it, escaped, its end kept.
 std::string ListingText(std::string_view body) {
@@ -811,6 +911,17 @@ class LineWriter {
     return record ? std::move(*record) : std::string();
   }
 
+  // The line of the variable v of area that reads back as its record: as
+  // its kind is written where that does, otherwise its bytes as they are.
+  std::string VariableText(std::span<const uint8_t> area, const VariableRecord& v) {
+    const std::string_view record(reinterpret_cast<const char*>(area.data()) + v.offset, v.length);
+    const std::string text = VariableLine(area, v, conv_);
+    BasLoad scratch;
+    BasReader reader(read_, scratch);
+    const std::optional<std::string> back = reader.VariableLine(text);
+    return back && *back == record ? text : BytesLine(record);
+  }
+
   // The text of the line at r that reads back as its body, the listing's
   // own text when that does; kept is false when no text does, or when the
   // record holds more than its body (a length field of its own, no 13).
@@ -890,30 +1001,37 @@ std::string BuildBasText(std::span<const uint8_t> image, size_t programLength,
   if (options.autostart < kNoAutostart) line("Auto " + std::to_string(options.autostart));
   for (const std::string& note : options.notes) line("#Note 00000000 " + note);
 
-  // The lines as LIST finds them; the variables start after the last line
-  // (a line may run past the stated program length).
+  // The lines as LIST finds them; the variables are written from the end of
+  // the last line on (a line may run past the stated program length: the
+  // text then says where they start).
   const std::vector<LineRecord> lines = ProgramLines(image, 0, static_cast<uint32_t>(programLength));
   const size_t linesEnd = lines.empty() ? programLength : std::max<size_t>(programLength, lines.back().end());
   const std::span<const uint8_t> area = image.subspan(linesEnd);
-  const std::vector<VariableRecord> vars = VariableRecords(area);
-  if (!vars.empty()) {
+  LineWriter writer(conv);
+  if (!area.empty()) {
     line("");
     line("# Run-time Variables");
     line("");
-    for (VarKind kind : {VarKind::Number, VarKind::LongNumber, VarKind::NumberArray, VarKind::ForLoop,
-                         VarKind::String, VarKind::CharArray})
-      for (const VariableRecord& v : vars)
-        if (v.kind == kind) line(VariableLine(area, v, conv));
+    // In memory order, as a program may find a variable by its place; what
+    // follows the records (bytes after the end marker) as it is.
+    size_t recordsEnd = 0;
+    for (const VariableRecord& v : VariableRecords(area)) {
+      line(writer.VariableText(area, v));
+      recordsEnd = v.offset + v.length;
+    }
+    const std::string_view after(reinterpret_cast<const char*>(area.data()) + recordsEnd, area.size() - recordsEnd);
+    if (!after.empty()) line(BytesLine(after));
     line("");
     line("# End Run-time Variables");
     line("");
   }
+  if (linesEnd > programLength)
+    line(std::string(kVariablesStartLine) + std::to_string(linesEnd - programLength) + std::string(kVariablesStartEnd));
 
   bool rising = true;
   for (size_t k = 1; k < lines.size(); ++k) rising = rising && lines[k].number > lines[k - 1].number;
   if (!rising) line(kOrderKeptLine);
 
-  LineWriter writer(conv);
   std::map<uint16_t, int> seen;
   for (const LineRecord& r : lines) {
     const int repeat = seen[r.number]++;
@@ -1005,12 +1123,13 @@ BasLoad ParseBasFile(std::span<const uint8_t> file, const BasReadOptions& option
       std::any_of(physical.begin(), physical.end(), [](const std::string& l) { return IsOrderKeptLine(l); });
   std::map<uint16_t, std::string> program;
   std::vector<std::string> inOrder;
-  size_t variablesSize = 0, programSize = 0;
+  size_t variablesSize = 0, programSize = 0, variablesStart = 0;
   for (std::string& raw : reader.ResolveLabels(std::move(physical))) {
     ++reader.lineCounter_;
     const std::string line = reader.MapCharacters(std::move(raw));
     if (line[0] == '#') {
       if (StartsWithNoCase(line, "#note")) out.notes.push_back(line.size() > 15 ? line.substr(15) : "");
+      else if (const std::optional<size_t> n = VariablesStartCount(line)) variablesStart = *n;
       continue;
     }
     if (StartsWithNoCase(line, "check")) continue;
@@ -1062,6 +1181,8 @@ BasLoad ParseBasFile(std::span<const uint8_t> file, const BasReadOptions& option
   }
   for (auto& [number, record] : program) out.program += record;
   for (const std::string& record : inOrder) out.program += record;
+  if (variablesStart > out.program.size()) reader.Log("Loading BAS file - Invalid Variables Start");
+  else out.variablesInLines = variablesStart;
   reader.Log("Loading BAS file - Success");
   return out;
 }

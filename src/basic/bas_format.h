@@ -10,6 +10,7 @@
 // it cannot read is reported in log lines while the rest loads.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -57,8 +58,13 @@ struct UnkeptLine {
 // listing's text would read otherwise (a hidden number other than the one
 // shown is written out after it as "\#014" and five "\#nnn"). A program
 // whose line numbers do not rise all the way says that its lines are kept
-// in the order written. unkept, when given, receives the lines that still
-// do not come back as they are.
+// in the order written. The variables come back whole: written in memory
+// order, each as its kind is written where that gives its record back (a
+// name code that is no letter as "\#nnn", a number in a form no literal
+// gives followed by its bytes as in lines), otherwise as "Var: Bytes", as
+// are the bytes after the last record; a last line that runs past the
+// stated program length is said with where the variables start. unkept,
+// when given, receives the lines that still do not come back as they are.
 std::string BuildBasText(std::span<const uint8_t> image, size_t programLength,
                          const BasWriteOptions& options, std::vector<UnkeptLine>* unkept = nullptr);
 // The same for the program and variables in memory (PROG to the edit line).
@@ -96,6 +102,12 @@ struct BasReadOptions {
 struct BasLoad {
   std::string program;    // line records in line-number order
   std::string variables;  // variable records, no end marker
+  // The variables start this many bytes before the end of the program's
+  // lines: a line runs past them, as a tape header whose program length is
+  // shorter than its lines leaves it.
+  size_t variablesInLines = 0;
+  // The program length of the image program + variables (VARS - PROG).
+  size_t ProgramLength() const { return program.size() - std::min(variablesInLines, program.size()); }
   uint16_t autostart = kNoAutostart;  // the Auto line, when it counts
   uint16_t autoLine = kNoAutostart;   // the Auto line, whether it counts or not
   std::vector<std::string> notes;

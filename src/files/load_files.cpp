@@ -147,6 +147,7 @@ size_t FitInRoom(basic::BasLoad& bas, size_t room) {
   kept = lines.size();
   while (kept > 0 && !fits()) bas.program.resize(lines[--kept].start);
   if (kept < lines.size()) {
+    bas.variablesInLines = 0;  // the line they started in is gone
     const size_t dropped = lines.size() - kept;
     const std::string first = std::to_string(lines[kept].number), last = std::to_string(lines.back().number);
     bas.log.push_back("Loading BAS file - No room in memory for " +
@@ -248,8 +249,7 @@ LoadResult LoadBasProgram(FileContext& c, Header& h) {
   if (lost > 0 && c.m.Memory[sysvar::T_ADDR] != 2) TellLostLines(c, lost);  // not for VERIFY
   c.host.NotesRead(bas.notes);
   if (bas.autostart < basic::kNoAutostart) c.host.BringDisplayToFront();
-  const size_t programLength = bas.program.size();
-  return ProgramReady(c, h, bas.program + bas.variables, bas.autostart, bas.autoLine, programLength, lost);
+  return ProgramReady(c, h, bas.program + bas.variables, bas.autostart, bas.autoLine, bas.ProgramLength(), lost);
 }
 
 LoadResult LoadArrayFile(FileContext& c, uint8_t type) {

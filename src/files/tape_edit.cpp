@@ -281,7 +281,7 @@ bool ImportFileToTape(FileContext& c, const std::string& fileName, bool replace)
     if (bas.report.empty())
       add(MakeProgramTapeEntry(name, bas.autostart,
                                std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()),
-                               static_cast<uint16_t>(bas.program.size())),
+                               static_cast<uint16_t>(bas.ProgramLength())),
           tooLarge(image.size()));
     else
       refusal = "it did not read as a program: " + bas.report;

@@ -167,33 +167,23 @@ std::string EveryKindOfVariable() {
   return s;
 }
 
+// Written in memory order, each as its kind is written, and read back to
+// the same records.
 TEST(BasFormatTest, VariablesWrittenAndReadBack) {
   BasicAreas b;
   const std::string vars = EveryKindOfVariable();
   b.Layout(TypedLine(10, "PRINT a$"), vars, "");
   const std::string text = BuildBasText(b.m, {});
-  EXPECT_NE(text.find("\r\n# Run-time Variables\r\n\r\nVar n: Num = 1.5\r\nVar m: Num = -1E-20\r\n"
-                      "Var total: Num = -7\r\nVar a: NumArray(3) = 1, 2, 0.1\r\n"
-                      "Var i: NumFOR = 3, 10, -0.25, 20, 2\r\nVar a$: Str = \"h\\#034i\\{i2}\\@\\\\\"\r\n"
-                      "Var b$: StrArray(2, 3) = \"ab\\#034def\"\r\n\r\n# End Run-time Variables\r\n\r\n"),
+  EXPECT_NE(text.find("\r\n# Run-time Variables\r\n\r\nVar a$: Str = \"h\\#034i\\{i2}\\@\\\\\"\r\n"
+                      "Var n: Num = 1.5\r\nVar m: Num = -1E-20\r\nVar total: Num = -7\r\n"
+                      "Var a: NumArray(3) = 1, 2, 0.1\r\nVar b$: StrArray(2, 3) = \"ab\\#034def\"\r\n"
+                      "Var i: NumFOR = 3, 10, -0.25, 20, 2\r\n\r\n# End Run-time Variables\r\n\r\n"),
             std::string::npos)
       << text;
   Reader read;
   BasLoad load = read(text);
   EXPECT_EQ(load.program, b.Program());
-  // Grouped by kind on writing, so compared as sets of records.
-  BasicAreas back;
-  back.Layout("", load.variables, "");
-  auto sorted = [](Lines v) {
-    std::sort(v.begin(), v.end());
-    return v;
-  };
-  BasicAreas original;
-  original.Layout("", vars, "");
-  EXPECT_EQ(load.variables.size(), vars.size());
-  EXPECT_EQ(sorted(back.Listing()), sorted(original.Listing()));
-  for (const char* name : {"a$", "n", "m", "total", "a", "b$", "i"})
-    EXPECT_EQ(GetVariableValueText(back.m, name), GetVariableValueText(original.m, name)) << name;
+  EXPECT_EQ(load.variables, vars);
 }
 
 TEST(BasFormatTest, VariableLineErrors) {
@@ -218,6 +208,14 @@ TEST(BasFormatTest, VariableLineErrors) {
       {"Var i: NumFOR = 1, 2", "Loading BAS file - Invalid FOR Var STEP"},
       {"Var i: NumFOR = 1, 2, 3, 70000, 1", "Loading BAS file - Invalid FOR Var line number"},
       {"Var i: NumFOR = 1, 2, 3, 10", "Loading BAS file - Invalid FOR Var Statement"},
+      // Codes written out in names: the first 96 to 127, the others below 128.
+      {"Var \\#095: Num = 1", "Loading BAS file - Invalid Variable"},
+      {"Var a\\#128: Num = 1", "Loading BAS file - Invalid Variable"},
+      {"Var a-b: Num = 1", "Loading BAS file - Invalid Variable"},
+      {"Var \\#096: NumArray(1) = 1", "Loading BAS file - Invalid Variable"},  // would be 128, the end marker
+      {"Var a: Bytes = \"x\"", "Loading BAS file - Invalid Variable"},
+      {"Var: Bytes \"x\"", "Loading BAS file - Invalid Variable"},
+      {"Var: Bytes =", "Loading BAS file - Invalid Bytes Argument"},
   };
   Reader read;
   for (const Case& c : cases) {
@@ -329,6 +327,80 @@ TEST(BasFormatTest, ProgramsComeBackByteForByte) {
         for (const std::string& logged : load.log) EXPECT_EQ(logged.find("Invalid"), std::string::npos) << logged;
         EXPECT_EQ(load.report, "");
       }
+    }
+  }
+}
+
+// Variables areas of real tapes, each a few bytes after a line: written as
+// .bas (Check line or not) and read back, the program and variables areas
+// come back byte for byte, VARS where it was, and nothing is named or
+// logged as lost.
+TEST(BasFormatTest, VariablesComeBackByteForByte) {
+  using namespace std::string_literals;  // the bytes hold zeros
+  const auto name = [](int kind, int code) { return std::string(1, static_cast<char>(kind << 5 | code)); };
+  const std::string line = testing::LineRecordBytes(10, "\xF9\xC0" "0" + testing::HiddenInt(0));
+  std::string allCodes;
+  for (int c = 0; c < 256; ++c) allCodes += static_cast<char>(c);
+  struct Case {
+    const char* name;
+    std::string program, variables;
+    size_t programLength;  // VARS - PROG
+    const char* written;   // how the text carries them
+  };
+  const Case cases[] = {
+      {"a string before a number", line, "\x41\x01\x00x"s "b" + Num(1), line.size(),
+       "Var a$: Str = \"x\"\r\nVar b: Num = 1\r\n"},
+      {"code in a$() first, found at VARS+6",
+       line, "\xC1\x07\x00\x01\x04\x00\x01\x2A\x00\xC9"s "c" + Num(2) + "\x42\x00\x00"s, line.size(),
+       "Var a$: StrArray(4) = \"\\#001*\\#000\\#201\"\r\nVar c: Num = 2\r\nVar b$: Str = \"\"\r\n"},
+      {"code after the end marker", line, "a" + Num(1) + "\x80\x01\x2A\x00\xC9\x80"s, line.size(),
+       "Var a: Num = 1\r\nVar: Bytes = \"\\  \\#001*\\#000\\#201\\  \"\r\n"},
+      {"a second end marker alone", line, "\x80"s, line.size(), "Var: Bytes = \"\\  \"\r\n"},
+      {"every code after the end marker", line, "\x80"s + allCodes + "\x10"s, line.size(), "Var: Bytes = "},
+      {"a record running past the area", line, "a" + Num(1) + "\x41\x09\x00xy"s, line.size(),
+       "Var: Bytes = \"A\\#009\\#000xy\"\r\n"},
+      {"names whose code is no letter",
+       line, name(2, 0) + "\x01\x00x"s + name(3, 27) + Num(1) + name(6, 31) + "\x05\x00\x01\x02\x00xy"s +
+                 name(7, 0) + Num(1) + Num(9) + Num(1) + "\x0A\x00\x02"s + name(5, 1) + "O-" + "\x80"s +
+                 Num(3),
+       line.size(),
+       "Var \\#096$: Str = \"x\"\r\nVar \\#123: Num = 1\r\nVar \\#127$: StrArray(2) = \"xy\"\r\n"
+       "Var \\#096: NumFOR = 1, 9, 1, 10, 2\r\nVar a\\#079\\#045\\#000: Num = 3\r\n"},
+      {"numbers in forms no literal gives",
+       line, "\x61\x00\x00\x03\x0F\x3F"s "f\x83\x20\x00\x00\x00"s + name(4, 1) + "\x0D\x00\x01\x02\x00"s + Num(1) +
+                 "\x83\x20\x00\x00\x00"s + name(7, 9) + "\x83\x20\x00\x00\x00"s + Num(5) + Num(1) + "\x0A\x00\x01"s,
+       line.size(),
+       "Var a: Num = 3843\\#014\\#000\\#000\\#003\\#015\\#063\r\n"
+       "Var f: Num = 5\\#014\\#131\\#032\\#000\\#000\\#000\r\n"
+       "Var a: NumArray(2) = 1, 5\\#014\\#131\\#032\\#000\\#000\\#000\r\n"
+       "Var i: NumFOR = 5\\#014\\#131\\#032\\#000\\#000\\#000, 5, 1, 10, 1\r\n"},
+      {"arrays whose length field is not their elements'", line,
+       name(4, 1) + "\x09\x00\x01\x01\x00"s + Num(1) + "\xFF" + name(6, 2) + "\x03\x00\x01\x00\x00"s, line.size(),
+       "Var: Bytes = \"\\ '\\#009\\#000\\#001\\#001\\#000\\#000\\#000\\#001\\#000\\#000\\#255\"\r\n"
+       "Var: Bytes = \"\\#194\\#003\\#000\\#001\\#000\\#000\"\r\n"},
+      {"a last line running past VARS", line + testing::LineRecordBytes(20, "\xEA"s "code"), "z" + Num(7),
+       line.size() + 3,
+       "Var z: Num = 7\r\n\r\n# End Run-time Variables\r\n\r\n"
+       "# Variables start 7 bytes before the end of the lines\r\n"},
+      {"a header with no program at all", line, "", 0, "# Variables start 14 bytes before the end of the lines\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string image = c.program + c.variables;
+    const std::span bytes(reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    for (bool withCheck : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (withCheck ? ", Check line" : ", no Check line"));
+      std::vector<UnkeptLine> unkept;
+      std::string text = BuildBasText(bytes, c.programLength, {}, &unkept);
+      EXPECT_TRUE(unkept.empty());
+      EXPECT_NE(text.find(c.written), std::string::npos) << text;
+      if (withCheck) text = WithBasCheckLine(text);
+      Reader read;
+      const BasLoad load = read(text);
+      EXPECT_EQ(load.program, c.program) << text;
+      EXPECT_EQ(load.variables, c.variables) << text;
+      EXPECT_EQ(load.ProgramLength(), c.programLength);
+      EXPECT_EQ(load.lostLines, 0u);
+      EXPECT_EQ(load.log, (Lines{"Loading BAS file - t.bas", "Loading BAS file - Success"}));
     }
   }
 }

@@ -114,14 +114,7 @@ TEST(BasZmakebasTest, RoundTripWithVariables) {
     EXPECT_FALSE(second.checksumMismatch);
     EXPECT_EQ(second.program, first.program);
     EXPECT_EQ(second.autostart, 30);
-    // The writer groups variables by kind; a second round keeps that order.
-    const std::string image2 = second.program + second.variables;
-    const BasLoad third = ParseBasFile(
-        BuildBasText(std::span(reinterpret_cast<const uint8_t*>(image2.data()), image2.size()),
-                     second.program.size(), write),
-        read);
-    EXPECT_EQ(third.variables, second.variables);
-    EXPECT_EQ(second.variables.size(), first.variables.size());
+    EXPECT_EQ(second.variables, first.variables);
   }
 }
 
@@ -145,11 +138,11 @@ TEST(BasZmakebasTest, RoundTripWithRomNumbers) {
   const std::string text =
       BuildBasText(std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()),
                    first.program.size(), write);
-  EXPECT_NE(text.find("Var x: Num = -0.3\r\nVar a: NumArray(4) = 0.1, 0.7, 1.1, 2.2"), std::string::npos)
+  EXPECT_NE(text.find("Var a: NumArray(4) = 0.1, 0.7, 1.1, 2.2\r\nVar x: Num = -0.3\r\n"), std::string::npos)
       << text;
   const BasLoad second = ParseBasFile(text, read);
   EXPECT_EQ(second.program, first.program);
-  EXPECT_EQ(second.variables.size(), first.variables.size());
+  EXPECT_EQ(second.variables, first.variables);
 }
 
 }  // namespace

@@ -36,12 +36,14 @@ fi
 # byte, so that LIST reads the next line as 32768): the listing is written
 # all the same, the program ends by itself, and the lines that will not come
 # back are named on standard error and in the log.
-# tap <file> <name> <data bytes in hex>: a tape of one program entry, no autostart.
+# tap <file> <name> <data bytes in hex> [<program length>]: a tape of one
+# program entry, no autostart; the program length is all the data unless given.
 tap() {
   local file="$1" name="$2" data=($3) header=() block=() x b
   local n=${#data[@]}
+  local p=${4:-$n}
   header=(00 $(printf '%02x ' $(printf '%-10.10s' "$name" | od -An -tu1)) \
-          $(printf '%02x %02x' $((n & 255)) $((n >> 8))) 00 80 $(printf '%02x %02x' $((n & 255)) $((n >> 8))))
+          $(printf '%02x %02x' $((n & 255)) $((n >> 8))) 00 80 $(printf '%02x %02x' $((p & 255)) $((p >> 8))))
   x=0; for b in "${header[@]}"; do x=$((x ^ 0x$b)); done
   block=(13 00 00 "${header[@]}" $(printf '%02x' $x))
   x=255; for b in "${data[@]}"; do x=$((x ^ 0x$b)); done
@@ -59,6 +61,19 @@ said="$out: A .bas file cannot hold every byte of this program: lines 2 and 3276
 grep -qxF "$said" "$dir/lossy.err" || { echo "standard error does not name the lines:"; cat "$dir/lossy.err"; exit 1; }
 log="$XDG_DATA_HOME/talvoc/talvoC.log"
 grep -qF " $said" "$log" 2>/dev/null || { echo "the log does not name the lines:"; cat "$log"; exit 1; }
+
+# Variables the text carries whole: code after the end marker, and a header
+# whose program length ends inside the last line. Nothing is named.
+tap "$dir/vars.tap" vars "00 0a 02 00 ea 0d 00 14 02 00 ea 0d 61 00 00 01 00 00 80 01 2a 00 c9" 9
+timeout 60 "$app" "$dir/vars.tap" -dumptxt 2> "$dir/vars.err"
+status=$?
+[ "$status" -eq 0 ] || { echo "talvoc -dumptxt of a program with variables ended with status $status"; exit 1; }
+[ ! -s "$dir/vars.err" ] || { echo "variables the text holds were reported:"; cat "$dir/vars.err"; exit 1; }
+out="$dir/vars.tap_BASIC.txt"
+for expected in 'Var a: Num = 1' 'Var: Bytes = "\  \#001*\#000\#201"' \
+                '# Variables start 3 bytes before the end of the lines'; do
+  grep -qxF "$expected"$'\r' "$out" 2>/dev/null || { echo "no line '$expected' in $out:"; cat -A "$out"; exit 1; }
+done
 
 echo "not a tape" > "$dir/bad.tap"
 if timeout 60 "$app" "$dir/bad.tap" -dumptxt; then echo "a file that is no program was dumped"; exit 1; fi

@@ -48,20 +48,24 @@ class BasSave : public TapeDesktop {
   }
 };
 
-// A program the text holds (a hidden number other than the one shown, and a
-// variable), and one it does not (line 2's length field covers a stray byte,
-// so that the next line is read as 32768), each as the data of a program
-// entry.
+// Programs the text holds (a hidden number other than the one shown, and a
+// variable; a header whose program length ends inside the last line, with
+// code after the variables' end marker), and one it does not (line 2's
+// length field covers a stray byte, so that the next line is read as
+// 32768), each as the data of a program entry.
 struct ProgramCase {
   const char* name;
   std::string program, variables;
   const char* unkept;  // the question's text, "" when the text holds it all
+  size_t shortBy = 0;  // the header's program length is this much short of the lines
+  size_t ProgramLength() const { return program.size() - shortBy; }
 };
 
 std::vector<ProgramCase> ProgramCases() {
   return {
       {"hidden", Line(1, "\xEA protected\r") + Line(10, "\xF9\xC0" "37721\x0E\0\0\x82\xB8\0\r"s),
        "\x61\0\0\x05\0\0"s, ""},
+      {"pastvars", Line(1, "\xEA protected\r") + Line(2, "\xEA code\r"), "\x61\0\0\x05\0\0\x80\xC9"s, "", 4},
       {"stray", Record(1, 12, "\xEA protected\r") + Record(2, 3, "\xFB\r") + "\x80" +
                     Record(10, 0xFF3F, "\x11\x07\xEF\"\"\xAF\r"),
        "", "A .bas file cannot hold every byte of this program: lines 2 and 32768 will not come back as they are."
@@ -98,6 +102,67 @@ TEST_F(BasSave, AProtectedProgramComesBackFromItsText) {
   Open(dir / "protected.bas");
   ASSERT_TRUE(WaitFor([&] { return !basic::ProgramLines(M()).empty() && !M().CPU.Running; }, 10000));
   EXPECT_EQ(ProgramImage(), image);
+}
+
+// Variables areas of real tapes, a few bytes each, opened from their tapes,
+// saved as .bas and opened again: the program and variables areas are as
+// they were, byte for byte, VARS where it was, and nothing is asked. The
+// loader's code kept in a$() at VARS+6 runs, and so without RUN.
+TEST_F(BasSave, VariablesComeBackFromTheirText) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.ErrorNotify[0] = false;
+  const std::string loader = Line(10, "\xEA loader\r");
+  struct Case {
+    const char* name;
+    std::string program, variables;
+    size_t programLength;
+  };
+  const Case cases[] = {
+      {"aftermark", loader, "a\0\0\x01\0\0\x80\x01\x2A\0\xC9"s, loader.size()},
+      {"noletter", loader, "\x40\x01\0x"s, loader.size()},
+      {"floating5", loader, "f\x83\x20\0\0\0"s, loader.size()},  // 5 as a division leaves it
+      {"pastvars", loader + Line(20, "\xEA code\r"), "z\0\0\x07\0\0"s, loader.size() + 3},
+      // Last, a loader's: a$(4) holding LD BC,42: RET, then n = 1.
+      {"inorder", loader, "\xC1\x07\0\x01\x04\0\x01\x2A\0\xC9" "n\0\0\x01\0\0"s, loader.size()},
+  };
+  // PROG to VARS, or VARS up to the end marker before E_LINE.
+  auto area = [&](uint16_t from, uint16_t to) {
+    const uint16_t end = M().GetWord(to) - (to == sysvar::E_LINE ? 1 : 0);
+    return std::string(M().Memory.begin() + M().GetWord(from), M().Memory.begin() + end);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string image = c.program + c.variables;
+    WriteProgramTape(dir / (c.name + ".tap"s), Bytes(image), c.programLength);
+    Open(dir / (c.name + ".tap"s));
+    ASSERT_TRUE(WaitFor([&] { return ProgramImage() == Bytes(image) && !M().CPU.Running; }, 10000));
+    ASSERT_EQ(area(sysvar::PROG, sysvar::VARS).size(), c.programLength);
+
+    fileUi.questions.clear();
+    SaveAs(dir / (c.name + ".bas"s));
+    ASSERT_TRUE(std::filesystem::exists(dir / (c.name + ".bas"s)));
+    EXPECT_TRUE(fileUi.questions.empty()) << fileUi.questions[0].text;
+    Main().Item("New1")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return basic::ProgramLines(M()).empty() && !M().CPU.Running; }, 10000));
+    Open(dir / (c.name + ".bas"s));
+    ASSERT_TRUE(WaitFor([&] { return !basic::ProgramLines(M()).empty() && !M().CPU.Running; }, 10000));
+    EXPECT_EQ(area(sysvar::PROG, sysvar::VARS), c.program.substr(0, c.programLength));
+    EXPECT_EQ(area(sysvar::VARS, sysvar::E_LINE), image.substr(c.programLength));
+  }
+
+  // The loader, as opened from its text: its code is where it calls it
+  // (and only then called: elsewhere it would run into other bytes).
+  ASSERT_EQ(area(sysvar::VARS, sysvar::E_LINE), cases[std::size(cases) - 1].variables);
+  ASSERT_TRUE(Activate());
+  // A line of its own below the program, as the user makes it.
+  QTest::keyClick(Main().Listing(), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(Main().Listing(), Qt::Key_Return);
+  const int returns = Main().EditorReturns;
+  // So short a command may be back before it is seen running.
+  EnterCommand("CLS: PRINT USR (PEEK 23627+256*PEEK 23628+6)");
+  ASSERT_TRUE(WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running; }, 5000));
+  EXPECT_TRUE(CellShows(M(), 0, 0, '4') && CellShows(M(), 0, 1, '2'));
 }
 
 TEST_F(BasSave, WhatATextCannotHoldIsNamedFirstAndATapeImageKeepsIt) {
@@ -197,7 +262,7 @@ TEST_F(BasSave, TheTapeWindowAsksBeforeABlockIsWrittenAsText) {
     SCOPED_TRACE(p.name);
     const std::vector<uint8_t> image = Bytes(p.program + p.variables);
     const std::filesystem::path tap = dir / (p.name + ".tap"s);
-    const TTapeEntry entry = WriteProgramTape(tap, image, p.program.size());
+    const TTapeEntry entry = WriteProgramTape(tap, image, p.ProgramLength());
     fileUi.dialogAnswer = {true, {tap.string()}, 0};
     fileUi.answer = MessageResult::Yes;  // the tape of the case before goes
     ASSERT_TRUE(Choose(*tape, "File1", "OpenTapeImage1"));
@@ -252,7 +317,7 @@ TEST_F(BasSave, TheTapeWindowAsksBeforeABlockIsWrittenAsText) {
       ASSERT_TRUE(Choose(*tape, "Block1", "AddFromFile1"));
       ASSERT_EQ(Tape().TapeEntries.size(), 2u);
       EXPECT_EQ(EntryData(Tape().TapeEntries[1]), image);
-      EXPECT_EQ(GetWord(&Tape().TapeEntries[1][tape_entry::Param2]), p.program.size());
+      EXPECT_EQ(GetWord(&Tape().TapeEntries[1][tape_entry::Param2]), p.ProgramLength());
     }
   }
   tape->close();
@@ -274,7 +339,7 @@ TEST_F(BasSave, TheCurrentProgramGoesOnTheTapeAsItsBytes) {
     SCOPED_TRACE(p.name);
     const std::vector<uint8_t> image = Bytes(p.program + p.variables);
     const std::filesystem::path tap = dir / (p.name + ".tap"s);
-    WriteProgramTape(tap, image, p.program.size());
+    WriteProgramTape(tap, image, p.ProgramLength());
     fileUi.answer = MessageResult::Yes;  // the tape of the case before goes
     Open(tap);
     ASSERT_TRUE(WaitFor([&] { return ProgramImage() == image && !M().CPU.Running; }, 10000));
@@ -284,7 +349,7 @@ TEST_F(BasSave, TheCurrentProgramGoesOnTheTapeAsItsBytes) {
     ASSERT_EQ(Tape().TapeEntries.size(), 1u);
     const TTapeEntry& added = Tape().TapeEntries[0];
     EXPECT_EQ(EntryData(added), image);
-    EXPECT_EQ(GetWord(&added[tape_entry::Param2]), p.program.size());
+    EXPECT_EQ(GetWord(&added[tape_entry::Param2]), p.ProgramLength());
     EXPECT_EQ(GetWord(&added[tape_entry::Param1]), 1);
     EXPECT_EQ(TapeEntryName(added), p.name);  // the project, named after the file opened
     EXPECT_EQ(tape->List()->topLevelItem(0)->text(1).toStdString(),

@@ -15,17 +15,6 @@ using namespace talvoc::test;
 
 namespace {
 
-// True when the character cell (row, column) of the screen shows code c in
-// the ROM's character set.
-bool CellShows(Machine& m, int row, int column, char c) {
-  for (int line = 0; line < 8; ++line) {
-    const int y = row * 8 + line;
-    const uint16_t addr = static_cast<uint16_t>(0x4000 + ((y & 0xC0) << 5) + ((y & 7) << 8) + ((y & 0x38) << 2) + column);
-    if (m.GetByte(addr) != m.Rom48Image[0x3D00 + (c - 32) * 8 + line]) return false;
-  }
-  return true;
-}
-
 // Colours alike but for the filters' 16-bit rounding.
 bool Near(QRgb a, QRgb b) {
   return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 &&

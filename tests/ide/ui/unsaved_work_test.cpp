@@ -206,10 +206,11 @@ TEST_F(UnsavedWork, ExitAsksEveryQuestionBeforeClosingAnything) {
 // them), keeps what fits, and Ctrl+S asks for a file name instead of
 // writing over the file it came from: a line too long for memory, and a
 // program larger than the memory left (which the ROM would refuse whole
-// with "4 Out of memory", the program before it gone).
+// with "4 Out of memory", the program before it gone; its variables said to
+// start inside its last line, which is left out, start after the lines kept).
 TEST_F(UnsavedWork, ALoadThatLostLinesSaysSoAndSaveLeavesItsFile) {
   ASSERT_TRUE(Ready());
-  std::string many;
+  std::string many = "# Variables start 5 bytes before the end of the lines\r\n";
   for (int n = 1; n <= 5000; ++n) many += std::to_string(n) + " PRINT \"line " + std::to_string(n) + "\"\r\n";
   struct Case {
     const char* file;
@@ -231,6 +232,7 @@ TEST_F(UnsavedWork, ALoadThatLostLinesSaysSoAndSaveLeavesItsFile) {
     const int lost = c.lines - loaded;
     EXPECT_GT(loaded, 0);
     ASSERT_GT(lost, 0);
+    EXPECT_EQ(M().GetWord(sysvar::VARS), basic::ProgramEnd(M()));
     const std::string them = lost == 1 ? "it" : "them";
     ASSERT_EQ(fileUi.messages.size(), 1u);
     EXPECT_EQ(fileUi.messages[0].text, std::to_string(lost) + (lost == 1 ? " line of " : " lines of ") + c.file +
