@@ -6,7 +6,11 @@
 # Usage: dumptxt_command_line.sh <path of the talvoc program>
 set -u
 app="$1"
-command -v zmakebas >/dev/null 2>&1 || { echo "zmakebas is not installed: skipped"; exit 77; }
+if ! command -v zmakebas >/dev/null 2>&1; then
+  echo "zmakebas is not installed"
+  [ "${CI:-}" = true ] && exit 1
+  exit 77
+fi
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 # No settings or instance files of the user's are touched.
