@@ -44,8 +44,47 @@ TEST(Log, AnUnwritableLogIsSkipped) {
   TempDir dir;
   LogFile file(dir / "no" / "such" / "talvoC.log");
   EXPECT_FALSE(file.Write("Init Emulation", 0));
-  EXPECT_NO_THROW(WriteLog("Modify ROMs"));
-  EXPECT_NO_THROW(FlushLog());
+  ProgramLog log(dir / "no" / "such" / "talvoC.log");
+  EXPECT_NO_THROW(log.Write("Modify ROMs"));
+  EXPECT_NO_THROW(log.Flush());
+}
+
+// Two runs of the program in one process (tests make several) keep a log
+// each: the lines of one go to the file its start gave it, whatever data
+// folder the variables name when they are written, and the end of one
+// flushes its own lines and leaves the other's log as it was.
+TEST(Log, TwoOwnersInOneProcessEachWriteTheirOwnFile) {
+  TempDir dir;
+  const char* was = std::getenv("XDG_DATA_HOME");
+  const std::string kept = was ? was : "";
+  setenv("XDG_DATA_HOME", (dir / "first").c_str(), 1);
+  auto first = std::make_unique<ProgramLog>(LogFilePath());
+  setenv("XDG_DATA_HOME", (dir / "second").c_str(), 1);
+  ProgramLog second(LogFilePath());
+  first->Write("Init Emulation");
+  second.Write("Modify ROMs");
+  first->Write("Close Emulation");
+  first.reset();  // the first run ends
+  second.Write("Set up Emulation Graphics");
+  second.Flush();
+  if (was) setenv("XDG_DATA_HOME", kept.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+
+  const std::string one = ReadText(dir / "first" / "talvoc" / "talvoC.log");
+  const std::string two = ReadText(dir / "second" / "talvoc" / "talvoC.log");
+  const auto texts = [](const std::string& log) {
+    std::vector<std::string> lines;
+    for (size_t p = log.find("\r\n"); p != std::string::npos && p + 2 < log.size();) {
+      const size_t e = log.find("\r\n", p + 2);
+      lines.push_back(log.substr(p + 2 + 9, e - p - 2 - 9));  // after the time and its blank
+      p = e;
+    }
+    return lines;
+  };
+  EXPECT_EQ(one.rfind("TalvoC started at ", 0), 0u) << one;
+  EXPECT_EQ(two.rfind("TalvoC started at ", 0), 0u) << two;
+  EXPECT_EQ(texts(one), (std::vector<std::string>{"Init Emulation", "Close Emulation"})) << one;
+  EXPECT_EQ(texts(two), (std::vector<std::string>{"Modify ROMs", "Set up Emulation Graphics"})) << two;
 }
 
 namespace {
