@@ -19,7 +19,7 @@ class StoredLoadMachine : public basic::ProgramRunHost {
 }  // namespace
 
 bool DumpListingToText(const RomImages& roms, const std::string& file, std::string* error,
-                       const std::filesystem::path& archive) {
+                       const std::filesystem::path& archive, const LogSink& log) {
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
     return false;
@@ -30,6 +30,8 @@ bool DumpListingToText(const RomImages& roms, const std::string& file, std::stri
   StoredLoadMachine host(archive.empty() ? ReadLoadSnapshot() : ReadLoadSnapshot(archive));
   if (host.LoadSnapshot().empty()) return fail("The data archive talvoC.bin holds no LOAD.sna");
   if (!zx->BootToEditor()) return fail("The ROM did not start");
+  // Only what the load says is logged: this machine's own start is not.
+  zx->Log = log;
   TapeTraps& tape = zx->Zx().Tape;
   tape.DumpTextAfterLoad = true;
   tape.CloseAfterDump = false;

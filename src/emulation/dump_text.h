@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "files/log.h"
+
 namespace talvoc {
 
 struct RomImages;
@@ -14,7 +16,8 @@ struct RomImages;
 // The data archive is looked up as the program does unless archive is
 // given. False, with the reason in *error, when the ROM is not the standard
 // image, the archive is missing or the file does not load as a program.
+// What the load says of the listing written goes to log.
 bool DumpListingToText(const RomImages& roms, const std::string& file, std::string* error = nullptr,
-                       const std::filesystem::path& archive = {});
+                       const std::filesystem::path& archive = {}, const LogSink& log = {});
 
 }  // namespace talvoc

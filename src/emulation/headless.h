@@ -22,6 +22,7 @@
 
 #include "emulation/spectrum.h"
 #include "emulation/trap_host.h"
+#include "files/log.h"
 #include "files/settings.h"
 
 namespace talvoc {
@@ -43,6 +44,8 @@ class HeadlessSpectrum : public MachineHost, public TrapHost, public TrapDebugge
   Spectrum& Zx() { return *zx_; }
   Machine& M() { return zx_->M(); }
   Settings Options;  // the options this machine follows; change freely
+  // Where the machine's log lines go (none: not logged).
+  LogSink Log;
 
   // One frame as the idle pump runs it: a frame (or a fast-mode slice), its
   // end and, unless the machine stopped inside it, the interrupt.
@@ -83,6 +86,9 @@ class HeadlessSpectrum : public MachineHost, public TrapHost, public TrapDebugge
   void PostMainMessage(MainMessage msg, uintptr_t wParam, intptr_t lParam) override;
   void RenderScreen(Machine& m) override;
   uint8_t IsEditMode(Machine& m) override;
+  void WriteLog(std::string_view text) override {
+    if (Log) Log(text);
+  }
 
   // TrapHost (defaults: the editor stops the machine; a report for the
   // error window is counted).

@@ -436,7 +436,8 @@ void TapeTraps::ProgramLoaded(Machine& m) {
       host_->SetProjectName(projectName);
     }
     if (DumpTextAfterLoad && !name.empty() &&
-        WriteListingText(m, name, GetWord(&transfer_.TransferHeader[13]), Ui(), numbers_)) {
+        WriteListingText(m, name, GetWord(&transfer_.TransferHeader[13]), Ui(),
+                         [&m](std::string_view text) { m.Host().WriteLog(text); }, numbers_)) {
       DumpTextAfterLoad = false;
       CloseAfterDump = true;
     }

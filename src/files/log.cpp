@@ -1,7 +1,5 @@
 #include "files/log.h"
 
-#include <cstdlib>
-#include <memory>
 #include <system_error>
 
 #include "platform/paths.h"
@@ -121,56 +119,17 @@ bool LogFile::FlushHeld() {
 
 std::filesystem::path LogFilePath() { return platform::DataFolder() / "talvoC.log"; }
 
-namespace {
-
-// The program's log, made at its first line. The data folder is looked up
-// again only when the variables that place it change (tests move it).
-struct ProgramLog {
-  std::mutex lock;
-  std::string placedBy;
-  std::unique_ptr<LogFile> file;
-
-  LogFile* Current() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::string key = std::string(data ? data : "") + '\n' + (home ? home : "");
-    if (!file || key != placedBy) {
-      if (file) file->Flush();
-      file = std::make_unique<LogFile>(LogFilePath());
-      placedBy = std::move(key);
-    }
-    return file.get();
-  }
-};
-
-ProgramLog& TheLog() {
-  // Never destroyed, so that a line logged late in the exit still has a
-  // log; what it holds is handed to the file at exit.
-  static ProgramLog* log = [] {
-    auto* made = new ProgramLog;
-    std::atexit(FlushLog);
-    return made;
-  }();
-  return *log;
-}
-
-}  // namespace
-
-void WriteLog(std::string_view text) {
+void ProgramLog::Write(std::string_view text) {
   try {
-    ProgramLog& log = TheLog();
-    std::lock_guard<std::mutex> hold(log.lock);
-    log.Current()->Write(text, std::time(nullptr));
+    file_.Write(text, std::time(nullptr));
   } catch (...) {
     // the log is never worth stopping the program for
   }
 }
 
-void FlushLog() {
+void ProgramLog::Flush() {
   try {
-    ProgramLog& log = TheLog();
-    std::lock_guard<std::mutex> hold(log.lock);
-    if (log.file) log.file->Flush();
+    file_.Flush();
   } catch (...) {
   }
 }

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -73,12 +74,33 @@ class LogFile {
 // beside "talvoC.log").
 std::filesystem::path PreviousLogPath(const std::filesystem::path& file);
 
+// The program's log file: "talvoC.log" in the per-user data folder as it is
+// now (the owner of a run reads it once, at its start).
 std::filesystem::path LogFilePath();
 
-// Adds one line to the program's log (at LogFilePath, followed when the
-// data folder moves); FlushLog hands the lines held to the file (at exit
-// too, by itself).
-void WriteLog(std::string_view text);
-void FlushLog();
+// Where a part that logs sends its lines (none: they are not logged).
+using LogSink = std::function<void(std::string_view)>;
+
+// The program's log as a run of the program owns it: made at its start with
+// the run's file and handed down, as a reference or as Sink(), to what logs.
+// Each owner writes to its own file; no state is shared with another.
+// Writing or flushing it never fails the caller.
+class ProgramLog {
+ public:
+  explicit ProgramLog(std::filesystem::path file) : file_(std::move(file)) {}
+
+  const std::filesystem::path& File() const { return file_.File(); }
+  // Adds one line stamped with now.
+  void Write(std::string_view text);
+  // Hands the lines held to the file (the run's clean end, a stop).
+  void Flush();
+  // Write, for the parts below the owner; it must not outlive this log.
+  LogSink Sink() {
+    return [this](std::string_view text) { Write(text); };
+  }
+
+ private:
+  LogFile file_;
+};
 
 }  // namespace talvoc

@@ -325,7 +325,7 @@ std::string DumpTextFileName(std::string_view loadedFile) {
 }
 
 bool WriteListingText(const Machine& m, const std::string& loadedFile, uint16_t autostart,
-                      FileUi& ui, basic::LiteralConverter* numbers) {
+                      FileUi& ui, const LogSink& log, basic::LiteralConverter* numbers) {
   basic::BasWriteOptions options;
   options.autostart = autostart;
   options.numbers = numbers;
@@ -337,7 +337,7 @@ bool WriteListingText(const Machine& m, const std::string& loadedFile, uint16_t 
   if (!unkept.empty()) {
     const std::string said = fileName + ": " + UnkeptStatement(unkept);
     std::fprintf(stderr, "%s\n", said.c_str());
-    WriteLog(said);
+    if (log) log(said);
   }
   return WriteFileChecked(ui, fileName, Bytes(text));
 }

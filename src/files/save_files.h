@@ -14,6 +14,7 @@
 
 #include "basic/bas_format.h"
 #include "files/file_host.h"
+#include "files/log.h"
 #include "files/tape.h"
 
 namespace talvoc {
@@ -72,9 +73,9 @@ bool SaveProgramBlock(FileContext& c, const TTapeEntry& entry);
 std::string DumpTextFileName(std::string_view loadedFile);
 // Writes the program in memory as .bas text (no Check line; an Auto line when
 // autostart is below 32768) to DumpTextFileName(loadedFile). Lines the text
-// will not give back as they are are named on standard error and in the log;
-// the text is written all the same.
+// will not give back as they are are named on standard error and in the log
+// (log); the text is written all the same.
 bool WriteListingText(const Machine& m, const std::string& loadedFile, uint16_t autostart,
-                      FileUi& ui, basic::LiteralConverter* numbers = nullptr);
+                      FileUi& ui, const LogSink& log, basic::LiteralConverter* numbers = nullptr);
 
 }  // namespace talvoc

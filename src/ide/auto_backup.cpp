@@ -1,7 +1,6 @@
 #include "ide/auto_backup.h"
 
 #include "basic/bas_format.h"
-#include "files/log.h"
 #include "platform/file_io.h"
 
 namespace talvoc {
@@ -20,7 +19,7 @@ bool AutoBackup::Write(const Machine& m, const std::filesystem::path& folder, co
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {
-    WriteLog("Auto-backup failed: cannot create " + folder.string() + ": " + ec.message());
+    Log("Auto-backup failed: cannot create " + folder.string() + ": " + ec.message());
     return false;
   }
   basic::BasWriteOptions options;
@@ -28,7 +27,7 @@ bool AutoBackup::Write(const Machine& m, const std::filesystem::path& folder, co
   const std::string text = basic::WithBasCheckLine(basic::BuildBasText(m, options));
   std::string error;
   if (!platform::WriteFileAtomic(file, text, &error)) {
-    WriteLog("Auto-backup failed: " + file.string() + ": " + error);
+    Log("Auto-backup failed: " + file.string() + ": " + error);
     return false;
   }
   return true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/log.h"
 #include "ide/window_helpers.h"
 
 namespace talvoc {
@@ -16,6 +17,9 @@ class Machine;
 
 class AutoBackup {
  public:
+  // log: where a failed backup is said (the program's log).
+  explicit AutoBackup(LogSink log) : log_(std::move(log)) {}
+
   // A backup is due when the option is on, the machine is stopped and the
   // program has a name that is not itself a backup's.
   static bool Due(bool optAutoBackup, bool running, const TProject& project);
@@ -25,6 +29,12 @@ class AutoBackup {
   bool Write(const Machine& m, const std::filesystem::path& folder, const std::vector<std::string>& notes = {});
 
   int Index = 0;  // 0-9, the digit of the next backup
+
+ private:
+  void Log(const std::string& text) const {
+    if (log_) log_(text);
+  }
+  LogSink log_;
 };
 
 }  // namespace talvoc

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "emulation/device_settings.h"
-#include "files/log.h"
 #include "files/settings.h"
 
 namespace talvoc {
@@ -19,8 +18,6 @@ int FrameWaitMs(uint64_t nowMs, uint64_t lastFrameMs, int minFrameMs) {
   const uint64_t passed = nowMs - lastFrameMs;
   return passed >= static_cast<uint64_t>(minFrameMs) ? 0 : static_cast<int>(minFrameMs - passed);
 }
-
-void EmulationHost::WriteLog(std::string_view text) { talvoc::WriteLog(text); }
 
 Emulation::Emulation(Settings& settings, EmulationHost& host, PumpClock* clock)
     : settings_(settings), host_(host), clock_(clock ? clock : &steadyClock_),
@@ -75,7 +72,7 @@ void Emulation::CloseEmulation() {
   WriteLog("Close Emulation");
   worker_.Stop();
   Snd().CloseSound();
-  FlushLog();
+  host_.FlushLog();
 }
 
 void Emulation::SubmitFrame(bool force) {
@@ -159,7 +156,7 @@ void Emulation::SetRunning(Machine& m, bool running) {
   } else {
     snd.StopPlaying();
     // What the run logged is in the file once it stops (by a report too).
-    FlushLog();
+    host_.FlushLog();
     m.CPU.Running = 0;
     host_.SetRaiseRequest(false);
     if (worker_.Started()) {

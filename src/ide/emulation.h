@@ -75,7 +75,11 @@ class EmulationHost {
   // A frame ended.
   virtual void FrameEnded() {}
   virtual void ShowSoundError(const std::string& text) {}
-  virtual void WriteLog(std::string_view text);
+  // The program's log, which the host's owner keeps (default: none): a line
+  // of the machine's, and the lines held handed to the file (the machine
+  // stopped or closed).
+  virtual void WriteLog(std::string_view text) {}
+  virtual void FlushLog() {}
 };
 
 class Emulation : public MachineHost, public SoundHost {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "emulation/rom.h"
+#include "files/log.h"
 #include "platform/paths.h"
 
 namespace talvoc {
@@ -23,7 +24,7 @@ namespace talvoc {
 class FileUi;
 
 // Where the start-up's steps are logged (none: not logged).
-using RomLog = std::function<void(std::string_view)>;
+using RomLog = LogSink;
 
 using RomFolders = std::vector<std::filesystem::path>;
 

@@ -43,8 +43,8 @@ TEST(Log, NewFileStartsWithTheStartLineAndLinesAreAppended) {
 
 // A log that cannot be written says so and holds nothing back: once its
 // folder is there, the next line starts the file; and the program's log,
-// with its data folder where no folder can be made, loses only the lines
-// written there, while the lines after the folder moved reach the new file.
+// with its folder where no folder can be made, loses its lines and writes
+// over nothing.
 TEST(Log, AnUnwritableLogIsSkipped) {
   TempDir dir;
   LogFile file(dir / "no" / "such" / "talvoC.log");
@@ -57,21 +57,56 @@ TEST(Log, AnUnwritableLogIsSkipped) {
   EXPECT_EQ(first.find("Init Emulation"), std::string::npos) << first;
   EXPECT_NE(first.find(" Close Emulation\r\n"), std::string::npos) << first;
 
+  // The program's log where a file stands in the folder's place: its lines
+  // are lost and the file is left as it was; another run's log is written.
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "blocker", std::string("x")));
   {
-    test::ScopedEnv data("XDG_DATA_HOME", (dir / "blocker").string());  // a file where the folder should be
-    WriteLog("Lost line");
-    FlushLog();
+    ProgramLog blocked(dir / "blocker" / "talvoC.log");
+    blocked.Write("Lost line");
+    blocked.Flush();
   }
   EXPECT_EQ(ReadText(dir / "blocker"), "x");
-  {
-    test::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
-    WriteLog("Modify ROMs");
-    FlushLog();
-    const std::string log = ReadText(LogFilePath());
-    EXPECT_NE(log.find(" Modify ROMs\r\n"), std::string::npos) << LogFilePath() << ": " << log;
-    EXPECT_EQ(log.find("Lost line"), std::string::npos) << log;
-  }
+  ProgramLog log(dir / "data" / "talvoC.log");
+  std::filesystem::create_directories(dir / "data");
+  log.Write("Modify ROMs");
+  log.Flush();
+  const std::string text = ReadText(dir / "data" / "talvoC.log");
+  EXPECT_NE(text.find(" Modify ROMs\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Lost line"), std::string::npos) << text;
+}
+
+// Two runs of the program in one process (tests make several) keep a log
+// each: the lines of one go to the file its start gave it, whatever data
+// folder the variables name when they are written, and the end of one
+// flushes its own lines and leaves the other's log as it was.
+TEST(Log, TwoOwnersInOneProcessEachWriteTheirOwnFile) {
+  TempDir dir;
+  test::ScopedEnv firstData("XDG_DATA_HOME", (dir / "first").string());
+  auto first = std::make_unique<ProgramLog>(LogFilePath());
+  test::ScopedEnv secondData("XDG_DATA_HOME", (dir / "second").string());
+  ProgramLog second(LogFilePath());
+  first->Write("Init Emulation");
+  second.Write("Modify ROMs");
+  first->Write("Close Emulation");
+  first.reset();  // the first run ends
+  second.Write("Set up Emulation Graphics");
+  second.Flush();
+
+  const std::string one = ReadText(dir / "first" / "talvoc" / "talvoC.log");
+  const std::string two = ReadText(dir / "second" / "talvoc" / "talvoC.log");
+  const auto texts = [](const std::string& log) {
+    std::vector<std::string> lines;
+    for (size_t p = log.find("\r\n"); p != std::string::npos && p + 2 < log.size();) {
+      const size_t e = log.find("\r\n", p + 2);
+      lines.push_back(log.substr(p + 2 + 9, e - p - 2 - 9));  // after the time and its blank
+      p = e;
+    }
+    return lines;
+  };
+  EXPECT_EQ(one.rfind("TalvoC started at ", 0), 0u) << one;
+  EXPECT_EQ(two.rfind("TalvoC started at ", 0), 0u) << two;
+  EXPECT_EQ(texts(one), (std::vector<std::string>{"Init Emulation", "Close Emulation"})) << one;
+  EXPECT_EQ(texts(two), (std::vector<std::string>{"Modify ROMs", "Set up Emulation Graphics"})) << two;
 }
 
 namespace {

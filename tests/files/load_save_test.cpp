@@ -746,6 +746,12 @@ TEST(SaveProgram, ZeroLengthLineRecordIsWrittenAsListShowsIt) {
   const std::string listed = "  10 PRINT 1\r\n  20 \\#000\\#030\\#002\\#000 STOP\r\n";
   const std::string text = ReadFileText(dir / "saved.bas");
   EXPECT_NE(text.find(listed), std::string::npos) << text;
-  ASSERT_TRUE(WriteListingText(s.areas.m, (dir / "dump.txt").string(), 0x8000, ui, nullptr));
+  std::vector<std::string> logged;
+  ASSERT_TRUE(WriteListingText(s.areas.m, (dir / "dump.txt").string(), 0x8000, ui,
+                               [&](std::string_view line) { logged.emplace_back(line); }));
   EXPECT_EQ(ReadFileText(dir / "dump.txt"), listed);
+  // No one is there to answer: what the text does not hold is logged.
+  EXPECT_EQ(logged, std::vector<std::string>{(dir / "dump.txt").string() +
+                                             ": A .bas file cannot hold every byte of this program: line 20 will "
+                                             "not come back as it is."});
 }

@@ -65,6 +65,8 @@ said="$out: A .bas file cannot hold every byte of this program: lines 2 and 3276
 grep -qxF "$said" "$dir/lossy.err" || { echo "standard error does not name the lines:"; cat "$dir/lossy.err"; exit 1; }
 log="$XDG_DATA_HOME/talvoc/talvoC.log"
 grep -qF " $said" "$log" 2>/dev/null || { echo "the log does not name the lines:"; cat "$log"; exit 1; }
+# The log has the run's lines only, none of the machine it loads on.
+if grep -qF "Emulation" "$log"; then echo "the log has the machine's start:"; cat "$log"; exit 1; fi
 
 # Variables the text carries whole: code after the end marker, and a header
 # whose program length ends inside the last line. Nothing is named.

@@ -281,7 +281,8 @@ TEST(AutoBackup, TenFilesInTurnAndNoStateTouched) {
   test::TempDir dir;
   auto m = WithProgram({{0xF5, '"', 'h', 'i', '"', 13}});
   const auto before = m->Memory;
-  AutoBackup backup;
+  std::vector<std::string> logged;
+  AutoBackup backup([&](std::string_view line) { logged.emplace_back(line); });
   const auto folder = dir.path() / "autoback";
   for (int i = 0; i < 11; ++i) EXPECT_TRUE(backup.Write(*m, folder));
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(std::filesystem::exists(folder / ("autoback" + std::to_string(i) + ".bas")));
@@ -291,14 +292,18 @@ TEST(AutoBackup, TenFilesInTurnAndNoStateTouched) {
   const std::string s(text->begin(), text->end());
   EXPECT_NE(s.find("10 PRINT \"hi\""), std::string::npos) << s;
   EXPECT_EQ(m->Memory, before);
+  EXPECT_TRUE(logged.empty());
 }
 
-TEST(AutoBackup, AFailureIsReportedNotThrown) {
+TEST(AutoBackup, AFailureIsLoggedNotThrown) {
   test::TempDir dir;
-  test::ScopedEnv data("XDG_DATA_HOME", dir.path().string());  // the log goes here
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "blocker", std::string("x")));
   auto m = WithProgram({});
-  AutoBackup backup;
+  std::vector<std::string> logged;
+  AutoBackup backup([&](std::string_view line) { logged.emplace_back(line); });
   EXPECT_FALSE(backup.Write(*m, dir / "blocker"));  // a file where the folder should be
   EXPECT_EQ(backup.Index, 1);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_TRUE(logged[0].starts_with("Auto-backup failed: cannot create " + (dir / "blocker").string() + ": "))
+      << logged[0];
 }

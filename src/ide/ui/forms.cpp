@@ -125,9 +125,9 @@ TForm* MakeStartForm(std::string_view n, TTalvoOutput& main, QtFileUi& ui) {
 std::span<const char* const> StartFormNames() { return kStartForms; }
 std::span<const char* const> LaterFormNames() { return kLaterForms; }
 
-StartForms CreateStartForms(Settings& settings, QtFileUi& ui) {
+StartForms CreateStartForms(Settings& settings, QtFileUi& ui, ProgramLog& log) {
   StartForms forms;
-  forms.Main = new TTalvoOutput(settings, ui);
+  forms.Main = new TTalvoOutput(settings, ui, log);
   forms.Display = new TDisplayWindow(forms.Main->Emu(), settings);
   forms.Display->PrintScreenRequested = [] { ShowPrintDialog(ide::PrintSource::Screen); };
   forms.Main->SetDisplayWindow(forms.Display);

@@ -8,6 +8,7 @@
 
 namespace talvoc {
 struct Settings;
+class ProgramLog;
 }
 
 namespace talvoc::ui {
@@ -26,8 +27,8 @@ struct StartForms {
 
 // The main and display windows, and the makers of the other seven first
 // windows; the main window's first showing registers the later ones
-// (CreateLaterForms).
-StartForms CreateStartForms(Settings& settings, QtFileUi& ui);
+// (CreateLaterForms). The windows log to log, which must outlive them.
+StartForms CreateStartForms(Settings& settings, QtFileUi& ui, ProgramLog& log);
 // Registers the makers of the 47 later windows, which work with main.
 void CreateLaterForms(TTalvoOutput& main);
 // Every window, last made first (at exit).

@@ -27,7 +27,6 @@
 #include "graphics/ui/udg_dialogs.h"
 #include "debugger/ui/profile_form.h"
 #include "files/file_host.h"
-#include "files/log.h"
 #include "files/save_files.h"
 #include "files/snapshot.h"
 #include "files/tape.h"
@@ -214,12 +213,12 @@ void TMainCommands::GrabMemoryBlock() {
 void TMainCommands::AddLogLine(std::string_view text) {
   LogLines.emplace_back(text);
   main_.Debugger().Log.AddLogLine(text);
-  WriteLog(text);
+  main_.WriteLog(text);
   if (logFlushQueued_) return;
   logFlushQueued_ = true;
   QTimer::singleShot(0, this, [this] {
     logFlushQueued_ = false;
-    FlushLog();
+    main_.FlushLog();
   });
 }
 

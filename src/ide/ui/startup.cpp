@@ -31,12 +31,15 @@ int RunTalvoC(int argc, char** argv) {
   const std::string argument = argc > 1 ? argv[1] : "";
   std::error_code ec;
   const std::string file = AbsoluteHandOffPath(argument, std::filesystem::current_path(ec));
+  // The run's log: what logs is handed it; its lines held reach the file at
+  // the run's end.
+  ProgramLog log(LogFilePath());
 
   // "-dumptxt": the file's listing written as text, without windows.
   if (argc > 2 && std::string_view(argv[2]) == "-dumptxt") {
     std::string error;
     const auto roms = LoadRomImages(&error);
-    if (roms && DumpListingToText(*roms, file, &error)) return 0;
+    if (roms && DumpListingToText(*roms, file, &error, {}, log.Sink())) return 0;
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
@@ -53,13 +56,13 @@ int RunTalvoC(int argc, char** argv) {
           instance->SendHandOff(file);
           return 0;
         case SingleInstance::Role::Alone:
-          WriteLog("Single instance check unavailable: " + why);
+          log.Write("Single instance check unavailable: " + why);
           instance.reset();
           break;
         case SingleInstance::Role::First: break;
       }
     } else {
-      WriteLog("Single instance check unavailable: " + why);
+      log.Write("Single instance check unavailable: " + why);
     }
   }
 
@@ -71,7 +74,7 @@ int RunTalvoC(int argc, char** argv) {
   DeviceSoundOutput soundOutput;
   DeviceClickPlayer clickPlayer;
   Settings settings;
-  const StartForms forms = CreateStartForms(settings, ui);
+  const StartForms forms = CreateStartForms(settings, ui, log);
   forms.Main->SetSoundDevices(&soundOutput, &clickPlayer);
   forms.Main->SetCommandLineFile(file);
   forms.Main->SetInstance(instance.get());

@@ -35,7 +35,6 @@
 #include "core/ui/console_form.h"
 #include "core/ui/display_window.h"
 #include "emulation/data_archive.h"
-#include "files/log.h"
 #include "files/transfer.h"
 #include "ide/dropped_files.h"
 #include "ide/editor_font.h"
@@ -173,8 +172,8 @@ class TTalvoOutput::EditorSide : public ide::ListingEditorHost {
   ide::VarExistsFn variables_;
 };
 
-TTalvoOutput::TTalvoOutput(Settings& settings, QtFileUi& ui)
-    : TForm("TalvoOutput"), settings_(settings), ui_(ui) {
+TTalvoOutput::TTalvoOutput(Settings& settings, QtFileUi& ui, ProgramLog& log)
+    : TForm("TalvoOutput"), Backup(log.Sink()), settings_(settings), ui_(ui), log_(log) {
   emu_ = std::make_unique<Emulation>(settings_, *this);
   editorSide_ = std::make_unique<EditorSide>(*this);
   editor_ = std::make_unique<ide::ListingEditor>(emu_->M(), settings_);

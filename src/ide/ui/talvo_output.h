@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "debugger/basic_debugger.h"
+#include "files/log.h"
 #include "files/ui/qt_file_ui.h"
 #include "ide/auto_backup.h"
 #include "ide/emulation.h"
@@ -62,8 +63,9 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   Q_OBJECT
 
  public:
-  // settings: the program's options; ui: its message boxes and dialogs.
-  TTalvoOutput(Settings& settings, QtFileUi& ui);
+  // settings: the program's options; ui: its message boxes and dialogs;
+  // log: the program's log (each must outlive this window).
+  TTalvoOutput(Settings& settings, QtFileUi& ui, ProgramLog& log);
   ~TTalvoOutput() override;
 
   Emulation& Emu() { return *emu_; }
@@ -169,6 +171,8 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   void SetRaiseRequest(bool raise) override;
   bool DisplayShowing() override;
   void ShowSoundError(const std::string& text) override;
+  void WriteLog(std::string_view text) override { log_.Write(text); }
+  void FlushLog() override { log_.Flush(); }
 
   // Brings the run buttons and the Run menu up to date.
   void UpdateRunButtons();
@@ -226,6 +230,7 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
 
   Settings& settings_;
   QtFileUi& ui_;
+  ProgramLog& log_;
   std::unique_ptr<Emulation> emu_;
   std::unique_ptr<debugger::BasicDebugger> debugger_;
   // The main window's side of the listing editor.

@@ -17,11 +17,13 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ide/rom_files.h"
 #include "core/ui/display_window.h"
+#include "files/log.h"
 #include "files/settings.h"
 #include "files/test_util.h"
 #include "files/ui/qt_file_ui.h"
@@ -166,6 +168,8 @@ class Desktop : public ::testing::Test {
   TempDir dir;
   Settings settings;
   RecordingQtUi fileUi;
+  // The run's log, as the program's start makes it (in the data folder).
+  std::optional<ProgramLog> log;
   ui::StartForms forms;
 
   void SetUp() override {
@@ -180,7 +184,8 @@ class Desktop : public ::testing::Test {
     std::filesystem::create_directories(dir / "data" / "talvoc");
     std::filesystem::copy_file(archive, dir / "data" / "talvoc" / "talvoC.bin");
     SetFileUi(&fileUi);
-    forms = ui::CreateStartForms(settings, fileUi);
+    log.emplace(LogFilePath());
+    forms = ui::CreateStartForms(settings, fileUi, *log);
   }
 
   void TearDown() override {
@@ -212,7 +217,7 @@ class Desktop : public ::testing::Test {
     if (Main().isVisible()) return false;  // the exit was cancelled
     ui::DestroyForms();
     settings = Settings{};
-    forms = ui::CreateStartForms(settings, fileUi);
+    forms = ui::CreateStartForms(settings, fileUi, *log);
     return Start();
   }
 

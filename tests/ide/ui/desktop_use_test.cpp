@@ -160,7 +160,7 @@ TEST_F(DesktopUse, TheEditorTakesOverAfterEveryKindOfStart) {
     kind.afterExit();
     ui::DestroyForms();
     settings = Settings{};
-    forms = ui::CreateStartForms(settings, fileUi);
+    forms = ui::CreateStartForms(settings, fileUi, *log);
     if (kind.namedFile) Main().SetCommandLineFile((dir / "given.bas").string());
     QSignalSpy started(forms.Main, &ui::TTalvoOutput::StartedUp);
     Main().show();
@@ -187,7 +187,7 @@ TEST_F(DesktopUse, TheEditorTakesOverAfterEveryKindOfStart) {
     ui::DestroyForms();
     std::filesystem::remove(ui::TMainCommands::SessionFile());
     settings = Settings{};
-    forms = ui::CreateStartForms(settings, fileUi);
+    forms = ui::CreateStartForms(settings, fileUi, *log);
   }
 }
 

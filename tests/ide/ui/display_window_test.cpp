@@ -214,7 +214,7 @@ TEST_F(Desktop, AStartWithoutAGoodStoredSizeShowsThePictureAtAHundredPercent) {
     ASSERT_TRUE(platform::WriteFileAtomic(SettingsFilePath(), text));
     ui::DestroyForms();
     settings = Settings{};
-    forms = ui::CreateStartForms(settings, fileUi);
+    forms = ui::CreateStartForms(settings, fileUi, *log);
     ASSERT_TRUE(Start());
   };
   ASSERT_TRUE(Start());

@@ -190,7 +190,7 @@ TEST_F(MainCommands, ExitAndRestartBringTheSessionBack) {
   ui::DestroyForms();
   fs::current_path(dir.path());
   settings = Settings();
-  forms = ui::CreateStartForms(settings, fileUi);
+  forms = ui::CreateStartForms(settings, fileUi, *log);
   ASSERT_TRUE(Start());
   EXPECT_TRUE(settings.Opt_AutoLoadSession);
   EXPECT_EQ(Ram(M()), ram);

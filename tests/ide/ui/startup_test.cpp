@@ -187,6 +187,32 @@ TEST_F(Desktop, ShutDownJoinsTheDisplayThreadAndWritesTheSettings) {
   QTest::qWait(50);
 }
 
+// Runs of the program in one process (tests make several) keep a log each:
+// a run's lines go to the log its start made, though another run has since
+// begun in other folders with a log of its own, and its exit hands them to
+// the file at once.
+TEST_F(Desktop, EachRunLogsToItsOwnFileAndItsExitFlushesIt) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  const std::filesystem::path own = LogFilePath();
+  setenv("XDG_DATA_HOME", (dir / "other").c_str(), 1);
+  ProgramLog other(LogFilePath());
+  other.Write("Single instance check unavailable: another run");
+  other.Flush();
+  Main().close();
+  ASSERT_FALSE(Main().isVisible());
+  const auto text = [](const std::filesystem::path& file) {
+    const auto bytes = platform::ReadWholeFile(file);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+  };
+  const std::string mine = text(own), theirs = text(other.File());
+  EXPECT_NE(mine.find(" Init Emulation\r\n"), std::string::npos) << mine;
+  EXPECT_NE(mine.find(" Close Emulation\r\n"), std::string::npos) << mine;
+  EXPECT_EQ(mine.find("another run"), std::string::npos) << mine;
+  EXPECT_NE(theirs.find(" Single instance check unavailable: another run\r\n"), std::string::npos) << theirs;
+  EXPECT_EQ(theirs.find("Emulation"), std::string::npos) << theirs;
+}
+
 TEST_F(Desktop, WithoutTheRomTheStartFailsAndNothingIsWritten) {
   Main().RomFolders = {dir / "empty"};
   const bool started = Start();
