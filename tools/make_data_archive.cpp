@@ -11,7 +11,7 @@
 #include "emulation/headless.h"
 #include "emulation/data_archive.h"
 #include "files/file_ui.h"
-#include "ide/rom_files.h"
+#include "emulation/rom_files.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

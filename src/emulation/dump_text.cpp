@@ -1,8 +1,12 @@
 #include "emulation/dump_text.h"
 
+#include <cstdio>
+
 #include "emulation/program_control.h"
 #include "emulation/headless.h"
 #include "emulation/data_archive.h"
+#include "emulation/rom_files.h"
+#include "platform/paths.h"
 
 namespace talvoc {
 namespace {
@@ -29,8 +33,9 @@ bool DumpListingToText(const RomImages& roms, const std::string& file, std::stri
   if (!zx) return fail(why);
   StoredLoadMachine host(archive.empty() ? ReadLoadSnapshot() : ReadLoadSnapshot(archive));
   if (host.LoadSnapshot().empty()) return fail("The data archive talvoC.bin holds no LOAD.sna");
-  if (!zx->BootToEditor()) return fail("The ROM did not start");
-  // Only what the load says is logged: this machine's own start is not.
+  // No boot: the stored machine waiting in LOAD replaces the memory and
+  // registers the ROM's start would set (the ROM is patched and the traps
+  // are ready from the machine's set-up). What the load says is logged.
   zx->Log = log;
   TapeTraps& tape = zx->Zx().Tape;
   tape.DumpTextAfterLoad = true;
@@ -40,6 +45,18 @@ bool DumpListingToText(const RomImages& roms, const std::string& file, std::stri
   for (int frame = 0; frame < 3000 && !tape.CloseAfterDump && m.CPU.Running; ++frame) zx->Frame();
   if (!tape.CloseAfterDump) return fail("The file did not load as a program: " + file);
   return true;
+}
+
+int DumpTextCommand(std::string_view argument) {
+  std::error_code ec;
+  const std::string file = platform::AbsoluteHandOffPath(argument, std::filesystem::current_path(ec));
+  // The run's log: what the load says reaches the file at the run's end.
+  ProgramLog log(LogFilePath());
+  std::string error;
+  const auto roms = LoadRomImages(&error);
+  if (roms && DumpListingToText(*roms, file, &error, {}, log.Sink())) return 0;
+  std::fprintf(stderr, "%s\n", error.c_str());
+  return 1;
 }
 
 }  // namespace talvoc

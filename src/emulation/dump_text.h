@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "files/log.h"
 
@@ -19,5 +20,10 @@ struct RomImages;
 // What the load says of the listing written goes to log.
 bool DumpListingToText(const RomImages& roms, const std::string& file, std::string* error = nullptr,
                        const std::filesystem::path& archive = {}, const LogSink& log = {});
+
+// The command "FILE -dumptxt": argument (relative to the current folder)
+// dumped with the ROM files the program finds; what went wrong goes to
+// standard error. The process's exit status: 0 when the listing was written.
+int DumpTextCommand(std::string_view argument);
 
 }  // namespace talvoc

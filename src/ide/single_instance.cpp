@@ -103,13 +103,6 @@ HandOffStatus DecodeHandOff(std::span<const uint8_t> data, std::string& path) {
   return HandOffStatus::Complete;
 }
 
-std::string AbsoluteHandOffPath(std::string_view argument, const std::filesystem::path& cwd) {
-  if (argument.empty()) return {};
-  std::filesystem::path p{std::string(argument)};
-  if (p.is_relative()) p = cwd / p;
-  return p.lexically_normal().string();
-}
-
 namespace {
 // A path handed over that names a file (absolute, as the sender makes it);
 // "" for none.

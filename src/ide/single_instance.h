@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/paths.h"
+
 namespace talvoc {
 
 inline constexpr size_t kMaxHandOffBytes = 4096;
@@ -30,8 +32,7 @@ enum class HandOffStatus { Complete, Incomplete, Invalid };
 // Reads a message from the bytes received so far.
 HandOffStatus DecodeHandOff(std::span<const uint8_t> data, std::string& path);
 
-// The command-line argument as an absolute path (relative to cwd).
-std::string AbsoluteHandOffPath(std::string_view argument, const std::filesystem::path& cwd);
+using platform::AbsoluteHandOffPath;
 
 // What the receiver opens: an absolute path of an existing regular file.
 bool AcceptableHandOffPath(const std::string& path);

@@ -58,4 +58,11 @@ std::optional<fs::path> FindDataFile(const std::vector<std::string>& names, cons
   return std::nullopt;
 }
 
+std::string AbsoluteHandOffPath(std::string_view argument, const std::filesystem::path& cwd) {
+  if (argument.empty()) return {};
+  std::filesystem::path p{std::string(argument)};
+  if (p.is_relative()) p = cwd / p;
+  return p.lexically_normal().string();
+}
+
 }  // namespace talvoc::platform

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace talvoc::platform {
@@ -30,5 +31,8 @@ std::vector<std::filesystem::path> DataSearchFolders();
 std::optional<std::filesystem::path> FindDataFile(const std::vector<std::string>& names,
                                                   const std::vector<std::filesystem::path>& folders);
 std::optional<std::filesystem::path> FindDataFile(const std::vector<std::string>& names);
+
+// The command-line argument as an absolute path (relative to cwd).
+std::string AbsoluteHandOffPath(std::string_view argument, const std::filesystem::path& cwd);
 
 }  // namespace talvoc::platform

@@ -15,7 +15,7 @@
 #include "core/system_variables.h"
 #include "basic/tokeniser.h"
 #include "emulation/headless.h"
-#include "ide/rom_files.h"
+#include "emulation/rom_files.h"
 #include "core/testdata.h"
 
 namespace talvoc::testing_rom {

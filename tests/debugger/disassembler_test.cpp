@@ -7,7 +7,7 @@
 #include <fstream>
 #include <memory>
 
-#include "ide/rom_files.h"
+#include "emulation/rom_files.h"
 #include "core/rom_symbols.h"
 #include "platform/file_io.h"
 #include "debugger/address_symbols.h"

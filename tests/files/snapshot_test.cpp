@@ -6,7 +6,7 @@
 #include <random>
 
 #include "core/machine.h"
-#include "ide/rom_files.h"
+#include "emulation/rom_files.h"
 #include "emulation/snapshot_template.h"
 #include "files/transfer.h"
 #include "platform/file_io.h"

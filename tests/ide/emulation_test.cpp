@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "ide/rom_files.h"
+#include "emulation/rom_files.h"
 #include "core/sound_fakes.h"
 #include "files/settings.h"
 #include "files/test_util.h"
@@ -172,6 +172,29 @@ TEST_F(Pump, TheDisplayThreadDrawsCopiesWhileTheMachineRuns) {
   platform::TFastDIB image;
   ASSERT_TRUE(WaitUntil([&] { return emu->Worker().TakeImage(image); }));
   EXPECT_EQ(image.Width(), 320);
+}
+
+TEST_F(Pump, FastModeSendsAPictureEveryOtherSlice) {
+  settings.Opt_AutoFrameSkip = true;
+  const auto settled = [&] { return !emu->Worker().FrameReady() && !emu->Worker().Drawing(); };
+  ASSERT_TRUE(WaitUntil(settled));
+  M().FastMode = 1;
+  const int before = host.images.load();
+  // Each slice takes 20 ms: a picture every 40 ms, the first at once.
+  for (int i = 0; i < 10; ++i) {
+    emu->IdleProc();
+    clock.now += 20;
+    ASSERT_TRUE(WaitUntil(settled));
+  }
+  EXPECT_EQ(host.images.load() - before, 5);
+  // At its own pace the machine sends every frame again.
+  M().FastMode = 0;
+  for (int i = 0; i < 4; ++i) {
+    clock.now += 19;
+    emu->IdleProc();
+    ASSERT_TRUE(WaitUntil(settled));
+  }
+  EXPECT_EQ(host.images.load() - before, 9);
 }
 
 TEST_F(Pump, WithSoundThePlayerPacesAndNothingSleeps) {

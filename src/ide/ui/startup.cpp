@@ -12,7 +12,7 @@
 #include "files/log.h"
 #include "files/settings.h"
 #include "files/ui/qt_file_ui.h"
-#include "ide/rom_files.h"
+#include "emulation/rom_files.h"
 #include "ide/single_instance.h"
 #include "ide/ui/forms.h"
 #include "ide/ui/quit_signals.h"
@@ -31,18 +31,12 @@ int RunTalvoC(int argc, char** argv) {
   const std::string argument = argc > 1 ? argv[1] : "";
   std::error_code ec;
   const std::string file = AbsoluteHandOffPath(argument, std::filesystem::current_path(ec));
+
+  // "-dumptxt": the file's listing written as text, without windows.
+  if (argc > 2 && std::string_view(argv[2]) == "-dumptxt") return DumpTextCommand(argument);
   // The run's log: what logs is handed it; its lines held reach the file at
   // the run's end.
   ProgramLog log(LogFilePath());
-
-  // "-dumptxt": the file's listing written as text, without windows.
-  if (argc > 2 && std::string_view(argv[2]) == "-dumptxt") {
-    std::string error;
-    const auto roms = LoadRomImages(&error);
-    if (roms && DumpListingToText(*roms, file, &error, {}, log.Sink())) return 0;
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
 
   // One copy per user unless the user allowed more.
   std::unique_ptr<SingleInstance> instance;

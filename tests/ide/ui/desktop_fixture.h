@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "ide/rom_files.h"
+#include "emulation/rom_files.h"
 #include "core/ui/display_window.h"
 #include "files/log.h"
 #include "files/settings.h"
@@ -32,6 +32,7 @@
 #include "ide/ui/listing_widget.h"
 #include "ide/ui/talvo_output.h"
 #include "core/testdata.h"
+#include "event_loop_watchdog.h"
 #include "scoped_env.h"
 
 namespace talvoc::test {
@@ -45,6 +46,7 @@ inline QApplication& EnsureApp() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     auto* a = new QApplication(argc, argv);
     ui::InstallFontSubstitutes();
+    EventLoopWatchdog::Instance();
     return a;
   }();
   return *app;
@@ -100,13 +102,20 @@ class RecordingQtUi : public ui::QtFileUi {
 };
 
 // Waits (running the event loop) until pred holds, at most ms milliseconds.
+// An event loop that keeps the control longer than the watchdog's limit
+// aborts the test program.
 template <typename Pred>
 bool WaitFor(Pred pred, int ms = 5000) {
+  struct Watched {
+    Watched() { EventLoopWatchdog::Instance().Enter(); }
+    ~Watched() { EventLoopWatchdog::Instance().Leave(); }
+  } watched;
   QElapsedTimer t;
   t.start();
   while (!pred()) {
     if (t.elapsed() > ms) return false;
     QTest::qWait(5);
+    EventLoopWatchdog::Instance().Turned();
   }
   return true;
 }
@@ -227,6 +236,17 @@ class Desktop : public ::testing::Test {
     if (!QTest::qWaitForWindowActive(&Main())) return false;
     Main().Listing()->setFocus();
     return WaitFor([&] { return Main().Listing()->hasFocus(); });
+  }
+
+  // Gives the display window the keyboard, as a click on it does; the
+  // widget that has it (null when the window never became active).
+  QWidget* FocusDisplay() {
+    Display().show();
+    Display().raise();
+    Display().activateWindow();
+    if (!QTest::qWaitForWindowActive(&Display())) return nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    return focus && focus->window() == &Display() ? focus : &Display();
   }
 
   // A main-menu item chosen as with the mouse: its menu opens (which sets

@@ -1,4 +1,4 @@
-#include "ide/rom_files.h"
+#include "emulation/rom_files.h"
 
 #include <algorithm>
 
