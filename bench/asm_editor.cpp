@@ -238,13 +238,22 @@ void BM_Paste1MBSource(benchmark::State& state) {
 }
 BENCHMARK(BM_Paste1MBSource)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Before each open the tab of the last one is closed and a new one made
+// (File > Close, File > New): an open of a file that a tab already holds
+// only shows that tab.
+void NewTabInPlaceOfCurrent(ui::TASMEditorWindow& w) {
+  w.CloseAsmFile();
+  w.NewAsmFile();
+  QApplication::processEvents();
+}
+
 // File > Open of the same source as a file, into the empty tab.
 void BM_Open1MBSource(benchmark::State& state) {
   EditorWindow e;
   const LargeSource source;
   for (auto _ : state) {
     state.PauseTiming();
-    EmptyTab(*e.window);
+    NewTabInPlaceOfCurrent(*e.window);
     state.ResumeTiming();
     if (!e.window->OpenAsmFile(source.file.string())) {
       state.SkipWithError("the source did not open");

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ide/rom_files.h"
+#include "emulation/rom_files.h"
 #include "basic/evaluator.h"
 #include "basic/program_area.h"
 #include "basic/spectrum_number.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "ide/rom_files.h"
+#include "emulation/rom_files.h"
 #include "core/machine.h"
 #include "debugger/address_symbols.h"
 #include "debugger/cpu_view.h"

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "ide/rom_files.h"
+#include "emulation/rom_files.h"
 #include "emulation/headless.h"
 #include "emulation/present.h"
 #include "core/render.h"

@@ -8,7 +8,7 @@
 // parser alone (start, read, parse, tokenise, place in memory, exit:
 // bas_reader, no ROM), whose program bytes must equal those of zmakebas's
 // tape, or the bench fails; and the program's own path (talvoc FILE
-// -dumptxt: the program starts, boots a machine, LOADs the file through the
+// -dumptxt: the program starts, sets up a machine, LOADs the file through the
 // ROM and writes its listing), whose listing must have every line.
 #include <benchmark/benchmark.h>
 

@@ -13,10 +13,11 @@
 #include <chrono>
 #include <memory>
 
-#include "ide/rom_files.h"
+#include "emulation/rom_files.h"
 #include "basic/edit_line.h"
 #include "core/system_variables.h"
 #include "emulation/headless.h"
+#include "emulation/program_control.h"
 #include "null_sound_output.h"
 
 using namespace talvoc;
@@ -85,9 +86,7 @@ void BM_NormalFrameAllDevices(benchmark::State& state) {
   m.PortOut(0x00FB, 0x00);  // motor on
   // A program that keeps printing and calculating.
   basic::SetEditLineText(m, "FOR i=1 TO 1E9: PRINT AT 0,0;i*1.5;\" \";SIN i: NEXT i");
-  m.PopPC();
-  m.CPU.A = 13;
-  m.CPU.PC = 0x0F48;
+  basic::EnterEditLine(m);
   zx->SetRunning(m, true);
   for (int i = 0; i < 50; ++i) zx->Frame();  // well into the loop
   for (auto _ : state) {

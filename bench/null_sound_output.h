@@ -14,7 +14,7 @@ class NullSoundOutput : public SoundOutput {
   bool Exists() const override { return true; }
   bool OpenStream(const WaveFormat&, SoundRing&, std::string*) override { return open = true; }
   bool HasStream() const override { return open; }
-  void SetPlaying(bool) override {}
+  bool SetPlaying(bool) override { return true; }
   void CloseStream() override { open = false; }
   void Destroy() override { open = false; }
   bool open = false;

@@ -37,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,12 +48,13 @@
 #include "core/ui/display_window.h"
 #include "debugger/ui/log_window.h"
 #include "emulation/headless.h"
+#include "files/log.h"
 #include "files/settings.h"
 #include "files/ui/qt_file_ui.h"
 #include "graphics/ui/image_import_form.h"
 #include "graphics/ui/scr_paint_form.h"
 #include "ide/commands.h"
-#include "ide/rom_files.h"
+#include "emulation/rom_files.h"
 #include "ide/ui/forms.h"
 #include "ide/ui/listing_widget.h"
 #include "ide/ui/main_commands.h"
@@ -175,7 +177,9 @@ class Program {
     fs::copy_file(archive, dir_ / "data" / "talvoc" / "talvoC.bin", ec);
     if (ec) return *why = "the data archive was not built: " + archive.string(), false;
     SetFileUi(&ui_);
-    forms_ = ui::CreateStartForms(settings_, ui_);
+    // The run's log, as the program's start makes it (in the data folder).
+    log_.emplace(LogFilePath());
+    forms_ = ui::CreateStartForms(settings_, ui_, *log_);
     QSignalSpy started(forms_.Main, &ui::TTalvoOutput::StartedUp);
     forms_.Main->show();
     if ((started.isEmpty() && !started.wait(20000)) || !started.first().first().toBool())
@@ -237,6 +241,7 @@ class Program {
   fs::path dir_;
   Settings settings_;
   QuietUi ui_;
+  std::optional<ProgramLog> log_;
   ui::StartForms forms_;
 };
 

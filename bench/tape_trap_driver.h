@@ -16,11 +16,12 @@ namespace talvoc::bench {
 inline constexpr uint16_t kProg = 23755;
 inline constexpr uint16_t kRequest = 0x6000;  // the ROM's header request (IX - 17)
 
-// Enters the trap at address as the ROM's call does.
+// Enters the trap at address as the ROM's call does, returning to
+// returnAddress (LD-LOOK-H's for the LOAD command's header request).
 inline void EnterTapeTrap(Machine& m, TapeTraps& traps, uint16_t address, uint8_t a, uint16_t ix, uint16_t de,
-                          bool carry) {
+                          bool carry, uint16_t returnAddress = 0x1234) {
   TCPUState& c = m.CPU;
-  m.PushWord(0x1234);
+  m.PushWord(returnAddress);
   c.A = a;
   c.IX = ix;
   c.DE = de;
@@ -39,7 +40,7 @@ inline bool LoadProgramThroughTraps(Machine& m, TapeTraps& traps, TapeList& tape
   m.Memory[kRequest + 1] = 0xFF;
   tape.RedirectLoad = false;
   transfer.TransferFileName = file;
-  EnterTapeTrap(m, traps, TapeTraps::LoadBytesTrap, 0, kRequest + 17, 17, true);
+  EnterTapeTrap(m, traps, TapeTraps::LoadBytesTrap, 0, kRequest + 17, 17, true, TapeTraps::LdLookHReturn);
   const uint16_t length = m.GetWord(kRequest + 17 + 11);
   EnterTapeTrap(m, traps, TapeTraps::LoadBytesTrap, 0xFF, kProg, length, true);
   if (loaded) *loaded = length;

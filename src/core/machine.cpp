@@ -224,8 +224,10 @@ void Machine::SetBorder(uint8_t colour) {
 }
 
 void Machine::BuildEmulationLUTs() {
+  // The picture's table (256 KB) is built by the first picture drawn: a
+  // machine that draws none (a listing dumped from the command line) never
+  // touches its pages.
   host_->WriteLog("Build Emulation LUTs");
-  (void)PixelLUT();
 }
 
 

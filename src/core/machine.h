@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/luts.h"
+#include "platform/populated_allocator.h"
 
 namespace talvoc {
 
@@ -114,7 +115,10 @@ enum TEmuState : uint8_t { esNormal = 0, esReport = 1, esStarting = 2, esPaused 
 // only (the stored record has no room for them).
 struct TPagingSnapshot {
   bool Valid = false;
-  std::vector<uint8_t> RamBanks;  // 8 x 16 KB when Valid
+  // 8 x 16 KB when Valid, mapped with its pages present: a snapshot is
+  // taken after every program load, and faulting in its 32 pages one by one
+  // costs more than the copy.
+  std::vector<uint8_t, platform::PopulatedAllocator<uint8_t, 8 * 0x4000>> RamBanks;
   uint8_t RamBank = 0, PagingLocked = 0, ShadowScreen = 0;
   uint8_t Rom128Paged = 0, Rom1Selected = 0, Last7FFD = 0, RamDiskEmpty = 0;
   std::array<uint8_t, 256> OtherRomPage{};
@@ -454,7 +458,8 @@ class Machine {
   bool RamDiskHasFiles() const;
   // The screen memory shown: 4000h, or bank 7 while ShadowScreen is set.
   const uint8_t* DisplayedScreen() const;
-  // Makes sure the shared tables exist (logs "Build Emulation LUTs").
+  // Logs "Build Emulation LUTs"; the shared tables are built at their first
+  // use.
   void BuildEmulationLUTs();
   void SaveMachineState(TMachineSnapshot& state);
   void RestoreMachineState(const TMachineSnapshot& state, bool notify);

@@ -93,7 +93,7 @@ bool ClockAllowsWriter(uint64_t now, uint64_t lastFlush, uint64_t slotTicks) {
 }
 
 Sound::Sound(AYChip& ay)
-    : SampleBuffer(SampleBufferBytes, 0), ay_(ay) {
+    : SampleBuffer(SampleBufferBytes), ay_(ay) {
   ayTStates_ = &ay.AYTStates;
   ComputeTiming();
   BuildClickSounds();

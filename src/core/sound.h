@@ -19,6 +19,7 @@
 
 #include "core/ay.h"
 #include "core/sound_ring.h"
+#include "platform/zeroed_allocator.h"
 
 namespace talvoc {
 
@@ -184,7 +185,9 @@ class Sound {
   // Sound is set up and playing (read-only outside; see BindCounters).
   bool SoundActive = false;
   WaveFormat Format;
-  std::vector<uint8_t> SampleBuffer;
+  // Zero from the start without being written: a frame's samples use a few
+  // KB of it.
+  std::vector<uint8_t, platform::ZeroedAllocator<uint8_t>> SampleBuffer;
   size_t SampleIndex = 0;
   size_t SlotBytes = 0;
   int RingSlots = 0;

@@ -1,7 +1,12 @@
 #include "graphics/paint_navigator.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <chrono>
+#include <optional>
+
+#include "core/luts.h"
 
 #include "graphics/image_import.h"
 
@@ -24,36 +29,119 @@ void RenderImage(const ScrPaint& paint, const TScrImage& image, platform::TFastD
 
 }  // namespace
 
-void MergeSelectionInto(const TScrImage& image, bool mergePixels, uint8_t attrMask, TScrImage& copy) {
-  if (!image.HasSelection || image.SelWidth <= 0 || image.SelHeight <= 0) return;
+namespace {
+
+// The part of image's floating selection that lies on the screen, in
+// selection cells [x0, x1) x [y0, y1); none when there is no selection or
+// its arrays are short.
+struct SelectionSpan {
+  int x0, x1, y0, y1;
+};
+std::optional<SelectionSpan> OnScreenSelection(const TScrImage& image) {
+  if (!image.HasSelection || image.SelWidth <= 0 || image.SelHeight <= 0) return std::nullopt;
   const size_t cells = static_cast<size_t>(image.SelWidth) * static_cast<size_t>(image.SelHeight);
-  if (image.SelMask.size() < cells || image.SelPixels.size() < cells || image.SelAttrs.size() < cells) return;
-  // Several selection pixels share a character cell: each part taken from
-  // the selection comes from the last of them in column order (largest x,
-  // then largest y), so each cell is composed once from that one.
-  std::array<int, kScrColumns * kScrRows> last;
-  std::array<int, kScrColumns * kScrRows> lastX;
-  last.fill(-1);
-  lastX.fill(-1);
-  const int y0 = std::max(0, -image.SelY), y1 = std::min(image.SelHeight, kScrHeight - image.SelY);
-  const int x0 = std::max(0, -image.SelX), x1 = std::min(image.SelWidth, kScrWidth - image.SelX);
-  for (int sy = y0; sy < y1; ++sy) {
-    const int y = image.SelY + sy;
-    for (int sx = x0; sx < x1; ++sx) {
-      const int x = image.SelX + sx;
-      const size_t i = image.SelIndex(sx, sy);
-      if (image.SelMask[i] != 1) continue;
-      if (mergePixels) copy.Pixel(x, y) = image.SelPixels[i];
-      const size_t c = static_cast<size_t>((x / 8) * kScrRows + y / 8);
-      if (x >= lastX[c]) {
-        lastX[c] = x;
-        last[c] = static_cast<int>(i);
+  if (image.SelMask.size() < cells || image.SelPixels.size() < cells || image.SelAttrs.size() < cells)
+    return std::nullopt;
+  const SelectionSpan s{std::max(0, -image.SelX), std::min(image.SelWidth, kScrWidth - image.SelX),
+                        std::max(0, -image.SelY), std::min(image.SelHeight, kScrHeight - image.SelY)};
+  if (s.x0 >= s.x1 || s.y0 >= s.y1) return std::nullopt;
+  return s;
+}
+
+// Each character cell's attribute comes from one selection cell: the last
+// of those in it whose mask is 1, in column order (largest x, then largest
+// y). Their indexes, column * 24 + row; -1 where none.
+std::array<int, kScrColumns * kScrRows> AttrSources(const TScrImage& image, const SelectionSpan& s) {
+  std::array<int, kScrColumns * kScrRows> source;
+  source.fill(-1);
+  const int left = image.SelX + s.x0, right = image.SelX + s.x1, top = image.SelY + s.y0, bottom = image.SelY + s.y1;
+  for (int cx = left / 8; cx <= (right - 1) / 8; ++cx)
+    for (int cy = top / 8; cy <= (bottom - 1) / 8; ++cy) {
+      int& found = source[static_cast<size_t>(cx * kScrRows + cy)];
+      const int xa = std::max(left, cx * 8), ya = std::max(top, cy * 8);
+      for (int x = std::min(right, cx * 8 + 8) - 1; x >= xa && found < 0; --x)
+        for (int y = std::min(bottom, cy * 8 + 8) - 1; y >= ya; --y) {
+          const size_t i = image.SelIndex(x - image.SelX, y - image.SelY);
+          if (image.SelMask[i] == 1) {
+            found = static_cast<int>(i);
+            break;
+          }
+        }
+    }
+  return source;
+}
+
+}  // namespace
+
+void MergeSelectionInto(const TScrImage& image, bool mergePixels, uint8_t attrMask, TScrImage& copy) {
+  const auto s = OnScreenSelection(image);
+  if (!s) return;
+  if (mergePixels)
+    for (int sy = s->y0; sy < s->y1; ++sy) {
+      const size_t row = image.SelIndex(0, sy);
+      for (int sx = s->x0; sx < s->x1; ++sx)
+        if (image.SelMask[row + static_cast<size_t>(sx)] == 1)
+          copy.Pixel(image.SelX + sx, image.SelY + sy) = image.SelPixels[row + static_cast<size_t>(sx)];
+    }
+  const auto source = AttrSources(image, *s);
+  for (size_t c = 0; c < source.size(); ++c)
+    if (source[c] >= 0)
+      copy.Attrs[c] = ScrPaint::ComposeAttr(copy.Attrs[c], image.SelAttrs[static_cast<size_t>(source[c])], attrMask);
+}
+
+namespace {
+
+// The bits of a display-file byte from eight one-byte cells (the first is
+// bit 7): those that are not 0, and those that are 1.
+uint64_t LoadEight(const uint8_t* p) {
+  static_assert(std::endian::native == std::endian::little);
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+uint8_t NonZeroBits(uint64_t v) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t high = (((v & kLow7) + kLow7) | v) & ~kLow7;  // bit 7 of each byte not 0
+  return static_cast<uint8_t>(((high >> 7) * 0x8040201008040201ull) >> 56);
+}
+uint8_t OneBits(uint64_t v) { return static_cast<uint8_t>(~NonZeroBits(v ^ 0x0101010101010101ull)); }
+
+}  // namespace
+
+void MergeSelectionIntoBytes(const TScrImage& image, uint8_t attrMask, ScreenBytes& bytes) {
+  const auto s = OnScreenSelection(image);
+  if (!s) return;
+  const int left = image.SelX + s->x0, right = image.SelX + s->x1;
+  for (int sy = s->y0; sy < s->y1; ++sy) {
+    uint8_t* line = bytes.data() + LineOffsets[static_cast<size_t>(image.SelY + sy)];
+    const size_t row = image.SelIndex(0, sy);
+    const uint8_t* mask = image.SelMask.data() + row;
+    const uint8_t* pixels = image.SelPixels.data() + row;
+    for (int x = left; x < right;) {
+      uint8_t& b = line[x >> 3];
+      const size_t i = static_cast<size_t>(x - image.SelX);
+      if ((x & 7) == 0 && x + 8 <= right) {
+        // A whole byte's eight pixels at once.
+        const uint8_t taken = OneBits(LoadEight(mask + i));
+        b = static_cast<uint8_t>((b & ~taken) | (NonZeroBits(LoadEight(pixels + i)) & taken));
+        x += 8;
+        continue;
       }
+      if (mask[i] == 1) {
+        const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
+        b = pixels[i] ? b | bit : b & static_cast<uint8_t>(~bit);
+      }
+      ++x;
     }
   }
-  for (size_t c = 0; c < last.size(); ++c)
-    if (last[c] >= 0)
-      copy.Attrs[c] = ScrPaint::ComposeAttr(copy.Attrs[c], image.SelAttrs[static_cast<size_t>(last[c])], attrMask);
+  const auto source = AttrSources(image, *s);
+  for (int cx = 0; cx < kScrColumns; ++cx)
+    for (int cy = 0; cy < kScrRows; ++cy) {
+      const int from = source[static_cast<size_t>(cx * kScrRows + cy)];
+      if (from < 0) continue;
+      uint8_t& attr = bytes[kBitmapBytes + static_cast<size_t>(cy * kScrColumns + cx)];
+      attr = ScrPaint::ComposeAttr(attr, image.SelAttrs[static_cast<size_t>(from)], attrMask);
+    }
 }
 
 void PaintNavigator::RefreshNavigator(const ScrPaint& paint) {

@@ -60,6 +60,8 @@ class PaintNavigator {
 // attribute the parts of attrMask from the last such cell of its character
 // cell. The image itself is not changed.
 void MergeSelectionInto(const TScrImage& image, bool mergePixels, uint8_t attrMask, TScrImage& copy);
+// The same merge, pixels and all, into the image's display file bytes.
+void MergeSelectionIntoBytes(const TScrImage& image, uint8_t attrMask, ScreenBytes& bytes);
 
 // The whole image with its selection merged in (its pixels and whole
 // attributes), 256 x 192 at 32 bits, rows from the top.

@@ -59,12 +59,15 @@ void LoadScreenBytes(std::span<const uint8_t> bytes, TScrImage& image) {
 
 ScreenBytes ScreenBytesOf(const TScrImage& image) {
   ScreenBytes out{};
-  for (size_t i = 0; i < kBitmapBytes; ++i) {
-    const int y = PixelRows[i], x0 = static_cast<int>(i % 32) * 8;
-    uint8_t b = 0;
+  // Eight pixel columns at a time: the pixels are stored column by column,
+  // so each of the eight is read straight down, all rows at once.
+  for (int c = 0; c < kScrColumns; ++c) {
+    const uint8_t* column = image.Pixels.data() + static_cast<size_t>(c) * 8 * kScrHeight;
+    std::array<uint8_t, kScrHeight> bytes{};
     for (int k = 0; k < 8; ++k)
-      if (image.Pixel(x0 + k, y)) b |= static_cast<uint8_t>(128 >> k);
-    out[i] = b;
+      for (int y = 0; y < kScrHeight; ++y)
+        bytes[static_cast<size_t>(y)] |= static_cast<uint8_t>((column[k * kScrHeight + y] != 0) << (7 - k));
+    for (int y = 0; y < kScrHeight; ++y) out[LineOffsets[static_cast<size_t>(y)] + static_cast<size_t>(c)] = bytes[static_cast<size_t>(y)];
   }
   for (int r = 0; r < kScrRows; ++r)
     for (int c = 0; c < kScrColumns; ++c)

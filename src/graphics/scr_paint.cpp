@@ -206,15 +206,12 @@ void ScrPaint::AddRecentScreen(const std::string& path) {
 }
 
 void ScrPaint::PackScreenBytes(int index, ScreenBytes& bytes) const {
-  // The selection is merged into a working copy of the pixels and
-  // attributes: the image, its selection and any scratch record the tools
-  // hold stay as they are. Its pixels go in whatever the paint mode.
+  // The selection is merged into the packed bytes: the image, its
+  // selection and any scratch record the tools hold stay as they are. Its
+  // pixels go in whatever the paint mode.
   const TScrImage& image = *Images[static_cast<size_t>(index)];
-  auto copy = std::make_unique<TScrImage>();
-  copy->Pixels = image.Pixels;
-  copy->Attrs = image.Attrs;
-  MergeSelectionInto(image, true, AttrMask, *copy);
-  bytes = ScreenBytesOf(*copy);
+  bytes = ScreenBytesOf(image);
+  MergeSelectionIntoBytes(image, AttrMask, bytes);
 }
 
 std::vector<platform::TFastDIB> ScrPaint::ImageFrames(const TScrImage& image) const {

@@ -115,7 +115,15 @@ PumpStep Emulation::IdleProc() {
   PumpStep next{PumpStep::Again, 0};
   if (settings_.Opt_AutoFrameSkip) {
     worker_.SetFrameSkip(settings_.Opt_FrameSkip);
-    if (host_.DisplayShowing()) SubmitFrame(false);
+    // Fast mode ends a slice every 20 ms: its pictures go to the display at
+    // most every kFastModePictureMs, leaving the time to the emulation.
+    bool show = host_.DisplayShowing();
+    if (show && m.FastMode) {
+      const uint64_t now = clock_->NowMs();
+      show = now - lastFastPicture_ >= kFastModePictureMs;
+      if (show) lastFastPicture_ = now;
+    }
+    if (show) SubmitFrame(false);
     m.CPU.FrameReady = 0;
     // While the ROM's editor is busy the window thread breathes between
     // frames. Fast mode goes straight on: the display thread has a thread

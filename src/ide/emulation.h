@@ -97,7 +97,7 @@ class Emulation : public MachineHost, public SoundHost {
 
   // Creates the display thread (paused).
   void StartWorkerThread();
-  // Checks and patches the ROM images (ide/rom_files.h reads them), resets
+  // Checks and patches the ROM images (emulation/rom_files.h reads them), resets
   // and starts the machine. False when the 48K ROM is not the standard image.
   bool InitEmulation(const RomImages& roms);
   // Brings up sound with the given player (none: silent); failures are
@@ -115,6 +115,8 @@ class Emulation : public MachineHost, public SoundHost {
   // steady clock).
   void SetPumpClock(PumpClock* clock) { clock_ = clock ? clock : &steadyClock_; }
   uint64_t LastFrameTicks = 0;  // when the last paced frame started (ms)
+  // The least time between two pictures of fast mode.
+  static constexpr uint64_t kFastModePictureMs = 40;
   // Frames left before the next drawn frame when frames are drawn here
   // (Opt_AutoFrameSkip off).
   int32_t FrameSkipCounter = 1;
@@ -148,6 +150,7 @@ class Emulation : public MachineHost, public SoundHost {
   EmulationHost& host_;
   SteadyPumpClock steadyClock_;  // the pacing clock when none was given
   PumpClock* clock_;
+  uint64_t lastFastPicture_ = 0;  // when fast mode last sent a picture (ms)
   std::unique_ptr<Spectrum> zx_;
   DisplayWorker worker_;
   ScreenFrame frame_;

@@ -249,8 +249,9 @@ class ListingEditor {
   // The scroll bars moved (pixel positions).
   void ScrollVertical(int pixels);
   void ScrollHorizontal(int pixels);
-  // Draws the cursor block; false when it was not drawn.
-  bool DrawCursor();
+  // Draws the cursor block, and the character ruler unless ruler is false;
+  // false when it was not drawn.
+  bool DrawCursor(bool ruler = true);
   // The 320 ms blink.
   void BlinkTimer();
   // The size of the view (the scroll box's client area), pixels.

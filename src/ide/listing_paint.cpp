@@ -442,7 +442,7 @@ void ListingEditor::PaintListing() {
   if (settings_.Opt_CharacterRuler) DrawRuler();
 }
 
-bool ListingEditor::DrawCursor() {
+bool ListingEditor::DrawCursor(bool ruler) {
   if (ProgramActive() || !WindowActive || !CursorVisible || Image.Empty()) return false;
   const int scale = std::max(1, settings_.Opt_FontScale);
   const int x = CursorPixelX / scale, y = CursorPixelY / scale;
@@ -483,17 +483,19 @@ bool ListingEditor::DrawCursor() {
     Image.FillRect(x, y, x + kCell, y + kCell, colours[static_cast<size_t>(paper + 8 * bright)]);
     DrawRulerText(Image, Hex2(ch), x, colours[static_cast<size_t>(ink + 8 * bright)], y + 1);
   }
-  if (settings_.Opt_CharacterRuler) DrawRuler();
+  ruler = ruler && settings_.Opt_CharacterRuler;
+  if (ruler) DrawRuler();
   // Only the cursor's cell is shown again: the blink wakes an idle editor
   // three times a second.
-  host_->RepaintArea(x * scale, y * scale, kCell * scale, kCell * scale, settings_.Opt_CharacterRuler);
+  host_->RepaintArea(x * scale, y * scale, kCell * scale, kCell * scale, ruler);
   return true;
 }
 
 void ListingEditor::BlinkTimer() {
   CursorBlink = !CursorBlink;
   if (WindowActive) {
-    DrawCursor();
+    // The ruler shows nothing that blinks: it stays as it is.
+    DrawCursor(false);
     InactiveRedrawn = false;
   } else if (!InactiveRedrawn) {
     DrawListing(true);

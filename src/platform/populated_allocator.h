@@ -22,15 +22,19 @@ inline void* MapPopulated(size_t bytes) {
 
 inline void UnmapPopulated(void* p, size_t bytes) noexcept { ::munmap(p, bytes); }
 
-template <class T>
+// Blocks from MappedFrom bytes on are mapped.
+template <class T, size_t MappedFrom = size_t{1} << 20>
 struct PopulatedAllocator {
   using value_type = T;
-  // Blocks from this size on are mapped.
-  static constexpr size_t kMappedFrom = size_t{1} << 20;
+  static constexpr size_t kMappedFrom = MappedFrom;
+  template <class U>
+  struct rebind {
+    using other = PopulatedAllocator<U, MappedFrom>;
+  };
 
   PopulatedAllocator() = default;
   template <class U>
-  PopulatedAllocator(const PopulatedAllocator<U>&) noexcept {}
+  PopulatedAllocator(const PopulatedAllocator<U, MappedFrom>&) noexcept {}
 
   T* allocate(size_t n) {
     if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
@@ -48,7 +52,7 @@ struct PopulatedAllocator {
   }
 
   template <class U>
-  bool operator==(const PopulatedAllocator<U>&) const noexcept {
+  bool operator==(const PopulatedAllocator<U, MappedFrom>&) const noexcept {
     return true;
   }
 };

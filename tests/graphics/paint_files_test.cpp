@@ -9,6 +9,7 @@
 #include "core/luts.h"
 #include "files/rom_files.h"
 #include "files/tape_image.h"
+#include "graphics/paint_navigator.h"
 #include "paint_fixture.h"
 #include "platform/file_io.h"
 
@@ -88,6 +89,38 @@ TEST(PaintFiles, TvcHeaderAndRawScreens) {
     EXPECT_EQ(ReadAll(dir / name), std::vector<uint8_t>(packed.begin(), packed.end())) << name;
   }
   EXPECT_EQ(b.paint.RecentFiles, (std::vector<std::string>{(dir / "shot.SCR").string()}));
+}
+
+// A floating selection goes into the packed screen as it would merged into
+// the picture first: whole bytes and the odd pixels at its edges, its mask's
+// holes, the parts off the screen and its cells' attributes.
+TEST(PaintFiles, PackedSelectionEqualsTheMergedPicture) {
+  struct Case {
+    int x, y, width, height;
+  } cases[] = {{0, 0, 256, 192}, {3, 5, 37, 20}, {8, 16, 64, 8}, {-5, -3, 20, 11}, {250, 185, 17, 19}, {1, 0, 7, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.width << "x" << c.height);
+    PaintBench b;
+    DrawSample(b.image());
+    TScrImage& image = b.image();
+    image.HasSelection = 1;
+    image.SelX = c.x, image.SelY = c.y, image.SelWidth = c.width, image.SelHeight = c.height;
+    const size_t cells = static_cast<size_t>(c.width * c.height);
+    image.SelMask.assign(cells, 1);
+    image.SelPixels.assign(cells, 0);
+    image.SelAttrs.assign(cells, 0);
+    std::mt19937 rng(static_cast<unsigned>(c.x * 31 + c.width));
+    for (size_t i = 0; i < cells; ++i) {
+      image.SelMask[i] = rng() % 5 ? 1 : 0;  // holes keep the picture's pixel
+      image.SelPixels[i] = rng() % 2 ? 1 : 0;
+      image.SelAttrs[i] = static_cast<uint8_t>(rng());
+    }
+    TScrImage merged = image;
+    MergeSelectionInto(image, true, b.paint.AttrMask, merged);
+    ScreenBytes packed;
+    b.paint.PackScreenBytes(0, packed);
+    EXPECT_EQ(packed, ScreenBytesOf(merged));
+  }
 }
 
 TEST(PaintFiles, OpenRules) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "core/machine.h"
 #include "files/settings.h"
@@ -17,6 +18,14 @@ namespace talvoc::ide {
 namespace {
 
 struct Host : ListingEditorHost {
+  struct Area {
+    int x, y, width, height;
+    bool ruler;
+  };
+  std::vector<Area> Areas;  // what RepaintArea was asked
+  void RepaintArea(int x, int y, int width, int height, bool ruler) override {
+    Areas.push_back({x, y, width, height, ruler});
+  }
   int Breakpoint = 0, BreakLine = -1, BreakStatement = 0;
   int BreakpointState(int line, int statement) override {
     return line == BreakLine && statement == BreakStatement ? Breakpoint : 0;
@@ -60,6 +69,24 @@ class Layout : public ::testing::Test {
   std::unique_ptr<Machine> m_;
   ListingEditor ed_;
 };
+
+TEST_F(Layout, TheBlinkShowsTheCursorCellAgainAndLeavesTheRuler) {
+  s_.Opt_CharacterRuler = true;
+  ed_.SetRulerWidth(640, 40);
+  ed_.CursorVisible = true;
+  Set("10 PRINT 1\r", 4);
+  ed_.DrawListing(true);
+  ASSERT_FALSE(host_.Areas.empty()) << "the cursor was not drawn";
+  EXPECT_TRUE(host_.Areas.back().ruler) << "a drawn cursor shows its ruler";
+  host_.Areas.clear();
+  for (int i = 0; i < 2; ++i) ed_.BlinkTimer();
+  ASSERT_EQ(host_.Areas.size(), 2u);
+  for (const Host::Area& a : host_.Areas) {
+    EXPECT_FALSE(a.ruler);
+    EXPECT_EQ(a.width, 8);
+    EXPECT_EQ(a.height, 8);
+  }
+}
 
 TEST_F(Layout, RowsColumnsAndIndentation) {
   struct Case {
