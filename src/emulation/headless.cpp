@@ -3,6 +3,7 @@
 #include "basic/edit_line.h"
 #include "basic/program_area.h"
 #include "core/system_variables.h"
+#include "emulation/program_control.h"
 
 namespace talvoc {
 
@@ -60,9 +61,7 @@ bool HeadlessSpectrum::RunDirectCommand(std::string_view text, int maxFrames) {
   m.SaveMachineState(m.CommandState);
   m.SaveMachineState(m.PreRunState);
   basic::SetEditLineText(m, text);
-  m.PopPC();
-  m.CPU.A = 13;
-  m.CPU.PC = 0x0F48;
+  basic::EnterEditLine(m);
   const int before = EditorReturns;
   SetRunning(m, true);
   for (int i = 0; i < maxFrames && EditorReturns == before && m.CPU.Running; ++i) Frame();
@@ -74,8 +73,11 @@ void HeadlessSpectrum::Continue() {
   SetRunning(M(), true);
 }
 
-std::string HeadlessSpectrum::MatchRow(int row, const std::function<int(int y, int x)>& pixel) {
-  Machine& m = M();
+namespace {
+
+// The text of a screen row: each cell compared with the character set the
+// ROM prints with; pixel(y, x) reads the picture.
+std::string MatchRow(const Machine& m, int row, const std::function<int(int y, int x)>& pixel) {
   // The character set: CHARS points 256 bytes below the glyph of the space.
   const uint16_t font = static_cast<uint16_t>(m.GetWord(sysvar::CHARS) + 256);
   std::string text;
@@ -103,19 +105,23 @@ std::string HeadlessSpectrum::MatchRow(int row, const std::function<int(int y, i
   return text;
 }
 
-std::string HeadlessSpectrum::ScreenRow(int row) {
-  const uint8_t* screen = M().DisplayedScreen();
-  return MatchRow(row, [screen](int y, int x) {
+}  // namespace
+
+std::string ScreenRowText(const Machine& m, int row) {
+  const uint8_t* screen = m.DisplayedScreen();
+  return MatchRow(m, row, [screen](int y, int x) {
     // 010 y7 y6 y2 y1 y0 y5 y4 y3 x7..x3
     const uint8_t byte = screen[((y & 0xC0) << 5) | ((y & 7) << 8) | ((y & 0x38) << 2) | (x >> 3)];
     return (byte >> (7 - (x & 7))) & 1;
   });
 }
 
+std::string HeadlessSpectrum::ScreenRow(int row) { return ScreenRowText(M(), row); }
+
 std::string HeadlessSpectrum::PictureRow(int row) {
   RenderScreen(M());
   const platform::TFastDIB& dib = zx_->Screen.DisplayDIB;
-  return MatchRow(row, [&dib](int y, int x) {
+  return MatchRow(M(), row, [&dib](int y, int x) {
     return static_cast<int>(dib.ScanLine(y + Display::PaperTop)[x + Display::PaperLeft]);
   });
 }

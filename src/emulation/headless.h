@@ -27,10 +27,14 @@
 
 namespace talvoc {
 
+// The text of row (0-23) of the screen m shows, as HeadlessSpectrum::ScreenRow
+// reads it.
+std::string ScreenRowText(const Machine& m, int row);
+
 class HeadlessSpectrum : public MachineHost, public TrapHost, public TrapDebugger {
  public:
   // Brings a machine up on the ROM images given (their owner reads them:
-  // ide/rom_files.h). When the 48K ROM is not the standard image (or, with
+  // emulation/rom_files.h). When the 48K ROM is not the standard image (or, with
   // with128k, the machine has no standard 128K pair), returns null and says
   // why in *why.
   static std::unique_ptr<HeadlessSpectrum> Create(const RomImages& roms, bool with128k = false,
@@ -57,8 +61,7 @@ class HeadlessSpectrum : public MachineHost, public TrapHost, public TrapDebugge
   // editor-loop trap handed control to the editor).
   bool BootToEditor(int maxFrames = 3000);
   // Enters a direct command as the IDE does: the text into the edit line,
-  // the key wait's return address popped, A = 13, PC = 0F48h (the editor
-  // loop just after a key was read), and the machine started. Runs until the
+  // entered as if typed (basic::EnterEditLine), and the machine started. Runs until the
   // editor takes over again (true) or maxFrames pass.
   bool RunDirectCommand(std::string_view text, int maxFrames = 3000);
   // Resumes a stopped machine.
@@ -96,7 +99,6 @@ class HeadlessSpectrum : public MachineHost, public TrapHost, public TrapDebugge
   void ReportNotified(Machine& m) override;
 
  private:
-  std::string MatchRow(int row, const std::function<int(int y, int x)>& pixel);
   std::unique_ptr<Spectrum> zx_;
 };
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "basic/char_codes.h"
 #include "basic/edit_line.h"
 #include "core/machine.h"
 #include "core/reports.h"
+#include "core/system_variables.h"
 #include "emulation/data_archive.h"
 #include "files/snapshot.h"
 #include "files/transfer.h"
@@ -13,10 +15,30 @@ namespace talvoc::basic {
 namespace {
 
 constexpr uint8_t kContinueToken = 232;
+// ROM routines and places the typed line goes through.
+constexpr uint16_t kClsLower = 0x0D6E, kEdCopy = 0x111D;
+constexpr uint16_t kEdLoopKey = 0x0F47;  // ED-LOOP's POP AF of the key read, after its click
 
 }  // namespace
 
 std::vector<uint8_t> ProgramRunHost::LoadSnapshot() { return ReadLoadSnapshot(); }
+
+void EnterEditLine(Machine& m) {
+  // WAIT-KEY's return into ED-LOOP: the ENTER key is handed over below.
+  m.PopPC();
+  m.PushWord(static_cast<uint16_t>(kEndOfLine << 8 | m.CPU.F));
+  m.PushWord(kEdLoopKey);
+  // ED-COPY shows the line (as KEY-INPUT does for each typed key), with no
+  // error marker from an earlier line; the first key typed clears a report
+  // from the lower screen (TV_FLAG bit 5) before that.
+  m.Memory[sysvar::X_PTR + 1] = 0;
+  if (m.Memory[sysvar::TV_FLAG] & 0x20) {
+    m.PushWord(kEdCopy);
+    m.CPU.PC = kClsLower;
+  } else {
+    m.CPU.PC = kEdCopy;
+  }
+}
 
 bool IsAutoBackupFile(std::string_view fileName) {
   if (LowerExtension(fileName) != ".bas") return false;
@@ -59,8 +81,7 @@ void ContinueProgram(Machine& m, ProgramRunHost& host) {
     return;
   }
   SetEditLineText(m, std::string(1, static_cast<char>(kContinueToken)));
-  m.PopPC();  // out of the ROM's key wait
-  m.CPU.A = 13;
+  EnterEditLine(m);
   m.Host().SetRunning(m, true);
 }
 

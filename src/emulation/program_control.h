@@ -1,5 +1,5 @@
-// Making the ROM act for the system: opening a program file through the
-// ROM's LOAD, and continuing a stopped program.
+// Making the ROM act for the system: entering a line as if typed, opening a
+// program file through the ROM's LOAD, and continuing a stopped program.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +51,14 @@ bool IsAutoBackupFile(std::string_view fileName);
 // available. transfer: the machine's transfer state, which takes the name.
 bool OpenProgramFile(Machine& m, TransferState& transfer, std::string_view fileName,
                      ProgramRunHost& host);
+
+// The ROM's editor, waiting for a key in ED-LOOP as the traps leave it for
+// the listing editor, takes the edit line as if it had been typed and ENTER
+// pressed: the line is shown in the lower screen the way the editor shows a
+// typed line (after clearing a report left there), which grows the lower
+// screen and moves the upper screen up when the line needs the room; then
+// ED-LOOP goes on with the ENTER key. The machine is not started.
+void EnterEditLine(Machine& m);
 
 // The Continue command: while a program runs, BREAK and ENTER; otherwise
 // CONTINUE is entered in the ROM's editor as if typed.

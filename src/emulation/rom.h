@@ -2,11 +2,11 @@
 // into a machine, and rewriting them so that the ROM hands its editor,
 // statement, report, reset and keyboard routines to the trap dispatcher.
 // The images come as bytes from the machine's owner, which finds and reads
-// their files (ide/rom_files.h).
+// their files (rom_files.h).
 //
-// The 48K ROM receives the trap opcode ED 00 at 62 addresses, 17 ordinary
+// The 48K ROM receives the trap opcode ED 00 at 60 addresses, 17 ordinary
 // byte changes and a second keyword table in its spare area; ROM 0 of the
-// 128K pair receives two traps and one removed call. Every site is checked
+// 128K pair receives three traps and one removed call. Every site is checked
 // before anything is written: a ROM that is not the standard image would be
 // corrupted by the patches, so it is refused.
 #pragma once
@@ -46,7 +46,7 @@ struct RomPatch {
   TrapFn Handler;          // null: a plain byte change
 };
 
-// The 79 sites of the 48K ROM in address order, and the 3 of ROM 0.
+// The 77 sites of the 48K ROM in address order, and the 3 of ROM 0.
 std::span<const RomPatch> Rom48Patches();
 std::span<const RomPatch> Rom0Patches();
 

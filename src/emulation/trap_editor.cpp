@@ -152,6 +152,7 @@ void RomTraps::Editor(Machine& m) {
 
 void RomTraps::EditorLoopTrap(Machine& m) {
   m.RomEditorBusy = 0;
+  Run.PastReport = false;
   if (!m.PasteLines.empty()) {
     // The next pasted line is entered as if ENTER had been typed.
     m.CPU.A = basic::kEndOfLine;

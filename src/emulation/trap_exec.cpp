@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "basic/edit_line.h"
+#include "basic/program_area.h"
 #include "core/luts.h"
 #include "basic/keywords.h"
 #include "basic/char_codes.h"
@@ -165,7 +166,6 @@ void RomTraps::RamFill(Machine& m) {
     m.RamFillCount = 1;
     if (!settings_.Opt_FastResets) c.Halted = 1;
   }
-  LowerScreenPending = true;
 }
 
 void RomTraps::RamRead(Machine& m) {
@@ -175,7 +175,6 @@ void RomTraps::RamRead(Machine& m) {
     m.RamFillCount = 1;
     if (!settings_.Opt_FastResets) m.CPU.Halted = 1;
   }
-  LowerScreenPending = true;
 }
 
 void RomTraps::RamDone(Machine& m) {
@@ -193,13 +192,15 @@ void RomTraps::RamDone(Machine& m) {
   m.AccessMap.fill(0);
   host_->ResetDebugState();
   debugger_->ResetDebugState();
+  // A run that reset the machine (NEW, or code that ran away into the
+  // start-up) leaves no lines.
+  if (m.ProgramActive) Run.ProgramAtRunEnd = basic::LinesChecksum({});
   EndRun(m);
   m.Host().PostMainMessage(MainMessage::ProgramChanged, 0, 0);
   m.Host().PostMainMessage(MainMessage::VariablesChanged, 0, 0);
   host_->SetProjectUntitled();
   m.FastMode = 0;
   c.BorderChanged = 1;
-  LowerScreenPending = true;
 }
 
 void RomTraps::EndRun(Machine& m) {
@@ -237,17 +238,6 @@ void RomTraps::SyntaxError(Machine& m) {
   }
   m.CPU.HL = m.GetWord(sysvar::E_LINE);
   m.CPU.PC = 0x12C6;
-}
-
-void RomTraps::ClearLower(Machine& m) {
-  // The lower screen is cleared only after a reset or a printed report.
-  if (LowerScreenPending) {
-    m.CPU.PC = 0x12E9;
-    m.EmulateCall(0x0D6E);  // CLS-LOWER, returning to 12EC
-    LowerScreenPending = false;
-  } else {
-    m.CPU.PC = 0x12EC;
-  }
 }
 
 void RomTraps::CommandStarts(Machine& m) {
@@ -356,7 +346,7 @@ void RomTraps::RemCommand(Machine& m) {
   // REM fast, REM slow (each the whole rest of the line), REM speed n and
   // REM log expression. Blanks after REM are allowed.
   uint16_t a = static_cast<uint16_t>(m.GetWord(sysvar::CH_ADD) + 1);
-  while (m.Memory[a] == ' ') ++a;
+  for (uint32_t blanks = 0; blanks < 0xFFFF && m.Memory[a] == ' '; ++blanks) ++a;
   std::string t;
   for (uint16_t p = a; t.size() < 64; ++p) {
     const uint8_t ch = m.Memory[p];
@@ -559,6 +549,8 @@ void RomTraps::Report(Machine& m) {
   else if (LastReportCode != 0)
     Run.ContinueResumes = false;
   debugger_->UpdateWatches(m);
+  Run.ProgramAtRunEnd = basic::ProgramChecksum(m);
+  Run.PastReport = true;
   host_->UpdateMenu();
   EndRun(m);
   if (settings_.Opt_CursorToError && LastReportLine > 0 && LastReportLine < 10000)
@@ -570,14 +562,20 @@ void RomTraps::Report(Machine& m) {
   host_->ResetSound();
   if (settings_.ErrorNotify[LastReportCode]) {
     // The error window shows the report; the ROM skips printing it and goes
-    // on with its CONTINUE bookkeeping.
-    LowerScreenPending = false;
+    // on with its CONTINUE bookkeeping. The lower screen keeps what the
+    // program left there, and counts as holding a report: the next key typed
+    // into the ROM's editor clears it first, and the next command clears it
+    // in any case (MAIN-3), as after a printed report.
+    m.Memory[sysvar::TV_FLAG] |= 0x20;
+    // The printed report ends with a digit, and each character printed
+    // leaves FLAGS bit 0 (no leading space before a keyword) set only for a
+    // space: cleared, as after the report.
+    m.Memory[sysvar::FLAGS] &= static_cast<uint8_t>(~0x01);
     c.PC = 0x1362;
     c.AF = m.PopWord();
     host_->ReportNotified(m);
     RaiseRequest = false;
   } else {
-    LowerScreenPending = true;
     RaiseRequest = true;
     c.PC = 0x132D;
     m.EmulateCall(0x0D6E);  // CLS-LOWER

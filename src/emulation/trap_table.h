@@ -114,7 +114,6 @@ struct TrapTable {
       Trap<&R::SetRamtop>(0x1219, "RAM-SET", 0, 0x22, 0xB2),   // LD (RAMTOP),HL
       Trap<&R::LineScan>(0x12B4, "MAIN-2", 8, 0xCD, 0x17),     // CALL LINE-SCAN
       Trap<&R::SyntaxError>(0x12C3, "MAIN-2", 23, 0x2A, 0x59),  // LD HL,(E_LINE)
-      Trap<&R::ClearLower>(0x12E9, "MAIN-3", 26, 0xCD, 0x6E),  // CALL CLS-LOWER
       Trap<&R::CommandStarts>(0x12EC, "MAIN-3", 29, 0x3E, 0x19),  // LD A,$19
       Trap<&R::Report>(0x132D, "MAIN-G", 26, 0xCD, 0x6E),      // CALL CLS-LOWER
       Trap<&R::ReportMessage>(0x1334, "MAIN-G", 33, 0xF1, 0x47),  // POP AF; LD B,A
@@ -171,7 +170,7 @@ struct TrapTable {
 using trap_sites::TrapTable;
 
 static_assert(trap_sites::WellFormed(TrapTable::Rom48) && trap_sites::WellFormed(TrapTable::Rom0));
-static_assert(std::size(TrapTable::Rom48) == 78 && trap_sites::Traps(TrapTable::Rom48) == 61);
+static_assert(std::size(TrapTable::Rom48) == 77 && trap_sites::Traps(TrapTable::Rom48) == 60);
 static_assert(trap_sites::Traps(TrapTable::Rom0) == 3);
 
 }  // namespace talvoc

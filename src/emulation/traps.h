@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,13 @@ struct RunControl {
   bool ContinueResumes = false;
   bool TraceExecution = false;         // the editor follows every statement
   bool BreakRequested = false;         // BREAK at the next check
+  // The program's lines (basic::ProgramChecksum) as the last run left them
+  // when it ended with a report or a reset; none before the first such end.
+  std::optional<uint32_t> ProgramAtRunEnd;
+  // A report ended the run and the ROM has not been back in its editor
+  // loop since: a machine that runs still runs what the run left (code that
+  // ran away past its report), not the user's typing.
+  bool PastReport = false;
 };
 
 // Asks the running program to BREAK (Escape in the listing, System BREAK):
@@ -119,7 +127,6 @@ class RomTraps : public TrapHandler {
   // Statement dispatch.
   uint8_t StatementToken = 0;     // command token of the statement being dispatched
   bool VarsChanged = false;       // LET, DIM, NEXT, INPUT ran since the last statement
-  bool LowerScreenPending = false;  // the next direct command clears the lower screen
   uint16_t TrapLine = 0;
   uint8_t TrapStatement = 0;
 
@@ -170,7 +177,6 @@ class RomTraps : public TrapHandler {
   void SetRamtop(Machine& m);
   void LineScan(Machine& m);
   void SyntaxError(Machine& m);
-  void ClearLower(Machine& m);
   void CommandStarts(Machine& m);
   void MainAdd(Machine& m, uint16_t trap);
   void SetStk(Machine& m);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "basic/evaluator.h"
+#include "basic/program_area.h"
 #include "basic/spectrum_text.h"
 #include "core/system_variables.h"
 #include "core/machine.h"
@@ -168,6 +169,14 @@ void ForceBreakMachine(Machine& m) {
   }
   m.ProgramActive = 0;
   m.CPU.Running = 0;
+}
+
+bool RunChangedTheLines(const Machine& m, std::optional<uint32_t> programAtRunEnd) {
+  // The machine may still be running: code that reset it with garbage in
+  // the system variables leaves the start-up running wild.
+  if (!programAtRunEnd || m.ProgramActive) return false;
+  const uint32_t now = basic::ProgramChecksum(m);
+  return now == *programAtRunEnd && now != basic::ProgramChecksum(std::span(m.PreRunState.Mem));
 }
 
 }  // namespace talvoc::ide

@@ -3,6 +3,8 @@
 // and the text work of the editing commands.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,5 +95,12 @@ GoToLineAnswer EvaluateGoToLine(basic::ExpressionEvaluator& evaluator, Machine& 
 // no jump pending when that state was taken inside the tape LOAD, no
 // program active, and the machine stopped (Running cleared directly).
 void ForceBreakMachine(Machine& m);
+
+// The last run ended (with a report or a reset) leaving the program's
+// lines other than they were before it (code that ran away wiped or
+// overwrote them), and nothing has changed them since: Force BREAK can
+// still bring them back.
+// programAtRunEnd: the lines' checksum when the run ended (RunControl).
+bool RunChangedTheLines(const Machine& m, std::optional<uint32_t> programAtRunEnd);
 
 }  // namespace talvoc::ide

@@ -23,7 +23,6 @@ namespace talvoc::ide {
 
 namespace {
 
-constexpr uint16_t kEditorKeyRead = 0x0F48;  // ED-LOOP just after a key was read
 constexpr std::string_view kOutOfMemory = "4 Out of memory";
 
 
@@ -242,12 +241,10 @@ bool ListingEditor::TestLine(bool checkSyntax, bool& executed) {
       EditText = saved;
       return RefuseLine(std::string(kOutOfMemory), lineStart);
     }
-    m_.PopPC();
-    m_.CPU.A = 13;
+    basic::EnterEditLine(m_);
     UpdateCursorPos(std::min(lineStart, TextLength(EditText)), false);
     host_->ShowDisplayWindow();
     OpenBrackets = 0;
-    m_.CPU.PC = kEditorKeyRead;
     m_.Host().SetRunning(m_, true);
     executed = true;
     return false;
@@ -590,9 +587,7 @@ void ListingEditor::UpdateRunButtons() {
 
 void ListingEditor::TypeCommand(const std::string& text) {
   basic::SetEditLineText(m_, text);
-  m_.PopPC();
-  m_.CPU.A = 13;
-  m_.CPU.PC = kEditorKeyRead;
+  basic::EnterEditLine(m_);
   m_.Host().SetRunning(m_, true);
 }
 
@@ -694,8 +689,7 @@ void ListingEditor::GoToStatement(int line, int statement) {
       run_->GoToStatementTarget = static_cast<uint8_t>(statement);
     }
     basic::SetEditLineText(m_, "GO TO " + std::to_string(line));
-    m_.PopPC();
-    m_.CPU.A = 13;
+    basic::EnterEditLine(m_);
     m_.Host().SetRunning(m_, true);
   }
 }

@@ -237,7 +237,13 @@ std::vector<MenuItemState> MainMenuStates(const MainMenuInputs& in) {
   const auto check = [&](const char* name, bool on) { out.push_back({name, {}, on, {}, {}}); };
 
   const bool running = in.Running, active = in.ProgramActive;
-  enable("ForceBREAK1", active && in.RunItemEnabled);
+  // Force BREAK is there whenever a run may need taking back: a program or
+  // command active (also one whose code wiped the listing), a machine that
+  // runs on after its run's report without coming back to the ROM's editor
+  // (code run away past the report), or a run that ended leaving the
+  // program's lines changed. Not for the ROM's own start-up nor for typing
+  // into the ROM's editor: no run is under way.
+  enable("ForceBREAK1", active || (running && in.PastReport) || in.RunChangedLines);
   enable("Undo1", !active && !running && in.UndoAvailable);
   enable("Redo1", !active && !running && in.RedoAvailable);
   enable("CopyListing1", in.EditTextLength > 0);

@@ -57,7 +57,8 @@ int GetMarkerOfTag(int tag);
 struct MainMenuInputs {
   bool Running = false;         // the machine runs
   bool ProgramActive = false;
-  bool RunItemEnabled = true;   // "Run" of the Run menu
+  bool PastReport = false;      // the last run's report came and the ROM is not back in its editor (RunControl)
+  bool RunChangedLines = false;  // the last run left the program's lines changed (ide::RunChangedTheLines)
   bool UndoAvailable = false, RedoAvailable = false;
   size_t EditTextLength = 0;
   bool EditMode = false;        // the ROM edits a line (not INPUT)

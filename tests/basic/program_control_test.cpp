@@ -141,8 +141,10 @@ TEST(ProgramControlTest, ContinueTypesContinueOrBreaks) {
   b.m.PushWord(0x0F3B);  // the key wait's return address
   ContinueProgram(b.m, host);
   EXPECT_EQ(GetEditLineText(b.m), "\xE8");
-  EXPECT_EQ(b.m.CPU.PC, 0x0F3B);
-  EXPECT_EQ(b.m.CPU.A, 13);
+  // ED-COPY shows the line, then ED-LOOP's POP AF takes the ENTER key.
+  EXPECT_EQ(b.m.CPU.PC, 0x111D);
+  EXPECT_EQ(b.m.GetWord(b.m.CPU.SP), 0x0F47);
+  EXPECT_EQ(b.m.GetWord(static_cast<uint16_t>(b.m.CPU.SP + 2)) >> 8, 13);
   EXPECT_EQ(host.runCalls, 1);
 
   b.m.ProgramActive = 1;

@@ -12,7 +12,7 @@
 #include "core/rom_symbols.h"
 #include "emulation/traps.h"
 #include "files/file_ui.h"
-#include "ide/rom_files.h"
+#include "emulation/rom_files.h"
 #include "platform/file_io.h"
 #include "core/testdata.h"
 
@@ -225,7 +225,7 @@ TEST_F(RomFixture, DispatchAndPatchedImageAgree) {
       traps += handled;
     }
   }
-  EXPECT_EQ(traps, 61 + 3);
+  EXPECT_EQ(traps, 60 + 3);
 }
 
 TEST(Reports, IndexFromErrorCode) {
