@@ -68,6 +68,13 @@ bool ReadLineRecord(std::span<const uint8_t> area, uint32_t offset, uint32_t var
   for (uint32_t p = offset + 4; p < size; ++p) {
     uint8_t c = area[p];
     if (c == kHiddenNumber) {  // as the ROM's NUMBER: the byte after the six is looked at next
+      // In a REM or a string a 14 is data (LD C,n in machine code): when the
+      // length field's 13 falls in the five bytes after it, the line ends there.
+      if ((inQuote || afterRem) && lengthEndsLine && p < lengthEnd && lengthEnd < p + 6) {
+        out.bodyEnd = lengthEnd;
+        out.closed = true;
+        return true;
+      }
       p += 6;
       if (p >= size) break;
       c = area[p];
@@ -274,11 +281,17 @@ std::vector<int> ParseLineList(std::string_view list) {
   return lines;
 }
 
-uint32_t ProgramChecksum(const Machine& m) {
-  const uint16_t prog = Prog(m);
-  const uint16_t vars = Vars(m);
-  const uint16_t length = vars > prog ? static_cast<uint16_t>(vars - prog) : 0;
-  uint32_t reg = Crc32Update(0xFFFFFFFFu, std::span(m.Memory.data() + prog, length));
+uint32_t ProgramChecksum(const Machine& m) { return ProgramChecksum(std::span(m.Memory)); }
+
+uint32_t ProgramChecksum(std::span<const uint8_t, 0x10000> memory) {
+  const uint16_t prog = GetWord(memory.data() + sysvar::PROG);
+  const uint16_t vars = GetWord(memory.data() + sysvar::VARS);
+  return LinesChecksum(memory.subspan(prog, vars > prog ? vars - prog : 0));
+}
+
+uint32_t LinesChecksum(std::span<const uint8_t> lines) {
+  const size_t length = lines.size();
+  uint32_t reg = Crc32Update(0xFFFFFFFFu, lines);
   const uint8_t len[2] = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)};
   return ~Crc32Update(reg, std::span<const uint8_t>(len, 2));
 }

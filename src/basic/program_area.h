@@ -64,6 +64,10 @@ std::vector<int> ParseLineList(std::string_view list);
 // Change-detection value of the program: CRC-32 over the bytes PROG..VARS
 // followed by their length (2 bytes, little-endian).
 uint32_t ProgramChecksum(const Machine& m);
+// The same of a whole memory image (a stored machine state).
+uint32_t ProgramChecksum(std::span<const uint8_t, 0x10000> memory);
+// The same of these line records (a program area holding them).
+uint32_t LinesChecksum(std::span<const uint8_t> lines);
 
 // Number of line records between PROG and VARS.
 int CountProgramLines(const Machine& m);

@@ -93,6 +93,7 @@ struct Case {
   // first line numbered 16384 or more (where LIST stops), or (machine code
   // in a REM line) kept whole where LIST splits it.
   enum { Same, UpTo16384, RemKeptWhole } rom = Same;
+  std::string romLine10 = {};  // RemKeptWhole: what LIST prints of line 10
 };
 
 std::vector<Case> Cases() {
@@ -158,7 +159,16 @@ std::vector<Case> Cases() {
        // The listing shows each 13 of the code as a line break, as it always
        // has; the bytes stay in line 10 (the .bas read back shows it).
        {"10 REM >", "\\#201", "20 RANDOMIZE"},
-       Case::RemKeptWhole},
+       Case::RemKeptWhole, "\xEA>"},
+      {"machine code in a REM line whose 13 falls in the five bytes after a 14",
+       [&] {
+         // LD C,5 as the line's last code: the 14 is no number here.
+         const std::string p = Line(10, "\xEA\x0E\x05\r") + Line(20, "\xF9\r");
+         return ProgramTape(p, p.size());
+       }(),
+       {"10 REM \\#014\\#005", "20 RANDOMIZE"},
+       // LIST takes the 14 for a number and runs on past the line's 13.
+       Case::RemKeptWhole, "\xEA\0\xF9"s},
   };
 }
 
@@ -204,7 +214,7 @@ void ListedProgram::Check(const Case& k, RomFiles& b) {
   if (k.rom == Case::RemKeptWhole) {
     ASSERT_EQ(ours.size(), 2u);
     ASSERT_GE(rom.size(), 1u);
-    EXPECT_EQ(rom[0].bytes, "\xEA>") << "LIST ends line 10 at its first 13";
+    EXPECT_EQ(rom[0].bytes, k.romLine10);
     EXPECT_EQ(ours[0].end() - ours[0].address, ours[0].length + 4u) << "ours runs to its length field";
     EXPECT_EQ(ours[1].number, 20);
   } else {
