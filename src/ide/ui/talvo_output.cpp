@@ -31,11 +31,12 @@
 #include "core/system_variables.h"
 #include "core/reports.h"
 #include "emulation/rom.h"
-#include "ide/rom_files.h"
+#include "emulation/rom_files.h"
 #include "core/ui/console_form.h"
 #include "core/ui/display_window.h"
 #include "emulation/data_archive.h"
 #include "files/transfer.h"
+#include "ide/commands.h"
 #include "ide/dropped_files.h"
 #include "ide/editor_font.h"
 #include "ide/listing_print_image.h"
@@ -791,7 +792,8 @@ void TTalvoOutput::UpdateMenu() {
   MainMenuInputs in;
   in.Running = m.CPU.Running;
   in.ProgramActive = m.ProgramActive;
-  in.RunItemEnabled = Item("Run2")->isEnabled();
+  in.PastReport = emu_->Zx().Traps.Run.PastReport;
+  in.RunChangedLines = ide::RunChangedTheLines(m, emu_->Zx().Traps.Run.ProgramAtRunEnd);
   in.EditMode = basic::IsEditMode(m);
   in.SelectionNonEmpty = editor_->SelLength != 0;
   in.EditTextLength = editor_->EditText.size();  // a lone carriage return when empty
@@ -1178,8 +1180,9 @@ void TTalvoOutput::HandOffReady() {
                       "File Error", MessageIcon::Warning);
       continue;
     }
-    QTimer::singleShot(0, this, [this, path] { OpenFile(path); });
+    handedOff_.push_back(path);
   }
+  OpenHandedOffFiles();
   if (instance_->HasPendingHandOffs() && !handOffPoll_) {
     handOffPoll_ = true;
     QTimer::singleShot(20, this, [this] {
@@ -1187,6 +1190,26 @@ void TTalvoOutput::HandOffReady() {
       HandOffReady();
     });
   }
+}
+
+// Files handed over are opened from the window's own loop, never from inside
+// a report box, question or menu: opening there would load over a machine
+// that is halfway through its report.
+void TTalvoOutput::OpenHandedOffFiles(int delayMs) {
+  if (handedOff_.empty() || handedOffTimer_) return;
+  handedOffTimer_ = true;
+  QTimer::singleShot(delayMs, this, [this] {
+    handedOffTimer_ = false;
+    if (handedOff_.empty()) return;
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+      OpenHandedOffFiles(100);
+      return;
+    }
+    const std::string path = handedOff_.front();
+    handedOff_.erase(handedOff_.begin());
+    OpenFile(path);
+    OpenHandedOffFiles();
+  });
 }
 
 // --- Shut-down -------------------------------------------------------------------------

@@ -216,6 +216,7 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   void PumpTick();
   void OnMessage(const MainMessageEvent& e);
   void HandOffReady();
+  void OpenHandedOffFiles(int delayMs = 0);
   void RefreshRecentFiles();
   void EnableMenus();
   // Subscribes to the workbench: what the traps and the file code leave to
@@ -246,6 +247,8 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   std::string commandLineFile_;
   SingleInstance* instance_ = nullptr;
   bool handOffPoll_ = false;  // a poll of unfinished hand-offs is due
+  std::vector<std::string> handedOff_;  // files handed over, not opened yet
+  bool handedOffTimer_ = false;         // their next look is due
   QSocketNotifier* instanceNotifier_ = nullptr;
   bool shownOnce_ = false;
   RomImages roms_;

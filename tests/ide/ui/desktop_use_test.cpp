@@ -260,6 +260,57 @@ TEST_F(DesktopUse, EveryWayOfOpeningAsksToSaveAChangedProgram) {
   Main().SetInstance(nullptr);
 }
 
+// A second start hands its file over while the first shows a report box: the
+// file is opened once the box is closed, and the program in memory meanwhile
+// stays whole.
+TEST_F(DesktopUse, AFileHandedOverDuringAReportBoxOpensAfterIt) {
+  settings.ErrorNotify.fill(true);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "other.bas", std::string("50 REM other\n")));
+  SingleInstance first(dir.path());
+  ASSERT_EQ(first.Acquire(), SingleInstance::Role::First);
+  Main().SetInstance(&first);
+  settings.Opt_Predictive = false;
+  ASSERT_TRUE(Activate());
+  TypeLine("10 REM mine");
+  fileUi.answer = MessageResult::No;
+  bool shown = false, keptDuringBox = false, askedDuringBox = true;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    ui::TForm* report = ui::TApplication::Instance().Made(QStringLiteral("ErrorForm"));
+    if (!report || !report->isVisible()) return;
+    if (shown) {  // the opened file's own report
+      report->close();
+      return;
+    }
+    shown = true;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      SingleInstance second(dir.path().string());
+      if (second.Acquire() != SingleInstance::Role::Second) _exit(2);
+      _exit(second.SendHandOff((dir / "other.bas").string()) ? 0 : 3);
+    }
+    int status = -1;
+    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) != pid; ++i) QTest::qWait(10);
+    QTest::qWait(300);
+    askedDuringBox = !fileUi.questions.empty();
+    keptDuringBox = basic::FindLineAddress(M(), 10) >= 0;
+    if (report->isVisible()) report->close();
+  });
+  watch.start();
+  Main().Item("Run2")->trigger();
+  ASSERT_TRUE(WaitFor([&] { return shown; }, 10000)) << "no report box";
+  EXPECT_FALSE(askedDuringBox) << "the file was opened over the report box";
+  EXPECT_TRUE(keptDuringBox);
+  ASSERT_TRUE(WaitFor([&] { return basic::FindLineAddress(M(), 50) >= 0 && !M().CPU.Running; }, 5000))
+      << Text();
+  EXPECT_LT(basic::FindLineAddress(M(), 10), 0);
+  EXPECT_NE(Text().find("50 REM other"), std::string::npos) << Text();
+  Main().SetInstance(nullptr);
+}
+
 // The main, display and printer windows are moved and sized as a user
 // does; five exits and starts later each is where it was, to the pixel (the
 // offscreen platform frames windows as a window manager does).
