@@ -11,7 +11,7 @@ namespace talvoc::basic {
 namespace {
 
 // Editor codes the ROM understands.
-constexpr uint8_t kCodeCursorDown = 10, kCodeCursorUp = 11, kCodeDelete = 12,
+constexpr uint8_t kCodeEdit = 7, kCodeCursorDown = 10, kCodeCursorUp = 11, kCodeDelete = 12,
                   kCodeRedisplay = 14, kNoCode = 255;
 // PC while the ROM stands at the trap after EDIT copied a line down.
 constexpr uint16_t kEditTrapPC = 0x0FF0;
@@ -200,7 +200,12 @@ void ReplaceEditSelection(Machine& m, std::string_view text) {
 void RemoveEditSelection(Machine& m) { ReplaceEditSelection(m, {}); }
 
 void DeleteEditSelection(Machine& m) {
-  if (!IsEditMode(m)) return;
+  if (!IsEditMode(m)) {
+    // INPUT: the ROM's own keys. DELETE takes the selection (the editor's
+    // trap removes it); EDIT clears the whole line, as on the machine.
+    QueueTypedChar(m, EditSelection(m).empty() ? kCodeEdit : kCodeDelete);
+    return;
+  }
   if (EditSelection(m).empty()) {
     SetEditLineText(m, " ");
     QueueTypedChar(m, kCodeDelete);

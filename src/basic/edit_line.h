@@ -89,8 +89,9 @@ bool InsertIntoEditLine(Machine& m, std::string_view text, size_t pos);
 void ReplaceEditSelection(Machine& m, std::string_view text);
 void RemoveEditSelection(Machine& m);
 
-// The Delete command (edit mode only): with nothing selected the line is
-// emptied (through the ROM's DELETE), else the selection is removed.
+// The Delete command: with nothing selected the line is emptied (through
+// the ROM's DELETE; during INPUT through its EDIT key), else the selection
+// is removed (during INPUT by the ROM's DELETE).
 void DeleteEditSelection(Machine& m);
 
 // Entry i of the lines still to be pasted (empty when there is none).

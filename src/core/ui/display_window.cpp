@@ -25,6 +25,7 @@
 #include "files/file_ui.h"
 #include "files/settings.h"
 #include "ide/emulation.h"
+#include "ide/help_pages.h"
 #include "platform/file_io.h"
 
 namespace talvoc::ui {
@@ -114,8 +115,16 @@ TDisplayWindow::TDisplayWindow(Emulation& emulation, Settings& settings)
   bold.setBold(true);
   token->setFont(bold);
   popup_->setDefaultAction(token);
-  popup_->addAction(QStringLiteral("Detokenise"))->setObjectName("Detokenise1");
-  popup_->addAction(QStringLiteral("Token Help..."))->setObjectName("Help2");
+  // The keyword lies in the line the ROM is running: it is shown, never
+  // rewritten there.
+  QAction* detokenise = popup_->addAction(QStringLiteral("Detokenise"));
+  detokenise->setObjectName("Detokenise1");
+  detokenise->setEnabled(false);
+  QAction* help = popup_->addAction(QStringLiteral("Token Help..."));
+  help->setObjectName("Help2");
+  connect(help, &QAction::triggered, this, [this] {
+    if (OpenHelp && !popupKeyword_.empty()) OpenHelp(ide::KeywordHelpPage(popupKeyword_));
+  });
   connect(Item("FullSpeed1"), &QAction::triggered, this, [this] { FullSpeed1Click(); });
   setFocusPolicy(Qt::StrongFocus);
   emu_.Zx().Keys.SetHost(this);
@@ -329,6 +338,7 @@ bool TDisplayWindow::PrepareTokenPopup(int x, int y) {
   const int sx = static_cast<int>(std::lround(x / fx)) - 32, sy = static_cast<int>(std::lround(y / fy)) - 24;
   const EditLineToken token = TokenAtScreenPoint(emu_.M(), sx, sy);
   if (!token.Found) return false;
+  popupKeyword_ = token.Keyword;
   const QList<QAction*> items = popup_->actions();
   items[0]->setText(QString::fromStdString(token.Keyword));
   items[1]->setText(token.Tokenise ? QStringLiteral("Tokenise") : QStringLiteral("DeTokenise"));

@@ -75,7 +75,7 @@ class TDisplayWindow : public TForm, public KeyboardHost {
 
   QRect ImageRect() const { return imageRect_; }
   // The token popup for a right click at (x, y) of the image; false when
-  // there is no keyword there. The popup's items have no actions.
+  // there is no keyword there. Its help item opens the keyword's page.
   bool PrepareTokenPopup(int x, int y);
   QMenu* TokenPopup() const { return popup_; }
   const QImage& Picture() const { return picture_; }
@@ -124,6 +124,7 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   Settings& settings_;
   QWidget* panel_ = nullptr;
   QMenu* popup_ = nullptr;
+  std::string popupKeyword_;  // the keyword the popup was opened on
   TDisplayIMG* image_ = nullptr;
   QRect imageRect_{0, 0, 320, 240};
   platform::TFastDIB frame_;

@@ -23,6 +23,7 @@
 #include "emulation/headless.h"
 #include "files/test_util.h"
 #include "graphics/brush_shapes.h"
+#include "graphics/ui/paint_view_point.h"
 #include "graphics/ui/scr_paint_form.h"
 #include "ide/ui/desktop_fixture.h"
 
@@ -304,11 +305,7 @@ TEST_F(BrushSelector, EachFillShowsTheGradientAsChosenForIt) {
   fillTool->click();
   ASSERT_EQ(form->Tools().Tool(), 7);
   QWidget* port = form->ViewArea()->viewport();
-  auto at = [&](int x, int y) {
-    const graphics::PaintView& v = form->View();
-    const int z = Paint().CurrentImage().Zoom;
-    return QPoint(v.ControlLeft + x * z + z / 2 - v.ScrollX, v.ControlTop + y * z + z / 2 - v.ScrollY);
-  };
+  auto at = [&](int x, int y) { return test::PaintViewPoint(*form, x, y); };
   const int w = 40, h = 24;  // inside the outline
   // Chooses the gradient, fills the outlined rectangle whose inside starts
   // at (x0, y0) with a click, and compares the inside with the gradient's map.

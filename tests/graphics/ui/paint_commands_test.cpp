@@ -22,6 +22,7 @@
 #include "emulation/headless.h"
 #include "files/test_util.h"
 #include "graphics/ui/image_import_form.h"
+#include "graphics/ui/paint_view_point.h"
 #include "ide/ui/desktop_fixture.h"
 #include "graphics/ui/scr_preview_form.h"
 #include "graphics/ui/text_form.h"
@@ -68,11 +69,7 @@ class PaintCommands : public ::testing::Test {
   graphics::ScrPaint& Paint() { return form->Paint(); }
   graphics::TScrImage& Image() { return Paint().CurrentImage(); }
   QWidget* Port() { return form->ViewArea()->viewport(); }
-  QPoint At(int x, int y) {
-    const graphics::PaintView& v = form->View();
-    const int z = Image().Zoom;
-    return {v.ControlLeft + x * z + z / 2 - v.ScrollX, v.ControlTop + y * z + z / 2 - v.ScrollY};
-  }
+  QPoint At(int x, int y) { return test::PaintViewPoint(*form, x, y); }
   void Trigger(const char* name) {
     QAction* a = form->Action(QString::fromLatin1(name));
     ASSERT_TRUE(a) << name;

@@ -29,6 +29,7 @@
 #include "files/test_util.h"
 #include "files/ui/qt_file_ui.h"
 #include "graphics/ui/image_import_form.h"
+#include "graphics/ui/paint_view_point.h"
 #include "ide/ui/desktop_fixture.h"
 #include "graphics/ui/scr_preview_form.h"
 #include "platform/bmp_file.h"
@@ -66,11 +67,7 @@ class PaintWindow : public ::testing::Test {
   graphics::TScrImage& Image() { return Paint().CurrentImage(); }
   QWidget* Port() { return form->ViewArea()->viewport(); }
   // Where image point p shows in the view's viewport.
-  QPoint At(int x, int y) {
-    const graphics::PaintView& v = form->View();
-    const int z = Image().Zoom;
-    return {v.ControlLeft + x * z + z / 2 - v.ScrollX, v.ControlTop + y * z + z / 2 - v.ScrollY};
-  }
+  QPoint At(int x, int y) { return test::PaintViewPoint(*form, x, y); }
   void Drag(Point from, Point to, Qt::MouseButton button = Qt::LeftButton,
             Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QTest::mousePress(Port(), button, mods, At(from.X, from.Y));
@@ -684,11 +681,7 @@ TEST_F(CreateTextWindow, LeavesTheTextItPlacesInSight) {
   graphics::TScrImage& image = paint->Paint().CurrentImage();
   QWidget* port = paint->ViewArea()->viewport();
   // Where image point (x, y) shows in the viewport.
-  const auto at = [&](int x, int y) {
-    const graphics::PaintView& v = paint->View();
-    const int z = image.Zoom;
-    return QPoint(v.ControlLeft + x * z + z / 2 - v.ScrollX, v.ControlTop + y * z + z / 2 - v.ScrollY);
-  };
+  const auto at = [&](int x, int y) { return test::PaintViewPoint(*paint, x, y); };
   // The screen rows the text's ink takes: first and one past the last.
   const auto textRows = [&] {
     int top = 192, bottom = -1;

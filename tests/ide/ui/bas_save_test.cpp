@@ -29,24 +29,7 @@ std::string Line(uint16_t number, const std::string& body) {
   return Record(number, static_cast<uint16_t>(body.size()), body);
 }
 
-class BasSave : public TapeDesktop {
- protected:
-  // The program area as the ROM's SAVE takes it: PROG up to the variables'
-  // end marker.
-  std::vector<uint8_t> ProgramImage() {
-    const uint16_t prog = M().GetWord(sysvar::PROG), end = M().GetWord(sysvar::E_LINE) - 1;
-    return {M().Memory.begin() + prog, M().Memory.begin() + end};
-  }
-  // A tape image holding one program block of these bytes, written to the
-  // file; the block it holds.
-  TTapeEntry WriteProgramTape(const std::filesystem::path& tap, const std::vector<uint8_t>& image,
-                              size_t programLength) {
-    const TTapeEntry entry =
-        *MakeProgramTapeEntry("protected", 32768, image, static_cast<uint16_t>(programLength));
-    EXPECT_TRUE(SaveTapeImage(fileUi, tap.string(), std::span(&entry, 1)));
-    return entry;
-  }
-};
+class BasSave : public TapeDesktop {};
 
 // Programs the text holds (a hidden number other than the one shown, and a
 // variable; a header whose program length ends inside the last line, with

@@ -1,8 +1,9 @@
-// Every command of the program's windows works the first time a user
-// reaches it: each menu item, tool button and popup item of a window is in
-// one of its tables, either as opening a window or a dialog (run, and what
-// it brings up checked) or as acting where the user is (run from a fresh
-// start set up so that it has something to do, and its effect checked).
+// Every command of the main window, its listing's popup and the debugger's
+// popups works the first time a user reaches it: each menu item, tool button
+// and popup item is in one of the tables, either as opening a window or a
+// dialog (run, and what it brings up checked) or as acting where the user is
+// (run from a fresh start set up so that it has something to do, and its
+// effect checked). The tool windows' commands: window_command_guard_test.cpp.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -17,9 +18,6 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <QCheckBox>
-#include <QToolButton>
-#include <QAbstractButton>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -27,14 +25,11 @@
 #include <string>
 #include <vector>
 
-#include "assembler/ui/asm_editor_window.h"
 #include "basic/program_area.h"
 #include "basic/variables_area.h"
-#include "graphics/ui/scr_paint_form.h"
 #include "ide/main_menu.h"
 #include "ide/ui/first_use_fixture.h"
 #include "ide/ui/main_commands.h"
-#include "ide/ui/tape_window.h"
 #include "platform/file_io.h"
 
 namespace talvoc::test {
@@ -634,77 +629,6 @@ TEST_F(CommandGuard, ListingPopup) {
   }
 }
 
-constexpr Opens kAssemblerCommands[] = {
-    {"Open1", "F:Load Assembly Source"},
-    {"Save1", "F:Save Assembly Text"},
-    {"SaveAs1", "F:Save Assembly Text"},
-    {"AsDATA1", "W:AssembleForm"},
-    {"ToBinary1", "F:Save Binary File"},
-    {"ToTape1", "W:TapeWindow"},
-    {"Compile1", "M:Statements Not Compiled"},
-    {"Find1", "W:FindForm"},
-    {"FindNext1", "M:Find Finished."},
-    {"Replace1", "W:ReplaceForm"},
-};
-
-TEST_F(CommandGuard, AssemblerMenus) {
-  ASSERT_TRUE(FreshStart({"10 LET x=1: PRINT x"}));
-  auto* editor = AssemblerWith({"  ORG 40000", "  LD A,1", "  RET"});
-  ASSERT_TRUE(editor);
-  Guard(*editor, kAssemblerCommands, [&] { editor->UpdateMenuStates(); });
-}
-
-constexpr Opens kTapeCommands[] = {
-    {"OpenTapeImage1", "F:Open Tape File"},
-    {"AddFromImage1", "F:Insert From Tape File"},
-    {"AddFromFile1", "F:Insert From File"},
-    {"MemoryBlock1", "W:MemBlockWindow"},
-    {"FromFile1", "F:Insert From File"},
-    {"MemoryBlock2", "W:MemBlockWindow"},
-    {"TapeCreatorHelp1", "W:HelpWindow"},
-    // With a block in the list (the program's).
-    {"SaveImageAs1", "F:Save Tape Image"},
-    {"SaveAs1", "F:Save as .bas file..."},
-    {"Properties1", "W:BlockProperties"},
-};
-
-TEST_F(CommandGuard, TapeCreatorMenus) {
-  ASSERT_TRUE(FreshStart({"10 LET x=1: PRINT x"}));
-  Choose("TapeCreator1");
-  auto* tape = Shown<ui::TTapeWindow>("TapeWindow");
-  ASSERT_TRUE(tape);
-  Guard(*tape, std::span(kTapeCommands).first(7), [&] { tape->UpdateEnabling(); });
-  tape->findChild<QAction*>(QStringLiteral("Program1"))->trigger();
-  ASSERT_GT(tape->List()->topLevelItemCount(), 0);
-  Guard(*tape, std::span(kTapeCommands).subspan(7), [&] {
-    QTest::mouseClick(tape->List()->viewport(), Qt::LeftButton, {},
-                      tape->List()->visualItemRect(tape->List()->topLevelItem(0)).center());
-    tape->UpdateEnabling();
-  });
-}
-
-constexpr Opens kPaintCommands[] = {
-    {"Open1", "F:Load screen image"},
-    {"SaveAs1", "F:Save Screen Image as..."},
-    {"Import1", "W:BMPImportForm"},
-    {"SendtoTape1", "W:TapeWindow"},
-    {"Setgridsize1", "W:GridSetUpWindow"},
-    {"Defineselection1", "W:GridSetUpWindow"},
-    {"Load1", "F:Load Selection"},
-    {"Contents1", "W:HelpWindow"},
-    {"SpeedOpen", "F:Load screen image"},
-    {"SpeedSave", "F:Save Screen Image as..."},
-    {"SpeedImport", "W:BMPImportForm"},
-};
-
-TEST_F(CommandGuard, PaintMenusAndToolBar) {
-  ASSERT_TRUE(FreshStart());
-  Choose("ScreenPaintbox1");
-  auto* paint = Shown<ui::TScrPaintForm>("ScrPaintForm");
-  ASSERT_TRUE(paint);
-  Guard(*paint, kPaintCommands, [&] { paint->OnEnterMenuLoop(); });
-}
-
 // The debugger's windows: their popups' Add and Edit items.
 TEST_F(CommandGuard, DebuggerWindowPopups) {
   ASSERT_TRUE(FreshStart({"10 LET x=1: PRINT x"}));
@@ -739,158 +663,6 @@ TEST_F(CommandGuard, DebuggerWindowPopups) {
     escapeIgnored.insert(escapeIgnored.end(), answers.EscapeIgnored.begin(), answers.EscapeIgnored.end());
     window->close();
   }
-}
-
-// --- The other windows: every command is in a table ---------------------------------------
-
-// The commands a user reaches in a window: its menu items and tool bar
-// buttons (those hidden by design left out) and its push and tool buttons.
-std::vector<std::string> CommandsOf(const QWidget& window) {
-  std::vector<std::string> names;
-  for (const QAction* a : window.findChildren<QAction*>())
-    if (!a->objectName().isEmpty() && !a->isSeparator() && !a->menu() && a->isVisible())
-      names.push_back(a->objectName().toStdString());
-  for (const QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
-    const auto* tool = qobject_cast<const QToolButton*>(b);
-    const QString name = b->objectName();
-    // Qt's own buttons (menu bar and tool bar overflow, tab scrolling) and
-    // the buttons of tool bar items are not the window's.
-    if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || name.startsWith(QLatin1String("Scroll")) ||
-        (tool && tool->defaultAction()) || qobject_cast<const QCheckBox*>(b))
-      continue;
-    names.push_back(name.toStdString());
-  }
-  return names;
-}
-
-// The commands of the other windows that open no window of their own: they
-// act on the window's picture, text, list or view.
-constexpr const char* kAssemblerWithoutWindow[] = {
-    "New1", "Close1", "ToMemory1", "Quit1", "Cut1", "Copy1",
-    "Paste1", "StatusBar1", "SymbolBrowser1", "Contents1",
-};
-constexpr const char* kTapeWithoutWindow[] = {
-    "SaveImage1", "Exit1", "CutBlock1", "CopyBlock1", "PasteBlock1", "DeleteBlock1",
-    "Program1", "Screen1", "MoveUp1", "MoveDown1", "LOADMERGEVERIFYCommands1", "SAVECommands1",
-    "Program2", "Screen2", "Button3", "Button1", "Button2", "Button4",
-    "Button5", "BitBtn1", "BitBtn2",
-};
-constexpr const char* kPaintWithoutWindow[] = {
-    "New1", "Close1", "Item1", "Item2", "Item3", "Item4",
-    "Item5", "Item6", "Item7", "Item8", "Item9", "Item10",
-    "Save1", "GrabfromDisplayOutput1", "SendtoCurrentScreen1", "PacktoMemory1", "PacktoTape1", "Exit1",
-    "Undo1", "Redo1", "Cut1", "Copy1", "Paste1", "PasteTransparent1",
-    "Clear1", "Copybitmap1", "Pastebitmap1", "Pixels1", "All1", "Ink1",
-    "Paper1", "Bright1", "Flash1", "Grid1", "Snaptogrid1", "Zoomin1",
-    "Zoomout1", "ShowAttributes1", "ShowBrushShapes1", "Windowspointer1", "Crosshair1", "None1",
-    "Flip1", "Mirror1", "Invertpixels1", "InvertINKPAPER1", "RemoveBRIGHT1", "RemoveFLASH1",
-    "Optimisefortape1", "Selectall1", "Selectnone1", "Saveas1", "Expand1", "Shrink1",
-    "Maketransparent1", "ShowMarquee1", "SpeedNew", "SpeedUndo", "SpeedRedo", "SpeedCut",
-    "SpeedCopy", "SpeedPaste", "SpeedClear", "SpeedGrid", "SpeedSnap", "SpeedAttrs",
-    "SpeedPens", "SpeedOptimise", "DrawOutline1", "Filled1", "Select1", "ToolButton12",
-    "ToolButton1", "ToolButton5", "ToolButton4", "ToolButton6", "ToolButton8", "ToolButton7",
-    "ToolButton2", "ToolButton11", "ToolButton10",
-};
-constexpr const char* kUdgWithoutWindow[] = {
-    "FromUDGs1", "FromCurrentCHARS1", "Animator1", "Exit1", "Undo1", "Clear2",
-    "Invert2", "Horizontal2", "Vertical2", "N90Left1", "N90Right2", "Left2",
-    "Right2", "Up2", "Down2", "Fill1", "Cut1", "Copy1",
-    "Paste1", "Insertnew1", "Delete1", "Clear1", "Invert1", "Horizontal1",
-    "Vertical1", "N901", "N90Right1", "Left1", "Right1", "Up1",
-    "Down1", "SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4", "SpeedButton5",
-    "SpeedButton6", "SpeedButton7", "SpeedButton8", "SpeedButton9", "SpeedButton10", "SpeedButton11",
-    "SpeedButton12", "SpeedButton13", "SpeedButton14", "SpeedButton15", "SpeedButton16", "SpeedButton17",
-    "SpeedButton18", "SpeedButton19", "SpeedButton20", "SpeedButton21",
-};
-constexpr const char* kDisplayWithoutWindow[] = {
-    "Token1",  // the popup's caption
-    "N100320x2401", "N200640x4801", "N3001", "N4001", "N6001920x14401", "Force11Aspect1",
-    "Close1", "Cut1", "Copy1", "Paste1", "Delete1", "FullSpeed1",
-    "Detokenise1", "Help2",
-};
-constexpr const char* kPrinterWithoutWindow[] = {
-    "DisplayAreaBW1", "DisplayAndAttrsColour1", "BitBtn4", "BitBtn3", "Button1",
-};
-constexpr const char* kConsoleWithoutWindow[] = {
-    "Clear", "Button1",
-};
-
-constexpr Opens kUdgCommands[] = {
-    {"New1", "W:UDGNew"},
-    {"Open1", "F:Load Code Block"},
-    {"FromMemory1", "W:UDGGrabWindow"},
-    {"Send1", "W:BinaryWindow"},
-    {"SaveAs1", "F:Save CODE Block"},
-    {"Setup1", "W:GridSetUpWindow"},
-    {"SetupCount1", "W:GridSetUpWindow"},
-    {"ExportCharacter1", "W:BinaryWindow"},
-    {"UDGEditorHelp1", "W:HelpWindow"},
-};
-constexpr Opens kDisplayCommands[] = {
-    {"SaveImage1", "F:Save Display as Bitmap Image"},
-    {"Print1", "W:PrintForm"},
-    {"DisplayHelp1", "W:HelpWindow"},
-};
-constexpr Opens kPrinterCommands[] = {
-    {"BitBtn1", "W:PrintForm"},
-    {"BitBtn2", "M:ZX Printer Output"},
-    {"Button2", "W:HelpWindow"},
-};
-
-// Every command of each window is in one table (opening a window, or
-// acting where it is), and every name of the tables is a command there.
-TEST_F(CommandGuard, EveryCommandOfTheOtherWindowsIsInATable) {
-  ASSERT_TRUE(Start());
-  const struct {
-    const char* window;
-    std::span<const Opens> opens;
-    std::span<const char* const> without;
-  } windows[] = {
-      {"ASMEditorWindow", kAssemblerCommands, kAssemblerWithoutWindow},
-      {"TapeWindow", kTapeCommands, kTapeWithoutWindow},
-      {"ScrPaintForm", kPaintCommands, kPaintWithoutWindow},
-      {"UDGWindow", kUdgCommands, kUdgWithoutWindow},
-      {"DisplayWindow", kDisplayCommands, kDisplayWithoutWindow},
-      {"PrinterForm", kPrinterCommands, kPrinterWithoutWindow},
-      {"ConsoleOutForm", {}, kConsoleWithoutWindow},
-  };
-  for (const auto& w : windows) {
-    SCOPED_TRACE(w.window);
-    ui::TForm* window = App().Find(QString::fromLatin1(w.window));
-    ASSERT_TRUE(window);
-    std::multiset<std::string> listed;
-    for (const Opens& o : w.opens) listed.insert(o.item);
-    for (const char* name : w.without) listed.insert(name);
-    const std::vector<std::string> commands = CommandsOf(*window);
-    for (const std::string& name : commands)
-      EXPECT_EQ(listed.count(name), 1u) << name << (listed.count(name) ? " is in both tables" : " is in no table");
-    for (const std::string& name : listed)
-      EXPECT_NE(std::find(commands.begin(), commands.end(), name), commands.end()) << name << " is no command there";
-  }
-}
-
-TEST_F(CommandGuard, UdgEditorMenus) {
-  ASSERT_TRUE(FreshStart());
-  Choose("UDGEditor1");
-  auto* udg = Shown<ui::TForm>("UDGWindow");
-  ASSERT_TRUE(udg);
-  Guard(*udg, kUdgCommands, {});
-}
-
-TEST_F(CommandGuard, DisplayWindowMenus) {
-  ASSERT_TRUE(FreshStart());
-  Guard(Display(), kDisplayCommands, {});
-}
-
-TEST_F(CommandGuard, PrinterWindowButtons) {
-  ASSERT_TRUE(FreshStart());
-  Choose("ZXPrinterOutput1");
-  auto* printer = Shown<ui::TForm>("PrinterForm");
-  ASSERT_TRUE(printer);
-  // Paper printed: Clear asks first.
-  ASSERT_TRUE(Activate());
-  ASSERT_TRUE(Command("LPRINT \"HI\""));
-  Guard(*printer, kPrinterCommands, {});
 }
 
 }  // namespace

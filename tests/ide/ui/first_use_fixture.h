@@ -124,6 +124,12 @@ class FirstUse : public Desktop {
     auto* w = App().MadeAs<T>(QString::fromLatin1(name));
     return w && WaitFor([&] { return w->isVisible(); }, 2000) ? w : nullptr;
   }
+  // A window opened from the main window's menu item, as the user opens it.
+  template <typename T>
+  T* OpenFromMenu(const char* item, const char* name) {
+    Choose(item);
+    return Shown<T>(name);
+  }
   // Tools > Assembler, with these lines typed into its editor.
   ui::TASMEditorWindow* AssemblerWith(std::initializer_list<const char*> lines) {
     Choose("Assembler1");

@@ -27,16 +27,6 @@ class HeldKeys : public Desktop {
     return WaitFor([&] { return M().CPU.Running && M().ProgramActive; });
   }
 
-  // Gives the display window the keyboard, as a click on it does.
-  QWidget* FocusDisplay() {
-    Display().show();
-    Display().raise();
-    Display().activateWindow();
-    if (!QTest::qWaitForWindowActive(&Display())) return nullptr;
-    QWidget* focus = QApplication::focusWidget();
-    return focus && focus->window() == &Display() ? focus : &Display();
-  }
-
   // Opens the display window's Emulation menu with a click on the menu bar.
   QMenu* OpenEmulationMenu() {
     QMenu* menu = Display().Menu(QStringLiteral("Emulation1"));

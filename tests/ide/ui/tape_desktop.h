@@ -8,8 +8,10 @@
 
 #include <filesystem>
 
+#include "core/system_variables.h"
 #include "desktop_fixture.h"
 #include "files/tape.h"
+#include "files/tape_image.h"
 #include "ide/ui/tape_window.h"
 
 namespace talvoc::test {
@@ -50,6 +52,23 @@ class TapeDesktop : public Desktop {
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->topLevelItem(row)).center());
   }
   TapeList& Tape() { return Main().Emu().Zx().Tapes; }
+
+  // The program area as the ROM's SAVE takes it: PROG up to the variables'
+  // end marker (empty when the pointers are out of order).
+  std::vector<uint8_t> ProgramImage() {
+    const uint16_t prog = M().GetWord(sysvar::PROG), eline = M().GetWord(sysvar::E_LINE);
+    if (eline <= prog) return {};
+    return {M().Memory.begin() + prog, M().Memory.begin() + (eline - 1)};
+  }
+  // A tape image holding one program block of these bytes (the program's
+  // lines, then its variables), written to the file; the block it holds.
+  TTapeEntry WriteProgramTape(const std::filesystem::path& tap, const std::vector<uint8_t>& image,
+                              size_t programLength) {
+    const TTapeEntry entry =
+        *MakeProgramTapeEntry("protected", 32768, image, static_cast<uint16_t>(programLength));
+    EXPECT_TRUE(SaveTapeImage(fileUi, tap.string(), std::span(&entry, 1)));
+    return entry;
+  }
 };
 
 }  // namespace talvoc::test

@@ -23,6 +23,7 @@
 #include "files/tape.h"
 #include "files/tape_image.h"
 #include "graphics/paint_view.h"
+#include "graphics/ui/paint_view_point.h"
 #include "graphics/ui/scr_paint_form.h"
 #include "ide/ui/main_commands.h"
 #include "ide/ui/tape_window.h"
@@ -509,7 +510,10 @@ TEST_F(UnsavedWork, EveryEditorAsksBeforeWritingOverAFileReplacedOnDisk) {
          ASSERT_TRUE(sources->Current()->Modified);
        },
        [&] {
+         // Ctrl+S reaches the window the user works in: the active one.
          auto* sources = app.MadeAs<ui::TASMEditorWindow>(QStringLiteral("ASMEditorWindow"));
+         sources->activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(sources));
          QTest::keyClick(sources->View(), Qt::Key_S, Qt::ControlModifier);
        }},
       {"pic.scr", screen, otherScreen,
@@ -526,11 +530,7 @@ TEST_F(UnsavedWork, EveryEditorAsksBeforeWritingOverAFileReplacedOnDisk) {
          // A stroke of the pen across the view.
          auto* paint = app.MadeAs<ui::TScrPaintForm>(QStringLiteral("ScrPaintForm"));
          QWidget* port = paint->ViewArea()->viewport();
-         const graphics::PaintView& v = paint->View();
-         const int z = paint->Paint().CurrentImage().Zoom;
-         const auto at = [&](int x, int y) {
-           return QPoint(v.ControlLeft + x * z + z / 2 - v.ScrollX, v.ControlTop + y * z + z / 2 - v.ScrollY);
-         };
+         const auto at = [&](int x, int y) { return PaintViewPoint(*paint, x, y); };
          QTest::mousePress(port, Qt::LeftButton, {}, at(10, 10));
          QTest::mouseMove(port, at(30, 20));
          QTest::mouseRelease(port, Qt::LeftButton, {}, at(30, 20));
