@@ -47,6 +47,7 @@
 #include "ide/ui/error_forms.h"
 #include "ide/ui/listing_widget.h"
 #include "ide/ui/main_commands.h"
+#include "ide/ui/tool_glyphs.h"
 #include "debugger/ui/cpu_window.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
@@ -260,19 +261,14 @@ void TTalvoOutput::FormCreate() {
   coolBar_->setObjectName("CoolBar1");
   coolBar_->setMovable(false);
   coolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  const std::pair<const char*, QStyle::StandardPixmap> icons[] = {
-      {"new", QStyle::SP_FileIcon},           {"open", QStyle::SP_DialogOpenButton},
-      {"save", QStyle::SP_DialogSaveButton},  {"run", QStyle::SP_MediaPlay},
-      {"gotocursor", QStyle::SP_ArrowRight},  {"continue", QStyle::SP_MediaSkipForward},
-      {"watch", QStyle::SP_FileDialogContentsView}, {"evaluate", QStyle::SP_FileDialogInfoView},
-      {"breakpoint", QStyle::SP_DialogNoButton}, {"stepover", QStyle::SP_ArrowForward},
-      {"step", QStyle::SP_ArrowDown},         {"runto", QStyle::SP_MediaSeekForward},
-  };
+  // Run and Continue change their glyphs with the machine's state.
+  runGlyphs_ = {ToolGlyph("run"), ToolGlyph("pause"), ToolGlyph("continue"), ToolGlyph("break")};
   for (const ToolButtonDef& b : MainToolButtons()) {
     const QString hint = QString::fromLatin1(b.Hint);
     auto* action = coolBar_->addAction(hint.section('|', 0, 0));
-    for (const auto& [name, pixmap] : icons)
-      if (std::string_view(name) == b.Icon) action->setIcon(style()->standardIcon(pixmap));
+    action->setIcon(std::string_view(b.Icon) == "run"        ? runGlyphs_.Run
+                    : std::string_view(b.Icon) == "continue" ? runGlyphs_.Continue
+                                                             : ToolGlyph(b.Icon));
     action->setObjectName(QStringLiteral("SpeedButton_%1").arg(b.Icon));
     action->setToolTip(hint.section('|', 0, 0));
     action->setStatusTip(hint.section('|', 1));
@@ -692,15 +688,13 @@ void TTalvoOutput::ApplyRunButtons(const ide::RunButtons& b) {
   for (QAction* a : coolBar_->actions()) {
     const int tag = a->property("Tag").toInt();
     if (tag == 34) {
-      a->setIcon(style()->standardIcon(b.Run == ide::RunButtons::GlyphPause ? QStyle::SP_MediaPause
-                                                                            : QStyle::SP_MediaPlay));
+      a->setIcon(b.Run == ide::RunButtons::GlyphPause ? runGlyphs_.Pause : runGlyphs_.Run);
       a->setToolTip(QString::fromStdString(b.RunHint).section('|', 0, 0));
       a->setEnabled(b.RunEnabled);
     } else if (tag == 36 || tag == 37 || tag == 38 || tag == 39) {
       a->setEnabled(b.StepsEnabled);
     } else if (tag == 70) {
-      a->setIcon(style()->standardIcon(b.Continue == ide::RunButtons::GlyphBreak ? QStyle::SP_MediaStop
-                                                                                 : QStyle::SP_MediaSkipForward));
+      a->setIcon(b.Continue == ide::RunButtons::GlyphBreak ? runGlyphs_.Break : runGlyphs_.Continue);
       a->setToolTip(QString::fromStdString(b.ContinueHint).section('|', 0, 0));
       a->setEnabled(b.ContinueEnabled);
     }

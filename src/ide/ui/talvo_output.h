@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QEvent>
+#include <QIcon>
 #include <QTimer>
 
 #include <array>
@@ -268,6 +269,10 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
 
   // Widgets.
   QToolBar* coolBar_ = nullptr;
+  // The glyphs Run and Continue take in turn.
+  struct RunGlyphs {
+    QIcon Run, Pause, Continue, Break;
+  } runGlyphs_;
   QLabel* projectLabel_ = nullptr;
   QWidget* listingArea_ = nullptr;
   QWidget* ruler_ = nullptr;

@@ -30,6 +30,7 @@
 #include "ide/ui/add_code_window.h"
 #include "ide/ui/error_forms.h"
 #include "ide/ui/main_commands.h"
+#include "ide/ui/tool_glyphs.h"
 #include "platform/file_io.h"
 
 namespace talvoc::test {
@@ -408,21 +409,23 @@ TEST_F(DesktopUse, TheBarsShowTheStateTheUserSets) {
   EXPECT_GE(colours.size(), 5u) << "no text or wedges on the strip";
 
   // A running program: Run shows "pause", Continue "break".
-  const auto sameIcon = [&](const char* icon, QStyle::StandardPixmap pixmap) {
-    return button(icon)->icon().pixmap(16).toImage() == Main().style()->standardIcon(pixmap).pixmap(16).toImage();
+  const auto sameIcon = [&](const char* icon, const char* glyph) {
+    return button(icon)->icon().pixmap(16).toImage() == ui::ToolGlyph(glyph).pixmap(16).toImage();
   };
-  EXPECT_TRUE(sameIcon("run", QStyle::SP_MediaPlay));
+  ASSERT_FALSE(ui::ToolGlyph("pause").pixmap(16).toImage() == ui::ToolGlyph("run").pixmap(16).toImage());
+  EXPECT_TRUE(sameIcon("run", "run"));
+  EXPECT_TRUE(sameIcon("continue", "continue"));
   settings.Opt_Predictive = false;
   TypeLine("10 PAUSE 0: GO TO 10");
   Main().MenuItemClick(34, nullptr);  // Run
   ASSERT_TRUE(WaitFor([&] { return M().ProgramActive && M().CPU.Running; }));
-  EXPECT_TRUE(WaitFor([&] { return sameIcon("run", QStyle::SP_MediaPause); }));
-  EXPECT_TRUE(sameIcon("continue", QStyle::SP_MediaStop));
+  EXPECT_TRUE(WaitFor([&] { return sameIcon("run", "pause"); }));
+  EXPECT_TRUE(sameIcon("continue", "break"));
   EXPECT_EQ(button("run")->toolTip().toStdString(), "Pause the Program");
   emit Main().Menu("Run1")->aboutToShow();  // the Run menu opens
   Main().Item("ForceBREAK1")->trigger();
   ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running; }));
-  EXPECT_TRUE(WaitFor([&] { return sameIcon("run", QStyle::SP_MediaPlay); }));
+  EXPECT_TRUE(WaitFor([&] { return sameIcon("run", "run"); }));
 }
 
 TEST_F(DesktopUse, DisplayHelpTakesTheMainWindowsHelpRoute) {
