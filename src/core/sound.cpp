@@ -158,6 +158,7 @@ void Sound::StartSound() {
   ComputeTiming();
   Ring.Configure(SlotBytes, RingSlots);
   std::string error;
+  if (clickPlayer_) clickPlayer_->Release();
   if (!output_->OpenStream(Format, Ring, &error)) {
     Fail(kTextOpenFailed);
     return;
@@ -197,6 +198,7 @@ void Sound::ResetSound() {
 void Sound::StartPlaying() {
   if (output_ && output_->HasStream()) {
     ResetSound();
+    if (clickPlayer_) clickPlayer_->Release();
     deviceLost_ = !output_->SetPlaying(true);
     if (deviceLost_ && !deviceLostShown_) {
       deviceLostShown_ = true;

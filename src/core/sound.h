@@ -73,6 +73,10 @@ class ClickPlayer {
   // Stops what plays and starts wav; the data is copied.
   virtual void Play(std::span<const uint8_t> wav) = 0;
   virtual void Stop() = 0;
+  // Lets go of the output device at once: some drivers open one output
+  // device at a time, and the machine's sound must have it. The next click
+  // takes it again when it is free.
+  virtual void Release() {}
 };
 
 // The time source for pacing: a counter with its frequency, and a short sleep.

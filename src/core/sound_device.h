@@ -29,6 +29,7 @@ class DeviceClickPlayer : public ClickPlayer {
  public:
   void Play(std::span<const uint8_t> wav) override { device_.Play(wav); }
   void Stop() override { device_.Stop(); }
+  void Release() override { device_.Release(); }
 
  private:
   platform::SdlClickPlayer device_;

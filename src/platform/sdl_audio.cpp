@@ -309,6 +309,13 @@ void SdlClickPlayer::Rest() {
   device_ = 0;
 }
 
+void SdlClickPlayer::Release() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (device_ == 0) return;
+  Sdl().CloseAudioDevice(device_);
+  device_ = 0;
+}
+
 bool SdlClickPlayer::DeviceOpen() const {
   std::lock_guard<std::mutex> hold(lock_);
   return device_ != 0;

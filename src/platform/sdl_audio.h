@@ -92,6 +92,8 @@ class SdlClickPlayer {
   // Stops what plays and starts wav; the data is copied.
   void Play(std::span<const uint8_t> wav);
   void Stop();
+  // Closes the device now, whatever plays (the next click opens it again).
+  void Release();
   // The device is open (not resting).
   bool DeviceOpen() const;
 

@@ -165,6 +165,53 @@ TEST_F(DummyDriver, TheClickDeviceRestsAfterTheClick) {
   EXPECT_TRUE(clicks.DeviceOpen());
 }
 
+// The dummy driver opens one output device at a time, as some real ones do.
+// Typed keys click through their own device while the machine's stream
+// rests; when a program runs, the stream gets the device back and plays,
+// and sound is not declared lost.
+TEST_F(DummyDriver, TheMachinesSoundTakesTheDeviceFromTheClicks) {
+  struct Stream : SoundOutput {
+    SdlSoundOutput device{std::chrono::milliseconds(50)};
+    bool Create(std::string* error) override { return device.Create(error); }
+    bool Exists() const override { return device.Exists(); }
+    bool OpenStream(const WaveFormat& format, SoundRing& ring, std::string* error) override {
+      return device.OpenStream(format.SamplesPerSec, format.BitsPerSample, format.Channels,
+                               [&ring](uint8_t* stream, size_t bytes) { ring.Read(stream, bytes); }, error);
+    }
+    bool HasStream() const override { return device.HasStream(); }
+    bool SetPlaying(bool playing) override { return device.SetPlaying(playing); }
+    void CloseStream() override { device.CloseStream(); }
+    void Destroy() override { device.Destroy(); }
+  } stream;
+  struct Clicks : ClickPlayer {
+    SdlClickPlayer device{std::chrono::seconds(30)};
+    void Play(std::span<const uint8_t> wav) override { device.Play(wav); }
+    void Stop() override { device.Stop(); }
+    void Release() override { device.Release(); }
+  } clicks;
+  AYChip ay;
+  Sound snd(ay);
+  RecordingSoundHost host;
+  snd.SetOutput(&stream);
+  snd.SetHost(&host);
+  snd.SetClickPlayer(&clicks);
+  snd.InitSound();
+  ASSERT_TRUE(snd.SoundActive) << "SDL brought up no sound on its dummy driver";
+  // The machine stops; its stream rests; a key clicks.
+  snd.StopPlaying();
+  ASSERT_TRUE(WaitUntil([&] { return !stream.device.DeviceOpen(); })) << "the stream did not rest";
+  clicks.Play(snd.ClickSounds[0]);
+  ASSERT_TRUE(clicks.device.DeviceOpen()) << "no click device on the dummy driver";
+  // A program runs.
+  snd.StartPlaying();
+  EXPECT_TRUE(host.errors.empty()) << host.errors.front();
+  EXPECT_TRUE(stream.device.DeviceOpen());
+  const size_t start = snd.Ring.ReadPosition();
+  EXPECT_TRUE(WaitUntil([&] { return snd.Ring.ReadPosition() != start; })) << "the stream did not play";
+  snd.StopPlaying();
+  snd.CloseSound();
+}
+
 // SDL's disk driver writes a device's sound to a file, and cannot open the
 // device while the file's folder is missing: a driver that fails when a
 // rested device opens again, and works once the folder is back.
