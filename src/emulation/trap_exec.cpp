@@ -443,8 +443,11 @@ void RomTraps::ClassDispatch(Machine& m) {
     return;
   }
   if (m.Rom128Loaded && token != basic::TokSpectrum) {
-    // ROM 0 runs the statement; it returns through the trap at 1B52.
+    // ROM 0 runs the statement, on its own page at 5B00h (the program's
+    // bytes there come back when the 48K ROM does); it returns through the
+    // trap at 1B52.
     m.Rom1Selected = 0;
+    m.BorrowRom128Page();
     m.PageROM(true);
     // BANKM, the 128K ROM's copy of the paging latch, as the latch stands:
     // ROM 0 selected, the RAM bank at C000h and the screen shown.
