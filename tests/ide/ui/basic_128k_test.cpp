@@ -1,6 +1,6 @@
-// 128K BASIC typed into the listing from a fresh start: programs that page
-// RAM banks themselves while 48K BASIC (ROM 1) keeps running their
-// commands, reports and BREAK.
+// 128K BASIC typed into the listing from a fresh start: PLAY typed as a
+// command, and programs that page RAM banks themselves while 48K BASIC
+// (ROM 1) keeps running their commands, reports and BREAK.
 #include <QTest>
 
 #include <string>
@@ -20,6 +20,22 @@ class Typed128k : public FirstUse {
   }
   std::string Row(int row) { return ScreenRowText(M(), row); }
 };
+
+// What PLAY does in a program line it does typed as a command: a string
+// made by CHR$, sliced from a literal or from a variable.
+TEST_F(Typed128k, PlayTypedAsACommandRunsAsInAProgram) {
+  ASSERT_TRUE(Fresh());
+  struct Case {
+    const char* command;
+    const char* report;
+  };
+  for (Case c : {Case{"PLAY CHR$ 99", "0 OK, 0:1"}, {"PLAY \"ceg\"(2 TO 3)", "0 OK, 0:1"},
+                 {"LET a$=\"ceg\": PLAY a$(2 TO )", "0 OK, 0:2"}}) {
+    SCOPED_TRACE(c.command);
+    ASSERT_TRUE(Command(c.command));
+    EXPECT_EQ(Row(23), c.report);
+  }
+}
 
 // OUT 32765 with bit 4 set keeps 48K BASIC's ROM in while the bank at
 // C000h changes: typed commands run, and Escape in the display window
