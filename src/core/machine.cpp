@@ -295,7 +295,8 @@ void Machine::SaveMachineState(TMachineSnapshot& s) {
   p.Rom1Selected = Rom1Selected;
   p.Last7FFD = Last7FFD;
   p.RamDiskEmpty = RamDiskEmpty;
-  p.OtherRomPage = OtherRomPage;
+  p.Rom128PageIn = Rom128PageIn;
+  p.AsidePage = AsidePage;
 }
 
 void Machine::RestoreMachineState(const TMachineSnapshot& s, bool notify) {
@@ -314,7 +315,8 @@ void Machine::RestoreMachineState(const TMachineSnapshot& s, bool notify) {
     Rom1Selected = p.Rom1Selected;
     Last7FFD = p.Last7FFD;
     RamDiskEmpty = p.RamDiskEmpty;
-    OtherRomPage = p.OtherRomPage;
+    Rom128PageIn = p.Rom128PageIn;
+    AsidePage = p.AsidePage;
   }
   CPU.BorderFill = s.SnapBorder;
   CPU.BorderChanged = 1;

@@ -120,8 +120,8 @@ struct TPagingSnapshot {
   // costs more than the copy.
   std::vector<uint8_t, platform::PopulatedAllocator<uint8_t, 8 * 0x4000>> RamBanks;
   uint8_t RamBank = 0, PagingLocked = 0, ShadowScreen = 0;
-  uint8_t Rom128Paged = 0, Rom1Selected = 0, Last7FFD = 0, RamDiskEmpty = 0;
-  std::array<uint8_t, 256> OtherRomPage{};
+  uint8_t Rom128Paged = 0, Rom1Selected = 0, Last7FFD = 0, RamDiskEmpty = 0, Rom128PageIn = 0;
+  std::array<uint8_t, 256> AsidePage{};
 };
 
 struct TMachineSnapshot {
@@ -304,14 +304,15 @@ class Machine {
   const bool* AutoListOption = nullptr;
   uint32_t RamFillCount = 0;
   uint8_t RamDiskEmpty = 1;
-  // The page 5B00h-5BFFh of the kind of ROM not paged in. The 128K ROM keeps
-  // its paging routines and system variables there (the RAM disk's SFNEXT
-  // and SFSPACE at 5B83h-5B87h among them); 48K BASIC uses the same page as
-  // its printer buffer, and programs keep code there. PageROM swaps the two
-  // when one kind of ROM replaces the other, so each finds its page as it
-  // left it.
+  // 5B00h-5BFFh is one RAM: 48K BASIC's printer buffer, where programs also
+  // keep code and data. The 128K ROM keeps its paging routines and system
+  // variables there (the RAM disk's SFNEXT and SFSPACE at 5B83h-5B87h among
+  // them) and borrows the page while it runs a statement (PLAY, the RAM
+  // disk): Rom128PageIn is then set and AsidePage holds the program's
+  // bytes; otherwise AsidePage holds the 128K ROM's page as it left it.
   static constexpr uint16_t kSystemPage = 0x5B00;
-  std::array<uint8_t, 256> OtherRomPage{};
+  uint8_t Rom128PageIn = 0;
+  std::array<uint8_t, 256> AsidePage{};
   // A file opened from the IDE waits for the tape LOAD trap (its name is
   // already chosen). Kept here rather than in the ROM image, which programs
   // read.
@@ -427,18 +428,24 @@ class Machine {
   // --- Reset and snapshots ----------------------------------------------------
   void ResetMachine();
   void RandomiseScreen();
-  // Puts the 48K ROM (false) or the selected 128K ROM (true) into 0000h-3FFFh,
-  // swapping the page at 5B00h with OtherRomPage when the kind of ROM changes.
+  // Puts the 48K ROM (false) or the selected ROM of the 128K pair (true)
+  // into 0000h-3FFFh. The 48K ROM coming in ends a borrowing of the page at
+  // 5B00h: the program's bytes go back there.
   void PageROM(bool rom128);
-  // The 128K ROM's system page: in memory while a 128K ROM is paged in, else
-  // OtherRomPage.
+  // A 128K statement starts: the program's bytes at 5B00h-5BFFh are put
+  // aside and the 128K ROM's page put in (nothing while it is in already).
+  void BorrowRom128Page();
+  // The 128K ROM's system page: in memory while a 128K statement has it,
+  // else AsidePage.
   uint8_t* Rom128Page();
   const uint8_t* Rom128Page() const;
   // The 128K ROM's system page as its start-up leaves it, without the RAM
   // disk (RamDiskEmpty); all zero without the 128K ROM.
   void ResetRom128Page();
   // Port 7FFDh, the 128K paging latch (ignored without the 128K ROM; BASIC's
-  // OUT 32765,0 pages the 48K ROM back). Redraws the screen.
+  // OUT 32765,0 pages the 48K ROM back). Bit 4 (ROM 1, 48K BASIC) selects the
+  // patched 48K ROM, but for the pair's own ROM 1 while a 128K statement
+  // runs. Redraws the screen.
   void Write7FFD(uint8_t value);
   // Puts RAM bank n (0-7) at C000h, keeping the one there in its bank store.
   void SelectRamBank(uint8_t n);
@@ -450,8 +457,8 @@ class Machine {
   // its pointers into the 128K ROM's page, its end marker into bank 7,
   // wherever each lives.
   void InitRamDisk();
-  // The RAM disk's pointers as they stand now: in memory while a 128K ROM is
-  // paged in, else as it left them.
+  // The RAM disk's pointers as they stand now: in memory while a 128K
+  // statement runs, else as it left them.
   std::array<uint8_t, 5> CurrentRamDiskPointers() const;
   // The RAM disk's catalogue holds at least one file (its next-entry
   // pointer SFNEXT has moved down from the empty catalogue's EBECh).

@@ -26,31 +26,35 @@ void PutPageWord(uint8_t* page, size_t offset, uint16_t value) {
 }  // namespace
 
 void Machine::PageROM(bool rom128) {
-  // 5B00h-5BFFh is the 128K ROM's system page while it is in, and 48K
-  // BASIC's printer buffer (or a program's code) while the 48K ROM is:
-  // when one kind of ROM replaces the other, the page of the one leaving is
-  // put aside and the page of the one coming in is put back, as it left it.
   if (rom128) {
     if (!Rom128Loaded) return;
-    if (!Rom128Paged) std::swap_ranges(OtherRomPage.begin(), OtherRomPage.end(), Memory.begin() + kSystemPage);
     Rom128Paged = 1;
     std::memcpy(Memory.data(), Plus2Rom.data() + (Rom1Selected ? 0x4000 : 0), 0x4000);
   } else {
-    if (Rom128Paged) std::swap_ranges(OtherRomPage.begin(), OtherRomPage.end(), Memory.begin() + kSystemPage);
+    // The 128K ROM's statement is over (or abandoned): the program gets its
+    // bytes at 5B00h back.
+    if (Rom128PageIn) std::swap_ranges(AsidePage.begin(), AsidePage.end(), Memory.begin() + kSystemPage);
+    Rom128PageIn = 0;
     std::memcpy(Memory.data(), Rom48Image.data(), 0x4000);
     Rom128Paged = 0;
   }
 }
 
-uint8_t* Machine::Rom128Page() { return Rom128Paged ? Memory.data() + kSystemPage : OtherRomPage.data(); }
+void Machine::BorrowRom128Page() {
+  if (Rom128PageIn) return;
+  std::swap_ranges(AsidePage.begin(), AsidePage.end(), Memory.begin() + kSystemPage);
+  Rom128PageIn = 1;
+}
+
+uint8_t* Machine::Rom128Page() { return Rom128PageIn ? Memory.data() + kSystemPage : AsidePage.data(); }
 
 const uint8_t* Machine::Rom128Page() const {
-  return Rom128Paged ? Memory.data() + kSystemPage : OtherRomPage.data();
+  return Rom128PageIn ? Memory.data() + kSystemPage : AsidePage.data();
 }
 
 void Machine::ResetRom128Page() {
   uint8_t* page = Rom128Page();
-  std::fill_n(page, OtherRomPage.size(), 0);
+  std::fill_n(page, AsidePage.size(), 0);
   RamDiskEmpty = 1;
   if (!Rom128Loaded) return;
   // What the 128K ROM's start-up leaves there (before its RAM disk, which
@@ -75,7 +79,11 @@ void Machine::Write7FFD(uint8_t value) {
   if (!CPU.PagingLocked) {
     Last7FFD = value;
     Rom1Selected = (value >> 4) & 1;
-    PageROM(true);
+    // While a 128K statement runs, its ROM 0 calls the pair's ROM 1 (48K
+    // BASIC) and back through this latch, as on a 128K. A program's own
+    // write that selects ROM 1 gets the machine's patched 48K ROM, which
+    // runs BASIC, its commands, LOAD, reports and BREAK; ROM 0 is the pair's.
+    PageROM(Rom128PageIn || !Rom1Selected);
     SelectRamBank(value & 7);
     CPU.ShadowScreen = (value >> 3) & 1;
     if (value & 0x20) CPU.PagingLocked = 1;

@@ -36,7 +36,8 @@ std::vector<uint8_t> BootSnapshot128Template(std::span<const uint8_t> pair) {
   m->SetIoBus(&bus);
   std::copy(pair.begin(), pair.begin() + 2 * kBankSize, m->Plus2Rom.begin());
   m->Rom128Loaded = 1;
-  m->Rom128Paged = 1;  // the ROM copies its paging routines itself
+  m->Rom128Paged = 1;   // the ROM copies its paging routines itself
+  m->Rom128PageIn = 1;  // and runs the machine: bit 4 pages its own ROM 1
   std::copy(pair.begin(), pair.begin() + kBankSize, m->Memory.begin());
   m->CPU.Running = 1;
   for (int frame = 0; frame < kMenuBootFrames && m->CPU.Running; ++frame) {

@@ -44,14 +44,14 @@ void SpellOutEditLine(Machine& m) {
 
 }  // namespace
 
-std::string AddRamDiskHiddenNumbers(std::string_view text, basic::LiteralConverter& literals) {
+std::string Add128kHiddenNumbers(std::string_view text, basic::LiteralConverter& literals) {
   std::string result;
   bool inQuotes = false;
   size_t i = 0;
   while (i < text.size()) {
     const uint8_t c = static_cast<uint8_t>(text[i]);
     if (c == '"') inQuotes = !inQuotes;
-    if (inQuotes || (c != basic::TokVerify && c != basic::TokLoad && c != basic::TokSave)) {
+    if (inQuotes || !(Is128kToken(c) || IsRamDiskToken(c))) {
       result.push_back(static_cast<char>(c));
       ++i;
       continue;
@@ -64,8 +64,8 @@ std::string AddRamDiskHiddenNumbers(std::string_view text, basic::LiteralConvert
       if (last == '"') inQuotes = !inQuotes;
       if (last >= 0x21) break;
     }
-    if (last == '!') {
-      // The RAM-disk form: the rest of the statement.
+    if (Is128kToken(c) || last == '!') {
+      // A statement the syntax pass skips: the rest of it.
       while (j < text.size()) {
         const uint8_t ch = static_cast<uint8_t>(text[j++]);
         if (ch == '"') inQuotes = !inQuotes;
@@ -248,7 +248,7 @@ void RomTraps::EditEnd(Machine& m) {
     // The ROM's syntax check makes room for DEF FN argument values itself.
     const std::string tokens = basic::TokeniseLine(basic::GetEditLineText(m), false,
                                                    basic::IsEditMode(m), false);
-    basic::SetEditLineText(m, AddRamDiskHiddenNumbers(tokens, Literals()));
+    basic::SetEditLineText(m, Add128kHiddenNumbers(tokens, Literals()));
   }
   m.CPU.PC = 0x102A;
   debugger_->RomEditorChanged();

@@ -21,6 +21,11 @@
 
 namespace talvoc {
 
+bool Is128kToken(uint8_t t) { return t == basic::TokSpectrum || t == basic::TokPlay; }
+bool IsRamDiskToken(uint8_t t) {
+  return t == basic::TokCat || t == basic::TokErase || t == basic::TokMerge || t == basic::TokVerify || t == basic::TokLoad || t == basic::TokSave;
+}
+
 namespace {
 
 constexpr uint16_t kDirectCommand = 0xFFFE;  // PPC while a direct command runs
@@ -30,13 +35,6 @@ constexpr uint32_t kRamFillPassesPerHalt = 2388, kRamReadPassesPerHalt = 1000;
 // The frame length set by "REM speed n" is n times this, within the range
 // the Options dialog offers.
 constexpr uint32_t kSpeedUnit = 200025, kMinFrameTStates = 4, kMaxFrameTStates = 1118208;
-
-// The statement tokens that ROM 0 runs (SPECTRUM and PLAY always; CAT,
-// ERASE, MERGE, VERIFY, LOAD and SAVE in their RAM-disk form with "!").
-bool Is128kToken(uint8_t t) { return t == basic::TokSpectrum || t == basic::TokPlay; }
-bool IsRamDiskToken(uint8_t t) {
-  return t == basic::TokCat || t == basic::TokErase || t == basic::TokMerge || t == basic::TokVerify || t == basic::TokLoad || t == basic::TokSave;
-}
 
 // While ROM 0 runs a statement, ERR_SP points at an error return of its own
 // on the machine stack: SWAP (the paging routine at 5B00h), then 0014h in
@@ -443,8 +441,11 @@ void RomTraps::ClassDispatch(Machine& m) {
     return;
   }
   if (m.Rom128Loaded && token != basic::TokSpectrum) {
-    // ROM 0 runs the statement; it returns through the trap at 1B52.
+    // ROM 0 runs the statement, on its own page at 5B00h (the program's
+    // bytes there come back when the 48K ROM does); it returns through the
+    // trap at 1B52.
     m.Rom1Selected = 0;
+    m.BorrowRom128Page();
     m.PageROM(true);
     // BANKM, the 128K ROM's copy of the paging latch, as the latch stands:
     // ROM 0 selected, the RAM bank at C000h and the screen shown.

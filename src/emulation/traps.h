@@ -37,10 +37,16 @@ namespace trap_sites {
 struct TrapTable;
 }
 
+// The statements that ROM 0 of the 128K pair runs and the 48K ROM's syntax
+// pass skips: SPECTRUM and PLAY, and CAT, ERASE, MERGE, VERIFY, LOAD and
+// SAVE in their RAM-disk form ("!" after the keyword).
+bool Is128kToken(uint8_t token);
+bool IsRamDiskToken(uint8_t token);
+
 // The tokenised edit line with the hidden 5-byte numbers added to the
-// RAM-disk forms of VERIFY, LOAD and SAVE ("!" after the keyword), which the
-// ROM's syntax pass skips and so does not number itself.
-std::string AddRamDiskHiddenNumbers(std::string_view text, basic::LiteralConverter& literals);
+// statements the ROM's syntax pass skips and so does not number itself
+// (PLAY, the RAM-disk forms), as a program line has them.
+std::string Add128kHiddenNumbers(std::string_view text, basic::LiteralConverter& literals);
 
 // The run-control fields of the main window that the statement trap follows
 // and updates.

@@ -1,7 +1,9 @@
 // 128K paging: the 7FFDh latch, ROM selection, banks, the RAM-disk catalogue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "core/machine.h"
 
@@ -24,8 +26,8 @@ std::unique_ptr<Machine> PagingMachine() {
 TEST(Paging, SelectsRomAndBankAndLocks) {
   auto m = PagingMachine();
   m->Memory[0xC000] = 0xB0;  // bank 0's contents
-  m->Write7FFD(0x13);        // ROM 1, bank 3
-  EXPECT_EQ(m->Memory[0], 0x01);
+  m->Write7FFD(0x13);        // ROM 1 (48K BASIC: the machine's own), bank 3
+  EXPECT_EQ(m->Memory[0], 0x48);
   EXPECT_EQ(m->CPU.RamBank, 3);
   EXPECT_EQ(m->Bank(0)[0], 0xB0);
   EXPECT_EQ(m->Last7FFD, 0x13);
@@ -66,34 +68,60 @@ TEST(Paging, BasicOut32765ZeroReturnsTo48kRomLeavingBanks) {
   EXPECT_EQ(m->CPU.RamBank, 0);
 }
 
-// 5B00h-5BFFh is the 128K ROM's system page while it is in and the printer
-// buffer (or a program's code) while the 48K ROM is: each kind of ROM finds
-// its page as it left it.
-TEST(Paging, EachKindOfRomFindsItsOwnPageAt5B00) {
+// A program's own paging changes no RAM below C000h: 5B00h-5BFFh (the
+// printer buffer, where programs keep code) is one RAM whatever ROM and bank
+// it selects. ROM 1 is the machine's own patched 48K ROM, ROM 0 the pair's.
+TEST(Paging, AProgramsPagingKeepsOneRamAt5B00) {
+  auto m = PagingMachine();
+  for (int i = 0; i < 0x100; ++i) m->Memory[0x5B00 + i] = static_cast<uint8_t>(i ^ 0xA5);
+  const std::vector<uint8_t> page(m->Memory.begin() + 0x5B00, m->Memory.begin() + 0x5C00);
+  m->CPU.PC = 0x5BA3;  // after an OUT (C),A at 5BA1h
+  struct Case {
+    uint8_t value;
+    uint8_t rom;  // the first byte of the ROM paged in
+  };
+  for (Case c : {Case{0x11, 0x48}, {0x03, 0x00}, {0x17, 0x48}, {0x00, 0x00}, {0x10, 0x48}}) {
+    SCOPED_TRACE(static_cast<int>(c.value));
+    m->Write7FFD(c.value);
+    EXPECT_EQ(m->Memory[0], c.rom);
+    EXPECT_EQ(m->CPU.RamBank, c.value & 7);
+    EXPECT_TRUE(std::equal(page.begin(), page.end(), m->Memory.begin() + 0x5B00));
+  }
+}
+
+// A 128K statement borrows the page: ROM 0 finds its paging routines and
+// system variables there as its start-up (or its last statement) left them,
+// calls the pair's own ROM 1 through the latch, and when the 48K ROM comes
+// back the program finds its bytes as it left them.
+TEST(Paging, A128kStatementBorrowsThePageAndGivesItBack) {
   auto m = PagingMachine();
   m->Memory[0x5B00] = 0xC9;  // a program's code in the printer buffer
   m->Memory[0x5B5C] = 0x7E;  // a printed row
-  m->Write7FFD(0x00);
+  m->Rom1Selected = 0;
+  m->BorrowRom128Page();
+  m->PageROM(true);
   EXPECT_EQ(m->Memory[0x5B00], 0x55) << "the paging routines";
   EXPECT_EQ(m->Memory[0x5B57], 0x55);
   EXPECT_EQ(m->Memory[0x5B5C], 0x00) << "BANKM";
   EXPECT_EQ(m->Memory[0x5B5D], 0xCF) << "RAMRST";
   EXPECT_EQ(m->GetWord(0x5B81), 0x5BFF) << "OLDSP";
-  m->Memory[0x5B70] = 0x12;  // left there by the 128K ROM
-  // Paging while a 128K ROM stays in, and the snapshot writer's bank walk,
-  // leave the page alone.
-  m->Write7FFD(0x01);
   m->Write7FFD(0x10);
-  m->PageROM(true);
+  EXPECT_EQ(m->Memory[0], 0x01) << "the pair's ROM 1";
+  m->Write7FFD(0x00);
+  EXPECT_EQ(m->Memory[0], 0x00);
+  m->Memory[0x5B70] = 0x12;  // left there by the 128K ROM
   m->SwapRamBank(5, m->CPU.RamBank);
   m->SwapRamBank(m->CPU.RamBank, 5);
   EXPECT_EQ(m->Memory[0x5B70], 0x12);
   m->PageROM(false);
+  EXPECT_EQ(m->Memory[0], 0x48);
   EXPECT_EQ(m->Memory[0x5B00], 0xC9);
   EXPECT_EQ(m->Memory[0x5B5C], 0x7E);
   EXPECT_EQ(m->Memory[0x5B70], 0x00);
   EXPECT_EQ(m->Rom128Page()[0x70], 0x12);
-  m->PageROM(true);
+  m->Write7FFD(0x00);  // a program's ROM 0 leaves the page alone
+  EXPECT_EQ(m->Memory[0x5B70], 0x00);
+  m->BorrowRom128Page();
   EXPECT_EQ(m->Memory[0x5B70], 0x12);
 }
 
@@ -122,6 +150,7 @@ TEST(Paging, RamDiskCatalogueGoesWhereBank7Lives) {
   for (uint8_t paged : {uint8_t{0}, uint8_t{7}}) {
     auto m = PagingMachine();
     m->Write7FFD(paged);
+    m->BorrowRom128Page();  // as a RAM-disk statement does
     m->InitRamDisk();
     const uint8_t* bank7 = paged == 7 ? m->Memory.data() + 0xC000 : m->Bank(7);
     EXPECT_EQ(bank7[0x2BF6], 0x00);

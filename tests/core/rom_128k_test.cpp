@@ -10,6 +10,7 @@
 #include "booted_spectrum.h"
 #include "emulation/keyboard.h"
 #include "emulation/traps.h"
+#include "files/test_util.h"
 
 namespace talvoc {
 namespace {
@@ -188,6 +189,63 @@ TEST(Rom128k, BankPatternsSurviveSwitchingAndOutZeroReturnsTo48kRom) {
   EXPECT_EQ(0, std::memcmp(m.Memory.data(), m.Rom48Image.data(), 0x4000));
   EXPECT_EQ(m.CPU.RamBank, 0);
   EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:10");
+}
+
+// A routine kept in the printer buffer, as loaders keep theirs, that pages
+// banks itself with interrupts off: bank 3 with ROM 0 selected, a byte
+// written there, then bank 1 with ROM 1 (48K BASIC) for the return to BASIC.
+constexpr const char* kPagingRoutine = R"(
+        ORG 23456
+        DI
+        LD BC,7FFDH
+        LD A,03H
+        OUT (C),A
+        LD A,99
+        LD (0FFFFH),A
+        LD A,11H
+        OUT (C),A
+        EI
+        LD BC,1234
+        RET
+)";
+
+// A program's own paging, from BASIC's OUT and from machine code's OUT (C),A,
+// changes no RAM below C000h: what it leaves at 5B00h-5BFFh (a byte, its
+// code under the program counter) stays, ROM 1 is 48K BASIC with its
+// commands, and PLAY and the RAM disk work before and after it, giving the
+// page back as they found it.
+TEST(Rom128k, AProgramsOwnPagingKeepsOneRamAt5B00) {
+  auto zx = Boot(true);
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  const std::vector<uint8_t> code = test::PasmoBinary(kPagingRoutine);
+  ASSERT_FALSE(code.empty()) << "pasmo is not installed (make setup installs it)";
+  std::vector<uint8_t> file(32);
+  for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>(0x30 + i);
+  std::copy(file.begin(), file.end(), m.Memory.begin() + 32768);
+  ASSERT_TRUE(zx->RunDirectCommand("CLEAR 49151: PLAY \"c\": SAVE !\"s\" CODE 32768,32"));
+  ASSERT_EQ(zx->ScreenRow(23), "0 OK, 0:3");
+  std::copy(code.begin(), code.end(), m.Memory.begin() + 23456);
+
+  ASSERT_TRUE(zx->RunDirectCommand("CLS: POKE 23400,42: OUT 32765,17: LET p=PEEK 23400: OUT 32765,0: PRINT p"));
+  EXPECT_EQ(zx->ScreenRow(0), "42");
+  EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:6");
+  const std::vector<uint8_t> page(m.Memory.begin() + 0x5B00, m.Memory.begin() + 0x5C00);
+  ASSERT_TRUE(zx->RunDirectCommand("CLS: POKE 65535,7: PRINT USR 23456"));
+  EXPECT_EQ(zx->ScreenRow(0), "1234");
+  EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:3");
+  EXPECT_EQ(m.CPU.RamBank, 1);
+  EXPECT_EQ(0, std::memcmp(m.Memory.data(), m.Rom48Image.data(), 0x4000)) << "48K BASIC's ROM";
+  ASSERT_TRUE(zx->RunDirectCommand("CLS: PRINT PEEK 65535: OUT 32765,19: PRINT PEEK 65535: OUT 32765,16"));
+  EXPECT_EQ(zx->ScreenRow(0), "7");
+  EXPECT_EQ(zx->ScreenRow(1), "99");
+  EXPECT_TRUE(std::equal(page.begin(), page.end(), m.Memory.begin() + 0x5B00)) << "the page at 5B00h";
+
+  ASSERT_TRUE(zx->RunDirectCommand("CLS: PLAY \"ceg\": CAT !: LOAD !\"s\" CODE 40000: PRINT USR 23456"));
+  EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:5");
+  EXPECT_NE(zx->ScreenText().find("1234"), std::string::npos) << zx->ScreenText();
+  EXPECT_TRUE(std::equal(file.begin(), file.end(), m.Memory.begin() + 40000)) << "the RAM disk's file";
+  EXPECT_TRUE(std::equal(page.begin(), page.end(), m.Memory.begin() + 0x5B00)) << "the page at 5B00h";
 }
 
 TEST(Rom128k, SpectrumIsNeverRunAndWithout128kRomNeitherIsPlay) {

@@ -239,7 +239,7 @@ TEST(EditorTraps, SaveFromTheEditorWritesIntoTheProgramFolder) {
 TEST(EditorTraps, RamDiskStatementsGetHiddenNumbers) {
   basic::ExactLiteralConverter literals;
   const std::string load = basic::TokeniseLine("LOAD !\"x\" CODE 32768,10: PRINT 5");
-  const std::string out = AddRamDiskHiddenNumbers(load, literals);
+  const std::string out = Add128kHiddenNumbers(load, literals);
   const std::string want = *basic::InsertHiddenNumbers(basic::TokeniseLine("LOAD !\"x\" CODE 32768,10:"), literals) +
                            basic::TokeniseLine(" PRINT 5");
   EXPECT_EQ(out, want);
@@ -247,7 +247,7 @@ TEST(EditorTraps, RamDiskStatementsGetHiddenNumbers) {
   // The tape form, and keywords inside strings, are left alone.
   for (const char* text : {"LOAD \"x\" CODE 32768", "PRINT \"LOAD !1\"", "SAVE \"a\""}) {
     const std::string t = basic::TokeniseLine(text);
-    EXPECT_EQ(AddRamDiskHiddenNumbers(t, literals), t) << text;
+    EXPECT_EQ(Add128kHiddenNumbers(t, literals), t) << text;
   }
 }
 

@@ -454,7 +454,7 @@ TEST(SaveFile, A128kSnapshotChangesNoMemory) {
     for (uint32_t addr = 0x4000; addr < 0x10000; ++addr)
       ASSERT_EQ(m.Memory[addr], before.Mem[addr]) << "at " << std::hex << addr;
     EXPECT_TRUE(std::equal(m.RamBanks.begin(), m.RamBanks.end(), before.Paging.RamBanks.begin())) << "the banks";
-    EXPECT_EQ(m.OtherRomPage, before.Paging.OtherRomPage) << "the 128K ROM's page";
+    EXPECT_EQ(m.AsidePage, before.Paging.AsidePage) << "the 128K ROM's page";
     EXPECT_EQ(m.RamDiskEmpty, emptyBefore);
   }
 }

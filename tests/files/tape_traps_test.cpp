@@ -444,6 +444,23 @@ TEST(RomTape, StreamingThroughTheTapeList) {
   EXPECT_TRUE(b.ui.dialogs.empty());
 }
 
+// A 128K program that keeps 48K BASIC's ROM (bit 4 of its OUT) loads its
+// code into the bank it paged, as "30 OUT 32765,17: LOAD "" CODE" does.
+TEST(RomTape, LoadAfterAProgramPagesABankFillsThatBank) {
+  RomFiles b(true);
+  REQUIRE_ROM_FILES(b);
+  b.Tapes().RedirectSave = true;
+  Fill(b.m(), 40000, Counting(10, 1));
+  ASSERT_TRUE(b.Command("SAVE \"bank\" CODE 40000,10"));
+  b.Tapes().RedirectLoad = true;
+  testing_rom::PutProgram(b.m(), {"10 CLEAR 49151: OUT 32765,17: LOAD \"\" CODE 49152: OUT 32765,16"});
+  ASSERT_TRUE(b.Command("RUN", 500)) << "the program ends";
+  EXPECT_EQ(b.Report(), "0 OK, 10:4");
+  EXPECT_EQ(b.m().CPU.RamBank, 0);
+  EXPECT_EQ(std::vector<uint8_t>(b.m().Bank(1), b.m().Bank(1) + 10), Counting(10, 1));
+  EXPECT_EQ(Peek(b.m(), 49152, 10), std::vector<uint8_t>(10, 0)) << "bank 0";
+}
+
 // A DATA LOAD by the name the array was saved under finishes; a typed name
 // differing from the file's own is answered by the file's.
 TEST(RomTape, ArraysByNameAndByFile) {

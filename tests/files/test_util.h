@@ -174,6 +174,26 @@ inline int RunProgram(const std::vector<std::string>& argv, const std::filesyste
   if (::waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+// A Z80 source assembled by pasmo into a flat binary (--bin): its bytes, or
+// nothing when pasmo is missing or refuses the source.
+inline std::vector<uint8_t> PasmoBinary(const std::string& source) {
+  const std::string pasmo = FindTool("pasmo");
+  if (pasmo.empty()) return {};
+  TempDir dir;
+  if (FILE* f = std::fopen((dir / "code.asm").c_str(), "wb")) {
+    std::fwrite(source.data(), 1, source.size(), f);
+    std::fclose(f);
+  }
+  if (RunProgram({pasmo, "--bin", (dir / "code.asm").string(), (dir / "code.bin").string()}, dir / "out",
+                 dir / "err") != 0)
+    return {};
+  std::vector<uint8_t> bytes;
+  if (FILE* f = std::fopen((dir / "code.bin").c_str(), "rb")) {
+    for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+  }
+  return bytes;
+}
 inline ToolResult RunTool(const std::string& command) {
   ToolResult r;
   std::filesystem::path errFile =
