@@ -4,10 +4,12 @@
 
 #include "basic/char_codes.h"
 #include "basic/edit_line.h"
+#include "basic/program_area.h"
 #include "core/machine.h"
 #include "core/reports.h"
 #include "core/system_variables.h"
 #include "emulation/data_archive.h"
+#include "emulation/traps.h"
 #include "files/snapshot.h"
 #include "files/transfer.h"
 
@@ -38,6 +40,13 @@ void EnterEditLine(Machine& m) {
   } else {
     m.CPU.PC = kEdCopy;
   }
+}
+
+bool WaitsInEditor(const Machine& m) {
+  // The trap calls WAIT-KEY in place of ED-LOOP's CALL: its return address
+  // is the instruction after that CALL.
+  return !m.Rom128Paged && m.CPU.PC == RomTraps::WaitKey && m.GetWord(m.CPU.SP) == RomTraps::EditorLoopKey &&
+         IsEditMode(m);
 }
 
 bool IsAutoBackupFile(std::string_view fileName) {

@@ -60,6 +60,10 @@ bool OpenProgramFile(Machine& m, TransferState& transfer, std::string_view fileN
 // ED-LOOP goes on with the ENTER key. The machine is not started.
 void EnterEditLine(Machine& m);
 
+// The machine waits in ED-LOOP's key wait as the editor's trap leaves it for
+// the listing editor: the listing editor has it, and no run is under way.
+bool WaitsInEditor(const Machine& m);
+
 // The Continue command: while a program runs, BREAK and ENTER; otherwise
 // CONTINUE is entered in the ROM's editor as if typed.
 void ContinueProgram(Machine& m, ProgramRunHost& host);
