@@ -3,6 +3,7 @@
 #include <span>
 
 #include "core/machine.h"
+#include "emulation/program_control.h"
 
 namespace talvoc::debugger {
 
@@ -36,14 +37,17 @@ void TCPUMonitor::FormShow() {
 void TCPUMonitor::FormClose() {
   m_.CPUWindowLive = 0;
   TakeSnapshot();
-  if (WasRunning) SetRunning(true);  // closing the window resumes the program
+  // Closing the window resumes the program it stopped; a run that has ended
+  // since (the editor has the machine) stays ended.
+  if (WasRunning && MayGoOn()) SetRunning(true);
   m_.CPUBreakHit = 0;
 }
 
 bool TCPUMonitor::MachineRunning() const { return m_.CPU.Running != 0; }
+bool TCPUMonitor::MayGoOn() const { return !MachineRunning() && !basic::WaitsInEditor(m_); }
 bool TCPUMonitor::RunReadsStop() const { return MachineRunning() && !m_.CPUBreakHit; }
-bool TCPUMonitor::RunEnabled() const { return !(MachineRunning() && m_.CPUBreakHit); }
-bool TCPUMonitor::SteppingEnabled() const { return !MachineRunning(); }
+bool TCPUMonitor::RunEnabled() const { return MachineRunning() ? !m_.CPUBreakHit : MayGoOn(); }
+bool TCPUMonitor::SteppingEnabled() const { return MayGoOn(); }
 
 void TCPUMonitor::RunFromStop() {
   TakeSnapshot();
@@ -56,7 +60,7 @@ void TCPUMonitor::RunOrStop() {
     // The machine stops after its current instruction and the window takes over.
     TakeSnapshot();
     m_.CPUBreakHit = 1;
-  } else if (!MachineRunning()) {
+  } else if (MayGoOn()) {
     // Wherever it stopped (a breakpoint of either kind, a step, a pause),
     // the program goes on from there.
     RunFromStop();
@@ -64,7 +68,7 @@ void TCPUMonitor::RunOrStop() {
 }
 
 void TCPUMonitor::RunTo() {
-  if (MachineRunning() || View.CursorAddress < 0 || View.CursorAddress > 0xFFFF) return;
+  if (!MayGoOn() || View.CursorAddress < 0 || View.CursorAddress > 0xFFFF) return;
   m_.CPUBreakpoints[static_cast<size_t>(View.CursorAddress)] |= 2;
   m_.BreakpointsChanged();
   RunFromStop();
@@ -72,14 +76,14 @@ void TCPUMonitor::RunTo() {
 
 void TCPUMonitor::StepOver() {
   const int32_t target = View.StepOverTarget();
-  if (MachineRunning() || target < 0) return;
+  if (!MayGoOn() || target < 0) return;
   m_.CPUBreakpoints[static_cast<size_t>(target & 0xFFFF)] |= 2;
   m_.BreakpointsChanged();
   RunFromStop();
 }
 
 void TCPUMonitor::Step(const std::function<void()>& runFrame) {
-  if (MachineRunning()) return;
+  if (!MayGoOn()) return;
   m_.CPUBreakHit = 1;
   m_.CPU.Halted = 0;
   TakeSnapshot();
@@ -90,7 +94,7 @@ void TCPUMonitor::Step(const std::function<void()>& runFrame) {
 }
 
 void TCPUMonitor::ExitFunc() {
-  if (MachineRunning()) return;
+  if (!MayGoOn()) return;
   m_.ExitFuncActive = 1;
   m_.ExitFuncDepth = 1;
   m_.ExitFuncSP = m_.CPU.SP;

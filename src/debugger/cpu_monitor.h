@@ -34,8 +34,10 @@ class TCPUMonitor {
 
   // The buttons follow the machine, whoever started or stopped it: while it
   // runs the Run button reads "Stop"; once it is stopped, Run and the
-  // stepping commands work. A stop asked for but not yet made leaves the
-  // Run button disabled until the machine has stopped.
+  // stepping commands work, but not on a machine waiting in the ROM's editor
+  // (the listing editor has it, and no run is under way). A stop asked for
+  // but not yet made leaves the Run button disabled until the machine has
+  // stopped.
   bool RunReadsStop() const;
   bool RunEnabled() const;
   bool SteppingEnabled() const;
@@ -63,6 +65,8 @@ class TCPUMonitor {
  private:
   void SetRunning(bool running);
   bool MachineRunning() const;
+  // Stopped somewhere the monitor may go on from: not in the ROM's editor.
+  bool MayGoOn() const;
   // Runs from a stopped machine until the core sets CPUBreakHit.
   void RunFromStop();
   Machine& m_;

@@ -4,10 +4,12 @@
 
 #include "basic/char_codes.h"
 #include "basic/edit_line.h"
+#include "basic/program_area.h"
 #include "core/machine.h"
 #include "core/reports.h"
 #include "core/system_variables.h"
 #include "emulation/data_archive.h"
+#include "emulation/traps.h"
 #include "files/snapshot.h"
 #include "files/transfer.h"
 
@@ -16,7 +18,7 @@ namespace {
 
 constexpr uint8_t kContinueToken = 232;
 // ROM routines and places the typed line goes through.
-constexpr uint16_t kClsLower = 0x0D6E, kEdCopy = 0x111D;
+constexpr uint16_t kClsLower = 0x0D6E, kEdCopy = 0x111D, kMain1 = 0x12A9;
 constexpr uint16_t kEdLoopKey = 0x0F47;  // ED-LOOP's POP AF of the key read, after its click
 
 }  // namespace
@@ -40,6 +42,38 @@ void EnterEditLine(Machine& m) {
   }
 }
 
+bool WaitsInEditor(const Machine& m) {
+  // The trap calls WAIT-KEY in place of ED-LOOP's CALL: its return address
+  // is the instruction after that CALL.
+  return !m.Rom128Paged && m.CPU.PC == RomTraps::WaitKey && m.GetWord(m.CPU.SP) == RomTraps::EditorLoopKey &&
+         IsEditMode(m);
+}
+
+void LeaveForEditor(Machine& m) {
+  TCPUState& c = m.CPU;
+  if (m.Rom128Paged) m.PageROM(false);
+  // What MAIN-4 and MAIN-9 clear after a statement: the new key (FLAGS bit
+  // 5), K mode (bit 3), FLAGX (INPUT), the error marker, DEFADD; stream 0 is
+  // the keyboard again, no jump is pending, and the report is OK.
+  m.Memory[sysvar::FLAGS] &= static_cast<uint8_t>(~0x28);
+  m.Memory[sysvar::FLAGX] = 0;
+  m.Memory[sysvar::X_PTR + 1] = 0;
+  m.PutWord(sysvar::DEFADD, 0);
+  m.PutWord(sysvar::STRMS + 6, 1);
+  m.Memory[sysvar::NSPPC] = 0xFF;
+  m.Memory[sysvar::ERR_NR] = 0xFF;
+  // As SA/LD-RET leaves a LOAD: interrupts on, the border from BORDCR.
+  c.IFF = c.IFF2 = 1;
+  c.IntMode = 1;
+  c.Halted = 0;
+  c.IY = sysvar::ERR_NR;
+  m.PortOut(0x00FE, static_cast<uint8_t>((m.Memory[sysvar::BORDCR] >> 3) & 7));
+  // ERR_SP holds the return into MAIN-4 that the command's LINE-RUN pushed.
+  c.SP = static_cast<uint16_t>(m.GetWord(sysvar::ERR_SP) + 2);
+  m.PushWord(kMain1);
+  c.PC = kClsLower;
+}
+
 bool IsAutoBackupFile(std::string_view fileName) {
   if (LowerExtension(fileName) != ".bas") return false;
   std::string first8 = FileNamePart(fileName).substr(0, 8);
@@ -60,6 +94,9 @@ bool OpenProgramFile(Machine& m, TransferState& transfer, std::string_view fileN
   // taking the RAM disk's pointers with it before the stored memory comes in.
   if (m.Rom128Paged) m.PageROM(false);
   if (!RestoreSnaSnapshot(m, sna)) return false;
+  // The open is a run: Force BREAK takes it back to the machine it replaced
+  // until the program it brings is loaded (the tape trap then takes that).
+  m.PreRunState = saved;
   m.LoadState = std::move(saved);
   --m.CPU.PC;  // run the load trap again
   m.ProgramActive = 1;

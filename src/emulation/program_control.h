@@ -60,6 +60,18 @@ bool OpenProgramFile(Machine& m, TransferState& transfer, std::string_view fileN
 // ED-LOOP goes on with the ENTER key. The machine is not started.
 void EnterEditLine(Machine& m);
 
+// The machine waits in ED-LOOP's key wait as the editor's trap leaves it for
+// the listing editor: the listing editor has it, and no run is under way.
+bool WaitsInEditor(const Machine& m);
+
+// The ROM leaves whatever it was doing (a LOAD halfway) for its editor, as
+// MAIN-4 leaves a statement's report but printing none: the machine stack
+// back at the main loop's level below ERR_SP, interrupts on, no INPUT, jump
+// or error marker left, the lower screen cleared (CLS-LOWER), then MAIN-1
+// empties the work areas and enters the editor. Once started, the machine
+// comes to wait in ED-LOOP for the listing editor.
+void LeaveForEditor(Machine& m);
+
 // The Continue command: while a program runs, BREAK and ENTER; otherwise
 // CONTINUE is entered in the ROM's editor as if typed.
 void ContinueProgram(Machine& m, ProgramRunHost& host);

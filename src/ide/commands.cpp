@@ -7,8 +7,9 @@
 #include "basic/evaluator.h"
 #include "basic/program_area.h"
 #include "basic/spectrum_text.h"
-#include "core/system_variables.h"
 #include "core/machine.h"
+#include "emulation/program_control.h"
+#include "emulation/traps.h"
 #include "ide/find_replace.h"
 
 namespace talvoc::ide {
@@ -160,15 +161,16 @@ GoToLineAnswer EvaluateGoToLine(basic::ExpressionEvaluator& evaluator, Machine& 
   return out;
 }
 
-void ForceBreakMachine(Machine& m) {
+void ForceBreakMachine(Machine& m, RunControl& run) {
   m.RestoreMachineState(m.PreRunState, true);
-  // A pre-run state taken at the tape LOAD trap: no jump may be pending.
-  if (m.CPU.PC == 0x0805) {
-    m.PutWord(sysvar::NEWPPC, 65535);
-    m.Memory[sysvar::NSPPC] = 255;
-  }
   m.ProgramActive = 0;
-  m.CPU.Running = 0;
+  run.BreakRequested = false;
+  if (basic::WaitsInEditor(m)) {
+    m.Host().SetRunning(m, false);
+    return;
+  }
+  basic::LeaveForEditor(m);
+  m.Host().SetRunning(m, true);
 }
 
 bool RunChangedTheLines(const Machine& m, std::optional<uint32_t> programAtRunEnd) {

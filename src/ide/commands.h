@@ -11,6 +11,7 @@
 
 namespace talvoc {
 class Machine;
+struct RunControl;
 namespace basic {
 class ExpressionEvaluator;
 }
@@ -92,9 +93,11 @@ GoToLineAnswer EvaluateGoToLine(basic::ExpressionEvaluator& evaluator, Machine& 
                                 std::string_view answer);
 
 // Force BREAK on the machine: back to the state before the last run, with
-// no jump pending when that state was taken inside the tape LOAD, no
-// program active, and the machine stopped (Running cleared directly).
-void ForceBreakMachine(Machine& m);
+// no program active and no BREAK asked for. A state taken where the ROM waits
+// in its editor leaves the machine stopped there for the listing editor; one
+// taken elsewhere (inside the ROM's LOAD, at the tape trap) leaves the ROM
+// running on to its editor, which it reaches with no report.
+void ForceBreakMachine(Machine& m, RunControl& run);
 
 // The last run ended (with a report or a reset) leaving the program's
 // lines other than they were before it (code that ran away wiped or

@@ -586,6 +586,8 @@ void ListingEditor::UpdateRunButtons() {
 }
 
 void ListingEditor::TypeCommand(const std::string& text) {
+  // Every run the listing editor starts can be taken back by Force BREAK.
+  m_.SaveMachineState(m_.PreRunState);
   basic::SetEditLineText(m_, text);
   basic::EnterEditLine(m_);
   m_.Host().SetRunning(m_, true);
@@ -688,9 +690,7 @@ void ListingEditor::GoToStatement(int line, int statement) {
       run_->GoToLineTarget = static_cast<uint16_t>(line);
       run_->GoToStatementTarget = static_cast<uint8_t>(statement);
     }
-    basic::SetEditLineText(m_, "GO TO " + std::to_string(line));
-    basic::EnterEditLine(m_);
-    m_.Host().SetRunning(m_, true);
+    TypeCommand("GO TO " + std::to_string(line));
   }
 }
 

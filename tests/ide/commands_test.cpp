@@ -11,6 +11,8 @@
 #include "basic/spectrum48.h"
 #include "basic/spectrum_text.h"
 #include "core/booted_spectrum.h"
+#include "files/rom_files.h"
+#include "files/tape_image.h"
 #include "files/test_util.h"
 #include "ide/external_utility.h"
 #include "ide/help_pages.h"
@@ -173,7 +175,7 @@ TEST(ForceBreak, ReturnsToTheStateBeforeTheRun) {
   const std::vector<uint8_t> before(m.Memory.begin() + 0x4000, m.Memory.end());
   zx->RunDirectCommand("RUN", 100);  // waits in PAUSE 0
   m.ProgramActive = 1;
-  ForceBreakMachine(m);
+  ForceBreakMachine(m, zx->Zx().Traps.Run);
   EXPECT_EQ(std::vector<uint8_t>(m.Memory.begin() + 0x4000, m.Memory.end()), before);
   EXPECT_EQ(m.ProgramActive, 0);
   EXPECT_EQ(m.CPU.Running, 0);
@@ -181,6 +183,26 @@ TEST(ForceBreak, ReturnsToTheStateBeforeTheRun) {
   EXPECT_EQ(zx->ScreenRow(5), "0");
   ASSERT_TRUE(zx->RunDirectCommand("PRINT a"));
   EXPECT_TRUE(zx->ScreenRow(23).starts_with("2 Variable not found")) << zx->ScreenText();
+}
+
+// File > Open of a tape that holds a CODE block and no program: the ROM's
+// LOAD goes round the tape for ever. Force BREAK brings back the program the
+// open replaced, stopped in the editor, and the next command runs.
+TEST(ForceBreak, AfterAnOpenThatFoundNoProgramTheProgramComesBack) {
+  test::RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  ASSERT_TRUE(b.Command("10 PRINT \"KEEP ME\""));
+  const std::string program = b.ProgramAndVariables();
+  const std::vector<uint8_t> code = {0x3E, 0x01, 0xC9};
+  const TTapeEntry block = *MakeCodeTapeEntry("code", 40000, code);
+  ASSERT_TRUE(SaveTapeImage(b.ui, (b.dir / "code.tap").string(), std::span(&block, 1)));
+  b.Open((b.dir / "code.tap").string(), 100);
+  Machine& m = b.m();
+  ForceBreakMachine(m, b.zx->Zx().Traps.Run);
+  EXPECT_EQ(m.CPU.Running, 0);
+  EXPECT_EQ(b.ProgramAndVariables(), program);
+  ASSERT_TRUE(b.Command("CLS: PRINT 6*7"));
+  EXPECT_EQ(b.zx->ScreenRow(0), "42");
 }
 
 }  // namespace

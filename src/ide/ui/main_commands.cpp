@@ -748,7 +748,7 @@ void TMainCommands::GoToLineNumber() {
 
 void TMainCommands::ForceBreak() {
   Machine& m = M();
-  ide::ForceBreakMachine(m);
+  ide::ForceBreakMachine(m, main_.Emu().Zx().Traps.Run);
   if (ide::ListingEditor* editor = Editor()) editor->SyntaxHelperDirty = true;
   main_.UpdateRunButtons();
   // The machine is back before the run: the watches and the system

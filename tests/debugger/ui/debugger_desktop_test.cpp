@@ -215,6 +215,66 @@ TEST_F(DebuggerDesktop, CpuMonitorButtonsWorkWheneverTheMachineIsStoppedAndStopW
   EXPECT_EQ(Main().Editor().SyntaxText.rfind("Program Paused - ", 0), 0u) << Main().Editor().SyntaxText;
 }
 
+// The CPU monitor gives back only a run it holds. PRINT USR 40000 stops at
+// a breakpoint there; the routine is let go (with Run, or with Step and Run
+// To) and the command ends, its report closed with Okay: the editor has the
+// machine. The monitor's buttons (Exit Func) and its title-bar close then
+// leave it there, and F9 runs the program, whose INPUT takes the keys typed
+// into the display.
+TEST_F(DebuggerDesktop, TheCpuMonitorLeavesTheMachineToTheEditorOnceTheRunEnded) {
+  struct Way {
+    const char* what;
+    std::vector<const char*> letGo, afterTheEnd;  // buttons clicked
+  };
+  const Way ways[] = {{"Run", {"Run"}, {}}, {"Step, Run To, Exit Func", {"Step", "Run To"}, {"Exit Func"}}};
+  ASSERT_TRUE(StartWith({"10 INPUT a: POKE 30000,a"}));
+  ReportOkay okay;
+  QTest::keyClick(L(), Qt::Key_End, Qt::ControlModifier);  // a new row below the program
+  QTest::keyClick(L(), Qt::Key_Return);
+  ASSERT_TRUE(EnterCommand("CLEAR 39999"));
+  ASSERT_TRUE(WaitFor([&] { return Editing(); }));
+  const uint8_t routine[] = {0x01, 0x07, 0x00, 0xC9};  // LD BC,7; RET
+  std::copy(std::begin(routine), std::end(routine), M().Memory.begin() + 40000);
+  // The breakpoint set in the monitor.
+  Choose("CPUWindow1");
+  auto* cpu = ui::TApplication::Instance().FindAs<ui::TCPUWindow>(QStringLiteral("CPUWindow"));
+  ASSERT_TRUE(cpu && cpu->isVisible());
+  M().CPUBreakpoints[40000] = 1;
+  M().BreakpointsChanged();
+  const auto click = [](ui::TCPUWindow* cpu, const char* text) {
+    QPushButton* button = Button(cpu, QString::fromLatin1(text));
+    ASSERT_TRUE(button) << text;
+    QTest::mouseClick(button, Qt::LeftButton);
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    ASSERT_TRUE(Activate());
+    okay.Caption.clear();
+    ASSERT_TRUE(EnterCommand("PRINT USR 40000"));
+    ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running && M().CPU.PC == 40000 && cpu->isVisible(); }));
+    for (const char* text : way.letGo) click(cpu, text);
+    ASSERT_TRUE(WaitFor([&] { return okay.Caption == "0 OK, 0:1" && Editing(); })) << okay.Caption;
+    for (const char* text : way.afterTheEnd) click(cpu, text);
+    cpu->close();
+    QTest::qWait(100);
+    ASSERT_TRUE(Editing()) << "the machine was started again";
+
+    ASSERT_TRUE(Activate());
+    okay.Caption.clear();
+    QTest::keyClick(L(), Qt::Key_F9);
+    ASSERT_TRUE(WaitFor([&] { return (M().GetByte(23665) & 0x20) && M().CPU.Running; })) << "no INPUT";  // FLAGX
+    QWidget* display = FocusDisplay();
+    ASSERT_TRUE(display);
+    for (Qt::Key key : {Qt::Key_5, Qt::Key_Return}) {
+      QTest::keyClick(display, key);
+      ASSERT_TRUE(WaitFor([&] { return M().TypedChars.empty(); }));
+      QTest::qWait(40);
+    }
+    EXPECT_TRUE(WaitFor([&] { return okay.Caption == "0 OK, 10:2" && Editing(); })) << okay.Caption;
+    EXPECT_EQ(M().Memory[30000], 5);
+  }
+}
+
 TEST_F(DebuggerDesktop, EnterEvaluatesAndTheNextExpressionIsTypedInTheBox) {
   ASSERT_TRUE(Start() && Boot() && Activate());
   auto* w = ui::TApplication::Instance().FindAs<ui::TEvaluationWindow>(QStringLiteral("EvaluationWindow"));
@@ -521,3 +581,4 @@ TEST_F(DebuggerDesktop, WatchesAndSystemVariablesFollowForceBreakAndNew) {
 
 }  // namespace
 }  // namespace talvoc::test
+
