@@ -12,6 +12,7 @@
 
 #include "basic/variables_area.h"
 #include "desktop_fixture.h"
+#include "ide/ui/main_commands.h"
 
 namespace talvoc::test {
 namespace {
