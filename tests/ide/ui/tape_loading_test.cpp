@@ -83,6 +83,32 @@ TEST_F(TapeLoading, ALoaderReadsItsHeaderlessBlocks) {
   }
 }
 
+// A loader that jumps into LD-BYTES at 0562h with its own return address
+// pushed, loading the whole memory above the printer buffer, opened with
+// File > Open: the game it loads runs, its picture on the screen and its
+// border green.
+TEST_F(TapeLoading, ALoaderThatJumpsIntoLdBytesRunsWhatItLoaded) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  const MemoryLoaderTape t = MakeMemoryLoaderTape(MemoryAt(0x5C00, 0xB6));
+  ASSERT_EQ(t.entries.size(), 3u) << t.errors;
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "game.tap", BuildTapImage(t.entries)));
+  Open(dir / "game.tap");
+  ASSERT_TRUE(WaitFor([&] { return MemoryAt(0x4000, 2048) == std::vector<uint8_t>(2048, 0xAA); }, 10000))
+      << "the game did not start";
+  EXPECT_TRUE(WaitFor([&] { return (M().CPU.BorderFill & 7) == 4; }));
+  constexpr size_t kVariables = 0xB6;  // which the interrupts change
+  EXPECT_EQ(MemoryAt(MemoryLoaderTape::kBlockAt + kVariables, t.block.size() - kVariables),
+            std::vector<uint8_t>(t.block.begin() + kVariables, t.block.end()));
+  EXPECT_TRUE(M().CPU.Running);
+  EXPECT_TRUE(fileUi.messages.empty()) << fileUi.messages[0].text;
+  auto* window = ui::TApplication::Instance().MadeAs<ui::TTapeWindow>(QStringLiteral("TapeWindow"));
+  ASSERT_TRUE(window && window->isVisible());
+  EXPECT_EQ(Rows(*window), (std::vector<std::string>{"Program: loader LINE 10", "Bytes: code CODE 32768,23",
+                                                     "Headerless: 41984 bytes"}));
+  window->close();
+}
+
 // A program keeps the autostart line it was loaded with when it is saved
 // again, with "Save with Autostart" off: Save As a .tzx, .tap or .bas name
 // and the tape window's Export Tap. A name ending in .tzx writes a TZX tape.
