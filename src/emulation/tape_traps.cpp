@@ -294,8 +294,7 @@ bool TapeTraps::TakeTapeHeader() {
       continue;
     transfer_.TransferHeader.assign(blocks[0].begin() + 3, blocks[0].begin() + 3 + TTapeHeader::Size);
     transfer_.LoadingAutostart = GetWord(&transfer_.TransferHeader[13]);
-    if (blocks.size() > 1)
-      waiting_ = WaitingBlock{{blocks[1].begin(), blocks[1].end()}, index, tape_.TapePosition};
+    if (blocks.size() > 1) WaitData(index);
     headerFromTape_ = true;
     host_->UpdateTapeList();
     host_->ShowTapeWindow();
@@ -304,14 +303,19 @@ bool TapeTraps::TakeTapeHeader() {
   return false;
 }
 
+void TapeTraps::WaitData(size_t index) {
+  waiting_ = WaitingBlock{tape_.TapeEntries[index], index, tape_.TapePosition, tape_.Windings};
+}
+
 bool TapeTraps::NextTapeBlock(std::vector<uint8_t>& block, size_t& index) {
-  if (waiting_ && waiting_->position == tape_.TapePosition && waiting_->index < tape_.TapeEntries.size()) {
-    block = std::move(waiting_->block);
-    index = waiting_->index;
-    waiting_.reset();
+  const std::optional<WaitingBlock> waiting = std::exchange(waiting_, std::nullopt);
+  if (waiting && waiting->position == tape_.TapePosition && waiting->windings == tape_.Windings &&
+      waiting->index < tape_.TapeEntries.size() && tape_.TapeEntries[waiting->index] == waiting->entry) {
+    const auto data = TapBlocks(waiting->entry)[1];
+    block.assign(data.begin(), data.end());
+    index = waiting->index;
     return true;
   }
-  waiting_.reset();
   if (tape_.TapePosition >= tape_.TapeEntries.size()) return false;
   index = tape_.TapePosition;
   const TTapeEntry& e = tape_.TapeEntries[index];
@@ -324,7 +328,7 @@ bool TapeTraps::NextTapeBlock(std::vector<uint8_t>& block, size_t& index) {
   const auto blocks = TapBlocks(e);
   block.clear();
   if (!blocks.empty()) block.assign(blocks[0].begin(), blocks[0].end());
-  if (blocks.size() > 1) waiting_ = WaitingBlock{{blocks[1].begin(), blocks[1].end()}, index, tape_.TapePosition};
+  if (blocks.size() > 1) WaitData(index);
   return true;
 }
 

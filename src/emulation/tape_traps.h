@@ -33,6 +33,7 @@
 #include "emulation/trap_host.h"
 #include "files/file_host.h"
 #include "files/file_ui.h"
+#include "files/tape.h"
 
 namespace talvoc {
 
@@ -119,6 +120,8 @@ class TapeTraps {
   // The block LD-BYTES meets next, in TAP form (an unreadable entry whole);
   // false at the end of the tape. index: its entry.
   bool NextTapeBlock(std::vector<uint8_t>& block, size_t& index);
+  // The data block of entry index waits: its header block was just read.
+  void WaitData(size_t index);
   // Names an unreadable block that a loader reached, once a command.
   void TellUnreadable(size_t index);
   void AdvanceTape();
@@ -146,12 +149,14 @@ class TapeTraps {
   bool headerTaken_ = false;
   // LOAD: that header came from the tape list, not from a file.
   bool headerFromTape_ = false;
-  // The data block of the entry whose header the tape gave last: the next
-  // block while the tape stays at position.
+  // The entry whose header the tape gave last: its data block is the next
+  // block while the tape stands where the header left it (at position, not
+  // wound since, the entry still there).
   struct WaitingBlock {
-    std::vector<uint8_t> block;
+    TTapeEntry entry;
     size_t index = 0;
     uint32_t position = 0;
+    uint32_t windings = 0;
   };
   std::optional<WaitingBlock> waiting_;
   // The unreadable entries named since the command began.

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "basic/bas_format.h"
 #include "basic/program_area.h"
 #include "basic/spectrum_number.h"
 #include "core/system_variables.h"
+#include "files/tape_edit.h"
 #include "files/tape_image.h"
 #include "platform/file_io.h"
 #include "rom_files.h"
@@ -364,6 +367,45 @@ TEST(LoadBytesTrap, ALoadersCallsTakeTheBlocksAsTheyCome) {
   b.m.CPU.PC = TapeTraps::LoadBytesTrap + 1;
   ASSERT_TRUE(b.traps.DoTapeTrap(b.m, TapeTraps::LoadBytesTrap));
   EXPECT_EQ(b.m.CPU.PC, TapeTraps::LdEdge1);
+}
+
+// The data block of an entry whose header a loader read comes next only
+// while the tape stands where the header left it: once the entry is cut
+// from the tape, or another tape is put in where the rewind brought the
+// last one back, the next block is the header block of the entry the tape
+// stands at (no data for a data request), then that entry's data.
+TEST(LoadBytesTrap, TheDataAfterAHeaderWaitsOnlyWhileTheTapeStandsThere) {
+  const std::vector<TTapeEntry> three = {CodeEntry("one", 0x8000, Counting(4, 10)),
+                                         CodeEntry("two", 0x8000, Counting(4, 20)),
+                                         CodeEntry("three", 0x8000, Counting(4, 30))};
+  const struct {
+    const char* what;
+    std::vector<TTapeEntry> tape;
+    std::function<void(TapeList&)> between;
+    bool firstLoads;
+    uint8_t loaded;  // the first data byte the loader ends with
+  } cases[] = {
+      {"the tape left alone", three, [](TapeList&) {}, true, 10},
+      {"the entry cut", three, [](TapeList& tape) { CutTapeEntry(tape, 0); }, false, 30},
+      {"another tape put in", {three[0]},
+       [](TapeList& tape) { tape.ReplaceEntries({CodeEntry("four", 0x8000, Counting(4, 40))}); }, false, 40},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    TrapBench b;
+    b.settings.Opt_TapeRewind = true;
+    b.tape.RedirectLoad = true;
+    b.tape.TapeEntries = k.tape;
+    b.LdBytes(0, 0x7000, 17);
+    ASSERT_TRUE(b.Carry()) << "the header of one";
+    k.between(b.tape);
+    b.m.Memory[0x9000] = 0;
+    b.LdBytes(0xFF, 0x9000, 4);
+    EXPECT_EQ(b.Carry(), k.firstLoads);
+    if (!k.firstLoads) b.LdBytes(0xFF, 0x9000, 4);
+    EXPECT_TRUE(b.Carry());
+    EXPECT_EQ(b.m.Memory[0x9000], k.loaded);
+  }
 }
 
 // --- On the ROM ------------------------------------------------------------------------
