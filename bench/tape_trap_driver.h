@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "core/machine.h"
 #include "core/system_variables.h"
@@ -17,7 +18,9 @@ inline constexpr uint16_t kProg = 23755;
 inline constexpr uint16_t kRequest = 0x6000;  // the ROM's header request (IX - 17)
 
 // Enters the trap at address as the ROM's call does, returning to
-// returnAddress (LD-LOOK-H's for the LOAD command's header request).
+// returnAddress (LD-LOOK-H's for the LOAD command's header request). At
+// LD-BYTES' trap its entry code has run: the request in A' and F', SA/LD-RET
+// pushed, which the load returns through.
 inline void EnterTapeTrap(Machine& m, TapeTraps& traps, uint16_t address, uint8_t a, uint16_t ix, uint16_t de,
                           bool carry, uint16_t returnAddress = 0x1234) {
   TCPUState& c = m.CPU;
@@ -26,8 +29,14 @@ inline void EnterTapeTrap(Machine& m, TapeTraps& traps, uint16_t address, uint8_
   c.IX = ix;
   c.DE = de;
   c.F = carry ? 1 : 0;
+  const bool load = address == TapeTraps::LoadBytesTrap;
+  if (load) {
+    std::swap(c.AF, c.AltAF);
+    m.PushWord(TapeTraps::SaLdReturn);
+  }
   c.PC = static_cast<uint16_t>(address + 1);
   traps.DoTapeTrap(m, address);
+  if (load && c.PC == TapeTraps::SaLdReturn) m.PopPC();
 }
 
 // The ROM's LOAD "" of a program from the file: header request (the

@@ -24,10 +24,6 @@ enum TapeCommand : uint8_t { kCommandSave = 0, kCommandLoad = 1, kCommandVerify 
 
 uint8_t CommandOf(const Machine& m) { return m.Memory[sysvar::T_ADDR]; }
 
-void SetCarry(TCPUState& c, bool on) {
-  c.F = on ? static_cast<uint8_t>(c.F | FlagC) : static_cast<uint8_t>(c.F & ~FlagC);
-}
-
 std::vector<uint8_t> ReadMemory(const Machine& m, uint16_t start, size_t count) {
   std::vector<uint8_t> out(count);
   for (size_t i = 0; i < count; ++i) out[i] = m.Memory[static_cast<uint16_t>(start + i)];
@@ -53,12 +49,9 @@ std::string TrimmedName(const std::vector<uint8_t>& header) {
 
 }  // namespace
 
-void LdBytesEntry(TCPUState& c) {
-  const uint8_t d = static_cast<uint8_t>(c.D + 1);
-  c.F = static_cast<uint8_t>((c.F & FlagC) | (d & 0xA8) | (d == 0 ? 0x40 : 0) |
-                             ((c.D & 0x0F) == 0x0F ? 0x10 : 0) | (c.D == 0x7F ? 0x04 : 0));
-  c.D = d;
-  std::swap(c.AF, c.AltAF);
+void ListenToTheTape(Machine& m) {
+  m.CPU.PC = TapeTraps::LoadBytesTrap;
+  m.EmulateCall(TapeTraps::LdEdge1);
 }
 
 TapeTraps::TapeTraps(Settings& settings, TransferState& transfer, TapeList& tape)
@@ -168,46 +161,102 @@ void TapeTraps::SaveBytes(Machine& m) {
   if (!ctx.reportRaised) c.PC = SaLdReturn;
 }
 
-// --- LD-BYTES: A = flag, IX = destination, DE = length; carry clear for VERIFY -----
+// --- LD-BYTES, at LD-START: the request in A', F', IX and DE ------------------------
 
 namespace {
 
-// LD-BYTES on one block of the tape (TAP form), as the ROM reads it. A block
-// of another flag ends it at once. Otherwise the bytes asked for are loaded
-// (or, for VERIFY, compared: the first that differs ends it), and the byte
-// after them is the parity byte, which must leave the XOR of the flag and all
-// the bytes read at 0. A block that ends before that leaves the ROM waiting
-// for the next edge until it gives up. IX and DE move past the bytes taken;
-// the carry tells success.
-bool ReadTapeBlock(Machine& m, std::span<const uint8_t> block) {
+// The flags of AND, OR and XOR (but for AND's half carry).
+uint8_t LogicFlags(uint8_t v) {
+  return static_cast<uint8_t>((v & (FlagS | Flag5 | Flag3)) | (v == 0 ? FlagZ : 0) | (ParityTable[v] ? FlagPV : 0));
+}
+
+// The flags of CP n.
+uint8_t CompareFlags(uint8_t a, uint8_t n) {
+  const uint8_t r = static_cast<uint8_t>(a - n);
+  return static_cast<uint8_t>((r & FlagS) | (r == 0 ? FlagZ : 0) | (n & (Flag5 | Flag3)) | ((a ^ n ^ r) & FlagH) |
+                              (((a ^ n) & (a ^ r) & 0x80) ? FlagPV : 0) | FlagN | (a < n ? FlagC : 0));
+}
+
+// LD-BYTES from LD-START to its last RET, over one block as the tape carries
+// it (flag, data, parity byte), every register as the ROM's loop leaves it.
+// The lead-in and the sync pulses come first: each edge the ROM meets turns
+// C over, and they end with the EAR bit high (a standard block's lead-in and
+// sync pulses make an odd number of edges after the silence before it);
+// then C's colours become blue and yellow. Each byte then takes eight pairs
+// of edges (C as it was), and goes where the CPU may write it, or is
+// compared for VERIFY: a byte that differs, or a flag that is not the one
+// asked for, ends the loop at once. After the bytes asked for comes the
+// parity byte, which must leave the XOR of all the bytes read at 0. A block
+// that ends before the loop does leaves LD-EDGE-1 waiting until its count
+// runs out. The border keeps the colour of the last edge.
+void ReadBlockAsTheRom(Machine& m, std::span<const uint8_t> bytes) {
   TCPUState& c = m.CPU;
-  const bool load = c.F & FlagC;
-  bool ok = false;
-  if (block.size() >= 3 && block[2] == c.A) {
-    uint8_t parity = block[2];
-    for (uint8_t byte : block.subspan(3)) {
-      parity ^= byte;
-      if (c.DE == 0) {
-        ok = parity == 0;
-        c.A = parity;
-        break;
-      }
-      if (!load && m.Memory[c.IX] != byte) break;
-      if (load && c.IX >= 0x4000) m.Memory[c.IX] = byte;
+  if (!(c.C & 0x20)) c.C = static_cast<uint8_t>(~c.C);
+  c.C ^= 0x03;
+  c.H = 0;
+  for (size_t at = 0;; ++at) {
+    if (at == bytes.size()) {  // LD-8-BITS: INC B reaches 0 in LD-SAMPLE
+      c.A = 0;
+      c.F = FlagZ | FlagH;
+      c.B = 0;
+      c.L = 0x01;
+      break;
+    }
+    c.L = bytes[at];
+    c.B = 0xB0;
+    c.H ^= c.L;
+    c.A = c.D | c.E;
+    c.F = LogicFlags(c.A);
+    if (c.A == 0) {  // all read: LD A,H; CP $01; RET
+      c.A = c.H;
+      c.F = CompareFlags(c.H, 0x01);
+      break;
+    }
+    std::swap(c.AF, c.AltAF);  // LD-LOOP
+    if (!(c.F & FlagZ)) {
+      // LD-FLAG: RL C, XOR L, RET NZ; LD A,C, RRA, LD C,A (bit 7 of C lost).
+      c.C = static_cast<uint8_t>(c.C << 1 | (c.F & FlagC));
+      c.A ^= c.L;
+      c.F = LogicFlags(c.A);
+      if (c.A != 0) break;
+      const uint8_t carry = c.C & FlagC;
+      c.A = static_cast<uint8_t>(c.C >> 1);
+      c.F = static_cast<uint8_t>((c.F & (FlagS | FlagZ | FlagPV)) | (c.A & (Flag5 | Flag3)) | carry);
+      c.C = c.A;
+    } else if (!(c.F & FlagC)) {
+      // LD-VERIFY
+      c.A = m.Memory[c.IX] ^ c.L;
+      c.F = LogicFlags(c.A);
+      if (c.A != 0) break;
+      ++c.IX;
+      --c.DE;
+    } else {
+      if (m.CpuMayWrite(c.IX)) m.Memory[c.IX] = c.L;
       ++c.IX;
       --c.DE;
     }
+    std::swap(c.AF, c.AltAF);  // LD-DEC
   }
-  SetCarry(c, ok);
-  return ok;
+  const uint8_t border = static_cast<uint8_t>((c.C & 0x07) | 0x08);
+  m.PortOut(static_cast<uint16_t>(border << 8 | 0xFE), border);
+}
+
+// What SA/LD-RET does before a report: the border colour back from BORDCR,
+// interrupts on.
+void EndAsSaLdRet(Machine& m) {
+  const uint8_t border = static_cast<uint8_t>((m.Memory[sysvar::BORDCR] & 0x38) >> 3);
+  m.PortOut(static_cast<uint16_t>(border << 8 | 0xFE), border);
+  m.CPU.IFF = m.CPU.IFF2 = 1;
 }
 
 }  // namespace
 
 void TapeTraps::LoadBytes(Machine& m) {
-  // The LOAD command looking for its header; every other call (the LOAD's
-  // data block, a program's own loader) takes the blocks as they come.
-  if (m.CPU.A == 0 && m.GetWord(m.CPU.SP) == LdLookHReturn)
+  // The LOAD command looking for its header (LD-LOOK-H's call, the entry
+  // code's SA/LD-RET above it); every other request (the LOAD's data block,
+  // a program's own loader) takes the blocks as they come.
+  const TCPUState& c = m.CPU;
+  if (c.AltA == 0 && m.GetWord(c.SP) == SaLdReturn && m.GetWord(static_cast<uint16_t>(c.SP + 2)) == LdLookHReturn)
     LoadHeader(m);
   else
     LoadData(m);
@@ -245,8 +294,7 @@ bool TapeTraps::TakeTapeHeader() {
       continue;
     transfer_.TransferHeader.assign(blocks[0].begin() + 3, blocks[0].begin() + 3 + TTapeHeader::Size);
     transfer_.LoadingAutostart = GetWord(&transfer_.TransferHeader[13]);
-    if (blocks.size() > 1)
-      waiting_ = WaitingBlock{{blocks[1].begin(), blocks[1].end()}, index, tape_.TapePosition};
+    if (blocks.size() > 1) WaitData(index);
     headerFromTape_ = true;
     host_->UpdateTapeList();
     host_->ShowTapeWindow();
@@ -255,14 +303,19 @@ bool TapeTraps::TakeTapeHeader() {
   return false;
 }
 
+void TapeTraps::WaitData(size_t index) {
+  waiting_ = WaitingBlock{tape_.TapeEntries[index], index, tape_.TapePosition, tape_.Windings};
+}
+
 bool TapeTraps::NextTapeBlock(std::vector<uint8_t>& block, size_t& index) {
-  if (waiting_ && waiting_->position == tape_.TapePosition && waiting_->index < tape_.TapeEntries.size()) {
-    block = std::move(waiting_->block);
-    index = waiting_->index;
-    waiting_.reset();
+  const std::optional<WaitingBlock> waiting = std::exchange(waiting_, std::nullopt);
+  if (waiting && waiting->position == tape_.TapePosition && waiting->windings == tape_.Windings &&
+      waiting->index < tape_.TapeEntries.size() && tape_.TapeEntries[waiting->index] == waiting->entry) {
+    const auto data = TapBlocks(waiting->entry)[1];
+    block.assign(data.begin(), data.end());
+    index = waiting->index;
     return true;
   }
-  waiting_.reset();
   if (tape_.TapePosition >= tape_.TapeEntries.size()) return false;
   index = tape_.TapePosition;
   const TTapeEntry& e = tape_.TapeEntries[index];
@@ -275,7 +328,7 @@ bool TapeTraps::NextTapeBlock(std::vector<uint8_t>& block, size_t& index) {
   const auto blocks = TapBlocks(e);
   block.clear();
   if (!blocks.empty()) block.assign(blocks[0].begin(), blocks[0].end());
-  if (blocks.size() > 1) waiting_ = WaitingBlock{{blocks[1].begin(), blocks[1].end()}, index, tape_.TapePosition};
+  if (blocks.size() > 1) WaitData(index);
   return true;
 }
 
@@ -309,6 +362,7 @@ void TapeTraps::LoadHeader(Machine& m) {
   }
   if (!ready || transfer_.TransferHeader.size() != TTapeHeader::Size) {
     if (!ctx.reportRaised) ctx.Raise("Tape loading error");
+    EndAsSaLdRet(m);
     if (opening) {
       // Opening failed: back to the machine as it was before, which erases
       // the report; the user is told why in a box instead (a cancelled
@@ -325,17 +379,15 @@ void TapeTraps::LoadHeader(Machine& m) {
     }
     return;
   }
-  const size_t n = std::min<size_t>(c.DE, TTapeHeader::Size);
-  for (size_t i = 0; i < n; ++i) {
-    const uint16_t at = static_cast<uint16_t>(c.IX + i);
-    if (at >= 0x4000) m.Memory[at] = transfer_.TransferHeader[i];
-  }
+  std::vector<uint8_t> block = {0};  // the header block
+  block.insert(block.end(), transfer_.TransferHeader.begin(), transfer_.TransferHeader.end());
+  block.push_back(XorChecksum(block));
+  ReadBlockAsTheRom(m, block);
   headerTaken_ = true;
   // A program the ROM takes is loaded in place of the one in memory, which
   // the ROM reclaims first.
   programLoadPending_ = wanted == 0 && transfer_.TransferHeader[0] == 0 && CommandOf(m) == kCommandLoad;
   if (programLoadPending_) programBefore_ = ProgramArea(m);
-  if (c.DE != TTapeHeader::Size) SetCarry(c, false);
   m.PopPC();
   if (wanted == 0) {
     host_->UpdateCursorPos(1);
@@ -354,49 +406,42 @@ void TapeTraps::LoadHeader(Machine& m) {
 }
 
 void TapeTraps::LoadData(Machine& m) {
-  TCPUState& c = m.CPU;
   const bool withHeader = std::exchange(headerTaken_, false);
   if (withHeader && !headerFromTape_) {
     LoadFileData(m);
     return;
   }
   if (!withHeader && !tape_.RedirectLoad) {
-    LdBytesEntry(c);  // no tape to take blocks from: the ROM's own reader runs
+    ListenToTheTape(m);  // no tape to take blocks from: the ROM's own reader runs
     return;
   }
   std::vector<uint8_t> block;
   size_t index = 0;
-  bool ok = false;
-  if (!NextTapeBlock(block, index)) {
-    SetCarry(c, false);  // the end of the tape: nothing comes
-  } else if (EntryKind(block) == TapeEntryKind::Unreadable) {
-    TellUnreadable(index);
-    SetCarry(c, false);
-  } else {
-    ok = ReadTapeBlock(m, block);
+  // Nothing comes at the end of the tape, nor from a block that cannot load.
+  std::span<const uint8_t> bytes;
+  if (NextTapeBlock(block, index)) {
+    if (EntryKind(block) == TapeEntryKind::Unreadable)
+      TellUnreadable(index);
+    else if (block.size() > 2)
+      bytes = std::span<const uint8_t>(block).subspan(2);
   }
+  ReadBlockAsTheRom(m, bytes);
+  const bool ok = m.CPU.F & FlagC;
   m.PopPC();
   if (withHeader && ok && transfer_.TransferHeader[0] == 0 && CommandOf(m) != kCommandVerify) ProgramLoaded(m);
 }
 
 void TapeTraps::LoadFileData(Machine& m) {
-  TCPUState& c = m.CPU;
-  const bool verify = !(c.F & FlagC);
+  const TCPUState& c = m.CPU;
+  // The file's data as a block of the flag asked for. The ROM reads the
+  // length asked for: a longer file loads, a shorter one runs out.
   const std::vector<uint8_t>& data = transfer_.TransferData;
-  const size_t count = std::min<size_t>({c.DE, GetWord(&transfer_.TransferHeader[11]), data.size()});
-  // The ROM reads the length asked for: a longer file loads, a shorter one
-  // does not.
-  bool ok = data.size() >= c.DE;
-  for (size_t i = 0; i < count; ++i) {
-    const uint16_t at = static_cast<uint16_t>(c.IX + i);
-    if (verify)
-      ok = ok && m.Memory[at] == data[i];
-    else if (at >= 0x4000)
-      m.Memory[at] = data[i];
-  }
-  c.IX = static_cast<uint16_t>(c.IX + count);
-  c.DE = static_cast<uint16_t>(c.DE - count);
-  SetCarry(c, ok);
+  const size_t count = std::min<size_t>(c.DE, data.size());
+  std::vector<uint8_t> block = {c.AltA};
+  block.insert(block.end(), data.begin(), data.begin() + static_cast<ptrdiff_t>(count));
+  if (count == c.DE) block.push_back(XorChecksum(block));
+  ReadBlockAsTheRom(m, block);
+  const bool ok = m.CPU.F & FlagC;
   m.PopPC();
   if (ok && transfer_.TransferHeader[0] == 0 && CommandOf(m) != kCommandVerify) ProgramLoaded(m);
 }

@@ -3,7 +3,14 @@
 // over there:
 //   063Ah (SA-BLANK+11)  the file name of the command;
 //   04C2h (SA-BYTES)     the block writer;
-//   0556h (LD-BYTES)     the block reader.
+//   056Ch (LD-START)     the block reader, where LD-BYTES starts listening.
+// Loaders enter LD-BYTES at 0556h or past any of its first instructions,
+// with registers of their own; whichever of those instructions ran, the
+// request stands in the registers at LD-START (see LoadBytesTrap), and the
+// block is read as the ROM's loop reads it, every register as the loop
+// leaves them. The loop's RET then goes to SA/LD-RET (053Fh: the border
+// back, the BREAK test, EI) when the entry code pushed it, else wherever the
+// loader's stack says.
 // Blocks go to and from the tape list when LOAD or SAVE is redirected to it,
 // and otherwise to and from files through the LOAD and SAVE back-ends, which
 // ask with the file dialog when the command named no file. A file opened from
@@ -26,6 +33,7 @@
 #include "emulation/trap_host.h"
 #include "files/file_host.h"
 #include "files/file_ui.h"
+#include "files/tape.h"
 
 namespace talvoc {
 
@@ -35,15 +43,20 @@ class TapeList;
 struct Settings;
 struct TransferState;
 
-// INC D; EX AF,AF': the first instructions of LD-BYTES, which its trap
-// covers, for when the ROM's own tape reader is to run.
-void LdBytesEntry(TCPUState& c);
+// CALL LD-EDGE-1, the instruction the LD-START trap covers: the ROM's own
+// reader listens to the tape.
+void ListenToTheTape(Machine& m);
 
 class TapeTraps {
  public:
   static constexpr uint16_t FileNameTrap = 0x063A;
   static constexpr uint16_t SaveBytesTrap = 0x04C2;
-  static constexpr uint16_t LoadBytesTrap = 0x0556;
+  // LD-START. At it: A' the flag asked for, carry' set to load (clear to
+  // verify), zero' clear when the first byte is the flag to compare, IX the
+  // destination, DE the length, C the EAR bit (bit 5) and border colour the
+  // entry code read.
+  static constexpr uint16_t LoadBytesTrap = 0x056C;
+  static constexpr uint16_t LdEdge1 = 0x05E7;  // LD-EDGE-1, which LD-START calls
   // Where the ROM goes on from the file-name trap.
   static constexpr uint16_t SaNameCheck = 0x063C;  // long or empty name: the ROM's checks
   static constexpr uint16_t SaNull = 0x0644;       // empty name: blank header name
@@ -107,6 +120,8 @@ class TapeTraps {
   // The block LD-BYTES meets next, in TAP form (an unreadable entry whole);
   // false at the end of the tape. index: its entry.
   bool NextTapeBlock(std::vector<uint8_t>& block, size_t& index);
+  // The data block of entry index waits: its header block was just read.
+  void WaitData(size_t index);
   // Names an unreadable block that a loader reached, once a command.
   void TellUnreadable(size_t index);
   void AdvanceTape();
@@ -134,12 +149,14 @@ class TapeTraps {
   bool headerTaken_ = false;
   // LOAD: that header came from the tape list, not from a file.
   bool headerFromTape_ = false;
-  // The data block of the entry whose header the tape gave last: the next
-  // block while the tape stays at position.
+  // The entry whose header the tape gave last: its data block is the next
+  // block while the tape stands where the header left it (at position, not
+  // wound since, the entry still there).
   struct WaitingBlock {
-    std::vector<uint8_t> block;
+    TTapeEntry entry;
     size_t index = 0;
     uint32_t position = 0;
+    uint32_t windings = 0;
   };
   std::optional<WaitingBlock> waiting_;
   // The unreadable entries named since the command began.

@@ -83,7 +83,7 @@ struct TrapTable {
       Nops(0x0356, "K-KLC-LET", 7, {0xCB, 0x5A, 0x28, 0x0A}),        //   become NOPs
       Site(0x0364, "K-TOKENS", 0, {0xC6}, {0xC9}),                   // RET, never a token
       Trap<&R::TapeTrap>(0x04C2, "SA-BYTES", 0, 0x21, 0x3F),   // LD HL,SA/LD-RET
-      Trap<&R::TapeTrap>(0x0556, "LD-BYTES", 0, 0x14, 0x08),   // INC D; EX AF,AF'
+      Trap<&R::TapeTrap>(0x056C, "LD-START", 0, 0xCD, 0xE7),   // CALL LD-EDGE-1
       Trap<&R::TapeTrap>(0x063A, "SA-BLANK", 17, 0x30, 0x0F),  // JR NC: file name taken
       Nops(0x097A, "SA-CONTRL", 10, {0xCD, 0x0A, 0x0C}),             // no "start tape" message
       Nops(0x0981, "SA-CONTRL", 17, {0xCD, 0xD4, 0x15}),             // no key wait

@@ -123,9 +123,10 @@ void RomTraps::DLetter(Machine& m) {
 }
 
 void RomTraps::TapeTrap(Machine& m, uint16_t trap) {
-  if (trap == 0x0556 && m.CPU.A == 0) VarsChanged = true;  // a header is loaded
+  const bool header = trap == TapeTraps::LoadBytesTrap && m.CPU.AltA == 0;
   const uint16_t ramtop = m.GetWord(sysvar::RAMTOP);
   if (!tape_ || !tape_->DoTapeTrap(m, trap)) TapeStub(m, trap);
+  if (header && m.CPU.PC != TapeTraps::LdEdge1) VarsChanged = true;  // a header was loaded
   // A snapshot's LOAD moved RAMTOP as CLEAR does: the GO SUB stack starts over.
   if (m.GetWord(sysvar::RAMTOP) != ramtop) {
     GosubStackTop = m.GetWord(sysvar::RAMTOP);
@@ -144,9 +145,9 @@ void RomTraps::TapeStub(Machine& m, uint16_t trap) {
       c.HL = 0x053F;
       c.PC = 0x04C5;
       break;
-    case 0x0556:  // LD-BYTES: INC D; EX AF,AF'
-      LdBytesEntry(c);
-      break;  // the 00 runs as NOP
+    case TapeTraps::LoadBytesTrap:  // LD-START: CALL LD-EDGE-1
+      ListenToTheTape(m);
+      break;
     case 0x063A:  // SA-BLANK+11: JR NC,+0F
       c.PC = (c.F & 0x01) ? 0x063C : 0x064B;
       break;

@@ -98,7 +98,7 @@ class RomTraps : public TrapHandler {
   // The BASIC debugger the statement, REM, GO SUB and command traps report
   // to (none: the do-nothing one).
   void SetDebugger(TrapDebugger* debugger) { debugger_ = debugger ? debugger : &nullDebugger_; }
-  // The LOAD and SAVE traps (063Ah, 04C2h, 0556h); without them the ROM's
+  // The LOAD and SAVE traps (063Ah, 04C2h, 056Ch); without them the ROM's
   // own tape routines run.
   void SetTapeTraps(TapeTraps* tape) { tape_ = tape; }
   // How numbers typed in RAM-disk statements become 5-byte forms (default:

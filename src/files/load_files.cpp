@@ -109,12 +109,13 @@ std::optional<LoadResult> ReadRequestedFile(FileContext& c, std::string_view tit
 // The most bytes of program and variables a LOAD can bring in now. The ROM
 // reclaims the program and its variables (PROG up to the byte before E_LINE),
 // then makes room for the block, which must leave 80 bytes free below the
-// machine stack; the stack pointer then stands 4 bytes below where it is at
-// the header's request.
+// machine stack; the stack pointer then stands 2 bytes below where it is at
+// the header's request (LD-START, with SA/LD-RET stacked on LD-LOOK-H's
+// return).
 size_t ProgramLoadRoom(const Machine& m) {
   const int64_t prog = m.GetWord(sysvar::PROG), eline = m.GetWord(sysvar::E_LINE);
   const int64_t stkend = m.GetWord(sysvar::STKEND) - std::max<int64_t>(eline - 1 - prog, 0);
-  const int64_t room = static_cast<int64_t>(m.CPU.SP) - 4 - 81 - stkend;
+  const int64_t room = static_cast<int64_t>(m.CPU.SP) - 2 - 81 - stkend;
   return static_cast<size_t>(std::max<int64_t>(room, 0));
 }
 

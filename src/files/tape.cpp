@@ -114,7 +114,7 @@ std::vector<std::span<const uint8_t>> TapBlocks(std::span<const uint8_t> bytes) 
 
 void TapeList::ReplaceEntries(std::vector<TTapeEntry> entries) {
   TapeEntries = std::move(entries);
-  TapePosition = 0;
+  WindTo(0);
   MarkSaved();
 }
 

@@ -90,6 +90,9 @@ class TapeList {
  public:
   std::vector<TTapeEntry> TapeEntries;
   uint32_t TapePosition = 0;  // entry the next redirected LOAD takes
+  // Counts the moves of the tape by hand and the tapes put in: a block that
+  // waited after the header read last is no longer next.
+  uint32_t Windings = 0;
   TTapeEntry TapeClipboard;
   bool RedirectLoad = false;
   bool RedirectSave = false;
@@ -98,6 +101,11 @@ class TapeList {
   std::vector<TTapeEntry> SavedEntries;
 
   void AddTapeEntry(TTapeEntry entry) { TapeEntries.push_back(std::move(entry)); }
+  // The user puts the tape at the start of entry position.
+  void WindTo(uint32_t position) {
+    TapePosition = position;
+    ++Windings;
+  }
   // Replaces the tape with the entries of a tape image (position back to 0);
   // they count as saved.
   void ReplaceEntries(std::vector<TTapeEntry> entries);

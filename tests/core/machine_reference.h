@@ -129,7 +129,7 @@ class MachineReference {
   static constexpr uint16_t kEditorLoop = 0x0F3B, kScrollQuestion = 0x0CB6, kStartTape = 0x0984;
 
   static bool Kept(uint16_t address) {
-    constexpr uint16_t kSites[] = {0x04C2, 0x0556, 0x063A,  // SA-BYTES, LD-BYTES, the file name
+    constexpr uint16_t kSites[] = {0x04C2, 0x056C, 0x063A,  // SA-BYTES, LD-START, the file name
                                    0x1B44, 0x1B6D};         // the statement and class dispatch
     return std::find(std::begin(kSites), std::end(kSites), address) != std::end(kSites);
   }

@@ -9,12 +9,17 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "assembler/assembler.h"
 #include "basic/program_fixture.h"
 #include "files/tape.h"
+#include "files/test_util.h"
+#include "platform/file_io.h"
 
 namespace talvoc::test {
 
@@ -92,6 +97,201 @@ inline LoaderTape MakeLoaderTape() {
   }
   t.blocks.push_back(*MakeTapBlock(0xFF, t.first));
   t.blocks.push_back(*MakeTapBlock(0x42, t.second));
+  return t;
+}
+
+// --- Loaders that enter LD-BYTES past its first instruction ---------------------
+
+// Machine code assembled by pasmo (its --bin output: the bytes from the
+// lowest address written); empty, with pasmo's messages in *errors, when
+// pasmo is missing or refuses the source.
+inline std::vector<uint8_t> Pasmo(const std::string& source, std::string* errors = nullptr) {
+  const std::string pasmo = FindTool("pasmo");
+  if (pasmo.empty()) {
+    if (errors) *errors = "pasmo is not installed (make setup installs it)";
+    return {};
+  }
+  TempDir dir;
+  std::ofstream(dir / "code.asm") << source;
+  const int status =
+      RunProgram({pasmo, "--bin", (dir / "code.asm").string(), (dir / "code.bin").string()}, dir / "out", dir / "err");
+  auto bytes = platform::ReadWholeFile(dir / "code.bin");
+  if (status != 0 || !bytes) {
+    const auto said = platform::ReadWholeFile(dir / "err").value_or(std::vector<uint8_t>{});
+    if (errors) *errors = std::string(said.begin(), said.end()) + "\n" + source;
+    return {};
+  }
+  return *bytes;
+}
+
+// How a loader enters LD-BYTES: at an instruction of its entry code, from
+// 0556h to LD-START at 056Ch, by CALL or by JP with its own return address
+// pushed, with SA/LD-RET (053Fh) on the stack above that return or not. The
+// entry code pushes SA/LD-RET when entered at 055Eh or before; its PUSH HL at
+// 0561h pushes the loader's HL; past that the loader may push it itself.
+struct LdBytesWay {
+  uint16_t entry = 0x0556;
+  bool call = true;
+  bool romReturn = true;
+};
+
+inline std::string Describe(const LdBytesWay& w) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %04Xh%s", w.call ? "CALL" : "JP", w.entry,
+                w.romReturn ? ", SA/LD-RET on the stack" : "");
+  return text;
+}
+
+// Every way into LD-BYTES a loader takes, at each instruction of the entry
+// code.
+inline std::vector<LdBytesWay> LdBytesWays() {
+  std::vector<LdBytesWay> ways;
+  for (uint16_t entry : {0x0556, 0x0557, 0x0558, 0x0559, 0x055A, 0x055C, 0x055E, 0x0561, 0x0562, 0x0564, 0x0565,
+                         0x0567, 0x0569, 0x056A, 0x056B, 0x056C}) {
+    if (entry <= 0x055E) {
+      ways.push_back({entry, true, true});
+      ways.push_back({entry, false, true});
+    } else if (entry == 0x0561) {
+      ways.push_back({entry, true, true});  // HL = 053Fh
+      ways.push_back({entry, false, true});
+      ways.push_back({entry, false, false});  // HL = the loader's return
+    } else {
+      ways.push_back({entry, true, false});
+      ways.push_back({entry, false, false});
+      ways.push_back({entry, false, true});
+    }
+  }
+  return ways;
+}
+
+// What a loader asks of LD-BYTES.
+struct LdBytesAsk {
+  LdBytesWay way;
+  uint8_t flag = 0xFF;
+  bool load = true;          // else VERIFY
+  bool flagCompared = true;  // zero' clear: the first byte is the flag
+  uint16_t at = 40000, length = 300;
+};
+
+// What the loader of LoaderSource keeps at its return address (BACK).
+namespace loader_results {
+inline constexpr uint16_t Back = 32832;  // the return address, BACK
+inline constexpr uint16_t At = 60000;
+inline constexpr uint16_t F = At, A = At + 1, IffFlags = At + 2,  // the flags of LD A,I: P/V = IFF2
+    IX = At + 3, DE = At + 5, SpBack = At + 7, SpBefore = At + 9, WentOn = At + 11;  // 1 once HALT ended
+}  // namespace loader_results
+
+// A loader at 32768 (RANDOMIZE USR 32768) that reads one block the way and
+// with the request given, as the period's loaders did: interrupts off first,
+// the request set as the entry needs it (the loader's own EX AF,AF' once the
+// entry is past LD-BYTES' one, D one higher where DEC D runs without INC D,
+// zero set for the RET NZ at 056Bh). At its return address BACK it keeps
+// what LD-BYTES left at loader_results::At, waits for the next frame with
+// HALT (with EI before it where SA/LD-RET did not run), and returns.
+inline std::string LoaderSource(const LdBytesAsk& ask) {
+  const LdBytesWay& w = ask.way;
+  char head[512];
+  std::snprintf(head, sizeof head,
+                "RESULTS EQU %u\n"
+                "        ORG 32768\n"
+                "START:  DI\n"
+                "        LD (RESULTS+9),SP\n"
+                "        LD IX,%u\n"
+                "        LD DE,%u\n"
+                "%s"
+                "        LD A,%u\n"
+                "%s",
+                loader_results::At, ask.at, ask.length + (w.entry == 0x0557 || w.entry == 0x0558 ? 256u : 0u),
+                ask.flagCompared ? "        LD A,1\n        AND A\n" : "        XOR A\n", ask.flag,
+                ask.load ? "        SCF\n" : "");
+  std::string s = head;
+  if (w.entry >= 0x0558) s += "        EX AF,AF'\n        XOR A\n";
+  char at[16];
+  std::snprintf(at, sizeof at, "0%04XH", w.entry);
+  if (w.call) {
+    if (w.entry == 0x0561) s += "        LD HL,053FH\n";
+    s += std::string("        CALL ") + at + "\n";
+  } else {
+    s += "        LD HL,BACK\n";
+    if (w.entry != 0x0561 || w.romReturn) s += "        PUSH HL\n";
+    if (w.entry >= 0x0561 && w.romReturn) s += "        LD HL,053FH\n";
+    if (w.entry >= 0x0562 && w.romReturn) s += "        PUSH HL\n";
+    s += std::string("        JP ") + at + "\n";
+  }
+  s += "        DEFS " + std::to_string(loader_results::Back) + "-$\n";
+  s += "BACK:   LD (RESULTS+7),SP\n"
+       "        PUSH AF\n"
+       "        LD A,I\n"
+       "        PUSH AF\n"
+       "        POP BC\n"
+       "        LD A,C\n"
+       "        LD (RESULTS+2),A\n"
+       "        POP HL\n"
+       "        LD (RESULTS),HL\n"
+       "        LD (RESULTS+3),IX\n"
+       "        LD (RESULTS+5),DE\n";
+  if (!w.romReturn) s += "        EI\n";
+  s += "        HALT\n"
+       "        LD A,1\n"
+       "        LD (RESULTS+11),A\n"
+       "        RET\n";
+  return s;
+}
+
+// A tape of a loader that loads the whole memory above the printer buffer,
+// as the period's games did: a BASIC loader, its machine code (LOAD "" CODE
+// at 32768, then RANDOMIZE USR 32768), and one block of A400h bytes without
+// a header for 5C00h-FFFFh, read by LD-BYTES entered at 0562h with the
+// loader's own return address (the game's start) pushed:
+//   DI; LD IX,5C00h; LD DE,A400h; LD A,FFh; AND A; CCF; EX AF,AF';
+//   LD SP,5BF0h; LD HL,9700h; PUSH HL; JP 0562h
+// The block holds the system variables given at its start and at 9700h the
+// game: it fills the top third of the screen with AAh, makes the border
+// green and waits for each frame, interrupts on.
+struct MemoryLoaderTape {
+  static constexpr uint16_t kBlockAt = 0x5C00, kGameAt = 0x9700;
+  std::vector<uint8_t> block;  // the bytes for 5C00h-FFFFh
+  std::vector<TTapeEntry> entries;
+  std::string errors;
+};
+
+inline MemoryLoaderTape MakeMemoryLoaderTape(std::span<const uint8_t> systemVariables) {
+  MemoryLoaderTape t;
+  const std::vector<uint8_t> loader = Pasmo(
+      "        ORG 32768\n"
+      "        DI\n"
+      "        LD IX,5C00H\n"
+      "        LD DE,0A400H\n"
+      "        LD A,0FFH\n"
+      "        AND A\n"
+      "        CCF\n"
+      "        EX AF,AF'\n"
+      "        LD SP,5BF0H\n"
+      "        LD HL,9700H\n"
+      "        PUSH HL\n"
+      "        JP 0562H\n",
+      &t.errors);
+  const std::vector<uint8_t> game = Pasmo(
+      "        ORG 9700H\n"
+      "        LD HL,4000H\n"
+      "        LD DE,4001H\n"
+      "        LD BC,2047\n"
+      "        LD (HL),0AAH\n"
+      "        LDIR\n"
+      "        LD A,4\n"
+      "        OUT (0FEH),A\n"
+      "        EI\n"
+      "FRAME:  HALT\n"
+      "        JR FRAME\n",
+      &t.errors);
+  if (loader.empty() || game.empty()) return t;
+  t.block.assign(0x10000 - MemoryLoaderTape::kBlockAt, 0);
+  std::copy(systemVariables.begin(), systemVariables.end(), t.block.begin());
+  std::copy(game.begin(), game.end(), t.block.begin() + (MemoryLoaderTape::kGameAt - MemoryLoaderTape::kBlockAt));
+  const std::string line = testing::TypedLine(10, "LOAD \"\" CODE : RANDOMIZE USR 32768");
+  const std::vector<uint8_t> program(line.begin(), line.end());
+  t.entries = {*MakeProgramTapeEntry("loader", 10, program, static_cast<uint16_t>(program.size())),
+               *MakeCodeTapeEntry("code", 32768, loader), *MakeTapBlock(0xFF, t.block)};
   return t;
 }
 

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "basic/bas_format.h"
 #include "basic/program_area.h"
 #include "basic/spectrum_number.h"
 #include "core/system_variables.h"
+#include "files/tape_edit.h"
 #include "files/tape_image.h"
 #include "platform/file_io.h"
 #include "rom_files.h"
@@ -36,13 +39,17 @@ struct TrapBench : test::BackEndBench {
     ASSERT_TRUE(traps.DoTapeTrap(m, address));
   }
   void Command(uint8_t tAddr) { m.Memory[sysvar::T_ADDR] = tAddr; }
-  // LD-BYTES: flag, destination, length; carry set for LOAD.
+  // LD-BYTES called from from, as its entry code leaves it at LD-START:
+  // flag, destination, length; carry set for LOAD; SA/LD-RET pushed. The
+  // load returns through SA/LD-RET's RET.
   void LdBytes(uint8_t flag, uint16_t ix, uint16_t de, bool carry = true, uint16_t from = kReturn) {
-    m.CPU.A = flag;
+    m.CPU.AltA = flag;
+    m.CPU.AltF = carry ? kCarry : 0;
     m.CPU.IX = ix;
     m.CPU.DE = de;
-    m.CPU.F = carry ? kCarry : 0;
-    Trap(TapeTraps::LoadBytesTrap, from);
+    m.PushWord(from);
+    Trap(TapeTraps::LoadBytesTrap, TapeTraps::SaLdReturn);
+    if (m.CPU.PC == TapeTraps::SaLdReturn) m.PopPC();
   }
   void SaBytes(uint8_t flag, uint16_t ix, uint16_t de) {
     m.CPU.A = flag;
@@ -195,17 +202,18 @@ TEST(SaveBytesTrap, FailedBackEndStopsTheSave) {
 
 TEST(LoadBytesTrap, DataWithoutHeaderOrTapeRunsTheRomsReader) {
   TrapBench b;
-  b.m.CPU.A = 0xFF;
-  b.m.CPU.D = 0x0F;
-  b.m.CPU.AltAF = 0xABCD;
-  b.m.CPU.F = kCarry;
-  b.m.CPU.PC = 0x0557;
+  b.m.CPU.AltAF = 0xFF01;
+  b.m.CPU.DE = 0x0F00;
+  b.m.PushWord(TapeTraps::SaLdReturn);
+  b.m.CPU.PC = TapeTraps::LoadBytesTrap + 1;
+  const TCPUState before = b.m.CPU;
   ASSERT_TRUE(b.traps.DoTapeTrap(b.m, TapeTraps::LoadBytesTrap));
-  EXPECT_EQ(b.m.CPU.PC, 0x0557) << "the ROM's own reader goes on";
-  EXPECT_EQ(b.m.CPU.D, 0x10);
-  EXPECT_EQ(b.m.CPU.AF, 0xABCD) << "EX AF,AF' done";
-  EXPECT_EQ(b.m.CPU.AltA, 0xFF);
-  EXPECT_EQ(b.m.CPU.AltF & 0x50, 0x10) << "INC D flags: half carry, not zero";
+  EXPECT_EQ(b.m.CPU.PC, TapeTraps::LdEdge1) << "the ROM's own reader listens";
+  EXPECT_EQ(b.m.CPU.SP, before.SP - 2);
+  EXPECT_EQ(b.m.GetWord(b.m.CPU.SP), 0x056F) << "CALL LD-EDGE-1 done";
+  EXPECT_EQ(b.m.CPU.AltAF, before.AltAF);
+  EXPECT_EQ(b.m.CPU.AF, before.AF);
+  EXPECT_EQ(b.m.CPU.DE, before.DE);
 }
 
 // A block of the tape ends as the ROM's LD-BYTES reads it: the bytes asked
@@ -355,10 +363,49 @@ TEST(LoadBytesTrap, ALoadersCallsTakeTheBlocksAsTheyCome) {
   // Without the tape, the ROM's own reader runs.
   b.tape.RedirectLoad = false;
   b.m.CPU.SP = 0xFF00;
-  b.m.CPU.A = 0;
-  b.m.CPU.PC = 0x0557;
+  b.m.CPU.AltA = 0;
+  b.m.CPU.PC = TapeTraps::LoadBytesTrap + 1;
   ASSERT_TRUE(b.traps.DoTapeTrap(b.m, TapeTraps::LoadBytesTrap));
-  EXPECT_EQ(b.m.CPU.PC, 0x0557);
+  EXPECT_EQ(b.m.CPU.PC, TapeTraps::LdEdge1);
+}
+
+// The data block of an entry whose header a loader read comes next only
+// while the tape stands where the header left it: once the entry is cut
+// from the tape, or another tape is put in where the rewind brought the
+// last one back, the next block is the header block of the entry the tape
+// stands at (no data for a data request), then that entry's data.
+TEST(LoadBytesTrap, TheDataAfterAHeaderWaitsOnlyWhileTheTapeStandsThere) {
+  const std::vector<TTapeEntry> three = {CodeEntry("one", 0x8000, Counting(4, 10)),
+                                         CodeEntry("two", 0x8000, Counting(4, 20)),
+                                         CodeEntry("three", 0x8000, Counting(4, 30))};
+  const struct {
+    const char* what;
+    std::vector<TTapeEntry> tape;
+    std::function<void(TapeList&)> between;
+    bool firstLoads;
+    uint8_t loaded;  // the first data byte the loader ends with
+  } cases[] = {
+      {"the tape left alone", three, [](TapeList&) {}, true, 10},
+      {"the entry cut", three, [](TapeList& tape) { CutTapeEntry(tape, 0); }, false, 30},
+      {"another tape put in", {three[0]},
+       [](TapeList& tape) { tape.ReplaceEntries({CodeEntry("four", 0x8000, Counting(4, 40))}); }, false, 40},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    TrapBench b;
+    b.settings.Opt_TapeRewind = true;
+    b.tape.RedirectLoad = true;
+    b.tape.TapeEntries = k.tape;
+    b.LdBytes(0, 0x7000, 17);
+    ASSERT_TRUE(b.Carry()) << "the header of one";
+    k.between(b.tape);
+    b.m.Memory[0x9000] = 0;
+    b.LdBytes(0xFF, 0x9000, 4);
+    EXPECT_EQ(b.Carry(), k.firstLoads);
+    if (!k.firstLoads) b.LdBytes(0xFF, 0x9000, 4);
+    EXPECT_TRUE(b.Carry());
+    EXPECT_EQ(b.m.Memory[0x9000], k.loaded);
+  }
 }
 
 // --- On the ROM ------------------------------------------------------------------------

@@ -117,7 +117,7 @@ TTapeWindow::TTapeWindow(TTalvoOutput& main) : TForm(QStringLiteral("TapeWindow"
     if (!rebuilding_) UpdateEnabling();
   });
   connect(list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-    Tape().TapePosition = static_cast<uint32_t>(list_->indexOfTopLevelItem(item));
+    Tape().WindTo(static_cast<uint32_t>(list_->indexOfTopLevelItem(item)));
     UpdateTapeList();
   });
   resize(420, 300);

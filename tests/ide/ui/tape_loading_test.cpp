@@ -83,6 +83,94 @@ TEST_F(TapeLoading, ALoaderReadsItsHeaderlessBlocks) {
   }
 }
 
+// A loader that jumps into LD-BYTES at 0562h with its own return address
+// pushed, loading the whole memory above the printer buffer, opened with
+// File > Open: the game it loads runs, its picture on the screen and its
+// border green.
+TEST_F(TapeLoading, ALoaderThatJumpsIntoLdBytesRunsWhatItLoaded) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  const MemoryLoaderTape t = MakeMemoryLoaderTape(MemoryAt(0x5C00, 0xB6));
+  ASSERT_EQ(t.entries.size(), 3u) << t.errors;
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "game.tap", BuildTapImage(t.entries)));
+  Open(dir / "game.tap");
+  ASSERT_TRUE(WaitFor([&] { return MemoryAt(0x4000, 2048) == std::vector<uint8_t>(2048, 0xAA); }, 10000))
+      << "the game did not start";
+  EXPECT_TRUE(WaitFor([&] { return (M().CPU.BorderFill & 7) == 4; }));
+  constexpr size_t kVariables = 0xB6;  // which the interrupts change
+  EXPECT_EQ(MemoryAt(MemoryLoaderTape::kBlockAt + kVariables, t.block.size() - kVariables),
+            std::vector<uint8_t>(t.block.begin() + kVariables, t.block.end()));
+  EXPECT_TRUE(M().CPU.Running);
+  EXPECT_TRUE(fileUi.messages.empty()) << fileUi.messages[0].text;
+  auto* window = ui::TApplication::Instance().MadeAs<ui::TTapeWindow>(QStringLiteral("TapeWindow"));
+  ASSERT_TRUE(window && window->isVisible());
+  EXPECT_EQ(Rows(*window), (std::vector<std::string>{"Program: loader LINE 10", "Bytes: code CODE 32768,23",
+                                                     "Headerless: 41984 bytes"}));
+  window->close();
+}
+
+// A loader reads a header, waits for a key, then reads data blocks until
+// one loads. While it waits, the user moves the tape to the next entry with
+// a double click in the tape window: the data that loads is that entry's,
+// read after its header block, not the data of the header read before.
+TEST_F(TapeLoading, TheTapeMovedBetweenHeaderAndDataGivesTheBlocksWhereItStands) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.ErrorNotify[0] = false;  // "0 OK" is printed by the ROM
+  settings.Opt_TapeRewind = false;
+  std::string errors;
+  const std::vector<uint8_t> code = Pasmo(
+      "        ORG 32768\n"
+      "        JP HEADER\n"
+      "        JP DATA\n"
+      "HEADER: LD IX,HDR\n"
+      "        LD DE,17\n"
+      "        XOR A\n"
+      "        SCF\n"
+      "        CALL 0556H\n"
+      "        RET\n"
+      "DATA:   LD IX,40000\n"
+      "        LD DE,100\n"
+      "        LD A,0FFH\n"
+      "        SCF\n"
+      "        CALL 0556H\n"
+      "        JR NC,DATA\n"
+      "        RET\n"
+      "HDR:    DEFS 17\n",
+      &errors);
+  ASSERT_FALSE(code.empty()) << errors;
+  const std::string line =
+      testing::TypedLine(10, "LOAD \"\" CODE : RANDOMIZE USR 32768: PAUSE 0: RANDOMIZE USR 32771");
+  const std::vector<uint8_t> program(line.begin(), line.end());
+  const std::vector<uint8_t> first(100, 0x11), second(100, 0x22);
+  const std::vector<TTapeEntry> entries = {
+      *MakeProgramTapeEntry("loader", 10, program, static_cast<uint16_t>(program.size())),
+      *MakeCodeTapeEntry("code", 32768, code), *MakeCodeTapeEntry("first", 40000, first),
+      *MakeCodeTapeEntry("second", 40000, second)};
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "two.tap", BuildTapImage(entries)));
+  Open(dir / "two.tap");
+  // The header of "first" read, the loader waits for a key.
+  ASSERT_TRUE(WaitFor([&] { return Tape().TapePosition == 3 && M().CPU.Running; }, 10000));
+  QTest::qWait(200);
+  auto* window = ui::TApplication::Instance().MadeAs<ui::TTapeWindow>(QStringLiteral("TapeWindow"));
+  ASSERT_TRUE(window && window->isVisible());
+  QTreeWidget* rows = window->List();
+  const QPoint row = rows->visualItemRect(rows->topLevelItem(3)).center();
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, row);
+  QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, row);
+  ASSERT_EQ(Tape().TapePosition, 3u);
+  QWidget* display = FocusDisplay();
+  ASSERT_TRUE(display);
+  QTest::keyPress(display, Qt::Key_A);
+  const bool ended = WaitFor([&] { return !M().CPU.Running; }, 10000);
+  QTest::keyRelease(display, Qt::Key_A);
+  ASSERT_TRUE(ended) << "the loader did not end";
+  EXPECT_EQ(MemoryAt(40000, 100), second);
+  EXPECT_EQ(Tape().TapePosition, 4u);
+  window->close();
+  Display().close();
+}
+
 // A program keeps the autostart line it was loaded with when it is saved
 // again, with "Save with Autostart" off: Save As a .tzx, .tap or .bas name
 // and the tape window's Export Tap. A name ending in .tzx writes a TZX tape.

@@ -1,0 +1,282 @@
+// Loaders that enter the ROM's LD-BYTES as the period's programs did, built
+// by pasmo and run on the real ROM with standard-speed blocks on the tape:
+// by CALL or JP into any instruction of its entry code, with or without
+// SA/LD-RET on the stack, interrupts off before and a HALT after; a served
+// load held against the unpatched ROM reading the same block as a signal;
+// and a loader that loads the whole memory and jumps into what it loaded.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/luts.h"
+#include "core/system_variables.h"
+#include "emulation/keyboard.h"
+#include "emulation/rom.h"
+#include "emulation/tape_traps.h"
+#include "files/loader_tape.h"
+#include "files/tape_image.h"
+#include "platform/file_io.h"
+#include "rom_files.h"
+
+using namespace talvoc;
+using talvoc::test::LdBytesAsk;
+using talvoc::test::LdBytesWay;
+using talvoc::test::RomFiles;
+namespace results = talvoc::test::loader_results;
+
+namespace {
+
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 3));
+  return v;
+}
+
+std::vector<uint8_t> Peek(const Machine& m, uint16_t at, size_t n) {
+  return {m.Memory.begin() + at, m.Memory.begin() + at + static_cast<ptrdiff_t>(n)};
+}
+
+void Poke(Machine& m, uint16_t at, const std::vector<uint8_t>& bytes) {
+  std::copy(bytes.begin(), bytes.end(), m.Memory.begin() + at);
+}
+
+// The loader of ask, assembled; empty (the test fails) when pasmo refuses it.
+std::vector<uint8_t> AssembledLoader(const LdBytesAsk& ask) {
+  std::string errors;
+  std::vector<uint8_t> code = test::Pasmo(test::LoaderSource(ask), &errors);
+  EXPECT_FALSE(code.empty()) << errors;
+  return code;
+}
+
+// The EAR bit (6 of port FEh) of a standard-speed block played from a tape,
+// starting after start T-states of silence: a lead-in of 8063 pulses of 2168
+// T-states before a flag below 80h (a header), 3223 before the others, the
+// sync pulses of 667 and 735, then each bit from the highest as two pulses,
+// of 855 for a 0 and 1710 for a 1; each pulse ends with an edge.
+class PlayingTape : public IoBus {
+ public:
+  PlayingTape(IoBus& bus, std::span<const uint8_t> bytes, uint64_t start) : bus_(bus) {
+    uint64_t t = start;
+    const auto pulse = [&](uint32_t length) {
+      t += length;
+      edges_.push_back(t);
+    };
+    const int leadIn = !bytes.empty() && bytes[0] < 0x80 ? 8063 : 3223;
+    for (int i = 0; i < leadIn; ++i) pulse(2168);
+    pulse(667);
+    pulse(735);
+    for (uint8_t byte : bytes) {
+      for (int bit = 7; bit >= 0; --bit) {
+        const uint32_t length = (byte >> bit) & 1 ? 1710 : 855;
+        pulse(length);
+        pulse(length);
+      }
+    }
+  }
+  uint64_t now = 0;  // T-states since the tape started
+
+  uint8_t PortIn(Machine& m, uint16_t port) override {
+    const uint8_t v = bus_.PortIn(m, port);
+    if (port & 1) return v;
+    const bool high = (std::upper_bound(edges_.begin(), edges_.end(), now) - edges_.begin()) & 1;
+    return static_cast<uint8_t>((v & ~0x40) | (high ? 0x40 : 0));
+  }
+  void PortOut(Machine& m, uint16_t port, uint8_t value) override { bus_.PortOut(m, port, value); }
+
+ private:
+  IoBus& bus_;
+  std::vector<uint64_t> edges_;
+};
+
+// The machine at the loader's return address, as text: the registers but R,
+// the interrupts, the border and the last byte written to port FEh, and the
+// bytes around the destination.
+std::string Ending(const Machine& m, const LdBytesAsk& ask) {
+  const TCPUState& c = m.CPU;
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "PC=%04X SP=%04X AF=%04X BC=%04X DE=%04X HL=%04X IX=%04X IY=%04X AF'=%04X BC'=%04X DE'=%04X "
+                "HL'=%04X IFF=%d/%d border=%u FE=%02X\n",
+                c.PC, c.SP, c.AF, c.BC, c.DE, c.HL, c.IX, c.IY, c.AltAF, c.AltBC, c.AltDE, c.AltHL, c.IFF, c.IFF2,
+                c.BorderFill & 7, c.LastFE);
+  std::string s = text;
+  for (uint8_t byte : Peek(m, static_cast<uint16_t>(ask.at - 2), ask.length + 4u)) {
+    std::snprintf(text, sizeof text, "%02X", byte);
+    s += text;
+  }
+  return s;
+}
+
+// Puts the loader and the destination's bytes in, and the registers given
+// with PC at the loader.
+void Prepare(Machine& m, const std::vector<uint8_t>& code, const LdBytesAsk& ask, const std::vector<uint8_t>& memory,
+             const TCPUState& registers) {
+  Poke(m, 32768, code);
+  std::fill_n(m.Memory.begin() + ask.at - 2, ask.length + 4, 0);
+  Poke(m, ask.at, memory);
+  m.CPU = registers;
+  m.CPU.PC = 32768;
+}
+
+// Runs instruction by instruction until the loader's return address; false
+// when it is not reached within limit T-states.
+bool RunToBack(Machine& m, uint64_t& now, uint64_t limit) {
+  while (m.CPU.PC != results::Back) {
+    if (now > limit) return false;
+    now += m.ExecuteInstruction();
+  }
+  return true;
+}
+
+}  // namespace
+
+// Every way into LD-BYTES is served with the block on the tape, and returns
+// as the ROM does: to the loader's return address with the stack as it was,
+// through SA/LD-RET where that was on the stack (interrupts on, so the HALT
+// after the call ends at the next frame, and the border back), else with
+// interrupts still off and the border in the load's colours.
+TEST(LoaderEntries, EveryWayIntoLdBytesLoadsAndReturnsAsTheRom) {
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  b.zx->Options.Opt_TapeRewind = false;
+  const std::vector<uint8_t> data = Pattern(300, 5);
+  b.Tapes().ReplaceEntries({*MakeTapBlock(0xFF, data)});
+  b.Tapes().RedirectLoad = true;
+  const unsigned border = (b.m().Memory[sysvar::BORDCR] & 0x38) >> 3;
+  for (const LdBytesWay& way : test::LdBytesWays()) {
+    SCOPED_TRACE(test::Describe(way));
+    const LdBytesAsk ask{way};
+    const std::vector<uint8_t> code = AssembledLoader(ask);
+    ASSERT_FALSE(code.empty());
+    Machine& m = b.m();
+    Poke(m, 32768, code);
+    std::fill_n(m.Memory.begin() + ask.at, ask.length + 2, 0);
+    std::fill_n(m.Memory.begin() + results::At, 12, 0);
+    b.Tapes().TapePosition = 0;
+    ASSERT_TRUE(b.Command("RANDOMIZE USR 32768", 100)) << "the loader did not come back";
+    EXPECT_EQ(b.Report(), "0 OK, 0:1");
+    EXPECT_EQ(Peek(m, ask.at, data.size()), data);
+    EXPECT_EQ(m.Memory[ask.at + data.size()], 0) << "the parity byte is no data";
+    EXPECT_EQ(m.Memory[results::F] & FlagC, FlagC) << "loaded";
+    EXPECT_EQ(m.GetWord(results::IX), ask.at + data.size());
+    EXPECT_EQ(m.GetWord(results::DE), 0);
+    EXPECT_EQ(m.GetWord(results::SpBack), m.GetWord(results::SpBefore)) << "the stack";
+    EXPECT_EQ((m.Memory[results::IffFlags] & FlagPV) != 0, way.romReturn) << "interrupts on";
+    EXPECT_EQ(m.Memory[results::WentOn], 1) << "the HALT ended";
+    EXPECT_EQ((m.CPU.BorderFill & 7) == border, way.romReturn) << "the border";
+    EXPECT_EQ(b.Tapes().TapePosition, 1u);
+  }
+}
+
+// SPACE held as a served load ends: SA/LD-RET's BREAK test stops the loader
+// with report D, the block loaded.
+TEST(LoaderEntries, SpaceHeldAsTheLoadEndsBreaksIn) {
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  const std::vector<uint8_t> data = Pattern(300, 5);
+  b.Tapes().ReplaceEntries({*MakeTapBlock(0xFF, data)});
+  b.Tapes().RedirectLoad = true;
+  const LdBytesAsk ask{{0x0556, true, true}};
+  const std::vector<uint8_t> code = AssembledLoader(ask);
+  ASSERT_FALSE(code.empty());
+  Poke(b.m(), 32768, code);
+  b.zx->Zx().Keys.SetMatrixKey(vk::Space, true);
+  ASSERT_TRUE(b.Command("RANDOMIZE USR 32768", 100));
+  b.zx->Zx().Keys.SetMatrixKey(vk::Space, false);
+  EXPECT_EQ(b.Report(), "D BREAK - CONT repeats, 0:1");
+  EXPECT_EQ(Peek(b.m(), ask.at, data.size()), data);
+}
+
+// A served load leaves the loader what the unpatched ROM's LD-BYTES leaves
+// it after reading the same block as a signal: every register, the
+// interrupts, the border, the stack and the memory, for blocks that load,
+// verify, fail in each of the ways the ROM's loop ends, and for requests set
+// by a loader past the entry code's own.
+TEST(LoaderEntries, AServedLoadEndsAsTheRomReadingTheSignal) {
+  RomFiles trapped;
+  REQUIRE_ROM_FILES(trapped);
+  auto reference = testing_rom::Boot();
+  ASSERT_TRUE(reference);
+  Machine& r = reference->M();
+  for (const RomPatch& p : Rom48Patches())
+    if (p.Address == TapeTraps::LoadBytesTrap) std::copy_n(p.Original.begin(), p.Length, r.Memory.begin() + p.Address);
+  IoBus& machineBus = r.Bus();
+  trapped.Tapes().RedirectLoad = true;
+  const std::vector<uint8_t> data = Pattern(300, 9);
+  struct Case {
+    const char* what;
+    LdBytesAsk ask;
+    std::vector<uint8_t> block;   // flag, bytes, parity byte
+    std::vector<uint8_t> memory;  // at the destination before
+  };
+  const auto blockOf = [](uint8_t flag, const std::vector<uint8_t>& bytes) {
+    const auto tap = *MakeTapBlock(flag, bytes);
+    return std::vector<uint8_t>(tap.begin() + 2, tap.end());
+  };
+  std::vector<uint8_t> wrongParity = blockOf(0xFF, data);
+  wrongParity.back() ^= 0x10;
+  std::vector<uint8_t> differing = data;
+  differing[123] ^= 1;
+  const std::vector<uint8_t> header = Pattern(17, 1);
+  const Case cases[] = {
+      {"CALL 0556h, loaded", {{0x0556, true, true}}, blockOf(0xFF, data), {}},
+      {"JP 0562h, loaded", {{0x0562, false, false}}, blockOf(0xFF, data), {}},
+      {"JP 056Ch below SA/LD-RET, loaded", {{0x056C, false, true}}, blockOf(0xFF, data), {}},
+      {"CALL 0556h, a header", {{0x0556, true, true}, 0x00, true, true, 40000, 17}, blockOf(0x00, header), {}},
+      {"VERIFY, equal", {{0x0556, true, true}, 0xFF, false}, blockOf(0xFF, data), data},
+      {"VERIFY, a byte differs", {{0x0559, false, true}, 0xFF, false}, blockOf(0xFF, data), differing},
+      {"another flag", {{0x0556, true, true}}, blockOf(0x42, data), {}},
+      {"a wrong parity byte", {{0x0562, true, false}}, wrongParity, {}},
+      {"a block shorter than asked", {{0x0556, true, true}}, blockOf(0xFF, Pattern(200, 9)), {}},
+      {"the flag taken as data (zero' set)", {{0x0562, false, false}, 0xFF, true, false}, blockOf(0xFF, data), {}},
+      {"nothing asked but the flag", {{0x0558, true, true}, 0xFF, true, true, 40000, 0}, blockOf(0xFF, {}), {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::vector<uint8_t> code = AssembledLoader(k.ask);
+    ASSERT_FALSE(code.empty());
+    TCPUState registers = r.CPU;
+    registers.SP = 0xF800;
+    registers.IFF = registers.IFF2 = 0;
+
+    Prepare(r, code, k.ask, k.memory, registers);
+    PlayingTape tape(machineBus, k.block, 20000);
+    r.SetIoBus(&tape);
+    const bool read = RunToBack(r, tape.now, 80'000'000);
+    r.SetIoBus(&machineBus);
+    ASSERT_TRUE(read) << "the ROM did not come back from the signal";
+
+    Machine& m = trapped.m();
+    std::vector<uint8_t> tap = {static_cast<uint8_t>((k.block.size()) & 0xFF), static_cast<uint8_t>(k.block.size() >> 8)};
+    tap.insert(tap.end(), k.block.begin(), k.block.end());
+    trapped.Tapes().ReplaceEntries({tap});
+    Prepare(m, code, k.ask, k.memory, registers);
+    uint64_t now = 0;
+    ASSERT_TRUE(RunToBack(m, now, 1'000'000)) << "the trap did not come back";
+    EXPECT_EQ(Ending(m, k.ask), Ending(r, k.ask));
+  }
+}
+
+// The loader that loads 5C00h-FFFFh and jumps into it (its own return
+// address pushed, LD-BYTES entered at 0562h), opened as File > Open does:
+// the whole block lands and the game it held runs, with interrupts on.
+TEST(LoaderEntries, AWholeMemoryLoaderRunsWhatItLoaded) {
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  const test::MemoryLoaderTape t = test::MakeMemoryLoaderTape(Peek(b.m(), 0x5C00, 0xB6));
+  ASSERT_EQ(t.entries.size(), 3u) << t.errors;
+  ASSERT_TRUE(platform::WriteFileAtomic("game.tap", BuildTapImage(t.entries)));
+  EXPECT_FALSE(b.Open((b.dir / "game.tap").string(), 200)) << "the game runs on";
+  Machine& m = b.m();
+  // The interrupts (on) count the frames in the system variables.
+  constexpr size_t kVariables = 0xB6;
+  EXPECT_EQ(Peek(m, test::MemoryLoaderTape::kBlockAt + kVariables, t.block.size() - kVariables),
+            std::vector<uint8_t>(t.block.begin() + kVariables, t.block.end()));
+  EXPECT_EQ(Peek(m, 0x4000, 2048), std::vector<uint8_t>(2048, 0xAA));
+  EXPECT_EQ(m.CPU.BorderFill & 7, 4u);
+  const uint16_t frames = m.GetWord(sysvar::FRAMES);
+  b.zx->RunUntilStopped(5);
+  EXPECT_NE(m.GetWord(sysvar::FRAMES), frames) << "interrupts off";
+  EXPECT_TRUE(b.ui.messages.empty()) << b.ui.messages[0].text;
+}
