@@ -241,8 +241,7 @@ bool TapeTraps::TakeTapeHeader() {
     }
     const auto blocks = TapBlocks(e);
     // A header block whose parity fails does not load either.
-    if (blocks.empty() || blocks[0].size() != 2 + 19 || blocks[0][2] != 0 || XorChecksum(blocks[0].subspan(2)) != 0)
-      continue;
+    if (blocks.empty() || !IsLoadableHeaderBlock(blocks[0])) continue;
     transfer_.TransferHeader.assign(blocks[0].begin() + 3, blocks[0].begin() + 3 + TTapeHeader::Size);
     transfer_.LoadingAutostart = GetWord(&transfer_.TransferHeader[13]);
     if (blocks.size() > 1)
@@ -297,6 +296,15 @@ void TapeTraps::LoadHeader(Machine& m) {
     switch (LoadFileForType(ctx, wanted)) {
       case LoadResult::Ready: ready = true; break;
       case LoadResult::TapeAttached:
+        // A tape opened as a program must bring one whole: otherwise the
+        // ROM would take away the program in memory for nothing (or seek a
+        // program for ever). The tape stays attached for its other blocks.
+        if (opening) {
+          if (const std::string why = TapeProgramFault(tape_.TapeEntries); !why.empty()) {
+            ctx.Raise("Tape loading error", why);
+            break;
+          }
+        }
         ready = TakeTapeHeader();
         if (!ready) ctx.Raise("File not recognised");
         break;

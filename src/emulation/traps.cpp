@@ -20,6 +20,8 @@ RomTraps::RomTraps(Keyboard& keys, const Settings& settings, TrapHost* host)
 
 namespace {
 
+constexpr uint16_t kReportD = 0x0552;  // REPORT-D: RST 8, "D BREAK - CONT repeats"
+
 // The site at address, if the table has one.
 const RomPatch* SiteAt(std::span<const RomPatch> sites, uint16_t address) {
   auto it = std::lower_bound(sites.begin(), sites.end(), address,
@@ -123,6 +125,19 @@ void RomTraps::DLetter(Machine& m) {
 }
 
 void RomTraps::TapeTrap(Machine& m, uint16_t trap) {
+  // BREAK while the LOAD command looks for its header: the ROM's reader
+  // tests the key as it waits for a block and stops with report D (through
+  // SA/LD-RET, which enables the interrupts). Without this a tape that holds
+  // no header of the kind asked for (no program for LOAD "") would be
+  // searched round and round for ever. A file being opened is not stopped.
+  if (trap == TapeTraps::LoadBytesTrap && m.CPU.A == 0 && m.GetWord(m.CPU.SP) == TapeTraps::LdLookHReturn &&
+      !m.OpenFilePending && (Run.BreakRequested || host_->BreakKeyDown())) {
+    Run.BreakRequested = false;
+    host_->SetCaption();
+    m.CPU.IFF = m.CPU.IFF2 = 1;
+    m.CPU.PC = kReportD;
+    return;
+  }
   if (trap == 0x0556 && m.CPU.A == 0) VarsChanged = true;  // a header is loaded
   const uint16_t ramtop = m.GetWord(sysvar::RAMTOP);
   if (!tape_ || !tape_->DoTapeTrap(m, trap)) TapeStub(m, trap);
