@@ -443,9 +443,17 @@ void TapeTraps::ProgramLoaded(Machine& m) {
     } else {
       host_->SetProjectName(projectName);
     }
-    if (DumpTextAfterLoad && !name.empty() &&
-        WriteListingText(m, name, GetWord(&transfer_.TransferHeader[13]), Ui(),
-                         [&m](std::string_view text) { m.Host().WriteLog(text); }, numbers_)) {
+    const LogSink log = [&m](std::string_view text) { m.Host().WriteLog(text); };
+    if (DumpTextAfterLoad && !name.empty() && transfer_.ProgramFile.LostLines > 0) {
+      // Only part of the file is in memory: its listing would pass for the whole.
+      const size_t lost = transfer_.ProgramFile.LostLines;
+      DumpRefused = FileNamePart(name) + " does not fit in memory: " +
+                    (lost == 1 ? "1 of its lines" : std::to_string(lost) + " of its lines") +
+                    " could not be loaded, so no listing was written.";
+      log(DumpRefused);
+      DumpTextAfterLoad = false;
+    } else if (DumpTextAfterLoad && !name.empty() &&
+               WriteListingText(m, name, GetWord(&transfer_.TransferHeader[13]), Ui(), log, numbers_)) {
       DumpTextAfterLoad = false;
       CloseAfterDump = true;
     }

@@ -81,6 +81,8 @@ class TapeTraps {
   // CloseAfterDump tells the window layer to close the program.
   bool DumpTextAfterLoad = false;
   bool CloseAfterDump = false;
+  // Why the program loaded was not written out (it did not load whole).
+  std::string DumpRefused;
 
   // True once, when the command now ending was a LOAD of a file the IDE
   // opened (no typed command waits for its Enter).
