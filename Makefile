@@ -77,8 +77,9 @@ help-pictures: configure
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen TALVOC_ROM_DIR=$(CURDIR)/$(BUILD)/roms \
 	  TALVOC_HELP_PICTURES=$(CURDIR)/help/images ./tests/help_pictures
 
-# The file and picture readers' fuzz tests and the assembler's robustness tests under
-# AddressSanitizer, ten times longer (light optimisation, line tables only:
+# The file and picture readers' fuzz tests, the assembler's robustness tests
+# and the benchmarks' helper processes on what they read under
+# AddressSanitizer, the fuzz tests ten times longer (light optimisation, line tables only:
 # the build stays quick).
 san-configure: setup
 	$(call fresh_generator,$(SAN_BUILD))
@@ -86,8 +87,10 @@ san-configure: setup
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DTALVOC_SANITIZE=ON >/dev/null
 
 fuzz-asan: san-configure
-	@cmake --build $(SAN_BUILD) -j $(JOBS) --target test_files test_assembler test_magnify test_graphics
+	@cmake --build $(SAN_BUILD) -j $(JOBS) --target test_files test_assembler test_magnify test_graphics \
+	  bas_reader picture_reader
 	TALVOC_FUZZ_SCALE=10 ./$(SAN_BUILD)/tests/test_files --gtest_filter='*Fuzz*'
+	bash tests/files/bench_helpers.sh ./$(SAN_BUILD)/bench/bas_reader ./$(SAN_BUILD)/bench/picture_reader
 	TALVOC_FUZZ_SCALE=10 ./$(SAN_BUILD)/tests/test_graphics --gtest_filter='*Fuzz*:HandMadeBmp*:PictureLimits*'
 	TALVOC_FUZZ_SCALE=10 ./$(SAN_BUILD)/tests/test_assembler --gtest_filter='Robustness*'
 	./$(SAN_BUILD)/tests/test_magnify

@@ -1,9 +1,12 @@
 // The process that bench_load_save times against zmakebas: a .bas text read
 // into the program area of a new machine through the tape traps, as LOAD ""
 // of that file does in the program, and nothing else. Exits 0 when a program
-// of more than 30000 bytes was placed in memory. With a second argument
-// the bytes placed (the program, as LOAD's data block brings it) are
-// written to that file, for the bench to compare with zmakebas's.
+// of more than 30000 bytes was placed in memory; 2 when less, or when the
+// file did not fit in memory whole (the program refuses it so for
+// -dumptxt). With a second argument the bytes placed (the program, as
+// LOAD's data block brings it) are written to that file, for the bench to
+// compare with zmakebas's.
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -37,10 +40,12 @@ int main(int argc, char** argv) {
   traps.SetUi(&ui);
   uint16_t length = 0;
   const bool loaded = bench::LoadProgramThroughTraps(*m, traps, tape, transfer, argv[1], &length);
+  const bool whole = transfer.ProgramFile.LostLines == 0;
   if (argc == 3) {
     std::ofstream out(argv[2], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(m->Memory.data() + kProg), length);
+    out.write(reinterpret_cast<const char*>(m->Memory.data() + kProg),
+              std::min<std::streamsize>(length, static_cast<std::streamsize>(m->Memory.size() - kProg)));
     if (!out) return 4;
   }
-  return loaded && length > 30000 ? 0 : 2;
+  return loaded && whole && length > 30000 ? 0 : 2;
 }

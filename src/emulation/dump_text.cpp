@@ -42,7 +42,9 @@ bool DumpListingToText(const RomImages& roms, const std::string& file, std::stri
   tape.CloseAfterDump = false;
   Machine& m = zx->M();
   if (!basic::OpenProgramFile(m, zx->Zx().Transfer, file, host)) return fail("The file could not be opened");
-  for (int frame = 0; frame < 3000 && !tape.CloseAfterDump && m.CPU.Running; ++frame) zx->Frame();
+  for (int frame = 0; frame < 3000 && !tape.CloseAfterDump && tape.DumpRefused.empty() && m.CPU.Running; ++frame)
+    zx->Frame();
+  if (!tape.DumpRefused.empty()) return fail(tape.DumpRefused);
   if (!tape.CloseAfterDump) return fail("The file did not load as a program: " + file);
   return true;
 }

@@ -241,22 +241,24 @@ void ReadBlockAsTheRom(Machine& m, std::span<const uint8_t> bytes) {
   m.PortOut(static_cast<uint16_t>(border << 8 | 0xFE), border);
 }
 
-// What SA/LD-RET does before a report: the border colour back from BORDCR,
-// interrupts on.
+}  // namespace
+
 void EndAsSaLdRet(Machine& m) {
   const uint8_t border = static_cast<uint8_t>((m.Memory[sysvar::BORDCR] & 0x38) >> 3);
   m.PortOut(static_cast<uint16_t>(border << 8 | 0xFE), border);
   m.CPU.IFF = m.CPU.IFF2 = 1;
 }
 
-}  // namespace
+bool TapeTraps::LooksForHeader(const Machine& m) {
+  const TCPUState& c = m.CPU;
+  return c.AltA == 0 && m.GetWord(c.SP) == SaLdReturn && m.GetWord(static_cast<uint16_t>(c.SP + 2)) == LdLookHReturn;
+}
 
 void TapeTraps::LoadBytes(Machine& m) {
   // The LOAD command looking for its header (LD-LOOK-H's call, the entry
   // code's SA/LD-RET above it); every other request (the LOAD's data block,
   // a program's own loader) takes the blocks as they come.
-  const TCPUState& c = m.CPU;
-  if (c.AltA == 0 && m.GetWord(c.SP) == SaLdReturn && m.GetWord(static_cast<uint16_t>(c.SP + 2)) == LdLookHReturn)
+  if (LooksForHeader(m))
     LoadHeader(m);
   else
     LoadData(m);
@@ -290,8 +292,7 @@ bool TapeTraps::TakeTapeHeader() {
     }
     const auto blocks = TapBlocks(e);
     // A header block whose parity fails does not load either.
-    if (blocks.empty() || blocks[0].size() != 2 + 19 || blocks[0][2] != 0 || XorChecksum(blocks[0].subspan(2)) != 0)
-      continue;
+    if (blocks.empty() || !IsLoadableHeaderBlock(blocks[0])) continue;
     transfer_.TransferHeader.assign(blocks[0].begin() + 3, blocks[0].begin() + 3 + TTapeHeader::Size);
     transfer_.LoadingAutostart = GetWord(&transfer_.TransferHeader[13]);
     if (blocks.size() > 1) WaitData(index);
@@ -350,6 +351,15 @@ void TapeTraps::LoadHeader(Machine& m) {
     switch (LoadFileForType(ctx, wanted)) {
       case LoadResult::Ready: ready = true; break;
       case LoadResult::TapeAttached:
+        // A tape opened as a program must bring one whole: otherwise the
+        // ROM would take away the program in memory for nothing (or seek a
+        // program for ever). The tape stays attached for its other blocks.
+        if (opening) {
+          if (const std::string why = TapeProgramFault(tape_.TapeEntries); !why.empty()) {
+            ctx.Raise("Tape loading error", why);
+            break;
+          }
+        }
         ready = TakeTapeHeader();
         if (!ready) ctx.Raise("File not recognised");
         break;
@@ -480,9 +490,17 @@ void TapeTraps::ProgramLoaded(Machine& m) {
     } else {
       host_->SetProjectName(projectName);
     }
-    if (DumpTextAfterLoad && !name.empty() &&
-        WriteListingText(m, name, GetWord(&transfer_.TransferHeader[13]), Ui(),
-                         [&m](std::string_view text) { m.Host().WriteLog(text); }, numbers_)) {
+    const LogSink log = [&m](std::string_view text) { m.Host().WriteLog(text); };
+    if (DumpTextAfterLoad && !name.empty() && transfer_.ProgramFile.LostLines > 0) {
+      // Only part of the file is in memory: its listing would pass for the whole.
+      const size_t lost = transfer_.ProgramFile.LostLines;
+      DumpRefused = FileNamePart(name) + " does not fit in memory: " +
+                    (lost == 1 ? "1 of its lines" : std::to_string(lost) + " of its lines") +
+                    " could not be loaded, so no listing was written.";
+      log(DumpRefused);
+      DumpTextAfterLoad = false;
+    } else if (DumpTextAfterLoad && !name.empty() &&
+               WriteListingText(m, name, GetWord(&transfer_.TransferHeader[13]), Ui(), log, numbers_)) {
       DumpTextAfterLoad = false;
       CloseAfterDump = true;
     }

@@ -46,6 +46,9 @@ struct TransferState;
 // CALL LD-EDGE-1, the instruction the LD-START trap covers: the ROM's own
 // reader listens to the tape.
 void ListenToTheTape(Machine& m);
+// What SA/LD-RET does before a report: the border colour back from BORDCR,
+// interrupts on.
+void EndAsSaLdRet(Machine& m);
 
 class TapeTraps {
  public:
@@ -64,6 +67,9 @@ class TapeTraps {
   static constexpr uint16_t SaLdReturn = 0x053F;   // end of the tape routines
   // Where LD-BYTES returns to when the LOAD command looks for a header (LD-LOOK-H).
   static constexpr uint16_t LdLookHReturn = 0x0771;
+  // At LD-START: the request is the LOAD command's search for a header
+  // (LD-LOOK-H's call, the entry code's SA/LD-RET above it).
+  static bool LooksForHeader(const Machine& m);
 
   // settings: Opt_TapeRewind, the recent files, the saved checksum, the .bas
   // and snapshot options. transfer and tape: the machine's buffers and tape.
@@ -94,6 +100,8 @@ class TapeTraps {
   // CloseAfterDump tells the window layer to close the program.
   bool DumpTextAfterLoad = false;
   bool CloseAfterDump = false;
+  // Why the program loaded was not written out (it did not load whole).
+  std::string DumpRefused;
 
   // True once, when the command now ending was a LOAD of a file the IDE
   // opened (no typed command waits for its Enter).

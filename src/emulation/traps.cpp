@@ -20,6 +20,8 @@ RomTraps::RomTraps(Keyboard& keys, const Settings& settings, TrapHost* host)
 
 namespace {
 
+constexpr uint16_t kReportD = 0x0552;  // REPORT-D: RST 8, "D BREAK - CONT repeats"
+
 // The site at address, if the table has one.
 const RomPatch* SiteAt(std::span<const RomPatch> sites, uint16_t address) {
   auto it = std::lower_bound(sites.begin(), sites.end(), address,
@@ -124,6 +126,20 @@ void RomTraps::DLetter(Machine& m) {
 
 void RomTraps::TapeTrap(Machine& m, uint16_t trap) {
   const bool header = trap == TapeTraps::LoadBytesTrap && m.CPU.AltA == 0;
+  // BREAK while the LOAD command looks for its header: the ROM's reader
+  // tests the key as it waits for a block and stops with report D (through
+  // SA/LD-RET, which puts the border back and enables the interrupts).
+  // Without this a tape that holds no header of the kind asked for (no
+  // program for LOAD "") would be searched round and round for ever. A file
+  // being opened is not stopped.
+  if (trap == TapeTraps::LoadBytesTrap && TapeTraps::LooksForHeader(m) && !m.OpenFilePending &&
+      (Run.BreakRequested || host_->BreakKeyDown())) {
+    Run.BreakRequested = false;
+    host_->SetCaption();
+    EndAsSaLdRet(m);
+    m.CPU.PC = kReportD;
+    return;
+  }
   const uint16_t ramtop = m.GetWord(sysvar::RAMTOP);
   if (!tape_ || !tape_->DoTapeTrap(m, trap)) TapeStub(m, trap);
   if (header && m.CPU.PC != TapeTraps::LdEdge1) VarsChanged = true;  // a header was loaded

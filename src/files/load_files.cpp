@@ -111,10 +111,12 @@ std::optional<LoadResult> ReadRequestedFile(FileContext& c, std::string_view tit
 // then makes room for the block, which must leave 80 bytes free below the
 // machine stack; the stack pointer then stands 2 bytes below where it is at
 // the header's request (LD-START, with SA/LD-RET stacked on LD-LOOK-H's
-// return).
+// return). What lies from E_LINE up stays (the edit line, the work space and
+// the calculator's stack), however little STKEND says.
 size_t ProgramLoadRoom(const Machine& m) {
   const int64_t prog = m.GetWord(sysvar::PROG), eline = m.GetWord(sysvar::E_LINE);
-  const int64_t stkend = m.GetWord(sysvar::STKEND) - std::max<int64_t>(eline - 1 - prog, 0);
+  const int64_t top = std::max<int64_t>(m.GetWord(sysvar::STKEND), eline);
+  const int64_t stkend = top - std::max<int64_t>(eline - 1 - prog, 0);
   const int64_t room = static_cast<int64_t>(m.CPU.SP) - 2 - 81 - stkend;
   return static_cast<size_t>(std::max<int64_t>(room, 0));
 }

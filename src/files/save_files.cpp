@@ -7,6 +7,7 @@
 #include "basic/bas_format.h"
 #include "basic/program_area.h"
 #include "core/machine.h"
+#include "core/system_variables.h"
 #include "files/file_ui.h"
 #include "files/load_files.h"
 #include "files/log.h"
@@ -33,12 +34,40 @@ void AppendMemory(std::vector<uint8_t>& out, const Machine& m, uint16_t start, s
   for (size_t i = 0; i < count; ++i) out.push_back(m.Memory[static_cast<uint16_t>(start + i)]);
 }
 
+// The program cannot be saved as name, for the reason why: told in a box,
+// and the save ends as failed.
+bool RefuseProgramSave(FileContext& c, const std::string& name, const std::string& why) {
+  c.ui.ShowMessage("Could not save the file\r" + FileNamePart(name) + "\r" + why, "Save Error", MessageIcon::Warning);
+  c.Raise("Save Failed");
+  return false;
+}
+
+// "PROG (23755)": a system variable as a message names it.
+std::string Named(const char* name, uint16_t value) { return std::string(name) + " (" + std::to_string(value) + ")"; }
+
+// Why the system variables hold no program that a .bas text could list
+// (a loader may set them to anything); empty when they hold one.
+std::string ProgramAreaFault(const Machine& m) {
+  const uint16_t prog = m.GetWord(sysvar::PROG), vars = m.GetWord(sysvar::VARS), eline = m.GetWord(sysvar::E_LINE);
+  std::string why;
+  if (prog < 0x4000) why = Named("PROG", prog) + " points into the ROM";
+  else if (vars < prog) why = Named("VARS", vars) + " lies below " + Named("PROG", prog);
+  else if (eline <= vars) why = Named("E_LINE", eline) + " does not lie above " + Named("VARS", vars);
+  return why.empty() ? why : "The system variables point to no program: " + why + ".";
+}
+
 // The program in memory in a tape image of one entry: every byte kept.
 bool WriteProgramTape(FileContext& c) {
   const std::string& name = c.transfer.TransferFileName;
   const std::optional<TTapeEntry> entry =
       CurrentProgramEntry(c.m, HeaderNameFromFile(name), HeaderWord(c.transfer.TransferHeader, 13, basic::kNoAutostart));
-  return entry && SaveTapeImage(c.ui, name, std::span(&*entry, 1));
+  if (!entry)
+    return RefuseProgramSave(c, name, "The ROM's SAVE would write the " + std::to_string(ProgramSaveLength(c.m)) +
+                                          " bytes from " + Named("PROG", c.m.GetWord(sysvar::PROG)) + " up to " +
+                                          Named("E_LINE", c.m.GetWord(sysvar::E_LINE)) +
+                                          " as one block; a tape block holds at most " +
+                                          std::to_string(kMaxTapeBlockData) + ".");
+  return SaveTapeImage(c.ui, name, std::span(&*entry, 1));
 }
 
 // The lines a .bas text will not give back as they are, as the question
@@ -176,6 +205,10 @@ bool SaveProgramFile(FileContext& c) {
   const std::string ext = LowerExtension(name);
   const bool asTape = ext == ".tap" || ext == ".tzx";
   const bool asText = ext != ".tvs" && ext != ".sna" && ext != ".z80" && !asTape;
+  if (asText) {
+    if (const std::string why = ProgramAreaFault(c.m); !why.empty())
+      return RefuseProgramSave(c, ext != ".bas" ? name + ".bas" : name, why);
+  }
   if (!ConfirmProgramFileWrite(c, asText && ext != ".bas" ? name + ".bas" : name)) return false;
   bool written;
   if (ext == ".tvs") {

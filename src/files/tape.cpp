@@ -112,6 +112,41 @@ std::vector<std::span<const uint8_t>> TapBlocks(std::span<const uint8_t> bytes) 
   return blocks;
 }
 
+bool IsLoadableHeaderBlock(std::span<const uint8_t> block) {
+  return block.size() == 2 + 19 && block[2] == 0 && XorChecksum(block.subspan(2)) == 0;
+}
+
+std::string TapeProgramFault(std::span<const TTapeEntry> entries) {
+  // The blocks in tape order; an unreadable entry stands as an empty block.
+  std::vector<std::span<const uint8_t>> blocks;
+  for (const TTapeEntry& e : entries) {
+    if (EntryKind(e) == TapeEntryKind::Unreadable) {
+      blocks.emplace_back();
+      continue;
+    }
+    for (auto block : TapBlocks(e)) blocks.push_back(block);
+  }
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const auto header = blocks[i];
+    if (!IsLoadableHeaderBlock(header) || header[tape_entry::Type] != 0) continue;
+    std::string name(header.begin() + tape_entry::Name, header.begin() + tape_entry::Length);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    const std::string data = "The data block of program \"" + name + "\" ";
+    if (i + 1 == blocks.size()) return data + "is missing: the tape ends after its header.";
+    // The ROM reads the flag, the bytes the header asks for and the checksum.
+    const auto block = blocks[i + 1];
+    const size_t length = GetWord(&header[tape_entry::Length]);
+    if (block.size() < 4 || block[2] != 0xFF) return data + "is missing: the block after its header is not a data block.";
+    if (block.size() < 4 + length)
+      return data + "is cut short: it holds " + std::to_string(block.size() - 4) + " bytes where its header asks for " +
+             std::to_string(length) + ".";
+    if (XorChecksum(block.subspan(2, length + 2)) != 0)
+      return data + "is damaged: its checksum does not agree with its bytes.";
+    return {};
+  }
+  return "The tape holds no program.";
+}
+
 void TapeList::ReplaceEntries(std::vector<TTapeEntry> entries) {
   TapeEntries = std::move(entries);
   WindTo(0);

@@ -86,6 +86,17 @@ std::optional<TTapeEntry> MakeArrayTapeEntry(std::string_view name, uint8_t varN
 // whose length runs past the end.
 std::vector<std::span<const uint8_t>> TapBlocks(std::span<const uint8_t> bytes);
 
+// A block (TAP form) that the LOAD command takes for a header: 19 bytes of
+// flag 0, header and a checksum that agrees.
+bool IsLoadableHeaderBlock(std::span<const uint8_t> block);
+
+// Why LOAD "" would not bring a program whole from these entries, as a
+// sentence for a message; empty when it would. LOAD "" takes the first
+// program header that loads, then the block after it as its data block:
+// the tape may hold no program header, or that block may be missing, cut
+// short or damaged (its checksum does not agree).
+std::string TapeProgramFault(std::span<const TTapeEntry> entries);
+
 class TapeList {
  public:
   std::vector<TTapeEntry> TapeEntries;

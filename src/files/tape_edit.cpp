@@ -226,15 +226,22 @@ std::optional<TTapeEntry> ScreenEntry(std::span<const uint8_t, 0x10000> memory) 
   return MemoryBlockEntry(memory, kScreenStart, kScreenBytes);
 }
 
+uint16_t ProgramSaveLength(const Machine& m) {
+  return static_cast<uint16_t>(m.GetWord(sysvar::E_LINE) - m.GetWord(sysvar::PROG) - 1);
+}
+
 std::optional<TTapeEntry> CurrentProgramEntry(const Machine& m, std::string_view projectName, uint16_t autostart) {
-  // As the ROM's SAVE takes it: PROG up to the variables' end marker, which
-  // stands just before E_LINE; the program length is VARS - PROG.
+  // As the ROM's SAVE takes it, in 16-bit sums whatever the pointers hold:
+  // the bytes from PROG up to the variables' end marker, which stands just
+  // before E_LINE (SCF; SBC HL,DE), read on past 65535 to 0 as SA-BYTES
+  // reads them; the program length is VARS - PROG less the borrow that
+  // first sum left (its next SBC HL,DE).
   const uint16_t prog = m.GetWord(sysvar::PROG);
-  const uint16_t vars = std::max(m.GetWord(sysvar::VARS), prog);
-  const uint16_t end = std::max<uint16_t>(static_cast<uint16_t>(m.GetWord(sysvar::E_LINE) - 1), vars);
-  return MakeProgramTapeEntry(projectName.substr(0, 10), autostart,
-                              std::span<const uint8_t>(m.Memory).subspan(prog, end - prog),
-                              static_cast<uint16_t>(vars - prog));
+  const bool borrow = m.GetWord(sysvar::E_LINE) <= prog;
+  std::vector<uint8_t> image(ProgramSaveLength(m));
+  for (size_t i = 0; i < image.size(); ++i) image[i] = m.Memory[static_cast<uint16_t>(prog + i)];
+  return MakeProgramTapeEntry(projectName.substr(0, 10), autostart, image,
+                              static_cast<uint16_t>(m.GetWord(sysvar::VARS) - prog - borrow));
 }
 
 bool ImportFileToTape(FileContext& c, const std::string& fileName, bool replace) {

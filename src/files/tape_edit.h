@@ -83,8 +83,13 @@ std::optional<TTapeEntry> MemoryBlockEntry(std::span<const uint8_t, 0x10000> mem
 std::optional<TTapeEntry> ScreenEntry(std::span<const uint8_t, 0x10000> memory);
 // The program in memory with its variables, every byte as the ROM's SAVE
 // writes them, as a program entry named after the project (first ten
-// characters) with the autostart line given (32768 or more: none).
+// characters) with the autostart line given (32768 or more: none). Its
+// lengths are the ROM's sums, whatever PROG, VARS and E_LINE hold; nullopt
+// when its block is longer than a tape block holds (ProgramSaveLength).
 std::optional<TTapeEntry> CurrentProgramEntry(const Machine& m, std::string_view projectName, uint16_t autostart);
+// The length of the block the ROM's SAVE writes of the program in memory:
+// E_LINE - PROG - 1, modulo 65536.
+uint16_t ProgramSaveLength(const Machine& m);
 
 // Imports a file into the tape by its extension (.bas, .sna, .z80, .tvc,
 // .tvd, .scr, .tap, .tzx; anything else as CODE at 32768): replace puts the

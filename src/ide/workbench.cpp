@@ -1,5 +1,9 @@
 #include "ide/workbench.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "files/file_ui.h"
 #include "emulation/spectrum.h"
 #include "ide/listing_editor.h"
@@ -51,12 +55,28 @@ void Workbench::ResetSound() { zx_.Devices->Snd.ResetSound(); }
 
 void Workbench::RebuildListing(Machine&) { editor_.RebuildListing(); }
 
+namespace {
+
+// The lines of a listing text that hold something: an empty line (the one
+// the editor opens for the next command after a run) is no program line.
+std::string FilledLines(std::string_view text) {
+  std::string lines;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\r', start), text.size());
+    if (end > start) lines.append(text.substr(start, end - start)).push_back('\r');
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
 // The listing as typed goes into memory (before a save), without a check,
 // when it holds an edit that memory does not: a listing written back whole
 // loses what its text does not show (hidden numbers, blanks, lines of one
-// number), so an unchanged one is left alone.
+// number, pointers a loader set), so an unchanged one is left alone.
 void Workbench::TokeniseEditText(Machine&) {
-  if (editor_.EditText != editor_.ListingCopy) editor_.TokeniseEditText(false);
+  if (FilledLines(editor_.EditText) != FilledLines(editor_.ListingCopy)) editor_.TokeniseEditText(false);
 }
 
 bool Workbench::HasProgramText(Machine&) { return editor_.EditText.size() >= 2; }

@@ -123,6 +123,33 @@ TEST(TapImage, EveryBlockIsKeptInTapeOrder) {
   for (const auto& c : cases) EXPECT_EQ(ReadTapImage(c.file), c.entries);
 }
 
+// What LOAD "" finds of a program on a tape, in tape order: the first
+// program header that loads, then the block after it read as the ROM reads
+// it (flag, the bytes the header asks for, the checksum).
+TEST(TapeProgram, TheMissingOrDamagedBlockIsNamed) {
+  const auto prog = HeaderBlock(0, "game", 3), data = Block(255, {1, 2, 3});
+  auto longer = Block(255, {1, 2, 3, 3});  // checksum right after the third byte; one more byte follows
+  longer[longer.size() - 2] = XorChecksum(std::vector<uint8_t>{255, 1, 2, 3});
+  auto damaged = data;
+  damaged[4] ^= 0x10;
+  const std::string named = "The data block of program \"game\" ";
+  const struct {
+    std::vector<TTapeEntry> tape;
+    std::string fault;
+  } cases[] = {
+      {{Concat({prog, data})}, ""},
+      {{Concat({HeaderBlock(3, "code", 3), data}), Concat({prog, data})}, ""},
+      {{Concat({prog, longer})}, ""},
+      {{Concat({HeaderBlock(3, "code", 3), data})}, "The tape holds no program."},
+      {{prog}, named + "is missing: the tape ends after its header."},
+      {{prog, MakeUnreadableTapeEntry(0x11, std::vector<uint8_t>(20))},
+       named + "is missing: the block after its header is not a data block."},
+      {{Concat({prog, Block(255, {1, 2})})}, named + "is cut short: it holds 2 bytes where its header asks for 3."},
+      {{Concat({prog, damaged})}, named + "is damaged: its checksum does not agree with its bytes."},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(TapeProgramFault(cases[i].tape), cases[i].fault) << i;
+}
+
 TEST(TzxImage, StandardSpeedBlocksAreReadSignalBlocksKeptOthersSkippedByLength) {
   auto h = HeaderBlock(0, "prog", 2);
   auto d = Block(255, {1, 2});

@@ -81,6 +81,19 @@ for expected in 'Var a: Num = 1' 'Var: Bytes = "\  \#001*\#000\#201"' \
   grep -qxF "$expected"$'\r' "$out" 2>/dev/null || { echo "no line '$expected' in $out:"; cat -A "$out"; exit 1; }
 done
 
+# A program too large for memory (20,000 lines, about 480 KB of text): only
+# its first lines would load, so no listing is written as if it were whole;
+# the command says why on standard error and in the log, and fails.
+seq 1 20000 | sed 's/.*/& PRINT "line &"/' > "$dir/big.bas"
+timeout 60 "$app" "$dir/big.bas" -dumptxt 2> "$dir/big.err"
+status=$?
+[ "$status" -ne 0 ] || { echo "talvoc -dumptxt of a program too large for memory ended with status 0"; exit 1; }
+[ ! -e "$dir/big.bas_BASIC.txt" ] || {
+  echo "a listing of $(wc -l < "$dir/big.bas_BASIC.txt") lines was written for a program of 20000"; exit 1; }
+said="big.bas does not fit in memory: "
+grep -qF "$said" "$dir/big.err" || { echo "standard error does not say that it does not fit:"; cat "$dir/big.err"; exit 1; }
+grep -qF " $said" "$log" || { echo "the log does not say that it does not fit:"; cat "$log"; exit 1; }
+
 echo "not a tape" > "$dir/bad.tap"
 if timeout 60 "$app" "$dir/bad.tap" -dumptxt; then echo "a file that is no program was dumped"; exit 1; fi
 [ ! -e "$dir/bad.tap_BASIC.txt" ] || { echo "a listing was written for a file that is no program"; exit 1; }

@@ -4,6 +4,7 @@
 #include <QTreeWidget>
 
 #include "core/booted_spectrum.h"
+#include "core/system_variables.h"
 #include "files/loader_tape.h"
 #include "files/tape_image.h"
 #include "platform/file_io.h"
@@ -227,6 +228,85 @@ TEST_F(TapeLoading, SavedAgainAProgramKeepsItsAutostart) {
     const std::string text = Listed(file);
     EXPECT_EQ(text.find("LINE"), option ? text.find("LINE 1\n") : std::string::npos) << text;
   }
+}
+
+// Loaders of the period that set PROG, VARS or E_LINE for their own ends,
+// each a pasmo tape (BASIC loader, LOAD "" CODE, RANDOMIZE USR) opened
+// with File > Open, then Save As: one clears all three to 0 and stays in
+// its own loop, one leaves VARS two bytes below PROG and returns to BASIC. A
+// tape image gets what the ROM's own SAVE puts on the tape (its program
+// length VARS - PROG modulo 65536); where the ROM's block would be longer
+// than a tape block, and for a .bas file, a box says why nothing is saved.
+TEST_F(TapeLoading, SaveAsAfterALoaderSetThePointersWritesWhatTheRomsSaveWrites) {
+  if (!HaveTool("pasmo")) MISSING_TEST_INPUT() << "pasmo is not installed";
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.ErrorNotify[0] = false;  // "0 OK" is printed by the ROM
+  const struct {
+    const char* name;
+    const char* code;  // after ORG 40000, run by the loader's RANDOMIZE USR 40000
+    bool returns;      // to BASIC, which ends with 0 OK
+    uint16_t vars;     // VARS as it leaves it
+    std::string tap, bas;  // what Save As says; "" for tap: written
+  } loaders[] = {
+      {"zero", "\tld hl,0\n\tld (23635),hl\n\tld (23627),hl\n\tld (23641),hl\nloop:\thalt\n\tjr loop\n", false, 0,
+       "The ROM's SAVE would write the 65535 bytes from PROG (0) up to E_LINE (0) as one block; a tape block holds at "
+       "most 65533.",
+       "The system variables point to no program: PROG (0) points into the ROM."},
+      {"below", "\tld hl,(23635)\n\tdec hl\n\tdec hl\n\tld (23627),hl\n\tret\n", true, 23753, "",
+       "The system variables point to no program: VARS (23753) lies below PROG (23755)."},
+  };
+  for (const auto& loader : loaders) {
+    SCOPED_TRACE(loader.name);
+    const std::string name = loader.name;
+    ASSERT_TRUE(platform::WriteFileAtomic(dir / (name + ".asm"),
+                                          "\torg 40000\n" + std::string(loader.code) + "\tend 40000\n"));
+    ASSERT_EQ(RunTool("cd '" + dir.path().string() + "' && pasmo --tapbas " + name + ".asm " + name + "_loader.tap").status,
+              0);
+    Open(dir / (name + "_loader.tap"));
+    ASSERT_TRUE(WaitFor([&] { return M().GetWord(sysvar::VARS) == loader.vars && M().CPU.Running != loader.returns; },
+                        10000))
+        << "the loader did not run";
+    for (const char* ext : {".tap", ".bas"}) {
+      SCOPED_TRACE(ext);
+      const std::string& said = std::string(ext) == ".tap" ? loader.tap : loader.bas;
+      fileUi.messages.clear();
+      SaveAs(dir / (name + ext));
+      EXPECT_EQ(std::filesystem::exists(dir / (name + ext)), said.empty());
+      std::vector<std::string> shown;
+      for (const auto& m : fileUi.messages) shown.push_back(m.caption + ": " + m.text);
+      EXPECT_EQ(shown, said.empty() ? std::vector<std::string>{}
+                                    : std::vector<std::string>{"Save Error: Could not save the file\r" + name + ext + "\r" +
+                                                               said});
+    }
+    if (!loader.returns) {  // File > New ends its loop
+      const int returns = Main().EditorReturns;
+      Main().Item("New1")->trigger();
+      ASSERT_TRUE(WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running; }, 10000));
+    }
+  }
+
+  // The ROM's own SAVE of the program the last loader left, streamed to the
+  // tape (the tape window's Streaming > SAVE Commands), against the entry
+  // Save As wrote: the same bytes but for the autostart line.
+  ui::TTapeWindow* window = OpenTapeWindow();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(Choose(*window, "Streaming1", "SAVECommands1"));
+  const size_t entries = Tape().TapeEntries.size();
+  ASSERT_TRUE(Activate());
+  QTest::keyClick(Main().Listing(), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(Main().Listing(), Qt::Key_Return);
+  ASSERT_TRUE(EnterCommand("SAVE \"below\""));
+  ASSERT_TRUE(WaitFor([&] { return Tape().TapeEntries.size() == entries + 1 && !M().CPU.Running; }, 10000));
+  const TTapeEntry rom = Tape().TapeEntries.back();
+  auto saved = platform::ReadWholeFile(dir / "below.tap");
+  ASSERT_TRUE(saved && saved->size() == rom.size()) << "Save As wrote " << (saved ? saved->size() : 0) << " bytes, "
+                                                    << "the ROM " << rom.size();
+  EXPECT_EQ(GetWord(&rom[tape_entry::Param2]), 65534) << "VARS - PROG";
+  for (const size_t at : {size_t{tape_entry::Param1}, size_t{tape_entry::Param1 + 1}, size_t{tape_entry::HeaderChecksum}})
+    (*saved)[at] = rom[at];
+  EXPECT_EQ(*saved, rom);
+  window->close();
 }
 
 }  // namespace

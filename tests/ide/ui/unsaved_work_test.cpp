@@ -381,6 +381,102 @@ TEST_F(UnsavedWork, SaveAsksWhenTheFileChangedOnDisk) {
   EXPECT_EQ(fileUi.questions.size(), 2u) << "written by this program: nothing to ask";
 }
 
+// A tape that holds no whole program, opened with File > Open over a typed
+// program: a CODE block alone (as pasmo --tap writes it), a tape cut after
+// its program header (as head -c cuts zmakebas's), one with a byte of its
+// data block changed. One box names the file and the missing or damaged
+// block; the program, the project's name and the machine stay as they were.
+// The CODE tape stays attached: LOAD "" CODE takes its block, and LOAD "",
+// finding no program on it, stops at BREAK as on the machine.
+TEST_F(UnsavedWork, ATapeWithoutAWholeProgramLeavesTheProgramInMemory) {
+  for (const char* tool : {"pasmo", "zmakebas"})
+    if (!HaveTool(tool)) MISSING_TEST_INPUT() << tool << " is not installed";
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "code.asm", std::string_view("\torg 40000\n\tld hl,16384\n\tret\n")));
+  ASSERT_EQ(RunTool("cd '" + dir.path().string() + "' && pasmo --tap code.asm code.tap").status, 0);
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "prog10.bas", std::string_view("10 PRINT \"prog\"\n20 GO TO 10\n")));
+  ASSERT_EQ(RunTool("cd '" + dir.path().string() + "' && zmakebas -a 10 -n prog10 -o p.tap prog10.bas").status, 0);
+  const auto whole = platform::ReadWholeFile(dir / "p.tap");
+  ASSERT_TRUE(whole && whole->size() > 33);
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "cut.tap", std::vector<uint8_t>(whole->begin(), whole->begin() + 33)));
+  std::vector<uint8_t> flipped = *whole;
+  flipped[21 + 3 + 6] ^= 0x01;  // a letter of line 10's text
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "flipped.tap", flipped));
+
+  ASSERT_TRUE(Ready());
+  ReportWindowCloser closer;
+  TypeLine("10 PRINT \"KEEP ME\"");
+  ASSERT_EQ(ProgramLines(), 1);
+  const std::string line = "10 PRINT \"KEEP ME\"\r";
+  const uint32_t program = basic::ProgramChecksum(M());
+  const struct {
+    const char* file;
+    std::string why;
+  } tapes[] = {
+      {"cut.tap", "The data block of program \"prog10\" is missing: the tape ends after its header."},
+      {"flipped.tap", "The data block of program \"prog10\" is damaged: its checksum does not agree with its bytes."},
+      {"code.tap", "The tape holds no program."},
+  };
+  for (const auto& tape : tapes) {
+    SCOPED_TRACE(tape.file);
+    fileUi.messages.clear();
+    fileUi.dialogAnswer = {true, {(dir / tape.file).string()}, 0};
+    Main().MenuItemClick(2, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !fileUi.messages.empty() && !M().CPU.Running; }, 10000)) << "no message";
+    fileUi.dialogAnswer = {};
+    QTest::qWait(200);  // a second box would have come by now
+    ASSERT_EQ(fileUi.messages.size(), 1u) << fileUi.messages[1].text;
+    EXPECT_EQ(fileUi.messages[0].caption, "File Error");
+    EXPECT_EQ(fileUi.messages[0].text, "Could not open the file:\r" + std::string(tape.file) + "\r" + tape.why);
+    EXPECT_EQ(basic::ProgramChecksum(M()), program);
+    EXPECT_EQ(Listing().substr(0, line.size()), line);
+    EXPECT_EQ(Main().Project.ProjectName, "Untitled");
+    EXPECT_EQ(ProjectShown().rfind("Project Untitled", 0), 0u) << ProjectShown();
+  }
+  EXPECT_EQ(closer.Reported, "") << "the machine's report shows";
+  // The machine takes commands.
+  const auto newLine = [&] {
+    ASSERT_TRUE(Activate());
+    QTest::keyClick(L(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(L(), Qt::Key_Return);
+  };
+  newLine();
+  ASSERT_TRUE(Command("LET k=7")) << closer.Reported;
+  EXPECT_EQ(basic::GetVariableValueText(M(), "k"), "7");
+
+  // The CODE tape, attached: LOAD "" CODE reads its block.
+  newLine();
+  ASSERT_TRUE(Command("LOAD \"\" CODE")) << closer.Reported;
+  const auto code = platform::ReadWholeFile(dir / "code.tap");
+  ASSERT_TRUE(code && code->size() == 21 + 2 + 1 + 4 + 1);
+  EXPECT_EQ(std::vector<uint8_t>(M().Memory.begin() + 40000, M().Memory.begin() + 40004),
+            std::vector<uint8_t>(code->begin() + 24, code->begin() + 28));
+  // LOAD "" passes its CODE header by, again and again, until BREAK.
+  newLine();
+  TypeLine("LOAD \"\"");
+  // LOAD "" CODE printed one "Bytes: code.tap": the search prints more.
+  const auto bytesRows = [&] {
+    int rows = 0;
+    for (int row = 0; row < 22; ++row) rows += CellShows(M(), row, 0, 'B') && CellShows(M(), row, 1, 'y');
+    return rows;
+  };
+  ASSERT_TRUE(WaitFor([&] { return bytesRows() >= 3 && M().ProgramActive && M().CPU.Running; }, 10000))
+      << "no \"Bytes: code.tap\" again and again";
+  QWidget* display = FocusDisplay();
+  ASSERT_TRUE(display);
+  QTest::keyClick(display, Qt::Key_Escape);
+  ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running; }, 5000)) << "LOAD \"\" did not stop at BREAK";
+  EXPECT_EQ(Main().Emu().Zx().Traps.LastReportCode, 13) << "D BREAK - CONT repeats " << closer.Reported;
+  EXPECT_EQ(basic::ProgramChecksum(M()), program);
+  Display().close();
+
+  // The next Open asks about the project as it was.
+  fileUi.questions.clear();
+  fileUi.answer = MessageResult::Cancel;
+  Main().MenuItemClick(2, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !fileUi.questions.empty(); }, 10000));
+  EXPECT_EQ(fileUi.questions[0].text, "Save changes to project \r'Untitled'?");
+}
+
 // After Save As, Save writes the file just saved, whatever its kind, and
 // the project is named by it; the file the program came from stays as it
 // was. The file saved gives the program back, with the line added.
