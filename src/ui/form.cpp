@@ -18,11 +18,14 @@
 
 #include <algorithm>
 
+#include "ui/key_repeats.h"
+
 namespace talvoc::ui {
 
 TForm::TForm(const QString& name, QWidget* parent) : QMainWindow(parent) {
   setObjectName(name);
   TApplication::Instance().Register(this);
+  WatchKeyReleases();
 }
 
 TForm::~TForm() {

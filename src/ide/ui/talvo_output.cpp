@@ -724,6 +724,14 @@ void TTalvoOutput::BringMainWindowToFront() {
   activateWindow();
 }
 
+void TTalvoOutput::FocusListing() {
+  if (ShuttingDown) return;
+  activateWindow();
+  // Set while the window is not yet active, it is the focus the window gets
+  // back, not the menu bar that kept it after Escape closed a menu.
+  listing_->setFocus(Qt::OtherFocusReason);
+}
+
 // --- Refresh messages ----------------------------------------------------------------
 
 void TTalvoOutput::customEvent(QEvent* e) {

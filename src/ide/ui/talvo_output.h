@@ -178,6 +178,9 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // Brings the run buttons and the Run menu up to date.
   void UpdateRunButtons();
   void BringMainWindowToFront();
+  // Gives the listing the keyboard, its window made the active one (a
+  // report box closed).
+  void FocusListing();
   // The Run menu's keys (F9, F7, Ctrl+F9...) work in form too, as here:
   // for the windows that show the program's state.
   void ShareRunKeys(TForm* form);
