@@ -32,7 +32,8 @@ LogFile::~LogFile() {
   }
   wake_.notify_all();
   if (flusher_.joinable()) flusher_.join();
-  Flush();
+  std::lock_guard<std::mutex> hold(lock_);
+  FlushHeld(false);
 }
 
 bool LogFile::Write(std::string_view text, std::time_t now) {
@@ -45,7 +46,7 @@ bool LogFile::Write(std::string_view text, std::time_t now) {
   held_ += text;
   held_ += "\r\n";
   if (held_.size() >= kBufferBytes) {
-    FlushHeld();
+    FlushHeld(false);
     return true;
   }
   if (first) {
@@ -58,7 +59,7 @@ bool LogFile::Write(std::string_view text, std::time_t now) {
 
 bool LogFile::Flush() {
   std::lock_guard<std::mutex> hold(lock_);
-  return FlushHeld();
+  return FlushHeld(true);
 }
 
 // The log's thread: lines held are handed over kFlushDelay after the first
@@ -71,39 +72,47 @@ void LogFile::FlushWhenDue() {
       continue;
     }
     const auto due = heldSince_ + kFlushDelay;
-    if (std::chrono::steady_clock::now() >= due)
-      FlushHeld();
-    else
+    if (std::chrono::steady_clock::now() < due) {
       wake_.wait_until(hold, due);
+    } else if (!FlushHeld(true) && !held_.empty()) {
+      heldSince_ = std::chrono::steady_clock::now();  // the lock was held elsewhere: tried again later
+    }
   }
 }
 
-// Holds the lock of the file the name leads to now: one another writer
-// turned aside is let go and the new one opened.
-bool LogFile::LockCurrentFile() {
+// Holds the lock of the file the name leads to now, if no other writer
+// holds it (Busy when one does): one another writer turned aside is let go
+// and the new one opened.
+LogFile::LockState LogFile::LockCurrentFile() {
   for (int tries = 0; tries < 8; ++tries) {
-    if (!out_.IsOpen() && !out_.Open(file_)) return false;
-    if (out_.Lock() && out_.IsNamedBy(file_)) return true;
+    if (!out_.IsOpen() && !out_.Open(file_)) return LockState::Unopened;
+    const bool locked = out_.TryLock();
+    if (out_.IsNamedBy(file_)) return locked ? LockState::Locked : LockState::Busy;
     out_.Close();
   }
-  return false;
+  return LockState::Unopened;
 }
 
-bool LogFile::FlushHeld() {
+bool LogFile::FlushHeld(bool mayWait) {
   if (held_.empty()) return true;
   std::string text = std::move(held_);
   held_.clear();
-  if (!LockCurrentFile()) return false;
+  const LockState lock = LockCurrentFile();
+  if (lock == LockState::Unopened) return false;
+  if (lock == LockState::Busy && mayWait) {
+    held_ = std::move(text);
+    return false;
+  }
   std::uintmax_t size = out_.Size();
   std::string note;
-  if (size > 0 && size + text.size() > cap_) {
+  if (lock == LockState::Locked && size > 0 && size + text.size() > cap_) {
     // The full file goes aside, whole, and a new one begins.
     const std::filesystem::path previous = PreviousLogPath(file_);
     std::error_code ec;
     std::filesystem::rename(file_, previous, ec);
     if (!ec) {
       out_.Close();  // lets go of the file gone aside
-      if (!LockCurrentFile()) return false;
+      if (LockCurrentFile() == LockState::Unopened) return false;
       size = out_.Size();  // another writer may have begun it already
     } else if (out_.Truncate()) {
       note = Format(lastTime_, "%H:%M:%S") + " The log could not be kept as " + previous.filename().string() +

@@ -13,9 +13,13 @@
 // lines before it stay there. Copies of the program may share the log: the
 // turn to a new file is made under the file's lock, the size that counts is
 // the file's own, and a writer whose file was turned aside by another
-// opens the new one. When the old file cannot be renamed aside, the log
-// begins anew in place (saying why) rather than grow without end. Writing
-// the log never fails the caller: a log that cannot be written is skipped.
+// opens the new one. The lock is never waited for, so a lock held elsewhere
+// (another program) never stops the caller: its lines wait for the log's
+// thread to try again, and once they fill the buffer, or at the log's end,
+// they are written without the lock (the turn waits for a flush that has
+// it). When the old file cannot be renamed aside, the log begins anew in
+// place (saying why) rather than grow without end. Writing the log never
+// fails the caller: a log that cannot be written is skipped.
 #pragma once
 
 #include <chrono>
@@ -50,12 +54,16 @@ class LogFile {
   // Adds one line stamped with now; false when the file cannot be opened.
   bool Write(std::string_view text, std::time_t now);
   // Hands the lines held to the file; false when they could not be written
-  // (they are dropped).
+  // (they are dropped), or wait for the file's lock, held by another writer
+  // (the log's thread tries again).
   bool Flush();
 
  private:
-  bool FlushHeld();
-  bool LockCurrentFile();
+  enum class LockState { Locked, Busy, Unopened };
+  // mayWait: lines that find the lock held elsewhere are kept for a later
+  // try; else they are written without it.
+  bool FlushHeld(bool mayWait);
+  LockState LockCurrentFile();
   void FlushWhenDue();
 
   std::filesystem::path file_;

@@ -40,9 +40,9 @@ bool AppendingFile::Append(std::string_view bytes) {
 
 bool AppendingFile::Truncate() { return fd_ >= 0 && ::ftruncate(fd_, 0) == 0; }
 
-bool AppendingFile::Lock() {
+bool AppendingFile::TryLock() {
   if (fd_ < 0) return false;
-  while (::flock(fd_, LOCK_EX) != 0)
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
     if (errno != EINTR) return false;
   return true;
 }

@@ -30,9 +30,9 @@ class AppendingFile {
   bool Append(std::string_view bytes);
   // Empties the file.
   bool Truncate();
-  // Takes the file's lock (waiting for another writer to let it go), and
-  // lets it go.
-  bool Lock();
+  // Takes the file's lock when no other writer holds it, without waiting:
+  // false when another does (or it cannot be had). Unlock lets it go.
+  bool TryLock();
   void Unlock();
   // Whether file (the name it was opened by) still leads to the file held
   // open: false once another writer renamed it aside or it was removed.

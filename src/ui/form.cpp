@@ -18,11 +18,14 @@
 
 #include <algorithm>
 
+#include "ui/key_repeats.h"
+
 namespace talvoc::ui {
 
 TForm::TForm(const QString& name, QWidget* parent) : QMainWindow(parent) {
   setObjectName(name);
   TApplication::Instance().Register(this);
+  WatchKeyReleases();
 }
 
 TForm::~TForm() {
@@ -385,6 +388,9 @@ void ShowForm(TForm* form, bool modal) {
     KeepFormOnScreen(form, r.Left, r.Top);
   }
   if (app.ClearRaiseRequest) app.ClearRaiseRequest();
+  // A window the user minimised comes back as it was: showing it alone
+  // would leave it minimised.
+  if (form->isMinimized()) form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
   if (!modal) {
     form->show();
     form->raise();

@@ -11,6 +11,7 @@
 #include "files/log.h"
 #include "files/tape_edit.h"
 #include "files/transfer.h"
+#include "lock_holder.h"
 #include "platform/file_io.h"
 #include "scoped_env.h"
 #include "test_util.h"
@@ -261,6 +262,40 @@ TEST(Log, TwoWritersTurningTheLogAsideLoseNoLine) {
       at = found;
     }
   }
+}
+
+// Another program holding the log's lock (flock(1), a backup tool) is never
+// waited for: a flush keeps the lines for the log's own thread, which writes
+// them once the lock is let go, and a log that ends while the lock is still
+// held writes its lines without it.
+TEST(Log, ALockHeldByAnotherProgramIsNeverWaitedFor) {
+  TempDir dir;
+  const std::filesystem::path file = dir / "talvoC.log";
+  {
+    test::LockHolder holder(file);
+    ASSERT_TRUE(holder.Locked());
+    LogFile log(file);
+    ASSERT_TRUE(log.Write("Init Emulation", 1700000000));
+    EXPECT_FALSE(log.Flush()) << "the flush waited for the lock";
+    EXPECT_TRUE(holder.Holding());
+    holder.LetGo();
+    bool seen = false;
+    for (int waited = 0; waited < 3000 && !seen; waited += 20) {
+      ::usleep(20000);
+      seen = ReadText(file).find(" Init Emulation\r\n") != std::string::npos;
+    }
+    EXPECT_TRUE(seen) << "the log's thread did not write the lines kept: " << ReadText(file);
+  }
+  test::LockHolder holder(file);
+  ASSERT_TRUE(holder.Locked());
+  {
+    LogFile log(file);
+    ASSERT_TRUE(log.Write("Close Emulation", 1700000000));
+  }
+  EXPECT_TRUE(holder.Holding()) << "the log's end waited for the lock";
+  const std::string log = ReadText(file);
+  EXPECT_NE(log.find(" Close Emulation\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.rfind("TalvoC started at ", 0), 0u) << log;
 }
 
 // A log that cannot be renamed aside (a folder stands in the way) begins

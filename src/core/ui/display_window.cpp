@@ -128,6 +128,7 @@ TDisplayWindow::TDisplayWindow(Emulation& emulation, Settings& settings)
   connect(Item("FullSpeed1"), &QAction::triggered, this, [this] { FullSpeed1Click(); });
   setFocusPolicy(Qt::StrongFocus);
   emu_.Zx().Keys.SetHost(this);
+  qApp->installEventFilter(this);
   resize(320 + 8, 240 + 8 + menuBar()->sizeHint().height());
 }
 
@@ -418,10 +419,27 @@ void TDisplayWindow::keyPressEvent(QKeyEvent* e) {
 
 void TDisplayWindow::keyReleaseEvent(QKeyEvent* e) {
   if (e->isAutoRepeat()) return;  // a held key repeats its press only
-  held_.erase(e->key());
-  modifiers_ = e->modifiers();
-  if (const uint16_t code = VirtualKeyOf(*e)) FormKeyUp(code);
+  KeyReleased(*e);
   e->accept();
+}
+
+void TDisplayWindow::KeyReleased(const QKeyEvent& e) {
+  held_.erase(e.key());
+  modifiers_ = e.modifiers();
+  if (const uint16_t code = VirtualKeyOf(e)) FormKeyUp(code);
+}
+
+bool TDisplayWindow::eventFilter(QObject* watched, QEvent* e) {
+  // A key pressed here may be let go where a menu has the keyboard: a menu
+  // opened while the menu bar held the focus (after Escape closed another)
+  // takes it from the menu bar, not from here, so the key stays held here
+  // until its release is heard, wherever it goes.
+  if (e->type() == QEvent::KeyRelease) {
+    auto* key = static_cast<QKeyEvent*>(e);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget->window() != this && !key->isAutoRepeat() && held_.count(key->key())) KeyReleased(*key);
+  }
+  return TForm::eventFilter(watched, e);
 }
 
 void TDisplayWindow::wheelEvent(QWheelEvent* e) {

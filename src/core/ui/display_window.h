@@ -109,10 +109,15 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   void changeEvent(QEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   bool focusNextPrevChild(bool) override { return false; }
+  // Keys held here and released in another window (a menu of this one, its
+  // menu bar's own window) are let go here too.
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   friend class TDisplayIMG;
   void OnEnterMenuLoop();
+  // A key let go: the machine's key too.
+  void KeyReleased(const QKeyEvent& e);
   DisplayLayoutOptions LayoutOptions() const;
   void SetWindowRegion();
   // The stored size of the window is there and one the user could have made.

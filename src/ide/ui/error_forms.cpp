@@ -16,6 +16,7 @@
 #include "emulation/traps.h"
 #include "ide/help_pages.h"
 #include "ide/listing_editor.h"
+#include "ui/key_repeats.h"
 
 namespace talvoc::ui {
 
@@ -70,7 +71,7 @@ TErrorForm::TErrorForm(Machine& m, RomTraps& traps, ide::ListingEditor& editor, 
 
 bool TErrorForm::eventFilter(QObject* watched, QEvent* e) {
   if ((e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) &&
-      static_cast<QKeyEvent*>(e)->isAutoRepeat()) {
+      IsKeyRepeat(*static_cast<QKeyEvent*>(e))) {
     e->accept();  // an accepted override keeps the shortcuts from the key
     return true;
   }

@@ -163,6 +163,8 @@ TForm* MakeLaterForm(std::string_view n, TTalvoOutput* main) {
   if (n == "ErrorForm") {
     auto* report = new TErrorForm(main->Emu().M(), main->Emu().Zx().Traps, main->Editor(), main->Options(), main);
     report->OpenHelp = openHelp;
+    // However the box closes, the keyboard goes back to the listing.
+    QObject::connect(report, &TForm::Hidden, main, [main] { main->FocusListing(); });
     return report;
   }
   if (n == "ErrorDescriptions") {

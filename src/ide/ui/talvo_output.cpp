@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
@@ -724,6 +725,14 @@ void TTalvoOutput::BringMainWindowToFront() {
   activateWindow();
 }
 
+void TTalvoOutput::FocusListing() {
+  if (ShuttingDown) return;
+  activateWindow();
+  // Set while the window is not yet active, it is the focus the window gets
+  // back, not the menu bar that kept it after Escape closed a menu.
+  listing_->setFocus(Qt::OtherFocusReason);
+}
+
 // --- Refresh messages ----------------------------------------------------------------
 
 void TTalvoOutput::customEvent(QEvent* e) {
@@ -1231,16 +1240,48 @@ bool TTalvoOutput::AskExitQuestions() {
 
 void TTalvoOutput::QuitWithoutQuestions() {
   if (closed_) return;
-  // Before the start-up has read the settings there is nothing to keep, and
-  // writing them would lose the user's.
-  if (StartingUp) StartFailed = true;
-  askAtExit_ = false;
-  if (!StartFailed && Commands->ProgramUnsaved()) Backup.Write(emu_->M(), platform::DataFolder() / "autoback");
+  if (askAtExit_) {
+    // Before the start-up has read the settings there is nothing to keep,
+    // and writing them would lose the user's.
+    if (StartingUp) StartFailed = true;
+    askAtExit_ = false;
+    if (!StartFailed && Commands->ProgramUnsaved()) Backup.Write(emu_->M(), platform::DataFolder() / "autoback");
+  }
+  // The window closes once no box is left whose loop has yet to return: a
+  // close from within one would end the machine under the code that opened
+  // it. An exit whose questions were open goes on by itself (FormClose).
+  if (CloseBoxesForQuit()) {
+    QTimer::singleShot(10, this, [this] { QuitWithoutQuestions(); });
+    return;
+  }
   close();
 }
 
+bool TTalvoOutput::CloseBoxesForQuit() {
+  TApplication& app = TApplication::Instance();
+  // Each menu and modal box on show closes as Escape closes it (a question
+  // answered Cancel, or No where it has no Cancel).
+  for (int i = 0; i < 16; ++i) {
+    QWidget* box = QApplication::activePopupWidget();
+    if (!box) box = QApplication::activeModalWidget();
+    if (!box) break;
+    if (auto* dialog = qobject_cast<QDialog*>(box))
+      dialog->reject();
+    else
+      box->close();
+    if (box->isVisible()) box->hide();
+  }
+  // A box closed returns from its loop at the loop's next turn; a window
+  // shown modally is known to be in its loop until then.
+  bool open = QApplication::activePopupWidget() || QApplication::activeModalWidget();
+  for (TForm* form : app.Forms()) open = open || form->ModalShowing();
+  return open;
+}
+
 bool TTalvoOutput::FormClose() {
-  if (!StartFailed && askAtExit_ && !AskExitQuestions()) return false;
+  // A quit that came while the questions were open (they were closed for
+  // it) goes on without them.
+  if (!StartFailed && askAtExit_ && !AskExitQuestions() && askAtExit_) return false;
   ShuttingDown = true;
   if (!StartFailed) {
     // Only a window shown in this run has a place to keep: one never shown

@@ -143,6 +143,8 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // no one can answer them (a logout, a kill): the settings, the window
   // places and the session are kept, and a program changed since it was
   // last saved is also written as an auto-backup.
+  // Menus and boxes on show (an exit question, a report) are closed first,
+  // as Escape closes them.
   void QuitWithoutQuestions();
   // A file dropped onto the window.
   void DropFile(const std::string& fileName);
@@ -178,6 +180,9 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // Brings the run buttons and the Run menu up to date.
   void UpdateRunButtons();
   void BringMainWindowToFront();
+  // Gives the listing the keyboard, its window made the active one (a
+  // report box closed).
+  void FocusListing();
   // The Run menu's keys (F9, F7, Ctrl+F9...) work in form too, as here:
   // for the windows that show the program's state.
   void ShareRunKeys(TForm* form);
@@ -213,6 +218,9 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   bool FormClose();
   // The questions of the exit, in order; false when one was cancelled.
   bool AskExitQuestions();
+  // Closes the menus and modal boxes on show; true while one is still on
+  // show or a window shown modally has yet to return from its loop.
+  bool CloseBoxesForQuit();
   void FormActivate();
   void PumpTick();
   void OnMessage(const MainMessageEvent& e);

@@ -17,64 +17,33 @@
 #include "ide/ui/quit_signals.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
+#include "program_process.h"
 
 namespace talvoc::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string WholeText(const fs::path& file) {
-  const auto bytes = platform::ReadWholeFile(file);
-  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
-
-// Waits (without an event loop) until pred holds, at most ms milliseconds.
-template <typename Pred>
-bool Poll(Pred pred, int ms) {
-  for (int waited = 0; !pred(); waited += 20) {
-    if (waited > ms) return false;
-    ::usleep(20000);
-  }
-  return true;
-}
-
 // The program itself, started with a file as from a file manager, in
 // folders of its own, is sent the signal once it has opened the file: it
 // ends by itself at once, with the file it opened in the recent files of
 // its settings, its session written and its log whole.
 TEST_F(Desktop, ASignalEndsTheProgramKeepingItsSettingsSessionAndLog) {
-  const char* romDir = std::getenv("TALVOC_ROM_DIR");
-  const fs::path program = fs::path(romDir && *romDir ? romDir : TALVOC_ROM_DIR).parent_path() / "talvoc";
-  ASSERT_TRUE(fs::exists(program)) << program;
+  ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
   for (const int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
     // A machine without sound, as the settings say after the first start.
     Settings kept;
     kept.Opt_SoundEnabled = false;
-    ASSERT_TRUE(platform::WriteFileAtomic(SettingsFilePath(), SettingsToText(kept, {})));
-    fs::remove(ui::TMainCommands::SessionFile());
-    fs::remove(LogFilePath());
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
     const fs::path file = dir / "prog.bas";
     ASSERT_TRUE(platform::WriteFileAtomic(file, std::string("10 PRINT \"opened\"\r\n")));
-    const pid_t child = fork();
-    if (child == 0) {
-      setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      execl(program.c_str(), program.c_str(), file.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    const pid_t child = StartProgram(dir.path(), kept, file, "offscreen");
     ASSERT_GT(child, 0);
     // The load's lines are in the log while the program goes on.
     const bool opened = Poll([&] { return WholeText(LogFilePath()).find("Loading BAS file - Success") != std::string::npos; }, 30000);
     ::kill(child, signal);
     int status = -1;
-    const bool ended = Poll([&] { return waitpid(child, &status, WNOHANG) == child; }, 20000);
-    if (!ended) {
-      ::kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-    }
+    const bool ended = EndsBy(child, 20000, &status);
     ASSERT_TRUE(opened) << "the log never had the load's lines";
     ASSERT_TRUE(ended) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "it did not end by itself: " << status;

@@ -1,0 +1,209 @@
+// Keys on a real X server, from a fresh start: a key held in the display
+// window and let go in one of its menus, Escape held as BREAK while the
+// report box comes up and the X server repeats it, and where the typing goes
+// once a report box has closed.
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "ide/ui/error_forms.h"
+#include "x_desktop.h"
+
+namespace talvoc::test {
+namespace {
+
+class KeysOnX : public XDesktop {
+ protected:
+  // The display window's picture, clicked on to give the window the keyboard.
+  QWidget* Picture() { return Display().findChild<QWidget*>(QStringLiteral("DisplayIMG")); }
+  bool ClickDisplay() {
+    ClickAt(Picture(), Picture()->rect().center());
+    return WaitFor([&] { return Display().isActiveWindow(); });
+  }
+
+  // The screen's top row starts with text.
+  bool TopRowShows(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i)
+      if (!CellShows(M(), 0, static_cast<int>(i), text[i])) return false;
+    return true;
+  }
+
+  // Runs act once, from within the report box's own loop, when the box is
+  // on show; true once it has run and the box has closed. What starts the
+  // report is done by start.
+  bool WhenReportShows(const std::function<void()>& start, const std::function<void(ui::TForm&)>& act) {
+    bool seen = false;
+    ui::TForm* report = nullptr;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      report = ui::TApplication::Instance().Made(QStringLiteral("ErrorForm"));
+      if (seen || !report || !report->isVisible()) return;
+      seen = true;
+      act(*report);
+      if (report->isVisible()) report->close();
+    });
+    poll.start(20);
+    start();
+    return WaitFor([&] { return seen && !report->isVisible(); }, 20000);
+  }
+};
+
+// The presses and releases of a key the program's windows get, by their
+// time stamps (an event goes to a widget and on to its parents).
+class KeySeen : public QObject {
+ public:
+  explicit KeySeen(int key) : key_(key) { qApp->installEventFilter(this); }
+  size_t Presses() const { return pressed_.size(); }
+  quint64 FirstPress() const { return pressed_.empty() ? 0 : *pressed_.begin(); }
+  bool Pressed(quint64 stamp) const { return pressed_.count(stamp) > 0; }
+  bool Released(quint64 stamp) const { return released_.count(stamp) > 0; }
+  size_t Releases() const { return released_.size(); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+      const auto* key = static_cast<QKeyEvent*>(e);
+      if (key->key() != key_) return false;
+      (e->type() == QEvent::KeyPress ? pressed_ : released_).insert(key->timestamp());
+    }
+    return false;
+  }
+
+ private:
+  int key_;
+  std::set<quint64> pressed_, released_;
+};
+
+// G held in the display window while its Emulation menu opens, and let go in
+// the open menu, is let go in the machine too: also after a menu of the
+// window was closed with Escape (its menu bar then keeps the window's focus,
+// and the menu opening takes the focus from the menu bar, not the window).
+TEST_F(KeysOnX, AKeyLetGoInAnOpenMenuIsLetGoInTheMachine) {
+  settings.ErrorNotify.fill(false);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(RunProgram("10 PRINT AT 0,0;\"[\";INKEY$;\"]  \": GO TO 10"));
+  for (const bool menuClosedWithEscape : {true, false}) {
+    SCOPED_TRACE(menuClosedWithEscape ? "after a menu closed with Escape" : "no menu before");
+    ASSERT_TRUE(ClickDisplay());
+    ASSERT_TRUE(WaitFor([&] { return TopRowShows("[]"); }));
+    if (menuClosedWithEscape) {
+      QMenu* menu = OpenMenu(Display(), "Emulation1");
+      ASSERT_TRUE(menu);
+      x.Tap(XK_Escape);
+      ASSERT_TRUE(WaitFor([&] { return !menu->isVisible(); }));
+    }
+    x.KeyDown(XK_g);
+    ASSERT_TRUE(WaitFor([&] { return TopRowShows("[g]"); })) << "G held never reached the machine";
+    QMenu* menu = OpenMenu(Display(), "Emulation1");
+    ASSERT_TRUE(menu);
+    x.KeyUp(XK_g);
+    // The menu closed with a click on the picture, away from the menu.
+    ClickAt(Picture(), Picture()->rect().bottomRight() - QPoint(10, 10));
+    ASSERT_TRUE(WaitFor([&] { return !menu->isVisible(); }));
+    EXPECT_TRUE(WaitFor([&] { return TopRowShows("[]"); })) << "G let go in the menu is still held in the machine";
+    EXPECT_TRUE(M().ProgramActive && M().CPU.Running);
+  }
+}
+
+// Escape held in the display window, as BREAK is held on the machine: the
+// report box comes up while it is down and stays while the X server repeats
+// the key, here 200 times a second, through 600 repeats. Each repeat is a
+// release and a press with one time stamp, which Qt marks as a repeat only
+// when the press has come in before the release is handled: some come
+// unmarked, and one such is sent as the server sends it, its press after
+// its release was handled. Once let go, a fresh press closes the box.
+TEST_F(KeysOnX, TheReportBoxStaysWhileTheXServerRepeatsTheHeldEscape) {
+  settings.ErrorNotify.fill(true);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(RunProgram("10 GO TO 10"));
+  ASSERT_TRUE(ClickDisplay());
+  x.AutoRepeatOn(300, 200);
+  KeySeen escape(Qt::Key_Escape);
+  std::string title;
+  bool repeated = false, keptThroughRepeats = false, keptAfterRelease = false, closedByPress = false;
+  const bool reported = WhenReportShows([&] { x.KeyDown(XK_Escape); }, [&](ui::TForm& report) {
+    title = report.windowTitle().toStdString();
+    const size_t atShow = escape.Presses();
+    const auto repeats = [&](size_t n) {
+      WaitFor([&] { return escape.Presses() >= atShow + n || !report.isVisible(); }, 20000);
+    };
+    repeats(300);
+    // A time stamp no other event of the key has (before its first press).
+    const quint64 stamp = escape.FirstPress() - 1;
+    x.SendKey(report.winId(), XK_Escape, false, stamp);
+    WaitFor([&] { return escape.Released(stamp); });
+    x.SendKey(report.winId(), XK_Escape, true, stamp);
+    WaitFor([&] { return escape.Pressed(stamp); });
+    repeats(600);
+    keptThroughRepeats = report.isVisible();
+    repeated = escape.Presses() >= atShow + 600;
+    const size_t releases = escape.Releases();
+    x.KeyUp(XK_Escape);
+    WaitFor([&] { return escape.Releases() > releases; });
+    QTest::qWait(100);
+    keptAfterRelease = report.isVisible();
+    x.Tap(XK_Escape);
+    closedByPress = WaitFor([&] { return !report.isVisible(); });
+  });
+  ASSERT_TRUE(reported) << "no report box";
+  EXPECT_EQ(title.substr(0, title.find(',')), "L BREAK into program");
+  EXPECT_TRUE(keptThroughRepeats) << "a repeat of the held Escape closed the report box";
+  EXPECT_TRUE(repeated) << "the X server did not repeat the held Escape";
+  EXPECT_TRUE(keptAfterRelease);
+  EXPECT_TRUE(closedByPress) << "a fresh press of Escape did not close the box";
+  EXPECT_FALSE(M().ProgramActive);
+}
+
+// A menu of the main window closed with Escape leaves its menu bar the
+// window's focus. Escape in the display window then stops the program; once
+// the report box closes, by its Okay button or by Escape, the typing goes to
+// the listing, not to the menu bar (whose File menu an "f" would open).
+TEST_F(KeysOnX, TheListingHasTheKeyboardWhenAReportBoxCloses) {
+  settings.ErrorNotify.fill(true);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(RunProgram("10 GO TO 10"));
+  for (const bool byOkay : {true, false}) {
+    SCOPED_TRACE(byOkay ? "Okay clicked" : "Escape pressed");
+    if (!M().ProgramActive) {
+      ASSERT_TRUE(Activate());
+      x.Tap(XK_F9);
+      ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && M().ProgramActive; }));
+    }
+    QMenu* file = OpenMenu(Main(), "File1");
+    ASSERT_TRUE(file);
+    x.Tap(XK_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !file->isVisible(); }));
+    ASSERT_TRUE(ClickDisplay());
+    const bool reported = WhenReportShows([&] { x.Tap(XK_Escape); }, [&](ui::TForm& report) {
+      QTest::qWait(100);
+      if (byOkay) {
+        QPushButton* okay = static_cast<ui::TErrorForm&>(report).OkayButton();
+        ClickAt(okay, okay->rect().center());
+      } else {
+        x.Tap(XK_Escape);
+      }
+      WaitFor([&] { return !report.isVisible(); });
+    });
+    ASSERT_TRUE(reported) << "no report box";
+    ASSERT_FALSE(M().ProgramActive);
+    const std::string before = Main().Editor().EditText;
+    x.Type("PRINT f");
+    EXPECT_TRUE(WaitFor([&] { return Main().Editor().EditText.find("PRINT f") != std::string::npos; }))
+        << "the typing never reached the listing: " << Main().Editor().EditText;
+    EXPECT_FALSE(QApplication::activePopupWidget()) << "a menu opened";
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    ASSERT_TRUE(Activate());
+    for (int i = 0; i < 7; ++i) x.Tap(XK_BackSpace);
+    WaitFor([&] { return Main().Editor().EditText == before; }, 2000);
+  }
+}
+
+}  // namespace
+}  // namespace talvoc::test

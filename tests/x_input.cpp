@@ -1,0 +1,192 @@
+#include "x_input.h"
+
+#include <X11/Xatom.h>
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace talvoc::test {
+namespace {
+
+Atom AtomOf(Display* d, const char* name) { return XInternAtom(d, name, False); }
+
+}  // namespace
+
+XInput::XInput() : d_(XOpenDisplay(nullptr)) {
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (d_ && !XTestQueryExtension(d_, &event, &error, &major, &minor)) {
+    XCloseDisplay(d_);
+    d_ = nullptr;
+  }
+}
+
+XInput::~XInput() {
+  if (!d_) return;
+  for (const unsigned char code : down_) XTestFakeKeyEvent(d_, code, False, CurrentTime);
+  XSync(d_, False);
+  XCloseDisplay(d_);
+}
+
+void XInput::AutoRepeatOn(int delayMs, int perSecond) {
+  XKeyboardControl control{};
+  control.auto_repeat_mode = AutoRepeatModeOn;
+  XChangeKeyboardControl(d_, KBAutoRepeatMode, &control);
+  XkbSetAutoRepeatRate(d_, XkbUseCoreKbd, static_cast<unsigned>(delayMs), static_cast<unsigned>(1000 / perSecond));
+  XSync(d_, False);
+}
+
+void XInput::Key(XKeySym sym, bool press) {
+  const KeyCode code = XKeysymToKeycode(d_, sym);
+  if (!code) return;
+  XTestFakeKeyEvent(d_, code, press ? True : False, CurrentTime);
+  if (press)
+    down_.push_back(code);
+  else
+    std::erase(down_, code);
+  XSync(d_, False);
+}
+
+void XInput::SendKey(XWindow w, XKeySym sym, bool press, unsigned long time) {
+  XEvent e{};
+  e.xkey.type = press ? KeyPress : KeyRelease;
+  e.xkey.display = d_;
+  e.xkey.window = w;
+  e.xkey.root = DefaultRootWindow(d_);
+  e.xkey.subwindow = 0;
+  e.xkey.time = time;
+  e.xkey.same_screen = True;
+  e.xkey.keycode = XKeysymToKeycode(d_, sym);
+  XSendEvent(d_, w, True, press ? KeyPressMask : KeyReleaseMask, &e);
+  XSync(d_, False);
+}
+
+void XInput::Type(const std::string& text) {
+  for (const char c : text) {
+    const KeySym sym = static_cast<unsigned char>(c);  // Latin-1 key symbols are the characters
+    const KeyCode code = XKeysymToKeycode(d_, sym);
+    const bool shifted = code && XkbKeycodeToKeysym(d_, code, 0, 0) != sym;
+    if (shifted) KeyDown(XK_Shift_L);
+    Tap(sym);
+    if (shifted) KeyUp(XK_Shift_L);
+  }
+}
+
+void XInput::Click(int x, int y) {
+  XTestFakeMotionEvent(d_, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(d_, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d_, 1, False, CurrentTime);
+  XSync(d_, False);
+}
+
+std::vector<XInput::XWindow> XInput::ClientWindows(bool stacked) {
+  std::vector<XWindow> windows;
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d_, DefaultRootWindow(d_), AtomOf(d_, stacked ? "_NET_CLIENT_LIST_STACKING" : "_NET_CLIENT_LIST"), 0, 4096, False, XA_WINDOW, &type,
+                         &format, &count, &after, &data) == Success && data) {
+    const auto* list = reinterpret_cast<const Window*>(data);
+    windows.assign(list, list + count);
+  }
+  if (data) XFree(data);
+  return windows;
+}
+
+std::vector<long> XInput::Cardinals(XWindow w, const char* property, const char* kind) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(d_, w, AtomOf(d_, property), 0, 16, False, AtomOf(d_, kind), &type, &format, &count, &after,
+                         &data) == Success && data && format == 32) {
+    const auto* list = reinterpret_cast<const long*>(data);
+    values.assign(list, list + count);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
+pid_t XInput::PidOf(XWindow w) {
+  const std::vector<long> pid = Cardinals(w, "_NET_WM_PID", "CARDINAL");
+  return pid.empty() ? 0 : static_cast<pid_t>(pid[0]);
+}
+
+std::string XInput::NameOf(XWindow w) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(d_, w, AtomOf(d_, "_NET_WM_NAME"), 0, 1024, False, AtomOf(d_, "UTF8_STRING"), &type, &format,
+                         &count, &after, &data) == Success && data)
+    name.assign(reinterpret_cast<const char*>(data), count);
+  if (data) XFree(data);
+  return name;
+}
+
+XInput::XWindow XInput::FindWindow(pid_t pid, const std::string& prefix) {
+  for (const XWindow w : ClientWindows())
+    if (PidOf(w) == pid && NameOf(w).rfind(prefix, 0) == 0) return w;
+  return 0;
+}
+
+bool XInput::HasFocus(XWindow w) {
+  Window focus = 0, root = 0, parent = 0, *children = nullptr;
+  int revert = 0;
+  unsigned int count = 0;
+  XGetInputFocus(d_, &focus, &revert);
+  while (focus && focus != PointerRoot && focus != w) {
+    if (!XQueryTree(d_, focus, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    if (parent == root) return false;
+    focus = parent;
+  }
+  return focus == w;
+}
+
+bool XInput::OnScreen(XWindow w) {
+  // Up to the top-level window, the frame around w.
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  while (XQueryTree(d_, w, &root, &parent, &children, &count)) {
+    if (children) XFree(children);
+    if (parent == root || !parent) break;
+    w = parent;
+  }
+  XWindowAttributes a;
+  return XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable;
+}
+
+bool XInput::CentreOf(XWindow w, int* x, int* y) {
+  XWindowAttributes a;
+  Window child;
+  return XGetWindowAttributes(d_, w, &a) &&
+         XTranslateCoordinates(d_, w, DefaultRootWindow(d_), a.width / 2, a.height / 2, x, y, &child);
+}
+
+void XInput::AskToClose(XWindow w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = AtomOf(d_, "WM_PROTOCOLS");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(AtomOf(d_, "WM_DELETE_WINDOW"));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d_, w, False, NoEventMask, &e);
+  XSync(d_, False);
+}
+
+void XInput::Minimise(XWindow w) {
+  XIconifyWindow(d_, w, DefaultScreen(d_));
+  XSync(d_, False);
+}
+
+long XInput::WmState(XWindow w) {
+  const std::vector<long> state = Cardinals(w, "WM_STATE", "WM_STATE");
+  return state.empty() ? kWithdrawnState : state[0];
+}
+
+}  // namespace talvoc::test

@@ -1,0 +1,90 @@
+// The user's keyboard and mouse on the real X server the window tests run on
+// (under_window_manager.sh): keys and buttons pressed through the XTEST
+// extension reach the windows as the user's own do, through the X server's
+// input focus and grabs, its key auto-repeat and the window manager. Also
+// what a window manager or a task bar does to the windows of a program:
+// asks one to close, minimises one, and reads their names and states.
+//
+// Xlib's own headers stay in x_input.cpp: their macros (KeyPress, None...)
+// clash with Qt's names. Key symbols are those of <X11/keysym.h>.
+#pragma once
+
+#include <X11/keysym.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+namespace talvoc::test {
+
+class XInput {
+ public:
+  using XWindow = unsigned long;
+  using XKeySym = unsigned long;
+  // WM_STATE's states.
+  static constexpr long kNormalState = 1, kIconicState = 3, kWithdrawnState = 0;
+
+  XInput();
+  ~XInput();
+  XInput(const XInput&) = delete;
+  XInput& operator=(const XInput&) = delete;
+
+  // The X server is there and has the XTEST extension.
+  bool Ready() const { return d_ != nullptr; }
+
+  // The server repeats a held key (as `xset r on` sets it), after delayMs,
+  // perSecond times a second (as `xset r rate` sets them).
+  void AutoRepeatOn(int delayMs = 660, int perSecond = 25);
+
+  void KeyDown(XKeySym sym) { Key(sym, true); }
+  void KeyUp(XKeySym sym) { Key(sym, false); }
+  void Tap(XKeySym sym) {
+    Key(sym, true);
+    Key(sym, false);
+  }
+  // A key event sent straight to window w through the X server, as the
+  // server sends it (with its time stamp, in milliseconds): for the events
+  // whose order and time the server decides, such as the release and press
+  // of an auto-repeat.
+  void SendKey(XWindow w, XKeySym sym, bool press, unsigned long time);
+  // Types text of printable ASCII, Shift held for the characters on a key's
+  // second level.
+  void Type(const std::string& text);
+  // The pointer moved to (x, y) of the screen and the left button clicked there.
+  void Click(int x, int y);
+
+  // --- The windows of any program ---------------------------------------------------------
+  // The top-level windows the window manager manages; stacked: from the
+  // bottom of the stack to its top.
+  std::vector<XWindow> ClientWindows(bool stacked = false);
+  pid_t PidOf(XWindow w);
+  std::string NameOf(XWindow w);
+  // The window of process pid whose name starts with prefix (0: none).
+  XWindow FindWindow(pid_t pid, const std::string& prefix);
+  // The window has the X server's input focus (it or one of its own windows).
+  bool HasFocus(XWindow w);
+  // The window's frame (the window manager's, or the window itself) is
+  // mapped on the screen.
+  bool OnScreen(XWindow w);
+  // The centre of the window on the screen.
+  bool CentreOf(XWindow w, int* x, int* y);
+  // Asks the window to close, as the close button of its title bar does.
+  void AskToClose(XWindow w);
+  // Asks the window manager to minimise the window, as its title bar's
+  // button or a task bar does.
+  void Minimise(XWindow w);
+  // The window's state as the window manager keeps it (WM_STATE; withdrawn
+  // without one).
+  long WmState(XWindow w);
+
+ private:
+  void Key(XKeySym sym, bool press);
+  std::vector<long> Cardinals(XWindow w, const char* property, const char* kind);
+
+  _XDisplay* d_ = nullptr;
+  std::vector<unsigned char> down_;  // keys held, let go at the end
+};
+
+}  // namespace talvoc::test
