@@ -540,14 +540,14 @@ const std::vector<std::string> kPopupProgram = {
 
 // A group of commands of the tables above and the program a fresh start
 // has typed in for them.
-struct Group {
+struct EffectGroup {
   const char* group;
   std::vector<std::string> program;
 };
 
-void PrintTo(const Group& g, std::ostream* out) { *out << g.group; }
+void PrintTo(const EffectGroup& g, std::ostream* out) { *out << g.group; }
 
-class CommandGroups : public CommandEffects, public ::testing::WithParamInterface<Group> {};
+class CommandGroups : public CommandEffects, public ::testing::WithParamInterface<EffectGroup> {};
 
 TEST_P(CommandGroups, EachCommandHasItsEffect) {
   ASSERT_TRUE(FreshStart(GetParam().program));
@@ -555,10 +555,11 @@ TEST_P(CommandGroups, EachCommandHasItsEffect) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, CommandGroups,
-                         ::testing::Values(Group{"File", {"10 LET x=1"}}, Group{"Edit", {"10 LET x=1", "20 PRINT x"}},
-                                           Group{"View", {}}, Group{"Search", TenLines()}, Group{"Run", kRunProgram},
-                                           Group{"Popup", kPopupProgram}, Group{"PopupRun", kPopupProgram}),
-                         [](const ::testing::TestParamInfo<Group>& info) { return std::string(info.param.group); });
+                         ::testing::Values(EffectGroup{"File", {"10 LET x=1"}},
+                                           EffectGroup{"Edit", {"10 LET x=1", "20 PRINT x"}}, EffectGroup{"View", {}},
+                                           EffectGroup{"Search", TenLines()}, EffectGroup{"Run", kRunProgram},
+                                           EffectGroup{"Popup", kPopupProgram}, EffectGroup{"PopupRun", kPopupProgram}),
+                         [](const ::testing::TestParamInfo<EffectGroup>& info) { return std::string(info.param.group); });
 
 // Each item of a menu table (but those skipped) is in exactly one table:
 // opening a window, or acting where it is.

@@ -19,7 +19,7 @@ namespace talvoc::test {
 namespace {
 
 // Where the run is when the menu opens.
-enum class Until {
+enum class RunReached {
   StartingUp,  // no run: the ROM's own start-up, before its editor came
   Stopped,     // back in the editor, which has the machine
   RunsOn,      // the machine runs on
@@ -30,37 +30,37 @@ struct MenuCase {
   const char* name;
   std::vector<std::string> program;
   const char* command;  // typed below the program; none: no run
-  Until until;
+  RunReached until;
   bool offered;
   int breakpointAt = 0;  // a line given a breakpoint (F5) before the run
 };
 
 void PrintTo(const MenuCase& c, std::ostream* out) { *out << c.name; }
 
-const std::vector<MenuCase>& Cases() {
+const std::vector<MenuCase>& ForceBreakCases() {
   static const std::vector<MenuCase> cases = {
-      {"TheRomStartingUp", {}, nullptr, Until::StartingUp, false},
-      {"InTheEditorAfterTheStart", {"10 PRINT 1"}, nullptr, Until::Stopped, false},
-      {"AProgramRuns", {"10 GO TO 10"}, "RUN", Until::RunsOn, true},
+      {"TheRomStartingUp", {}, nullptr, RunReached::StartingUp, false},
+      {"InTheEditorAfterTheStart", {"10 PRINT 1"}, nullptr, RunReached::Stopped, false},
+      {"AProgramRuns", {"10 GO TO 10"}, "RUN", RunReached::RunsOn, true},
       // The ROM reads the keys itself while the program waits in its INPUT.
-      {"AProgramWaitsForItsInput", {"10 INPUT a", "20 PRINT a"}, "RUN", Until::RunsOn, true},
-      {"AProgramPausedAtABreakpoint", {"10 LET a=1", "20 LET b=2"}, "RUN", Until::Paused, true, 20},
+      {"AProgramWaitsForItsInput", {"10 INPUT a", "20 PRINT a"}, "RUN", RunReached::RunsOn, true},
+      {"AProgramPausedAtABreakpoint", {"10 LET a=1", "20 LET b=2"}, "RUN", RunReached::Paused, true, 20},
       // The report window shows "6 Number too big" and the user closes it.
-      {"ARunEndedWithItsReportAnswered", {"10 LET a=1", "20 PRINT 1/0"}, "RUN", Until::Stopped, false},
-      {"ARunEndedWithItsOK", {"10 LET a=1"}, "RUN", Until::Stopped, false},
+      {"ARunEndedWithItsReportAnswered", {"10 LET a=1", "20 PRINT 1/0"}, "RUN", RunReached::Stopped, false},
+      {"ARunEndedWithItsOK", {"10 LET a=1"}, "RUN", RunReached::Stopped, false},
       // Code in the first user-defined graphic that writes over the system
       // variables, the program and itself (LD HL,5C00h: loop: LD (HL),A:
       // INC A: INC HL: JR loop).
       {"CodeRunningAway",
        {"10 FOR i=0 TO 7: READ b: POKE USR \"a\"+i,b: NEXT i: RANDOMIZE USR USR \"a\"",
         "20 DATA 33,0,92,119,60,35,24,251"},
-       "RUN", Until::RunsOn, true},
+       "RUN", RunReached::RunsOn, true},
       // The run wrote into its own line 10 (the first byte after REM).
-      {"ARunThatChangedItsLines", {"10 REM x", "20 POKE 23760,65"}, "RUN", Until::Stopped, true},
+      {"ARunThatChangedItsLines", {"10 REM x", "20 POKE 23760,65"}, "RUN", RunReached::Stopped, true},
       // The machine started afresh by the command: the lines are gone.
-      {"AResetByTheCommand", {"10 PRINT 1"}, "RANDOMIZE USR 0", Until::Stopped, true},
+      {"AResetByTheCommand", {"10 PRINT 1"}, "RANDOMIZE USR 0", RunReached::Stopped, true},
       // NEW, the question about the unsaved program answered No.
-      {"NewTypedAsACommand", {"10 PRINT 1"}, "NEW", Until::Stopped, true},
+      {"NewTypedAsACommand", {"10 PRINT 1"}, "NEW", RunReached::Stopped, true},
   };
   return cases;
 }
@@ -83,7 +83,7 @@ class MenuStates : public FirstUse, public ::testing::WithParamInterface<MenuCas
 
 TEST_P(MenuStates, ForceBreakWheneverARunMayNeedEnding) {
   const MenuCase& c = GetParam();
-  if (c.until == Until::StartingUp) {
+  if (c.until == RunReached::StartingUp) {
     // The menu opened at the end of a frame of the start-up.
     std::optional<bool> offered;
     const Subscription frames = Main().Emu().FrameEnded.Subscribe([&] {
@@ -107,19 +107,19 @@ TEST_P(MenuStates, ForceBreakWheneverARunMayNeedEnding) {
     const int returns = Main().EditorReturns;
     EnterCommand(c.command);  // it may be back before it is seen running
     switch (c.until) {
-      case Until::Stopped:
+      case RunReached::Stopped:
         ASSERT_TRUE(WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running; }, 10000));
         EXPECT_FALSE(M().ProgramActive);
         break;
-      case Until::RunsOn:
+      case RunReached::RunsOn:
         Turn(500);
         ASSERT_TRUE(M().CPU.Running);
         EXPECT_EQ(Main().EditorReturns, returns);
         break;
-      case Until::Paused:
+      case RunReached::Paused:
         ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running && M().ProgramActive; }, 10000));
         break;
-      case Until::StartingUp:
+      case RunReached::StartingUp:
         break;
     }
   }
@@ -132,7 +132,7 @@ TEST_P(MenuStates, ForceBreakWheneverARunMayNeedEnding) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, MenuStates, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Runs, MenuStates, ::testing::ValuesIn(ForceBreakCases()),
                          [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
