@@ -349,7 +349,7 @@ inline int RunWithGoals(int argc, char** argv, const std::vector<Goal>& goals, c
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const Samples samples = goals.empty() ? Samples{} : TimeInRounds(goals, reporter.Seconds);
   benchmark::Shutdown();
-  if (!goals.empty()) std::printf("Goals timed in %d rounds each (medians, spreads of the rounds).\n", kGoalRounds);
+  if (!samples.empty()) std::printf("Goals timed in %d rounds each (medians, spreads of the rounds).\n", kGoalRounds);
   std::vector<std::string> measures = ownRows;
   for (const Goal& g : goals) measures.push_back(g.measure);
   const std::string rows = (summary ? *summary : "") + GoalRows(goals, samples);
