@@ -42,12 +42,15 @@ test: build
 # Every benchmark, its output kept in $(BUILD)/bench-logs; one that fails, or
 # reports an error (a result that is wrong), stops the run. At the end the
 # table of every measure with a goal or a peer ("| ..." lines of the logs;
-# a measure with a peer comes from runs that alternate the two), and the
-# goals missed: those NOT MET and those NOT RUN (a goal whose benchmark did
-# not run, when no filter narrowed the run: BENCHMARK_FILTER in the
-# environment narrows every bench, and what it leaves out is not counted). A
-# miss does not stop the run, every bench runs and the table is whole, but
-# make bench then exits with status 2.
+# a measure with a peer comes from runs that alternate the two), each with
+# the spread of the figure its goal is on, and the goals missed: those NOT
+# MET, those NOT MEASURED (the spread crosses the goal, or the figure is
+# one that cannot be) and those NOT RUN (a goal whose benchmark did not run,
+# when no filter narrowed the run: BENCHMARK_FILTER in the environment
+# narrows every bench, and what it leaves out is not counted). A miss does
+# not stop the run, every bench runs and the table is whole, but make bench
+# then exits with status 2.
+BENCH_MISSED = -e ': NOT MET |$$' -e ': NOT MEASURED ([^|]*) |$$' -e ' NOT RUN |$$'
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@mkdir -p $(BUILD)/bench-logs
@@ -58,15 +61,15 @@ bench: configure
 	  TALVOC_ROM_DIR=$(CURDIR)/$(BUILD)/roms "$$b" >"$$log" 2>&1; rc=$$?; cat "$$log"; \
 	  if [ $$rc -ne 0 ] || grep -q "ERROR OCCURRED" "$$log"; then echo "bench FAILED: $$b"; exit 1; fi; \
 	done
-	@echo; echo "| Measure | TalvoC | Peer | Ratio | Goal |"; echo "|---|---|---|---|---|"
+	@echo; echo "| Measure | TalvoC | Peer | Ratio | Spread | Goal |"; echo "|---|---|---|---|---|---|"
 	@cat $(BUILD)/bench-logs/bench_*.log | grep '^| ' || true
 	@rows=$$(cat $(BUILD)/bench-logs/bench_*.log | grep '^| ' | grep -vc ' NOT RUN (filtered out) |$$'); \
 	filtered=$$(cat $(BUILD)/bench-logs/bench_*.log | grep -c '^| .* NOT RUN (filtered out) |$$'); \
-	missed=$$(cat $(BUILD)/bench-logs/bench_*.log | grep '^| ' | grep -c -e ': NOT MET |$$' -e ' NOT RUN |$$'); echo; \
+	missed=$$(cat $(BUILD)/bench-logs/bench_*.log | grep '^| ' | grep -c $(BENCH_MISSED)); echo; \
 	if [ "$$missed" -gt 0 ]; then \
 	  echo "GOALS NOT MET: $$missed of $$rows:"; \
-	  cat $(BUILD)/bench-logs/bench_*.log | grep '^| ' | grep -e ': NOT MET |$$' -e ' NOT RUN |$$' | \
-	    sed 's/^| \(.*\) | .* | .* | .* | \(.*\) |$$/  \1 (\2)/'; \
+	  cat $(BUILD)/bench-logs/bench_*.log | grep '^| ' | grep $(BENCH_MISSED) | \
+	    sed 's/^| \(.*\) | .* | .* | .* | \(.*\) | \(.*\) |$$/  \1 (\3; spread \2)/'; \
 	  exit 2; \
 	fi; \
 	echo "All $$rows goals met$$([ "$$filtered" -gt 0 ] && echo ", $$filtered NOT RUN (filtered out)")."

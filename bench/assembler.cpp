@@ -150,14 +150,18 @@ void BM_WholeProcessAgainstPasmo(benchmark::State& state) {
   using talvoc::bench::Median;
   using talvoc::bench::TimeText;
   const double o = Median(ours), p = Median(pasmo);
+  const talvoc::bench::Figure ratio = talvoc::bench::RatioFigure(ours, pasmo);
   char line[300];
   std::snprintf(line, sizeof line,
                 "10,000-line source file to a binary file, whole processes, medians of %zu alternating runs: "
-                "asm_to_binary %.2f ms, pasmo %.2f ms, ours/pasmo %.2f; %zu bytes, equal to pasmo's\n",
-                ours.size(), o * 1e3, p * 1e3, p > 0 ? o / p : 0, inBuffer.size());
+                "asm_to_binary %.2f ms, pasmo %.2f ms, ours/pasmo %.2f (%.2f-%.2f); %zu bytes, equal to pasmo's\n",
+                ours.size(), o * 1e3, p * 1e3, ratio.value, ratio.low, ratio.high, inBuffer.size());
   summary = line;
-  summary += talvoc::bench::RowText(kProcessRow, TimeText(o), TimeText(p) + " pasmo", talvoc::bench::RatioText(o, p),
-                                    "at most 1", o <= p);
+  talvoc::bench::Row row{kProcessRow, TimeText(o), TimeText(p) + " pasmo"};
+  row.judged = ratio;
+  row.ratio = talvoc::bench::RatioOf(ratio.value);
+  row.aim = talvoc::bench::AtMost(1, "at most 1");
+  summary += talvoc::bench::RowText(row);
   state.counters["ours_ms"] = o * 1e3;
   state.counters["pasmo_ms"] = p * 1e3;
   state.counters["bytes_equal_to_pasmo"] = static_cast<double>(inBuffer.size());
@@ -169,5 +173,5 @@ BENCHMARK(BM_WholeProcessAgainstPasmo)->Iterations(1)->Unit(benchmark::kMillisec
 int main(int argc, char** argv) {
   const std::vector<talvoc::bench::Goal> goals = {
       {"BM_Assemble10000Lines", "Assembler: 10,000 lines, two passes, into a buffer", 10e-3}};
-  return talvoc::bench::RunWithGoals(argc, argv, goals, {}, &summary, &failed, {kProcessRow});
+  return talvoc::bench::RunWithGoals(argc, argv, goals, &summary, &failed, {kProcessRow});
 }

@@ -225,8 +225,9 @@ void BM_CompiledAgainstInterpretedOnTheRom(benchmark::State& state) {
       std::snprintf(ours, sizeof ours, "%.3f M T-states", compiled.TStates() / 1e6);
       std::snprintf(peer, sizeof peer, "%.3f M T-states interpreted", interpreted.TStates() / 1e6);
       std::snprintf(times, sizeof times, "%.2fx", ratio);
-      tableRows += talvoc::bench::RowText(LoopRow(loop),
-                                          ours, peer, times, "faster than the interpreter", ok && ratio > 1);
+      // Emulated T-states: counted, the same on every run.
+      tableRows += talvoc::bench::RowText({LoopRow(loop), ours, peer, times, talvoc::bench::Exact(ok ? ratio : 0),
+                                           talvoc::bench::Over(1, "faster than the interpreter")});
     }
   }
   compiledSummary = "Compiled BASIC against the ROM's interpreter, emulated T-states on the 48K ROM:\n" + rows + tableRows;
@@ -242,5 +243,5 @@ int main(int argc, char** argv) {
       {"BM_Compile1000Statements", "Compiler: 1,000 statements to assembly text", 20e-3}};
   std::vector<std::string> rows;
   for (const Loop& loop : kLoops) rows.push_back(LoopRow(loop));
-  return talvoc::bench::RunWithGoals(argc, argv, goals, {}, &compiledSummary, &compiledFailed, rows);
+  return talvoc::bench::RunWithGoals(argc, argv, goals, &compiledSummary, &compiledFailed, rows);
 }

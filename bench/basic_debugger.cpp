@@ -3,14 +3,15 @@
 // debugger use; with 255 breakpoints on lines the program never runs and
 // the windows closed (target: within 2% of the first); and with the Watch
 // List open on ten variable, system-variable and memory watches (target:
-// under 10 us a statement for all ten). Also a cached X>5 breakpoint
+// under 10 us a statement for all ten); by thread CPU time, the medians of
+// the rounds' ratio and difference. Also a cached X>5 breakpoint
 // condition (< 100 us), the walk of 1,000 variables (< 1 ms) and the
 // listing's variable look-up (< 1 us).
 #include <benchmark/benchmark.h>
 
 #include "table.h"
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,19 +33,25 @@
 namespace {
 
 using namespace talvoc;
-using Clock = std::chrono::steady_clock;
 
-// A machine whose statement trap reaches a debugger and counts statements.
+// A machine whose statement trap reaches a debugger (its own, or one put in
+// its place) and counts statements. Its clock moves 1 ms at each look (fast
+// mode looks every 20000 T-states), so that a fast-mode slice ends after
+// the same instructions in every run: the report's HALT turns for the rest
+// of the slice, the same emulated work on every run, not whatever is left
+// of 20 ms of the real clock.
 class Counted : public HeadlessSpectrum {
  public:
   debugger::BasicDebugger Debugger{[] { return std::string("00:00:00"); }};
-  uint64_t Statements = 0;
-  uint8_t BreakpointAt(uint16_t line, uint8_t statement) override { return Debugger.BreakpointAt(line, statement); }
-  bool CheckBreakpoint(Machine& m, uint8_t slot) override { return Debugger.CheckBreakpoint(m, slot); }
+  debugger::BasicDebugger* Using = &Debugger;
+  uint64_t Statements = 0, Now = 0;
+  uint8_t BreakpointAt(uint16_t line, uint8_t statement) override { return Using->BreakpointAt(line, statement); }
+  bool CheckBreakpoint(Machine& m, uint8_t slot) override { return Using->CheckBreakpoint(m, slot); }
   bool UpdateWatches(Machine& m) override {
     ++Statements;
-    return Debugger.UpdateWatches(m);
+    return Using->UpdateWatches(m);
   }
+  uint64_t TickCountMs() override { return Now += 1; }
 };
 
 std::optional<std::vector<uint8_t>> Rom48() {
@@ -81,56 +88,100 @@ void PutProgram(Machine& m, const std::vector<std::string>& lines) {
   }
 }
 
-constexpr int kLoops = 2000;
+constexpr int kLoops = 10000;
+
+// The CPU time this thread has used: the cost of the emulation itself, not
+// of what else the machine runs meanwhile.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Runs the loop program once; the statements it ran and the seconds taken.
 std::pair<uint64_t, double> RunLoop(Counted& zx) {
   zx.Statements = 0;
-  const auto start = Clock::now();
+  const double start = ThreadSeconds();
   const bool done = zx.RunDirectCommand("RUN", 100000);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = ThreadSeconds() - start;
   if (!done) return {0, seconds};
   return {zx.Statements, seconds};
 }
 
+// The measures of the rows worked out from the interleaved runs.
+constexpr const char* kBreakpointsRow = "BASIC loop with 255 breakpoints it never meets, windows closed";
+constexpr const char* kWatchesRow = "BASIC loop with the Watch List open on ten watches: time they add";
+std::string costSummary;
+
 void BM_BasicLoopStatementsPerSecond(benchmark::State& state) {
-  auto plain = Booted();
-  auto withBreakpoints = Booted();
-  auto withWatches = Booted();
-  if (!plain || !withBreakpoints || !withWatches) return state.SkipWithError("48K ROM not found (TALVOC_ROM_DIR)");
+  // One machine, its debugger set up three ways and put in turn in its
+  // place: three machines would each sit in memory of their own, and how
+  // that lies in the caches moves their speeds apart by more than the
+  // debugger does.
+  auto zx = Booted();
+  if (!zx) return state.SkipWithError("48K ROM not found (TALVOC_ROM_DIR)");
   const std::vector<std::string> program = {"10 REM fast", "15 LET a=0", "20 FOR i=1 TO " + std::to_string(kLoops),
                                             "30 LET a=a+1", "40 NEXT i"};
-  for (Counted* zx : {plain.get(), withBreakpoints.get(), withWatches.get()}) {
-    PutProgram(zx->M(), program);
-  }
-  for (int line = 1000; line < 1255; ++line) withBreakpoints->Debugger.Breakpoints.ToggleBreakpoint(line, 1);
-  auto& w = withWatches->Debugger.Watches;
+  PutProgram(zx->M(), program);
+  const auto clock = [] { return std::string("00:00:00"); };
+  debugger::BasicDebugger withBreakpoints{clock}, withWatches{clock};
+  for (int line = 1000; line < 1255; ++line) withBreakpoints.Breakpoints.ToggleBreakpoint(line, 1);
+  auto& w = withWatches.Watches;
   for (const char* name : {"a", "i", "zz"}) w.AddWatch(true, debugger::wtVariable, 0, 0, 0, "", name, false);
   for (uint8_t row : {19, 20, 23, 48}) w.AddWatch(true, debugger::wtSysVar, 0, row, 0, "", "", false);
   for (uint16_t a : {23552, 32768, 65534}) w.AddWatch(true, debugger::wtMemory, a == 32768 ? 2 : 1, 0, a, "", "", false);
   w.UpdateWatchList();
-  withWatches->Debugger.WatchListShown = true;
+  withWatches.WatchListShown = true;
 
-  double seconds[3] = {0, 0, 0};
-  uint64_t statements[3] = {0, 0, 0};
+  // Seconds a statement with each debugger, a sample a round; which goes
+  // first turns round.
+  std::vector<double> perStatement[3];
+  debugger::BasicDebugger* debuggers[3] = {&zx->Debugger, &withBreakpoints, &withWatches};
   for (auto _ : state) {
-    Counted* machines[3] = {plain.get(), withBreakpoints.get(), withWatches.get()};
-    for (int k = 0; k < 3; ++k) {
-      const auto [n, s] = RunLoop(*machines[k]);
+    const size_t first = perStatement[0].size() % 3;
+    for (size_t turn = 0; turn < 3; ++turn) {
+      const size_t k = (first + turn) % 3;
+      zx->Using = debuggers[k];
+      const auto [n, s] = RunLoop(*zx);
       if (n < 2 * kLoops) return state.SkipWithError("the program did not run to its end");
-      statements[k] += n;
-      seconds[k] += s;
+      perStatement[k].push_back(s / static_cast<double>(n));
     }
   }
-  const double rate[3] = {statements[0] / seconds[0], statements[1] / seconds[1], statements[2] / seconds[2]};
-  state.counters["plain_stmts_per_s"] = rate[0];
-  state.counters["bp255_stmts_per_s"] = rate[1];
-  state.counters["watch10_stmts_per_s"] = rate[2];
-  state.counters["bp255_vs_plain"] = rate[1] / rate[0];
-  // What the ten watches add to every statement.
-  state.counters["watch10_extra_us_per_stmt"] = (1e6 / rate[2]) - (1e6 / rate[0]);
+  zx->Using = &zx->Debugger;
+  using talvoc::bench::Figure;
+  // The speed with breakpoints against without, and the time the watches
+  // add to a statement, round by round: the breakpoints and the watches
+  // only add work, so a faster run with them, or a cost below zero, by
+  // more than the spread is a measurement gone wrong.
+  const Figure breakpoints = talvoc::bench::RatioFigure(perStatement[0], perStatement[1]);
+  std::vector<double> added;
+  for (size_t i = 0; i < perStatement[0].size(); ++i) added.push_back((perStatement[2][i] - perStatement[0][i]) * 1e6);
+  const Figure watches = talvoc::bench::MedianFigure(added);
+  const auto rate = [](const std::vector<double>& v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.0f statements/s", 1 / talvoc::bench::Median(v));
+    return std::string(text);
+  };
+  const auto micro = [](double us) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.2f us", us);
+    return std::string(text);
+  };
+  talvoc::bench::Aim within = talvoc::bench::AtLeast(0.98, "within 2 %");
+  within.highest = 1;
+  within.widest = 0.02;
+  talvoc::bench::Aim under = talvoc::bench::Under(10, "under 10 us a statement");
+  under.lowest = 0;
+  costSummary =
+      talvoc::bench::RowText({kBreakpointsRow, rate(perStatement[1]), rate(perStatement[0]) + " without",
+                              talvoc::bench::RatioOf(breakpoints.value), breakpoints, within}) +
+      talvoc::bench::RowText({kWatchesRow, micro(watches.value) + " a statement", rate(perStatement[0]) + " without",
+                              "-", watches, under, micro});
+  state.counters["plain_stmts_per_s"] = 1 / talvoc::bench::Median(perStatement[0]);
+  state.counters["bp255_vs_plain"] = breakpoints.value;
+  state.counters["watch10_extra_us_per_stmt"] = watches.value;
 }
-BENCHMARK(BM_BasicLoopStatementsPerSecond)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BasicLoopStatementsPerSecond)->Unit(benchmark::kMillisecond)->Iterations(25);
 
 void BM_CachedConditionXGreaterThan5(benchmark::State& state) {
   auto zx = Booted();
@@ -200,10 +251,6 @@ void BM_VarExistsAmong1000(benchmark::State& state) {
 }
 BENCHMARK(BM_VarExistsAmong1000)->Unit(benchmark::kNanosecond);
 
-// The measures of the rows worked out from the interleaved runs.
-constexpr const char* kBreakpointsRow = "BASIC loop with 255 breakpoints it never meets, windows closed";
-constexpr const char* kWatchesRow = "BASIC loop with the Watch List open on ten watches: time they add";
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -213,22 +260,5 @@ int main(int argc, char** argv) {
       {"BM_Walk1000Variables", "Variables window: walk of 1,000 variables", 1e-3},
       {"BM_VarExistsAmong1000", "Listing's variable look-up among 1,000", 1e-6},
   };
-  // The debugger's cost to a running program, from the interleaved runs.
-  const talvoc::bench::RowsOf cost = [](const talvoc::bench::TimesReporter& r) -> std::string {
-    auto it = r.Counters.find("BM_BasicLoopStatementsPerSecond/iterations:10");
-    if (it == r.Counters.end()) return {};
-    const auto& c = it->second;
-    char plain[40], breakpoints[40], ratio[16], extra[40];
-    std::snprintf(plain, sizeof plain, "%.0f statements/s", c.at("plain_stmts_per_s"));
-    std::snprintf(breakpoints, sizeof breakpoints, "%.0f statements/s", c.at("bp255_stmts_per_s"));
-    std::snprintf(ratio, sizeof ratio, "%.3f", c.at("bp255_vs_plain"));
-    std::snprintf(extra, sizeof extra, "%.2f us a statement", c.at("watch10_extra_us_per_stmt"));
-    return talvoc::bench::RowText(kBreakpointsRow, breakpoints,
-                                  std::string(plain) + " without", ratio, "within 2 %",
-                                  c.at("bp255_vs_plain") >= 0.98) +
-           talvoc::bench::RowText(kWatchesRow, extra,
-                                  std::string(plain) + " without", "-", "under 10 us a statement",
-                                  c.at("watch10_extra_us_per_stmt") < 10);
-  };
-  return talvoc::bench::RunWithGoals(argc, argv, goals, cost, nullptr, nullptr, {kBreakpointsRow, kWatchesRow});
+  return talvoc::bench::RunWithGoals(argc, argv, goals, &costSummary, nullptr, {kBreakpointsRow, kWatchesRow});
 }

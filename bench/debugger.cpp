@@ -4,7 +4,7 @@
 // 64 KB in the hex grid's document (< 5 ms), the profiler's statement
 // list of a 40 KB program (< 5 ms), and the emulated speed of a BASIC loop
 // with profiling on against off, run interleaved (on within 5 % of off,
-// by thread CPU time and the fastest run of each side).
+// by thread CPU time: the median of the rounds' ratios).
 #include <benchmark/benchmark.h>
 
 #include "table.h"
@@ -137,6 +137,10 @@ double ThreadSeconds() {
   return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
+// The measure of the row worked out from the on and off runs.
+constexpr const char* kProfilingRow = "Profiler on against off, emulated speed of a BASIC loop";
+std::string profilingSummary;
+
 void BM_ProfilingOnAgainstOff(benchmark::State& state) {
   auto zx = std::make_unique<ProfiledSpectrum>();
   if (!zx->Init(LoadRomImages(nullptr).value_or(RomImages{}), false, nullptr) || !zx->BootToEditor()) {
@@ -148,9 +152,8 @@ void BM_ProfilingOnAgainstOff(benchmark::State& state) {
   TMachineSnapshot editor;
   m.SaveMachineState(editor);
   // The foundation's fast-mode loop, shorter, timed with profiling off and
-  // on in turn. Each side keeps its fastest run: other work on the machine
-  // only ever slows a run down.
-  auto run = [&](bool profiling, double& bestRate) {
+  // on in turn (which goes first alternates); the emulated speed of each.
+  auto run = [&](bool profiling) {
     m.RestoreMachineState(editor, false);
     m.FastMode = 1;
     m.ProfilingEnabled = profiling ? 1 : 0;
@@ -158,24 +161,35 @@ void BM_ProfilingOnAgainstOff(benchmark::State& state) {
     const double t0 = ThreadSeconds();
     const bool ended = zx->RunDirectCommand("FOR i=1 TO 50000: NEXT i", 1000000);
     const double seconds = ThreadSeconds() - t0;
-    if (seconds > 0) bestRate = std::max(bestRate, (m.TStatesRun - before) / seconds);
     if (!ended) state.SkipWithError("the loop did not end");
     if (profiling && zx->Profiler.BookedTotal() == 0) state.SkipWithError("nothing was profiled");
+    return seconds > 0 ? static_cast<double>(m.TStatesRun - before) / seconds : 0;
   };
-  double offRate = 0, onRate = 0;
+  std::vector<double> off, on;
   for (auto _ : state) {
-    run(false, offRate);
-    run(true, onRate);
+    const bool offFirst = off.size() % 2 == 0;
+    if (offFirst) off.push_back(run(false));
+    on.push_back(run(true));
+    if (!offFirst) off.push_back(run(false));
   }
   m.ProfilingEnabled = 0;
-  state.counters["off_MHz"] = offRate / 1e6;
-  state.counters["on_MHz"] = onRate / 1e6;
-  state.counters["on_over_off"] = onRate / offRate;
+  // The ratio of the rounds' speeds, on to off: booking each statement can
+  // only slow the loop down, so a ratio above 1 by more than its spread is
+  // a measurement gone wrong.
+  const talvoc::bench::Figure ratio = talvoc::bench::RatioFigure(on, off);
+  char onText[32], offText[32];
+  std::snprintf(onText, sizeof onText, "%.1f MHz", talvoc::bench::Median(on) / 1e6);
+  std::snprintf(offText, sizeof offText, "%.1f MHz off", talvoc::bench::Median(off) / 1e6);
+  talvoc::bench::Aim aim = talvoc::bench::AtLeast(0.95, "at least 0.95");
+  aim.highest = 1;
+  aim.widest = 0.05;
+  profilingSummary = talvoc::bench::RowText(
+      {kProfilingRow, onText, offText, talvoc::bench::RatioOf(ratio.value), ratio, aim});
+  state.counters["off_MHz"] = talvoc::bench::Median(off) / 1e6;
+  state.counters["on_MHz"] = talvoc::bench::Median(on) / 1e6;
+  state.counters["on_over_off"] = ratio.value;
 }
-BENCHMARK(BM_ProfilingOnAgainstOff)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-// The measure of the row worked out from the on and off runs.
-constexpr const char* kProfilingRow = "Profiler on against off, emulated speed of a BASIC loop";
+BENCHMARK(BM_ProfilingOnAgainstOff)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 
@@ -188,17 +202,5 @@ int main(int argc, char** argv) {
       {"BM_HexFindOver64K", "Memory viewer: Find over 64 KB", 5e-3},
       {"BM_StartProfile40K", "Profiler: statement list of a 40 KB program", 5e-3},
   };
-  // Profiling on against off: the better run of each, by thread time.
-  const talvoc::bench::RowsOf profiling = [](const talvoc::bench::TimesReporter& r) -> std::string {
-    auto it = r.Counters.find("BM_ProfilingOnAgainstOff/iterations:10");
-    if (it == r.Counters.end()) return {};
-    const auto& c = it->second;
-    char on[32], off[32], ratio[32];
-    std::snprintf(on, sizeof on, "%.1f MHz", c.at("on_MHz"));
-    std::snprintf(off, sizeof off, "%.1f MHz off", c.at("off_MHz"));
-    std::snprintf(ratio, sizeof ratio, "%.3f", c.at("on_over_off"));
-    return talvoc::bench::RowText(kProfilingRow, on, off, ratio,
-                                  "at least 0.95", c.at("on_over_off") >= 0.95);
-  };
-  return talvoc::bench::RunWithGoals(argc, argv, goals, profiling, nullptr, nullptr, {kProfilingRow});
+  return talvoc::bench::RunWithGoals(argc, argv, goals, &profilingSummary, nullptr, {kProfilingRow});
 }

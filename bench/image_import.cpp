@@ -198,15 +198,16 @@ void BM_FloydSteinbergOpenAgainstConvert(benchmark::State& s) {
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   const double o = Median(ours), p = Median(peer), ps = Median(peerStart);
+  const talvoc::bench::Figure ratio = talvoc::bench::RatioFigure(ours, peer);
   char line[400];
   std::snprintf(line, sizeof line,
                 "12-megapixel JPEG to a Floyd-Steinberg Spectrum screen, whole processes, median of %zu interleaved "
-                "runs: ours %.0f ms, convert %.0f ms (of which about %.0f ms its start alone), ours/convert %.2f\n",
-                ours.size(), o * 1e3, p * 1e3, ps * 1e3, p > 0 ? o / p : 0);
-  convertSummary = std::string(line) + kHowTheWorkDiffers +
-                   talvoc::bench::RowText(kConvertRow,
-                                          talvoc::bench::TimeText(o), talvoc::bench::TimeText(p) + " convert",
-                                          talvoc::bench::RatioText(o, p), "at most 1", o <= p);
+                "runs: ours %.0f ms, convert %.0f ms (of which about %.0f ms its start alone), ours/convert %.2f "
+                "(%.2f-%.2f)\n",
+                ours.size(), o * 1e3, p * 1e3, ps * 1e3, ratio.value, ratio.low, ratio.high);
+  talvoc::bench::Row row{kConvertRow, talvoc::bench::TimeText(o), talvoc::bench::TimeText(p) + " convert",
+                         talvoc::bench::RatioOf(ratio.value), ratio, talvoc::bench::AtMost(1, "at most 1")};
+  convertSummary = std::string(line) + kHowTheWorkDiffers + talvoc::bench::RowText(row);
   s.counters["ours_ms"] = o * 1e3;
   s.counters["convert_ms"] = p * 1e3;
   if (convertFailed) s.SkipWithError("a conversion did not give a picture (is ImageMagick installed?)");
@@ -224,5 +225,5 @@ int main(int argc, char** argv) {
   goals.push_back({"BM_OpenTwelveMegapixelJpeg", "Importer: 12 MP JPEG opened to its first preview", 400e-3,
                    "BM_DecodeTwelveMegapixelJpegPeer", "libjpeg decoding alone"});
   goals.push_back({"BM_CropDragStepOnTwelveMegapixels", "Importer: one crop-drag preview step on 12 MP", 25e-3});
-  return talvoc::bench::RunWithGoals(argc, argv, goals, {}, &convertSummary, &convertFailed, {kConvertRow});
+  return talvoc::bench::RunWithGoals(argc, argv, goals, &convertSummary, &convertFailed, {kConvertRow});
 }

@@ -36,7 +36,7 @@ inline double RunProcess(std::vector<std::string> args, bool* ok) {
 // ownRows that has none; exit 1 when failed was set (a result was wrong).
 inline int RunWithSummary(int argc, char** argv, const std::string& summary, const bool& failed,
                           const std::vector<std::string>& ownRows) {
-  return RunWithGoals(argc, argv, {}, {}, &summary, &failed, ownRows);
+  return RunWithGoals(argc, argv, {}, &summary, &failed, ownRows);
 }
 
 }  // namespace talvoc::bench

@@ -9,7 +9,8 @@
 // bas_reader, no ROM), whose program bytes must equal those of zmakebas's
 // tape, or the bench fails; and the program's own path (talvoc FILE
 // -dumptxt: the program starts, sets up a machine, LOADs the file through the
-// ROM and writes its listing), whose listing must have every line.
+// ROM and writes its listing), whose listing must have every line (goal:
+// under 150 ms, an answer at once).
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -177,6 +178,9 @@ std::string basSummary;
 // The measures of its rows.
 constexpr const char* kParserRow = "40 KB .bas read, the parser alone (bas_reader, no ROM), whole process";
 constexpr const char* kDumpRow = "40 KB .bas read through the program's own path (talvoc FILE -dumptxt)";
+// Its goal: what a user feels, a conversion that answers at once (see the
+// README).
+constexpr double kDumpGoalSeconds = 150e-3;
 bool basFailed = false;
 
 void BM_BasTextWholeProcessAgainstZmakebas(benchmark::State& s) {
@@ -200,7 +204,7 @@ void BM_BasTextWholeProcessAgainstZmakebas(benchmark::State& s) {
   const fs::path listing = dir / "p.bas_BASIC.txt";
   std::vector<double> ours, own, peer;
   for (auto _ : s) {
-    for (int round = 0; round < 15; ++round) {
+    for (int round = 0; round < 25; ++round) {
       bool ok = false;
       ours.push_back(RunProcess({reader, bas}, &ok));
       if (!ok) basFailed = true;
@@ -231,20 +235,23 @@ void BM_BasTextWholeProcessAgainstZmakebas(benchmark::State& s) {
                  placed ? placed->size() : 0, expected.size());
   }
   const double o = Median(ours), w = Median(own), p = Median(peer);
+  const bench::Figure parser = bench::RatioFigure(ours, peer), dump = bench::MedianFigure(own);
   char line[480];
   std::snprintf(line, sizeof line,
                 "40 KB .bas, whole processes, median of %zu interleaved runs: the parser alone (bas_reader) %.2f ms, "
-                "the program's own path (talvoc FILE -dumptxt) %.2f ms, zmakebas %.2f ms; parser/zmakebas %.2f, "
-                "program/zmakebas %.2f; program bytes %s zmakebas's\n",
-                ours.size(), o * 1e3, w * 1e3, p * 1e3, p > 0 ? o / p : 0, p > 0 ? w / p : 0,
-                same ? "equal to" : "DIFFERENT FROM");
+                "the program's own path (talvoc FILE -dumptxt) %.2f ms (%.2f-%.2f), zmakebas %.2f ms; parser/zmakebas "
+                "%.2f (%.2f-%.2f), program/zmakebas %.2f; program bytes %s zmakebas's\n",
+                ours.size(), o * 1e3, w * 1e3, dump.low * 1e3, dump.high * 1e3, p * 1e3, parser.value, parser.low,
+                parser.high, bench::RatioFigure(own, peer).value, same ? "equal to" : "DIFFERENT FROM");
   basSummary = line;
-  basSummary += bench::RowText(kParserRow,
-                               bench::TimeText(o), bench::TimeText(p) + " zmakebas", bench::RatioText(o, p),
-                               "at most 1", o <= p);
-  basSummary += bench::RowText(kDumpRow,
-                               bench::TimeText(w), bench::TimeText(p) + " zmakebas", bench::RatioText(w, p),
-                               "at most 1", w <= p);
+  basSummary += bench::RowText({kParserRow, bench::TimeText(o), bench::TimeText(p) + " zmakebas",
+                                bench::RatioOf(parser.value), parser, bench::AtMost(1, "at most 1")});
+  // The program's own path starts a whole program with its machine and ROM
+  // where zmakebas only converts: it is held to what a user feels.
+  basSummary += bench::RowText({kDumpRow, bench::TimeText(w), bench::TimeText(p) + " zmakebas",
+                                bench::RatioOf(bench::RatioFigure(own, peer).value), dump,
+                                bench::Under(kDumpGoalSeconds, "under " + bench::TimeText(kDumpGoalSeconds)),
+                                bench::TimeText});
   s.counters["ours_ms"] = o * 1e3;
   s.counters["zmakebas_ms"] = p * 1e3;
   if (basFailed) s.SkipWithError("a process did not read or write the program");

@@ -6,7 +6,7 @@
 //     whole program, the display window showing, and entered and RUN on
 //     a headless machine driven frame by frame; each run ends when the
 //     ROM's editor takes over again, and must end with "0 OK" and the loop
-//     variable at 200001;
+//     variable at 200001 (goal: the window adds under 100 ms to a run);
 //   - Tools > Compiler on programs of 1,000 and 5,900 lines of "N PRINT a"
 //     (each statement left out and logged), from the command until the Log
 //     window shows the last line (goals: under 0.2 s and under 1 s);
@@ -76,6 +76,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kLines[] = {"10 REM fast", "20 FOR i=1 TO 200000: NEXT i"};
 constexpr int kRounds = 5;
+// What the window adds to a fast-mode run against the machine alone: see
+// the README.
+constexpr double kFastAddedSeconds = 0.1;
 
 // Message boxes answered without showing them; the file dialog gives the
 // file set for it.
@@ -247,7 +250,7 @@ class Program {
 
 std::string summary;
 // The measures of its rows.
-constexpr const char* kFastRow = "Fast mode in the window (REM fast, 200,000-pass FOR loop)";
+constexpr const char* kFastRow = "Fast mode in the window (REM fast, 200,000-pass FOR loop): time the window adds";
 constexpr const char* kCompileSmallRow = "Tools > Compiler, 1,000 lines, until the Log window shows them";
 constexpr const char* kCompileLargeRow = "Tools > Compiler, 5,900 lines, until the Log window shows them";
 constexpr const char* kOpenBasRow = "File > Open of a 100,000-line .bas, its lines logged and shown";
@@ -398,34 +401,51 @@ void BM_WholeProgram(benchmark::State& state) {
   const double o = Median(fast), p = Median(headless);
   const double cs = Median(compileSmall), cf = Median(compileFull), bo = Median(bigOpen), io = Median(importOpen);
   const double mb = Median(memoryBefore), ma = Median(memoryAfter);
+  // Each fast run against the headless run of its round: the time the
+  // window adds (it only adds work to the machine's).
+  const bench::Figure fastRatio = bench::RatioFigure(fast, headless);
+  std::vector<double> fastAdded;
+  for (size_t i = 0; i < fast.size() && i < headless.size(); ++i) fastAdded.push_back(fast[i] - headless[i]);
+  const bench::Figure added = bench::MedianFigure(fastAdded);
   // The worst round: a window that keeps its picture shows in the round
-  // that first opened it (the later ones start with it already held).
-  double g = memoryAfter[0] - memoryBefore[0];
-  for (size_t i = 1; i < memoryBefore.size(); ++i) g = std::max(g, memoryAfter[i] - memoryBefore[i]);
+  // that first opened it (the later ones start with it already held). Its
+  // interval runs from the round that grew least to the worst.
+  std::vector<double> grown;
+  for (size_t i = 0; i < memoryBefore.size(); ++i) grown.push_back(memoryAfter[i] - memoryBefore[i]);
+  const double g = *std::max_element(grown.begin(), grown.end());
+  const bench::Figure growth{g, *std::min_element(grown.begin(), grown.end()), g};
   char line[1000];
   std::snprintf(line, sizeof line,
                 "The whole program in its windows on Xvfb + openbox, medians of %d interleaved rounds:\n"
                 "  fast mode, REM fast + 200,000-pass FOR loop: program %.0f ms, headless %.0f ms, "
-                "program/headless %.3f; each ended 0 OK with i = 200001; the display window showed %.0f frames a run\n"
+                "program/headless %.3f (%.3f-%.3f), the window added %.0f ms (%.0f-%.0f); each ended 0 OK with "
+                "i = 200001; the display window showed %.0f frames a run\n"
                 "  Tools > Compiler until the Log window shows the last line: 1,000 lines %.0f ms, 5,900 lines %.0f ms\n"
                 "  File > Open of a 100,000-line .bas (%zu bytes), the Log window open: %.0f ms\n"
                 "  importer, a 48-megapixel JPEG opened in the window %.0f ms; resident memory before the open "
                 "%.1f MiB, after Cancel %.1f MiB (medians; the most it grew in a round %+.1f MiB)\n",
-                kRounds, o * 1e3, p * 1e3, p > 0 ? o / p : 0, frames, cs * 1e3, cf * 1e3, bigText.size(), bo * 1e3,
-                io * 1e3, mb, ma, g);
+                kRounds, o * 1e3, p * 1e3, fastRatio.value, fastRatio.low, fastRatio.high, added.value * 1e3,
+                added.low * 1e3, added.high * 1e3, frames, cs * 1e3, cf * 1e3,
+                bigText.size(), bo * 1e3, io * 1e3, mb, ma, g);
   summary = line;
   char figure[64];
   std::snprintf(figure, sizeof figure, "%+.1f MiB", g);
-  summary += RowText(kFastRow, TimeText(o),
-                     TimeText(p) + " headless", bench::RatioText(o, p), "at most 1.05", o <= 1.05 * p);
-  summary += RowText(kCompileSmallRow, TimeText(cs), "-", "-",
-                     "under 200 ms", cs < 0.2);
-  summary += RowText(kCompileLargeRow, TimeText(cf), "-", "-",
-                     "under 1 s", cf < 1);
-  summary += RowText(kOpenBasRow, TimeText(bo), "-", "-",
-                     "under 2 s", bo < 2);
-  summary += RowText(kImporterMemoryRow, figure,
-                     "-", "-", "within 16 MiB", g <= 16);
+  const auto mib = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", v);
+    return std::string(text);
+  };
+  bench::Aim fastAim = bench::Under(kFastAddedSeconds, "under " + TimeText(kFastAddedSeconds) + " added");
+  fastAim.lowest = 0;
+  summary += RowText({kFastRow, TimeText(o), TimeText(p) + " headless", bench::RatioOf(fastRatio.value), added,
+                      fastAim, TimeText});
+  summary += RowText({kCompileSmallRow, TimeText(cs), "-", "-", bench::MedianFigure(compileSmall),
+                      bench::Under(0.2, "under 200 ms"), TimeText});
+  summary += RowText({kCompileLargeRow, TimeText(cf), "-", "-", bench::MedianFigure(compileFull),
+                      bench::Under(1, "under 1 s"), TimeText});
+  summary += RowText({kOpenBasRow, TimeText(bo), "-", "-", bench::MedianFigure(bigOpen), bench::Under(2, "under 2 s"),
+                      TimeText});
+  summary += RowText({kImporterMemoryRow, figure, "-", "-", growth, bench::AtMost(16, "within 16 MiB"), mib});
   state.counters["program_ms"] = o * 1e3;
   state.counters["compile_5900_ms"] = cf * 1e3;
   state.counters["bas_100000_ms"] = bo * 1e3;

@@ -4,15 +4,15 @@
 // itself:
 //   - start: from the start of the process to its main window mapped (the
 //     window of that title: the display window comes too);
-//   - idle CPU: processor time of the process over 5 s while it sits idle in
+//   - idle CPU: processor time of the process over 4 s while it sits idle in
 //     the editor (nothing running), from 3 s after the window came, without
 //     a sound device and with one (SDL's dummy driver). The process's own
 //     clock counts the threads that ended meanwhile too; /proc/PID/stat's
 //     utime + stime, read beside it, must agree within its clock ticks;
-//   - memory: resident set (and proportional set) after those 5 s.
+//   - memory: resident set (and proportional set) after those 4 s.
 // The program starts with its settings present (a first start, closed
 // through its window, writes them), in private folders. Program and peer
-// run in turns: five rounds with idle and memory, ten more of start-up
+// run in turns: nine rounds with idle and memory, six more of start-up
 // alone; printed are the medians and their ratios. A
 // run whose window never came, or whose process ended early, fails the
 // bench.
@@ -47,9 +47,15 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using talvoc::bench::Median;
 
-constexpr int kRounds = 5;        // with idle CPU and memory
-constexpr int kStartRounds = 10;  // more starts alone: start-up is the noisiest figure
-constexpr double kSettleSeconds = 3, kIdleSeconds = 5;
+// Nine rounds: a figure's interval then runs from its second lowest to its
+// second highest round (table.h, MedianFigure).
+constexpr int kRounds = 9;       // with idle CPU and memory
+constexpr int kStartRounds = 6;  // more starts alone: start-up is the noisiest figure
+constexpr double kSettleSeconds = 3, kIdleSeconds = 4;
+// Idle CPU: the program at rest in its editor costs no more than a text
+// editor whose caret blinks as often, within what one start differs from
+// the next (see the README).
+constexpr double kIdleRatio = 1.25;
 
 // Processor time of a process, the threads that ended included: its CPU
 // clock in nanoseconds, and utime + stime of /proc/PID/stat in clock ticks.
@@ -198,7 +204,7 @@ const std::string kProgramTitle = TALVOC_VERSION_TEXT, kPeerTitle = "Plain Qt wi
 constexpr const char* kIdleRow = "CPU while idle in the editor, no sound device";
 constexpr const char* kIdleSoundRow = "CPU while idle in the editor, with a sound device (SDL's dummy driver)";
 constexpr const char* kStartRow = "Start to the main window mapped";
-constexpr const char* kMemoryRow = "Memory after 5 s idle (RSS)";  // 5 s: kIdleSeconds
+constexpr const char* kMemoryRow = "Memory after 4 s idle (RSS)";  // 4 s: kIdleSeconds
 
 // What a run does after the window came.
 enum class Then { AnswerAndClose, Close, MeasureIdle };
@@ -343,23 +349,38 @@ void BM_StartIdleMemoryAgainstPlainQtWindow(benchmark::State& state) {
   const double io = Median(idle[0]), ip = Median(idle[1]), is = Median(idle[2]);
   const double ro = Median(rss[0]), rp = Median(rss[1]);
   const double po = Median(pss[0]), pp = Median(pss[1]);
-  char text[1600];
+  using talvoc::bench::Figure;
+  using talvoc::bench::RatioFigure;
+  // Each against the peer of its own round.
+  const Figure idleQuiet = RatioFigure(idle[0], idle[1]), idleSound = RatioFigure(idle[2], idle[1]);
+  const Figure starting = RatioFigure(start[0], start[1]), memory = RatioFigure(rss[0], rss[1]);
+  const auto verdict = [](const Figure& f, const talvoc::bench::Aim& aim) { return talvoc::bench::Verdict(f, aim); };
+  char idleGoal[48];
+  std::snprintf(idleGoal, sizeof idleGoal, "at most %.2f", kIdleRatio);
+  const talvoc::bench::Aim idleAim = talvoc::bench::AtMost(kIdleRatio, idleGoal),
+                           startAim = talvoc::bench::AtMost(1.3, "at most 1.3"),
+                           memoryAim = talvoc::bench::AtMost(1.6, "at most 1.6");
+  char text[1800];
   std::snprintf(text, sizeof text,
                 "Program against a plain Qt 6 main window with a text edit and its blinking caret, Xvfb + openbox, "
                 "settings present, medians of interleaved runs (start-up %d each, idle and memory %d):\n"
                 "  Idle CPU in the editor (%.0f s, from %.0f s after mapping): program without a sound device "
-                "%.2f ms/s, with one (SDL's dummy driver) %.2f ms/s, peer %.2f ms/s (target: under 3 ms/s: %s, %s);\n"
+                "%.2f ms/s, with one (SDL's dummy driver) %.2f ms/s, peer %.2f ms/s; program/peer %.2f (%.2f-%.2f) "
+                "and %.2f (%.2f-%.2f) (target: at most %.2f: %s, %s);\n"
                 "    by /proc/PID/stat (utime + stime, ticks of %.0f ms): %.2f, %.2f and %.2f ms/s\n"
-                "  Start to the main window mapped: program %.0f ms, peer %.0f ms, program/peer %.2f "
+                "  Start to the main window mapped: program %.0f ms, peer %.0f ms, program/peer %.2f (%.2f-%.2f) "
                 "(target: at most 1.3: %s)\n"
                 "  Memory after %.0f s idle: program RSS %.1f MiB (PSS %.1f), peer RSS %.1f MiB (PSS %.1f), "
-                "RSS program/peer %.2f (target: at most 1.6: %s)\n",
-                kRounds + kStartRounds, kRounds, kIdleSeconds, kSettleSeconds, io, is, ip, io < 3 ? "met" : "NOT MET",
-                is < 3 ? "met" : "NOT MET", 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK)), Median(statIdle[0]),
-                Median(statIdle[2]), Median(statIdle[1]), so, sp, sp > 0 ? so / sp : 0, so <= 1.3 * sp ? "met" : "NOT MET",
-                kIdleSeconds, ro, po, rp, pp, rp > 0 ? ro / rp : 0, ro <= 1.6 * rp ? "met" : "NOT MET");
+                "RSS program/peer %.2f (%.2f-%.2f) (target: at most 1.6: %s)\n",
+                kRounds + kStartRounds, kRounds, kIdleSeconds, kSettleSeconds, io, is, ip, idleQuiet.value,
+                idleQuiet.low, idleQuiet.high, idleSound.value, idleSound.low, idleSound.high, kIdleRatio,
+                verdict(idleQuiet, idleAim).c_str(), verdict(idleSound, idleAim).c_str(),
+                1e3 / static_cast<double>(sysconf(_SC_CLK_TCK)), Median(statIdle[0]), Median(statIdle[2]),
+                Median(statIdle[1]), so, sp, starting.value, starting.low, starting.high,
+                verdict(starting, startAim).c_str(), kIdleSeconds, ro, po, rp, pp, memory.value, memory.low,
+                memory.high, verdict(memory, memoryAim).c_str());
   summary = text;
-  using talvoc::bench::RatioText;
+  using talvoc::bench::RatioOf;
   using talvoc::bench::RowText;
   auto msPerS = [](double v) {
     char t[32];
@@ -371,15 +392,15 @@ void BM_StartIdleMemoryAgainstPlainQtWindow(benchmark::State& state) {
     std::snprintf(t, sizeof t, "%.1f MiB", v);
     return std::string(t);
   };
-  summary += RowText(kIdleRow, msPerS(io), msPerS(ip), "-", "under 3 ms/s", io < 3);
-  summary += RowText(kIdleSoundRow, msPerS(is), msPerS(ip), "-", "under 3 ms/s", is < 3);
-  summary += RowText(kStartRow, talvoc::bench::TimeText(so / 1e3), talvoc::bench::TimeText(sp / 1e3),
-                     RatioText(so, sp), "at most 1.3", so <= 1.3 * sp);
-  summary += RowText(kMemoryRow, mib(ro), mib(rp), RatioText(ro, rp), "at most 1.6", ro <= 1.6 * rp);
-  state.counters["start_ratio"] = sp > 0 ? so / sp : 0;
+  summary += RowText({kIdleRow, msPerS(io), msPerS(ip), RatioOf(idleQuiet.value), idleQuiet, idleAim});
+  summary += RowText({kIdleSoundRow, msPerS(is), msPerS(ip), RatioOf(idleSound.value), idleSound, idleAim});
+  summary += RowText({kStartRow, talvoc::bench::TimeText(so / 1e3), talvoc::bench::TimeText(sp / 1e3),
+                      RatioOf(starting.value), starting, startAim});
+  summary += RowText({kMemoryRow, mib(ro), mib(rp), RatioOf(memory.value), memory, memoryAim});
+  state.counters["start_ratio"] = starting.value;
   state.counters["idle_ms_per_s"] = io;
   state.counters["idle_sound_ms_per_s"] = is;
-  state.counters["rss_ratio"] = rp > 0 ? ro / rp : 0;
+  state.counters["rss_ratio"] = memory.value;
 }
 BENCHMARK(BM_StartIdleMemoryAgainstPlainQtWindow)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

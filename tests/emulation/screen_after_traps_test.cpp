@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -101,21 +102,28 @@ void RunCases(bool with128k, bool notify, const std::vector<Case>& cases) {
   }
 }
 
-TEST(ScreenAfterTraps, TapeStatementsWithReportsPrintedLeaveTheScreenAsTheMachineDoes) {
-  RunCases(false, false, kTapeCases);
+// The statements on the 48K machine (tape) and the 128K one (RAM disk),
+// each with the reports printed by the ROM and with the report window.
+struct Statements {
+  const char* name;
+  bool with128k, notify;
+  const std::vector<Case>* cases;
+};
+
+void PrintTo(const Statements& s, std::ostream* out) { *out << s.name; }
+
+class ScreenAfterTraps : public ::testing::TestWithParam<Statements> {};
+
+TEST_P(ScreenAfterTraps, LeaveTheScreenAsTheMachineDoes) {
+  RunCases(GetParam().with128k, GetParam().notify, *GetParam().cases);
 }
 
-TEST(ScreenAfterTraps, TapeStatementsWithTheReportWindowLeaveTheUpperScreenAsTheMachineDoes) {
-  RunCases(false, true, kTapeCases);
-}
-
-TEST(ScreenAfterTraps, RamDiskStatementsWithReportsPrintedLeaveTheScreenAsTheMachineDoes) {
-  RunCases(true, false, kRamDiskCases);
-}
-
-TEST(ScreenAfterTraps, RamDiskStatementsWithTheReportWindowLeaveTheUpperScreenAsTheMachineDoes) {
-  RunCases(true, true, kRamDiskCases);
-}
+INSTANTIATE_TEST_SUITE_P(Statements, ScreenAfterTraps,
+                         ::testing::Values(Statements{"TapeWithReportsPrinted", false, false, &kTapeCases},
+                                           Statements{"TapeWithTheReportWindow", false, true, &kTapeCases},
+                                           Statements{"RamDiskWithReportsPrinted", true, false, &kRamDiskCases},
+                                           Statements{"RamDiskWithTheReportWindow", true, true, &kRamDiskCases}),
+                         [](const ::testing::TestParamInfo<Statements>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace talvoc

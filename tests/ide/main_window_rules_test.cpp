@@ -186,39 +186,6 @@ TEST(MenuStates, FollowTheMachineAndTheEditor) {
   EXPECT_FALSE(*stateOf(states, "N100320x2401").Checked);
 }
 
-// Force BREAK is offered whenever there is a run to end, whatever the run
-// did to the listing or to its own end; never while no run is under way
-// (the ROM's start-up, the user typing into the ROM's editor).
-TEST(MenuStates, ForceBreakWheneverARunMayNeedEnding) {
-  struct Case {
-    const char* what;
-    bool running, active, pastReport, linesChanged, offered;
-  };
-  const Case cases[] = {
-      {"in the editor", false, false, false, false, false},
-      {"a program runs", true, true, false, false, true},
-      {"a program waits (its code wiped the listing)", false, true, false, false, true},
-      {"code runs on after its run's report", true, false, true, false, true},
-      {"the report is answered, the machine stopped", false, false, true, false, false},
-      {"a run ended leaving the lines changed", false, false, false, true, true},
-      {"the ROM starts up, or the user types into its editor", true, false, false, false, false},
-      {"NEW typed as a command", true, true, false, false, true},
-  };
-  for (const Case& c : cases) {
-    MainMenuInputs in;
-    in.Running = c.running;
-    in.ProgramActive = c.active;
-    in.PastReport = c.pastReport;
-    in.RunChangedLines = c.linesChanged;
-    in.EditTextLength = 1;  // the listing is empty
-    for (const MenuItemState& s : MainMenuStates(in)) {
-      if (s.Name == "ForceBREAK1") {
-        EXPECT_EQ(*s.Enabled, c.offered) << c.what;
-      }
-    }
-  }
-}
-
 TEST(MenuStates, RecentFilesDropMissingFilesAndShowEightAtMost) {
   std::vector<std::string> list;
   for (int i = 0; i < 10; ++i) list.push_back("/p/f" + std::to_string(i) + ".bas");

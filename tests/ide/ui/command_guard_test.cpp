@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <span>
 #include <string>
@@ -481,6 +482,9 @@ class CommandEffects : public CommandGuard {
   void RunEffects(const char* group) {
     std::vector<Effect> all = MainEffects();
     for (Effect& c : PopupEffects()) all.push_back(std::move(c));
+    ASSERT_GT(std::count_if(all.begin(), all.end(), [&](const Effect& c) { return std::string_view(c.group) == group; }),
+              0)
+        << "no command in the group " << group;
     for (const Effect& c : all) {
       if (std::string_view(c.group) != group) continue;
       SCOPED_TRACE(c.item);
@@ -528,46 +532,34 @@ std::vector<std::string> TenLines() {
   return lines;
 }
 
-TEST_F(CommandEffects, FileCommands) {
-  ASSERT_TRUE(FreshStart({"10 LET x=1"}));
-  RunEffects("File");
-}
-
-TEST_F(CommandEffects, EditCommands) {
-  ASSERT_TRUE(FreshStart({"10 LET x=1", "20 PRINT x"}));
-  RunEffects("Edit");
-}
-
-TEST_F(CommandEffects, ViewCommands) {
-  ASSERT_TRUE(FreshStart());
-  RunEffects("View");
-}
-
-TEST_F(CommandEffects, SearchCommands) {
-  ASSERT_TRUE(FreshStart(TenLines()));
-  RunEffects("Search");
-}
-
-TEST_F(CommandEffects, RunCommands) {
-  ASSERT_TRUE(FreshStart(kRunProgram));
-  RunEffects("Run");
-}
-
 // The program the popup's commands work on: a jump, a keyword in a
 // literal, two strings longer than a line, and two assignments.
 const std::vector<std::string> kPopupProgram = {
     "10 GO TO 5*6", "20 PRINT \"go to it\"", "30 PRINT \"the quick brown fox jumps over the lazy dog\"",
     "35 PRINT \"a quick brown fox jumps over the lazy cat\"", "40 LET x=2", "50 LET y=3"};
 
-TEST_F(CommandEffects, PopupEditingCommands) {
-  ASSERT_TRUE(FreshStart(kPopupProgram));
-  RunEffects("Popup");
+// A group of commands of the tables above and the program a fresh start
+// has typed in for them.
+struct EffectGroup {
+  const char* group;
+  std::vector<std::string> program;
+};
+
+void PrintTo(const EffectGroup& g, std::ostream* out) { *out << g.group; }
+
+class CommandGroups : public CommandEffects, public ::testing::WithParamInterface<EffectGroup> {};
+
+TEST_P(CommandGroups, EachCommandHasItsEffect) {
+  ASSERT_TRUE(FreshStart(GetParam().program));
+  RunEffects(GetParam().group);
 }
 
-TEST_F(CommandEffects, PopupRunCommands) {
-  ASSERT_TRUE(FreshStart(kPopupProgram));
-  RunEffects("PopupRun");
-}
+INSTANTIATE_TEST_SUITE_P(Groups, CommandGroups,
+                         ::testing::Values(EffectGroup{"File", {"10 LET x=1"}},
+                                           EffectGroup{"Edit", {"10 LET x=1", "20 PRINT x"}}, EffectGroup{"View", {}},
+                                           EffectGroup{"Search", TenLines()}, EffectGroup{"Run", kRunProgram},
+                                           EffectGroup{"Popup", kPopupProgram}, EffectGroup{"PopupRun", kPopupProgram}),
+                         [](const ::testing::TestParamInfo<EffectGroup>& info) { return std::string(info.param.group); });
 
 // Each item of a menu table (but those skipped) is in exactly one table:
 // opening a window, or acting where it is.

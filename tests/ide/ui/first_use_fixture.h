@@ -134,14 +134,17 @@ class FirstUse : public Desktop {
   ui::TASMEditorWindow* AssemblerWith(std::initializer_list<const char*> lines) {
     Choose("Assembler1");
     auto* editor = Shown<ui::TASMEditorWindow>("ASMEditorWindow");
-    if (!editor) return nullptr;
-    editor->activateWindow();
-    if (!QTest::qWaitForWindowActive(editor)) return nullptr;
+    return editor && TypeInto(*editor, lines) ? editor : nullptr;
+  }
+  // Lines typed into the assembler's editor, its window made active first.
+  static bool TypeInto(ui::TASMEditorWindow& editor, std::initializer_list<const char*> lines) {
+    editor.activateWindow();
+    if (!QTest::qWaitForWindowActive(&editor)) return false;
     for (const char* line : lines) {
-      QTest::keyClicks(editor->View(), line);
-      QTest::keyClick(editor->View(), Qt::Key_Return);
+      QTest::keyClicks(editor.View(), line);
+      QTest::keyClick(editor.View(), Qt::Key_Return);
     }
-    return editor;
+    return true;
   }
   // The item of a context menu opened by a right click at a point of a
   // widget, chosen by the start of its caption (the menu closed first, as

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <span>
 #include <string>
@@ -74,13 +75,6 @@ constexpr Opens kAssemblerCommands[] = {
     {"Replace1", "W:ReplaceForm"},
 };
 
-TEST_F(CommandGuard, AssemblerMenus) {
-  ASSERT_TRUE(FreshStart({"10 LET x=1: PRINT x"}));
-  auto* editor = AssemblerWith({"  ORG 40000", "  LD A,1", "  RET"});
-  ASSERT_TRUE(editor);
-  Guard(*editor, kAssemblerCommands, [&] { editor->UpdateMenuStates(); });
-}
-
 constexpr Opens kTapeCommands[] = {
     {"OpenTapeImage1", "F:Open Tape File"},
     {"AddFromImage1", "F:Insert From Tape File"},
@@ -95,20 +89,6 @@ constexpr Opens kTapeCommands[] = {
     {"Properties1", "W:BlockProperties"},
 };
 
-TEST_F(CommandGuard, TapeCreatorMenus) {
-  ASSERT_TRUE(FreshStart({"10 LET x=1: PRINT x"}));
-  auto* tape = OpenFromMenu<ui::TTapeWindow>("TapeCreator1", "TapeWindow");
-  ASSERT_TRUE(tape);
-  Guard(*tape, std::span(kTapeCommands).first(7), [&] { tape->UpdateEnabling(); });
-  tape->findChild<QAction*>(QStringLiteral("Program1"))->trigger();
-  ASSERT_GT(tape->List()->topLevelItemCount(), 0);
-  Guard(*tape, std::span(kTapeCommands).subspan(7), [&] {
-    QTest::mouseClick(tape->List()->viewport(), Qt::LeftButton, {},
-                      tape->List()->visualItemRect(tape->List()->topLevelItem(0)).center());
-    tape->UpdateEnabling();
-  });
-}
-
 constexpr Opens kPaintCommands[] = {
     {"Open1", "F:Load screen image"},
     {"SaveAs1", "F:Save Screen Image as..."},
@@ -122,13 +102,6 @@ constexpr Opens kPaintCommands[] = {
     {"SpeedSave", "F:Save Screen Image as..."},
     {"SpeedImport", "W:BMPImportForm"},
 };
-
-TEST_F(CommandGuard, PaintMenusAndToolBar) {
-  ASSERT_TRUE(FreshStart());
-  auto* paint = OpenFromMenu<ui::TScrPaintForm>("ScreenPaintbox1", "ScrPaintForm");
-  ASSERT_TRUE(paint);
-  Guard(*paint, kPaintCommands, [&] { paint->OnEnterMenuLoop(); });
-}
 
 constexpr Opens kUdgCommands[] = {
     {"New1", "W:UDGNew"},
@@ -152,27 +125,77 @@ constexpr Opens kPrinterCommands[] = {
     {"Button2", "W:HelpWindow"},
 };
 
-TEST_F(CommandGuard, UdgEditorMenus) {
-  ASSERT_TRUE(FreshStart());
-  auto* udg = OpenFromMenu<ui::TForm>("UDGEditor1", "UDGWindow");
-  ASSERT_TRUE(udg);
-  Guard(*udg, kUdgCommands, {});
+// A window's commands that open a window: the window as a fresh start
+// opens it from the main window's menu (none: the display window, there
+// from the start), setUp giving its commands something to work on, and
+// refresh bringing its menus up to date before each command, as opening
+// them does.
+class CommandGuardOf;
+struct WindowMenus {
+  const char* name;
+  const char* menuItem;
+  const char* window;
+  std::span<const Opens> commands;
+  void (*setUp)(CommandGuardOf&, ui::TForm&) = nullptr;
+  void (*refresh)(ui::TForm&) = nullptr;
+};
+
+void PrintTo(const WindowMenus& w, std::ostream* out) { *out << w.name; }
+
+class CommandGuardOf : public CommandGuard, public ::testing::WithParamInterface<WindowMenus> {
+ public:
+  using CommandGuard::Activate;
+  using CommandGuard::Command;
+  using CommandGuard::TypeInto;
+};
+
+// The tape image builder: its list empty, then holding the program's block
+// (one clicked in the list).
+void TapeWithTheProgram(CommandGuardOf&, ui::TForm& window) {
+  auto& tape = static_cast<ui::TTapeWindow&>(window);
+  tape.findChild<QAction*>(QStringLiteral("Program1"))->trigger();
+  ASSERT_GT(tape.List()->topLevelItemCount(), 0);
 }
 
-TEST_F(CommandGuard, DisplayWindowMenus) {
-  ASSERT_TRUE(FreshStart());
-  Guard(Display(), kDisplayCommands, {});
+const WindowMenus kWindowMenus[] = {
+    {"Assembler", "Assembler1", "ASMEditorWindow", kAssemblerCommands,
+     [](CommandGuardOf& t, ui::TForm& window) {
+       ASSERT_TRUE(t.TypeInto(static_cast<ui::TASMEditorWindow&>(window), {"  ORG 40000", "  LD A,1", "  RET"}));
+     },
+     [](ui::TForm& window) { static_cast<ui::TASMEditorWindow&>(window).UpdateMenuStates(); }},
+    {"TapeCreatorEmpty", "TapeCreator1", "TapeWindow", std::span(kTapeCommands).first(7), nullptr,
+     [](ui::TForm& window) { static_cast<ui::TTapeWindow&>(window).UpdateEnabling(); }},
+    {"TapeCreatorWithABlock", "TapeCreator1", "TapeWindow", std::span(kTapeCommands).subspan(7), TapeWithTheProgram,
+     [](ui::TForm& window) {
+       auto& tape = static_cast<ui::TTapeWindow&>(window);
+       QTest::mouseClick(tape.List()->viewport(), Qt::LeftButton, {},
+                         tape.List()->visualItemRect(tape.List()->topLevelItem(0)).center());
+       tape.UpdateEnabling();
+     }},
+    {"PaintAndToolBar", "ScreenPaintbox1", "ScrPaintForm", kPaintCommands, nullptr,
+     [](ui::TForm& window) { static_cast<ui::TScrPaintForm&>(window).OnEnterMenuLoop(); }},
+    {"UdgEditor", "UDGEditor1", "UDGWindow", kUdgCommands},
+    {"DisplayWindow", nullptr, "DisplayWindow", kDisplayCommands},
+    // Paper printed: Clear asks first.
+    {"PrinterWindowButtons", "ZXPrinterOutput1", "PrinterForm", kPrinterCommands,
+     [](CommandGuardOf& t, ui::TForm&) {
+       ASSERT_TRUE(t.Activate());
+       ASSERT_TRUE(t.Command("LPRINT \"HI\""));
+     }},
+};
+
+TEST_P(CommandGuardOf, EachCommandOpensItsWindow) {
+  const WindowMenus& w = GetParam();
+  ASSERT_TRUE(FreshStart({"10 LET x=1: PRINT x"}));
+  ui::TForm* window = w.menuItem ? OpenFromMenu<ui::TForm>(w.menuItem, w.window) : &Display();
+  ASSERT_TRUE(window);
+  if (w.setUp) w.setUp(*this, *window);
+  if (HasFatalFailure()) return;
+  Guard(*window, w.commands, w.refresh ? std::function<void()>([&] { w.refresh(*window); }) : std::function<void()>());
 }
 
-TEST_F(CommandGuard, PrinterWindowButtons) {
-  ASSERT_TRUE(FreshStart());
-  auto* printer = OpenFromMenu<ui::TForm>("ZXPrinterOutput1", "PrinterForm");
-  ASSERT_TRUE(printer);
-  // Paper printed: Clear asks first.
-  ASSERT_TRUE(Activate());
-  ASSERT_TRUE(Command("LPRINT \"HI\""));
-  Guard(*printer, kPrinterCommands, {});
-}
+INSTANTIATE_TEST_SUITE_P(Windows, CommandGuardOf, ::testing::ValuesIn(kWindowMenus),
+                         [](const ::testing::TestParamInfo<WindowMenus>& info) { return std::string(info.param.name); });
 
 // --- The commands that act in their window ------------------------------------------------
 
