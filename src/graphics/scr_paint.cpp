@@ -178,7 +178,15 @@ void ScrPaint::Open1Click(bool ask) {
   std::optional<std::vector<uint8_t>> file = ReadFileChecked(ui_, name, kMaxTransferFileBytes, &identity);
   if (!file) return;
   size_t start = 0, length = file->size();
-  if (LowerExtension(name) == ".tvc") {
+  const std::string ext = LowerExtension(name);
+  if (ext == ".scr" && length != kScreenBytes && length != kBitmapBytes) {
+    ui_.ShowMessage("Could not open the file:\r" + FileNamePart(name) + "\rIt holds " + std::to_string(length) +
+                        " bytes; a screen file holds " + std::to_string(kScreenBytes) + " bytes, or " +
+                        std::to_string(kBitmapBytes) + " without its attributes.",
+                    "File Error", MessageIcon::Warning);
+    return;
+  }
+  if (ext == ".tvc") {
     if (file->size() < 13) {
       ui_.ShowMessage("Not a screen file:\r" + FileNamePart(name), "File Error", MessageIcon::Warning);
       return;

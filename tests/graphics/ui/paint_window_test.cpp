@@ -330,6 +330,53 @@ TEST_F(PaintWindow, OpenAsksAndUndoingItGivesTheTabItsOwnFileBack) {
   EXPECT_EQ(form->Tabs()->tabText(0), QStringLiteral("a.scr"));
 }
 
+// A .scr file that is not a screen's 6912 bytes, nor the 6144 of its
+// bitmap alone, is refused with its size named, and the picture, its file
+// and its history stay as they were; the bitmap alone opens, its
+// attributes blank.
+TEST_F(PaintWindow, AScreenFileOfAnotherSizeIsRefused) {
+  test::TempDir dir;
+  ui.dialogAnswer.Accepted = true;
+  Drag({10, 10}, {40, 30});
+  const auto pixels = Image().Pixels;
+  const auto attrs = Image().Attrs;
+  const auto undo = Image().UndoList;
+  const std::string caption = Image().TabCaption;
+  const struct {
+    const char* name;
+    size_t size;
+  } refused[] = {{"empty.scr", 0}, {"cut.scr", 3000}, {"large.scr", 100000}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir / c.name).string();
+    std::ofstream(path, std::ios::binary) << std::string(c.size, '\xAA');
+    ui.dialogAnswer.Files = {path};
+    ui.messages.clear();
+    ui.answer = MessageResult::No;
+    Trigger("Open1");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Could not open the file:\r" + std::string(c.name) + "\rIt holds " +
+                                       std::to_string(c.size) + " bytes; a screen file holds 6912 bytes, or 6144 "
+                                       "without its attributes.");
+    EXPECT_EQ(ui.messages[0].caption, "File Error");
+    EXPECT_EQ(Image().Pixels, pixels);
+    EXPECT_EQ(Image().Attrs, attrs);
+    EXPECT_EQ(Image().UndoList, undo);
+    EXPECT_EQ(Image().TabCaption, caption);
+    EXPECT_TRUE(Image().Modified);
+    EXPECT_TRUE(Paint().RecentFiles.empty());
+  }
+  const std::string bitmap = (dir / "bitmap.scr").string();
+  std::ofstream(bitmap, std::ios::binary) << std::string(6144, '\xFF');
+  ui.dialogAnswer.Files = {bitmap};
+  ui.messages.clear();
+  Trigger("Open1");
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(Image().FileName, bitmap);
+  EXPECT_EQ(Image().Pixel(255, 191), 1);
+  EXPECT_EQ(Image().CellAttr(0, 0), 56);
+}
+
 TEST_F(PaintWindow, DrawingSessionByMouseEvents) {
   // Lines from the drop-down menu.
   ChooseTool(4, "Lines");
