@@ -197,12 +197,21 @@ void ScrPaint::Open1Click(bool ask) {
   length = std::min({length, kScreenBytes, file->size() - start});
   TScrImage& image = CurrentImage();
   LoadScreenBytes(std::span<const uint8_t>(file->data() + start, length), image);
+  // The picture is the file as it stands: nothing to save.
+  image.Modified = 0;
   services_->Render(*this);
   image.TabCaption = FileNamePart(name);
   image.FileName = name;
   image.Disk = RecordFile(name, identity);
   AddRecentScreen(name);
-  services_->PushUndo(*this, "Load Screen", true);
+  // A tab with a history can go back to the picture the file replaced; in
+  // a tab without one the file starts the history.
+  if (!image.UndoList.empty()) {
+    services_->PushUndo(*this, kOpenUndoName, true);
+  } else {
+    image.RedoList.clear();
+    TakeUndoSnapshot(image, UndoSnapshot);
+  }
   SetWindowCaption();
 }
 

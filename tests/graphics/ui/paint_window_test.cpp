@@ -314,6 +314,7 @@ TEST_F(PaintWindow, OpenAsksAndUndoingItGivesTheTabItsOwnFileBack) {
   QTest::keyClick(form->ViewArea(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Image().Pixels, drawing);
   EXPECT_EQ(Image().FileName, mine);
+  EXPECT_TRUE(Image().Modified) << "the drawing is not saved";
   // The tab's own file by its name, as Save As left it.
   EXPECT_EQ(form->Tabs()->tabText(0), QStringLiteral("b.scr"));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("ZOVODO$ Vavivevi - b.scr  [%1:1]").arg(Image().Zoom));
@@ -328,6 +329,38 @@ TEST_F(PaintWindow, OpenAsksAndUndoingItGivesTheTabItsOwnFileBack) {
   Trigger("Redo1");
   EXPECT_EQ(Image().FileName, opened);
   EXPECT_EQ(form->Tabs()->tabText(0), QStringLiteral("a.scr"));
+}
+
+// A screen file opened through File > Open is the file as it is: nothing
+// to undo or redo, nothing to save, so the next Open and leaving ask
+// nothing. A drawing after it is a change that leaving asks about.
+TEST_F(PaintWindow, OpeningAScreenIsNoChange) {
+  test::TempDir dir;
+  const std::string first = (dir / "first.scr").string(), second = (dir / "second.scr").string();
+  std::ofstream(first, std::ios::binary) << std::string(6912, '\x55');
+  std::ofstream(second, std::ios::binary) << std::string(6912, '\x0F');
+  // A drawing undone: only Redo has a step, for a picture the file replaces.
+  Drag({10, 10}, {20, 20});
+  Trigger("Undo1");
+  ASSERT_TRUE(Enabled("Redo1"));
+  ui.dialogAnswer.Accepted = true;
+  ui.dialogAnswer.Files = {first};
+  Trigger("Open1");
+  ASSERT_EQ(Image().FileName, first);
+  EXPECT_FALSE(Enabled("Undo1"));
+  EXPECT_FALSE(Enabled("Redo1"));
+  EXPECT_FALSE(Enabled("Save1"));
+  ui.questions.clear();
+  ui.dialogAnswer.Files = {second};
+  Trigger("Open1");
+  ASSERT_EQ(Image().FileName, second);
+  EXPECT_TRUE(form->AskSaveAllImages());
+  EXPECT_TRUE(ui.questions.empty()) << ui.questions[0].text;
+  Drag({10, 10}, {20, 20});
+  EXPECT_TRUE(Enabled("Undo1"));
+  ui.answer = MessageResult::No;
+  EXPECT_TRUE(form->AskSaveAllImages());
+  EXPECT_EQ(ui.questions.size(), 1u);
 }
 
 // A .scr file that is not a screen's 6912 bytes, nor the 6144 of its
