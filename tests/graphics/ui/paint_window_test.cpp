@@ -20,7 +20,10 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <fstream>
+
+#include <signal.h>
 
 #include "core/luts.h"
 #include "core/booted_spectrum.h"
@@ -748,8 +751,29 @@ TEST_F(PaintWindow, OneOfOutlineAndFilledStaysOn) {
 // typed, at zooms 1 to 4: the whole window, its frame and title bar as the
 // window system has them, lies below the rows the text takes. Where the
 // screen has no room below the text it opens above it. It is always on the
-// screen.
+// screen. Under a window manager (under_window_manager.sh names it) the
+// manager is held while the window opens, so that its frame comes after
+// the placement's first checks, as on a loaded machine.
 using CreateTextWindow = test::Desktop;
+
+// Holds the window manager from now until a second has passed in the
+// event loop (or the hold goes), when the test names one.
+class WindowManagerHold {
+ public:
+  WindowManagerHold() {
+    const char* named = std::getenv("TALVOC_TEST_WINDOW_MANAGER");
+    manager_ = named ? static_cast<pid_t>(std::atoi(named)) : 0;
+    if (manager_ <= 0) return;
+    ::kill(manager_, SIGSTOP);
+    QTimer::singleShot(1000, [manager = manager_] { ::kill(manager, SIGCONT); });
+  }
+  ~WindowManagerHold() {
+    if (manager_ > 0) ::kill(manager_, SIGCONT);
+  }
+
+ private:
+  pid_t manager_ = 0;
+};
 
 TEST_F(CreateTextWindow, LeavesTheTextItPlacesInSight) {
   ASSERT_TRUE(Start());
@@ -758,6 +782,13 @@ TEST_F(CreateTextWindow, LeavesTheTextItPlacesInSight) {
   QTest::keyClick(Main().Listing(), Qt::Key_I, Qt::ControlModifier);
   auto* paint = TApplication::Instance().MadeAs<TScrPaintForm>(QStringLiteral("ScrPaintForm"));
   ASSERT_TRUE(paint && test::WaitFor([&] { return paint->isVisible() && !paint->View().FirstTick; }));
+  // The paint window as the user sees it before clicking in it: where it
+  // was placed, framed, with its title bar.
+  ASSERT_TRUE(test::WaitFor([&] { return !paint->PlacementPending(); }, 30000));
+  const bool framed = QGuiApplication::platformName() == QLatin1String("xcb");
+  if (framed) {
+    ASSERT_GT(paint->geometry().top() - paint->frameGeometry().top(), 10) << "no title bar: no window manager?";
+  }
   graphics::TScrImage& image = paint->Paint().CurrentImage();
   QWidget* port = paint->ViewArea()->viewport();
   // Where image point (x, y) shows in the viewport.
@@ -785,6 +816,7 @@ TEST_F(CreateTextWindow, LeavesTheTextItPlacesInSight) {
   TTextForm* text = nullptr;
   const auto typeAt = [&](int x, int y) {
     EXPECT_TRUE(port->rect().contains(at(x, y))) << "zoom " << image.Zoom;
+    const WindowManagerHold held;
     QTest::mouseClick(port, Qt::LeftButton, {}, at(x, y));
     text = TApplication::Instance().MadeAs<TTextForm>(QStringLiteral("TextForm"));
     if (!text) {
@@ -793,9 +825,11 @@ TEST_F(CreateTextWindow, LeavesTheTextItPlacesInSight) {
     }
     EXPECT_TRUE(test::WaitFor([&] { return text->isVisible() && QApplication::focusWidget() == text->Memo(); }));
     QTest::keyClicks(text->Memo(), "Spectrum");
-    QTest::qWait(600);  // the frame settled where it was put
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-      EXPECT_GT(text->geometry().top() - text->frameGeometry().top(), 10) << "no title bar: no window manager?";
+    // However late the window manager frames the window, it stands where it
+    // was placed, with its own frame, once it has.
+    EXPECT_TRUE(test::WaitFor([&] { return !text->PlacementPending(); }, 30000)) << "zoom " << image.Zoom;
+    if (framed) {
+      EXPECT_GT(text->geometry().top() - text->frameGeometry().top(), 10) << "no title bar at zoom " << image.Zoom;
     }
     return std::pair(text->frameGeometry(), textRows());
   };
