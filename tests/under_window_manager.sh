@@ -19,6 +19,8 @@ chmod 700 "$dir"
 server=""
 manager=""
 cleanup() {
+  # A test may have left the manager held.
+  [ -n "$manager" ] && kill -CONT "$manager" 2>/dev/null
   [ -n "$manager" ] && kill "$manager" 2>/dev/null
   [ -n "$server" ] && kill "$server" 2>/dev/null
   wait
@@ -47,4 +49,5 @@ openbox --sm-disable --startup "sh -c 'echo ready > $dir/managed'" > "$dir/openb
 manager=$!
 wait_for_file "$dir/managed" || { echo "openbox did not start:"; cat "$dir/openbox.log"; exit 1; }
 
-QT_QPA_PLATFORM=xcb "$program" --gtest_filter="$filter"
+# The tests may hold the manager a moment, to see windows framed late.
+TALVOC_TEST_WINDOW_MANAGER="$manager" QT_QPA_PLATFORM=xcb "$program" --gtest_filter="$filter"

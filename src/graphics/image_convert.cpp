@@ -231,6 +231,25 @@ int ExactSpectrumColour(int r, int g, int b) {
   return -1;
 }
 
+// The Spectrum colour 0..7 a pixel is drawn in, at the levels other tools
+// draw them as well as ours: each channel off (near 0) or lit, the lit ones
+// at one level from about 192 (the normal colours' level in other tools
+// runs from 192 to 215, ours is 197 to 202) up to BRIGHT's 255; -1 for any
+// other colour. A photograph's cells seldom hold only such pixels.
+int DrawnSpectrumColour(int r, int g, int b) {
+  constexpr int kOffAtMost = 16, kLitFrom = 176, kLitSpread = 16;
+  const int channels[3] = {b, r, g};  // colour bits 1, 2, 4
+  int colour = 0, lowest = 255, highest = 0;
+  for (int k = 0; k < 3; ++k) {
+    const int v = channels[k];
+    if (v <= kOffAtMost) continue;
+    if (v < kLitFrom) return -1;
+    colour |= 1 << k;
+    lowest = std::min(lowest, v), highest = std::max(highest, v);
+  }
+  return highest - lowest > kLitSpread && colour ? -1 : colour;
+}
+
 // Visits the 64 pixels of a cell as (red, green, blue).
 template <typename Visit>
 void ForCellPixels(const TFastDIB& canvas, int cx, int cy, Visit visit) {
@@ -242,11 +261,11 @@ void ForCellPixels(const TFastDIB& canvas, int cx, int cy, Visit visit) {
 
 // A cell drawn in exactly two Spectrum colours is already a Spectrum cell:
 // its pair is those two. Nothing for a cell of one colour or of others.
-std::optional<CellPair> ExactPair(const TFastDIB& canvas, int cx, int cy) {
+std::optional<CellPair> DrawnPair(const TFastDIB& canvas, int cx, int cy) {
   int first = -1, second = -1;
   bool exact = true;
   ForCellPixels(canvas, cx, cy, [&](int r, int g, int b) {
-    const int c = ExactSpectrumColour(r, g, b);
+    const int c = DrawnSpectrumColour(r, g, b);
     if (c < 0 || (first >= 0 && c != first && second >= 0 && c != second)) {
       exact = false;
     } else if (first < 0) {
@@ -343,15 +362,16 @@ CellPair MethodPair(const TFastDIB& canvas, int cx, int cy, const ConvertOptions
   return pair;
 }
 
-// Chooses a cell's pair from its 64 pixels. A cell of exactly two Spectrum
-// colours keeps them (the averages of "RGB" would lose a pair whose colours
-// fall in one brightness group, black and blue for one); "Back+Colour" keeps
-// its background colour in every cell.
+// Chooses a cell's pair from its 64 pixels. A cell drawn in two Spectrum
+// colours, at any of the usual levels, keeps them (the averages of "RGB"
+// would lose a pair whose colours fall in one brightness group, black and
+// blue for one, or whose average lies nearer a third colour); "Back+Colour"
+// keeps its background colour in every cell.
 CellPair MatchCell(const TFastDIB& canvas, int cx, int cy, const ConvertOptions& o,
                    const std::array<double, 7>& hues) {
-  std::optional<CellPair> exact;
-  if (o.Matching != ColourMatching::BackColour) exact = ExactPair(canvas, cx, cy);
-  CellPair pair = exact ? *exact : MethodPair(canvas, cx, cy, o, hues);
+  std::optional<CellPair> drawn;
+  if (o.Matching != ColourMatching::BackColour) drawn = DrawnPair(canvas, cx, cy);
+  CellPair pair = drawn ? *drawn : MethodPair(canvas, cx, cy, o, hues);
   if (o.AllowBright) {
     const int above = BrightChannelAbove();
     ForCellPixels(canvas, cx, cy, [&](int r, int g, int b) {

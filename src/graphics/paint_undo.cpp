@@ -170,7 +170,9 @@ bool Step(ScrPaint& paint, std::vector<std::string> TScrImage::*from, Push push)
   (im.*from).pop_back();
   ApplyUndo(record, im);
   paint.Services().RefreshNavigator(paint);
-  push(std::string_view(record).substr(0, record.find(kSeparator)));
+  const std::string_view name = std::string_view(record).substr(0, record.find(kSeparator));
+  if (name == kOpenUndoName) im.Modified = 1;
+  push(name);
   paint.SetWindowCaption();
   paint.Services().Render(paint);
   TakeUndoSnapshot(im, paint.UndoSnapshot);

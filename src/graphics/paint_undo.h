@@ -63,6 +63,10 @@ void CopyImageContents(const TScrImage& image, TScrImage& snapshot);
 // file the tab shows.
 void TakeUndoSnapshot(const TScrImage& image, TScrImage& snapshot);
 
+// The name of the step an Open makes. Undoing or redoing it counts as a
+// change: the picture it gives back may be one that was never saved.
+inline constexpr std::string_view kOpenUndoName = "Load Screen";
+
 // The current image's step under action, on its undo list, when it differs
 // from the undo snapshot; the snapshot is then taken again, clearRedo empties
 // the redo list, and the navigator is refreshed when the picture changed.

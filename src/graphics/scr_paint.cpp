@@ -178,7 +178,15 @@ void ScrPaint::Open1Click(bool ask) {
   std::optional<std::vector<uint8_t>> file = ReadFileChecked(ui_, name, kMaxTransferFileBytes, &identity);
   if (!file) return;
   size_t start = 0, length = file->size();
-  if (LowerExtension(name) == ".tvc") {
+  const std::string ext = LowerExtension(name);
+  if (ext == ".scr" && length != kScreenBytes && length != kBitmapBytes) {
+    ui_.ShowMessage("Could not open the file:\r" + FileNamePart(name) + "\rIt holds " + std::to_string(length) +
+                        " bytes; a screen file holds " + std::to_string(kScreenBytes) + " bytes, or " +
+                        std::to_string(kBitmapBytes) + " without its attributes.",
+                    "File Error", MessageIcon::Warning);
+    return;
+  }
+  if (ext == ".tvc") {
     if (file->size() < 13) {
       ui_.ShowMessage("Not a screen file:\r" + FileNamePart(name), "File Error", MessageIcon::Warning);
       return;
@@ -189,12 +197,21 @@ void ScrPaint::Open1Click(bool ask) {
   length = std::min({length, kScreenBytes, file->size() - start});
   TScrImage& image = CurrentImage();
   LoadScreenBytes(std::span<const uint8_t>(file->data() + start, length), image);
+  // The picture is the file as it stands: nothing to save.
+  image.Modified = 0;
   services_->Render(*this);
   image.TabCaption = FileNamePart(name);
   image.FileName = name;
   image.Disk = RecordFile(name, identity);
   AddRecentScreen(name);
-  services_->PushUndo(*this, "Load Screen", true);
+  // A tab with a history can go back to the picture the file replaced; in
+  // a tab without one the file starts the history.
+  if (!image.UndoList.empty()) {
+    services_->PushUndo(*this, kOpenUndoName, true);
+  } else {
+    image.RedoList.clear();
+    TakeUndoSnapshot(image, UndoSnapshot);
+  }
   SetWindowCaption();
 }
 

@@ -159,9 +159,13 @@ void TForm::SettlePlacement(int round) {
     return;
   }
   const QMargins m = FrameMargins(this);
-  // Moved since by the program or the user (not by the window manager
-  // framing it, which changes the margins): that place stands.
-  if (round > 0 && m == settleMargins_ && frameGeometry() != settleFrame_) {
+  // On the screen: the window manager has framed and mapped the window, so
+  // its frame is the manager's (before that it may be none, or the one it
+  // had when last shown).
+  const bool onScreen = windowHandle() && windowHandle()->isExposed();
+  // Moved since, on the screen with the same frame, by the program or the
+  // user (not by the window manager framing it): that place stands.
+  if (round > 0 && onScreen && settleOnScreen_ && m == settleMargins_ && frameGeometry() != settleFrame_) {
     placed_.reset();
     return;
   }
@@ -170,17 +174,31 @@ void TForm::SettlePlacement(int round) {
   // Window managers frame a window some time after it is shown: the frame is
   // checked until then, and put where it was asked for when it is not.
   static constexpr int kWaitMs[] = {0, 50, 200, 500};
-  if (round >= static_cast<int>(std::size(kWaitMs))) {
-    placed_.reset();  // from now on the window is where the user puts it
-    return;
+  constexpr int kChecks = static_cast<int>(std::size(kWaitMs));
+  const auto next = [this](int round, int ms) {
+    const int serial = ++settleSerial_;
+    QTimer::singleShot(ms, this, [this, round, serial] {
+      if (serial == settleSerial_) SettlePlacement(round);
+    });
+  };
+  if (round >= kChecks) {
+    // Not on the screen yet (a loaded machine frames windows late): looked
+    // for until it is; once it is, checked again against its frame.
+    if (!onScreen) {
+      next(kChecks, kWaitMs[kChecks - 1]);
+      return;
+    }
+    if (settleOnScreen_) {
+      placed_.reset();  // from now on the window is where the user puts it
+      return;
+    }
+    round = 0;
   }
   if (frameGeometry() != QRect(want.Left, want.Top, want.Width, want.Height)) PlaceFrame(want);
   settleFrame_ = frameGeometry();
   settleMargins_ = FrameMargins(this);
-  const int serial = ++settleSerial_;
-  QTimer::singleShot(kWaitMs[round], this, [this, round, serial] {
-    if (serial == settleSerial_) SettlePlacement(round + 1);
-  });
+  settleOnScreen_ = onScreen;
+  next(round + 1, kWaitMs[round]);
 }
 
 void TForm::ApplyPlacement(const WindowPlacement& p) {

@@ -90,6 +90,9 @@ class TForm : public QMainWindow {
   WindowPlacement Placement() const;
   TRect Bounds() const;
   void SetBounds(const TRect& r);
+  // A placement asked for that the window has not yet been seen at with
+  // its own frame (the window manager may frame it late).
+  bool PlacementPending() const { return placed_.has_value(); }
   // The window has a place: one stored in the settings, one given by the
   // program (centred, kept on the screen), or where it was last shown.
   bool HasPlace() const { return framed_ || testAttribute(Qt::WA_Moved); }
@@ -118,16 +121,18 @@ class TForm : public QMainWindow {
   // Places the frame at r with the frame's margins as now known.
   void PlaceFrame(const TRect& r);
   // Checks the frame against the placement asked for, a few times while the
-  // window manager frames the window, and corrects it.
+  // window manager frames the window (and until it has), and corrects it.
   void SettlePlacement(int round);
 
   // The frame asked for, until the window has been seen framed at it.
   std::optional<TRect> placed_;
   QSize placedSize_;
-  // The frame and its margins as last checked while settling: a frame moved
-  // since with the same margins was moved by the user or the program.
+  // The frame, its margins and whether the window was on the screen, as last
+  // checked while settling: a frame moved since on the screen with the same
+  // margins was moved by the user or the program.
   QRect settleFrame_;
   QMargins settleMargins_;
+  bool settleOnScreen_ = false;
   // Shown at least once: the frame's margins are the window manager's.
   bool framed_ = false;
   int settleSerial_ = 0;

@@ -3,6 +3,7 @@
 // bytes Okay writes and opening files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -291,6 +292,63 @@ TEST(ImportCells, PreviewShowsBrightCellsBrightAndGreyscaleWhitePlain) {
   ConvertCanvas(canvas, o, r);
   EXPECT_EQ(r.PixelIndex[0], 15);
   EXPECT_EQ(r.ConvertedImage.Pixel(0, 0), ImportPalette()[7]);
+}
+
+// A photograph-like picture (320 x 240, fitted as a photograph is): a sky
+// that grows lighter, a sun with a clipped core behind a dark branch, green
+// hills with texture, a saturated red sign and a blue door in deep shadow,
+// and sensor noise over all. Its conversion under every cell-matching method that averages
+// or votes, with and without Allow BRIGHT: the bytes Okay writes, pinned.
+TEST(ImportCells, APhotographConvertsAsItAlwaysHas) {
+  TFastDIB photo(320, 240, 32);
+  uint32_t seed = 12345;
+  const auto noise = [&](int amount) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(2 * amount + 1)) - amount;
+  };
+  const auto level = [](double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const double sky = y / 120.0, sun = std::hypot(x - 250, y - 40);
+      const double hill = 130 + 25 * std::sin(x / 37.0) + 10 * std::sin(x / 11.0 + 1);
+      double r, g, b;
+      if (y < hill) {
+        r = 40 + 130 * sky, g = 90 + 110 * sky, b = 200 + 40 * sky;
+        if (sun < 30) r = g = b = 255;
+        else if (sun < 60) r += (255 - r) * (60 - sun) / 30, g += (245 - g) * (60 - sun) / 30, b += (230 - b) * (60 - sun) / 30;
+      } else {
+        const double shade = 0.6 + 0.4 * std::sin(x / 5.0 + y / 7.0) * std::cos(y / 3.0);
+        r = 30 * shade + (y - hill), g = 150 * shade, b = 40 * shade;
+      }
+      if (std::abs(y - (x - 200) * 4 / 5) < 3) r = g = b = 5;                               // a branch
+      if (x >= 40 && x < 120 && y >= 170 && y < 230) r = g = b = 8;                       // shadow
+      if (x >= 52 && x < 84 && y >= 150 && y < 190) r = 225, g = 18, b = 22;              // red sign
+      if (x >= 90 && x < 110 && y >= 180 && y < 226 && (x + y) % 3) r = 12, g = 20, b = 205;  // blue door
+      photo.SetPixel(x, y, platform::Rgb(level(r + noise(6)), level(g + noise(6)), level(b + noise(6))));
+    }
+  ImageImporter im;
+  OpenPasted(im, photo);
+  ASSERT_EQ(im.FitRect, (IntRect{0, 0, 256, 192}));
+  const struct {
+    ColourMatching matching;
+    bool bright;
+    uint64_t hash;
+  } cases[] = {
+      {ColourMatching::Rgb, false, 11486753987166983691ull},
+      {ColourMatching::Rgb, true, 17611158236490770891ull},
+      {ColourMatching::Hsv, false, 2743287995529499345ull},
+      {ColourMatching::Hsv, true, 13418084738252787089ull},
+      {ColourMatching::Threshold, false, 8561675548258867912ull},
+      {ColourMatching::Threshold, true, 1787336177919731208ull},
+  };
+  for (const auto& c : cases) {
+    im.Matching = c.matching;
+    im.AllowBright = c.bright;
+    im.ConvertImage();
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : ConversionScreenBytes(im.Result, c.bright)) h = (h ^ b) * 1099511628211ull;
+    EXPECT_EQ(h, c.hash) << kMatchingNames[static_cast<int>(c.matching)] << (c.bright ? " BRIGHT" : "");
+  }
 }
 
 // --- Pixel pass ---------------------------------------------------------------------------

@@ -169,7 +169,7 @@ TEST(PaintFiles, OpenRules) {
     b.transfer.TransferFileName = (dir / c.name).string();
     b.paint.Open1Click(false);
     EXPECT_EQ(ScreenBytesOf(b.image()), c.expected) << c.name;
-    EXPECT_EQ(b.image().Modified, 1);
+    EXPECT_EQ(b.image().Modified, 0);
     EXPECT_EQ(b.image().FileName, (dir / c.opened).string());
     EXPECT_EQ(b.image().TabCaption, c.opened);
     EXPECT_EQ(b.services.undoNames, (std::vector<std::string>{"Load Screen"}));

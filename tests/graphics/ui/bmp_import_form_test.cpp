@@ -285,9 +285,11 @@ TEST_F(ImportWindow, ExactColoursKeepTheirBrightnessWithAllowBright) {
 // A picture of every INK and PAPER pair of the fifteen colours, normal cells
 // in the top half and BRIGHT ones below, each pair in six patterns (a
 // checker, halves, lines, a diagonal, all INK but one dot, one INK dot),
-// imported with the window's own choices ("RGB" matching): without Allow
-// BRIGHT every normal cell comes out as drawn and every BRIGHT one in its
-// normal colours; with Allow BRIGHT every cell comes out as drawn.
+// drawn as a PNG in this program's palette and with the normal colours at
+// the levels other tools draw them (215, 205, 192; BRIGHT at 255), imported
+// with the window's own choices ("RGB" matching): without Allow BRIGHT every
+// normal cell comes out as drawn and every BRIGHT one in its normal colours;
+// with Allow BRIGHT every cell comes out as drawn.
 TEST_F(ImportWindow, EveryPairOfTheFifteenColoursComesBackThroughTheDefaultMatching) {
   const std::array<uint32_t, 16>& palette = graphics::ImportPalette();
   const auto drawn = [](int x, int y) {
@@ -304,37 +306,50 @@ TEST_F(ImportWindow, EveryPairOfTheFifteenColoursComesBackThroughTheDefaultMatch
     }
     return (isInk ? ink : paper) + bright;
   };
-  platform::TFastDIB picture(256, 192, 24);
-  for (int y = 0; y < 192; ++y)
-    for (int x = 0; x < 256; ++x) picture.SetPixel(x, y, palette[static_cast<size_t>(drawn(x, y))]);
-  const std::string path = WriteBmp("pairs.bmp", picture);
-  for (const bool bright : {false, true}) {
-    form->TransferFileName = path;
-    form->Button1Click(false);
-    form->show();
-    ASSERT_EQ(Find<QComboBox>("ComboBox3")->currentText(), "RGB");
-    ASSERT_EQ(Find<QComboBox>("ComboBox2")->currentText(), "None");
-    auto* allowBright = Find<QCheckBox>("CheckBox2");
-    if (allowBright->isChecked() != bright)
-      QTest::mouseClick(allowBright, Qt::LeftButton, {}, {8, allowBright->height() / 2});
-    ASSERT_EQ(form->Importer.AllowBright, bright);
-    QTest::mouseClick(Find<QPushButton>("Button4"), Qt::LeftButton);
-    ASSERT_FALSE(form->isVisible());
-    int wrongCells = 0;
-    std::string first;
-    for (int cell = 0; cell < 768; ++cell) {
-      bool wrong = false;
-      for (int k = 0; k < 64; ++k) {
-        const int x = cell % 32 * 8 + k % 8, y = cell / 32 * 8 + k / 8;
-        const int want = bright ? drawn(x, y) : drawn(x, y) % 8;
-        // BRIGHT black is black.
-        wrong = wrong || palette[static_cast<size_t>(ShownColour(x, y))] != palette[static_cast<size_t>(want)];
+  // The normal colours' level; 0 for this program's own palette.
+  for (const int level : {0, 215, 205, 192}) {
+    const auto colour = [&](int index) {
+      if (level == 0) return palette[static_cast<size_t>(index)] & 0xFFFFFF;
+      const uint32_t on = index >= 8 ? 255 : static_cast<uint32_t>(level);
+      return (index & 2 ? on << 16 : 0) | (index & 4 ? on << 8 : 0) | (index & 1 ? on : 0);
+    };
+    const std::vector<uint8_t> png =
+        graphics::test::StoredPng(256, 192, [&](uint32_t x, uint32_t y) { return colour(drawn(static_cast<int>(x), static_cast<int>(y))); });
+    const std::string path = (dir / ("pairs" + std::to_string(level) + ".png")).string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                static_cast<std::streamsize>(png.size()));
+    for (const bool bright : {false, true}) {
+      const std::string what = (level ? "normal at " + std::to_string(level) : std::string("own palette")) +
+                               (bright ? ", with" : ", without") + " Allow BRIGHT";
+      form->show();
+      ui.dialogAnswer.Accepted = true;
+      ui.dialogAnswer.Files = {path};
+      QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton);
+      ASSERT_TRUE(form->Importer.ImageLoaded);
+      ASSERT_EQ(Find<QComboBox>("ComboBox3")->currentText(), "RGB");
+      ASSERT_EQ(Find<QComboBox>("ComboBox2")->currentText(), "None");
+      auto* allowBright = Find<QCheckBox>("CheckBox2");
+      if (allowBright->isChecked() != bright)
+        QTest::mouseClick(allowBright, Qt::LeftButton, {}, {8, allowBright->height() / 2});
+      ASSERT_EQ(form->Importer.AllowBright, bright);
+      QTest::mouseClick(Find<QPushButton>("Button4"), Qt::LeftButton);
+      ASSERT_FALSE(form->isVisible());
+      int wrongCells = 0;
+      std::string first;
+      for (int cell = 0; cell < 768; ++cell) {
+        bool wrong = false;
+        for (int k = 0; k < 64; ++k) {
+          const int x = cell % 32 * 8 + k % 8, y = cell / 32 * 8 + k / 8;
+          const int want = bright ? drawn(x, y) : drawn(x, y) % 8;
+          // BRIGHT black is black.
+          wrong = wrong || palette[static_cast<size_t>(ShownColour(x, y))] != palette[static_cast<size_t>(want)];
+        }
+        if (wrong && !wrongCells++)
+          first = "cell " + std::to_string(cell) + ", attribute " +
+                  std::to_string(bench.image().CellAttr(cell % 32 * 8, cell / 32 * 8));
       }
-      if (wrong && !wrongCells++)
-        first = "cell " + std::to_string(cell) + ", attribute " +
-                std::to_string(bench.image().CellAttr(cell % 32 * 8, cell / 32 * 8));
+      EXPECT_EQ(wrongCells, 0) << what << "; the first: " << first;
     }
-    EXPECT_EQ(wrongCells, 0) << (bright ? "with" : "without") << " Allow BRIGHT; the first: " << first;
   }
 }
 

@@ -20,7 +20,10 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <fstream>
+
+#include <signal.h>
 
 #include "core/luts.h"
 #include "core/booted_spectrum.h"
@@ -314,6 +317,7 @@ TEST_F(PaintWindow, OpenAsksAndUndoingItGivesTheTabItsOwnFileBack) {
   QTest::keyClick(form->ViewArea(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Image().Pixels, drawing);
   EXPECT_EQ(Image().FileName, mine);
+  EXPECT_TRUE(Image().Modified) << "the drawing is not saved";
   // The tab's own file by its name, as Save As left it.
   EXPECT_EQ(form->Tabs()->tabText(0), QStringLiteral("b.scr"));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("ZOVODO$ Vavivevi - b.scr  [%1:1]").arg(Image().Zoom));
@@ -328,6 +332,85 @@ TEST_F(PaintWindow, OpenAsksAndUndoingItGivesTheTabItsOwnFileBack) {
   Trigger("Redo1");
   EXPECT_EQ(Image().FileName, opened);
   EXPECT_EQ(form->Tabs()->tabText(0), QStringLiteral("a.scr"));
+}
+
+// A screen file opened through File > Open is the file as it is: nothing
+// to undo or redo, nothing to save, so the next Open and leaving ask
+// nothing. A drawing after it is a change that leaving asks about.
+TEST_F(PaintWindow, OpeningAScreenIsNoChange) {
+  test::TempDir dir;
+  const std::string first = (dir / "first.scr").string(), second = (dir / "second.scr").string();
+  std::ofstream(first, std::ios::binary) << std::string(6912, '\x55');
+  std::ofstream(second, std::ios::binary) << std::string(6912, '\x0F');
+  // A drawing undone: only Redo has a step, for a picture the file replaces.
+  Drag({10, 10}, {20, 20});
+  Trigger("Undo1");
+  ASSERT_TRUE(Enabled("Redo1"));
+  ui.dialogAnswer.Accepted = true;
+  ui.dialogAnswer.Files = {first};
+  Trigger("Open1");
+  ASSERT_EQ(Image().FileName, first);
+  EXPECT_FALSE(Enabled("Undo1"));
+  EXPECT_FALSE(Enabled("Redo1"));
+  EXPECT_FALSE(Enabled("Save1"));
+  ui.questions.clear();
+  ui.dialogAnswer.Files = {second};
+  Trigger("Open1");
+  ASSERT_EQ(Image().FileName, second);
+  EXPECT_TRUE(form->AskSaveAllImages());
+  EXPECT_TRUE(ui.questions.empty()) << ui.questions[0].text;
+  Drag({10, 10}, {20, 20});
+  EXPECT_TRUE(Enabled("Undo1"));
+  ui.answer = MessageResult::No;
+  EXPECT_TRUE(form->AskSaveAllImages());
+  EXPECT_EQ(ui.questions.size(), 1u);
+}
+
+// A .scr file that is not a screen's 6912 bytes, nor the 6144 of its
+// bitmap alone, is refused with its size named, and the picture, its file
+// and its history stay as they were; the bitmap alone opens, its
+// attributes blank.
+TEST_F(PaintWindow, AScreenFileOfAnotherSizeIsRefused) {
+  test::TempDir dir;
+  ui.dialogAnswer.Accepted = true;
+  Drag({10, 10}, {40, 30});
+  const auto pixels = Image().Pixels;
+  const auto attrs = Image().Attrs;
+  const auto undo = Image().UndoList;
+  const std::string caption = Image().TabCaption;
+  const struct {
+    const char* name;
+    size_t size;
+  } refused[] = {{"empty.scr", 0}, {"cut.scr", 3000}, {"large.scr", 100000}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir / c.name).string();
+    std::ofstream(path, std::ios::binary) << std::string(c.size, '\xAA');
+    ui.dialogAnswer.Files = {path};
+    ui.messages.clear();
+    ui.answer = MessageResult::No;
+    Trigger("Open1");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Could not open the file:\r" + std::string(c.name) + "\rIt holds " +
+                                       std::to_string(c.size) + " bytes; a screen file holds 6912 bytes, or 6144 "
+                                       "without its attributes.");
+    EXPECT_EQ(ui.messages[0].caption, "File Error");
+    EXPECT_EQ(Image().Pixels, pixels);
+    EXPECT_EQ(Image().Attrs, attrs);
+    EXPECT_EQ(Image().UndoList, undo);
+    EXPECT_EQ(Image().TabCaption, caption);
+    EXPECT_TRUE(Image().Modified);
+    EXPECT_TRUE(Paint().RecentFiles.empty());
+  }
+  const std::string bitmap = (dir / "bitmap.scr").string();
+  std::ofstream(bitmap, std::ios::binary) << std::string(6144, '\xFF');
+  ui.dialogAnswer.Files = {bitmap};
+  ui.messages.clear();
+  Trigger("Open1");
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(Image().FileName, bitmap);
+  EXPECT_EQ(Image().Pixel(255, 191), 1);
+  EXPECT_EQ(Image().CellAttr(0, 0), 56);
 }
 
 TEST_F(PaintWindow, DrawingSessionByMouseEvents) {
@@ -668,8 +751,29 @@ TEST_F(PaintWindow, OneOfOutlineAndFilledStaysOn) {
 // typed, at zooms 1 to 4: the whole window, its frame and title bar as the
 // window system has them, lies below the rows the text takes. Where the
 // screen has no room below the text it opens above it. It is always on the
-// screen.
+// screen. Under a window manager (under_window_manager.sh names it) the
+// manager is held while the window opens, so that its frame comes after
+// the placement's first checks, as on a loaded machine.
 using CreateTextWindow = test::Desktop;
+
+// Holds the window manager from now until a second has passed in the
+// event loop (or the hold goes), when the test names one.
+class WindowManagerHold {
+ public:
+  WindowManagerHold() {
+    const char* named = std::getenv("TALVOC_TEST_WINDOW_MANAGER");
+    manager_ = named ? static_cast<pid_t>(std::atoi(named)) : 0;
+    if (manager_ <= 0) return;
+    ::kill(manager_, SIGSTOP);
+    QTimer::singleShot(1000, [manager = manager_] { ::kill(manager, SIGCONT); });
+  }
+  ~WindowManagerHold() {
+    if (manager_ > 0) ::kill(manager_, SIGCONT);
+  }
+
+ private:
+  pid_t manager_ = 0;
+};
 
 TEST_F(CreateTextWindow, LeavesTheTextItPlacesInSight) {
   ASSERT_TRUE(Start());
@@ -678,6 +782,13 @@ TEST_F(CreateTextWindow, LeavesTheTextItPlacesInSight) {
   QTest::keyClick(Main().Listing(), Qt::Key_I, Qt::ControlModifier);
   auto* paint = TApplication::Instance().MadeAs<TScrPaintForm>(QStringLiteral("ScrPaintForm"));
   ASSERT_TRUE(paint && test::WaitFor([&] { return paint->isVisible() && !paint->View().FirstTick; }));
+  // The paint window as the user sees it before clicking in it: where it
+  // was placed, framed, with its title bar.
+  ASSERT_TRUE(test::WaitFor([&] { return !paint->PlacementPending(); }, 30000));
+  const bool framed = QGuiApplication::platformName() == QLatin1String("xcb");
+  if (framed) {
+    ASSERT_GT(paint->geometry().top() - paint->frameGeometry().top(), 10) << "no title bar: no window manager?";
+  }
   graphics::TScrImage& image = paint->Paint().CurrentImage();
   QWidget* port = paint->ViewArea()->viewport();
   // Where image point (x, y) shows in the viewport.
@@ -705,6 +816,7 @@ TEST_F(CreateTextWindow, LeavesTheTextItPlacesInSight) {
   TTextForm* text = nullptr;
   const auto typeAt = [&](int x, int y) {
     EXPECT_TRUE(port->rect().contains(at(x, y))) << "zoom " << image.Zoom;
+    const WindowManagerHold held;
     QTest::mouseClick(port, Qt::LeftButton, {}, at(x, y));
     text = TApplication::Instance().MadeAs<TTextForm>(QStringLiteral("TextForm"));
     if (!text) {
@@ -713,9 +825,11 @@ TEST_F(CreateTextWindow, LeavesTheTextItPlacesInSight) {
     }
     EXPECT_TRUE(test::WaitFor([&] { return text->isVisible() && QApplication::focusWidget() == text->Memo(); }));
     QTest::keyClicks(text->Memo(), "Spectrum");
-    QTest::qWait(600);  // the frame settled where it was put
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-      EXPECT_GT(text->geometry().top() - text->frameGeometry().top(), 10) << "no title bar: no window manager?";
+    // However late the window manager frames the window, it stands where it
+    // was placed, with its own frame, once it has.
+    EXPECT_TRUE(test::WaitFor([&] { return !text->PlacementPending(); }, 30000)) << "zoom " << image.Zoom;
+    if (framed) {
+      EXPECT_GT(text->geometry().top() - text->frameGeometry().top(), 10) << "no title bar at zoom " << image.Zoom;
     }
     return std::pair(text->frameGeometry(), textRows());
   };
