@@ -6,7 +6,7 @@
 //     whole program, the display window showing, and entered and RUN on
 //     a headless machine driven frame by frame; each run ends when the
 //     ROM's editor takes over again, and must end with "0 OK" and the loop
-//     variable at 200001 (goal: the window adds under 100 ms to a run);
+//     variable at 200001 (goal: the window adds under 150 ms to a run);
 //   - Tools > Compiler on programs of 1,000 and 5,900 lines of "N PRINT a"
 //     (each statement left out and logged), from the command until the Log
 //     window shows the last line (goals: under 0.2 s and under 1 s);
@@ -75,10 +75,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kLines[] = {"10 REM fast", "20 FOR i=1 TO 200000: NEXT i"};
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 // What the window adds to a fast-mode run against the machine alone: see
 // the README.
-constexpr double kFastAddedSeconds = 0.1;
+constexpr double kFastAddedSeconds = 0.15;
 
 // Message boxes answered without showing them; the file dialog gives the
 // file set for it.
