@@ -12,7 +12,7 @@
 //   - memory: resident set (and proportional set) after those 4 s.
 // The program starts with its settings present (a first start, closed
 // through its window, writes them), in private folders. Program and peer
-// run in turns: nine rounds with idle and memory, six more of start-up
+// run in turns: nine rounds with idle and memory, fifteen more of start-up
 // alone; printed are the medians and their ratios. A
 // run whose window never came, or whose process ended early, fails the
 // bench.
@@ -50,7 +50,7 @@ using talvoc::bench::Median;
 // Nine rounds: a figure's interval then runs from its second lowest to its
 // second highest round (table.h, MedianFigure).
 constexpr int kRounds = 9;       // with idle CPU and memory
-constexpr int kStartRounds = 6;  // more starts alone: start-up is the noisiest figure
+constexpr int kStartRounds = 15;  // more starts alone: start-up is the noisiest figure
 constexpr double kSettleSeconds = 3, kIdleSeconds = 4;
 // Idle CPU: the program at rest in its editor costs no more than a text
 // editor whose caret blinks as often, within what one start differs from
