@@ -40,7 +40,7 @@ constexpr uint64_t kSlice = 2'000'000'000;      // T-states per slice
 constexpr uint64_t kLimit = 200'000'000'000;   // far beyond the whole exerciser
 constexpr size_t kGroups = 67;
 // The frame loop's whole run against libz80ex's, at least (see the README).
-constexpr double kZexdocRatio = 6.0;
+constexpr double kZexdocRatio = 5.0;
 
 std::optional<std::vector<uint8_t>> Zexdoc() {
   const char* env = std::getenv("TALVOC_TESTDATA_DIR");

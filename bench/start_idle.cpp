@@ -12,10 +12,10 @@
 //   - memory: resident set (and proportional set) after those 4 s.
 // The program starts with its settings present (a first start, closed
 // through its window, writes them), in private folders. Program and peer
-// run in turns: nine rounds with idle and memory, six more of start-up
-// alone; printed are the medians and their ratios. A
-// run whose window never came, or whose process ended early, fails the
-// bench.
+// run in turns: nine rounds with idle and memory, then fifteen rounds of
+// start-up alone, each giving the fastest of three starts of each; printed
+// are the medians and their ratios. A run whose window never came, or
+// whose process ended early, fails the bench.
 #include <benchmark/benchmark.h>
 
 #include <X11/Xatom.h>
@@ -50,7 +50,8 @@ using talvoc::bench::Median;
 // Nine rounds: a figure's interval then runs from its second lowest to its
 // second highest round (table.h, MedianFigure).
 constexpr int kRounds = 9;       // with idle CPU and memory
-constexpr int kStartRounds = 6;  // more starts alone: start-up is the noisiest figure
+constexpr int kStartRounds = 15;  // start-up alone: it is the noisiest figure
+constexpr int kStartsARound = 3;  // of each, in a start-up round
 constexpr double kSettleSeconds = 3, kIdleSeconds = 4;
 // Idle CPU: the program at rest in its editor costs no more than a text
 // editor whose caret blinks as often, within what one start differs from
@@ -323,7 +324,25 @@ void BM_StartIdleMemoryAgainstPlainQtWindow(benchmark::State& state) {
     }
     for (int round = 0; round < kRounds + kStartRounds && !failed; ++round) {
       const Then then = round < kRounds ? Then::MeasureIdle : Then::Close;
-      for (int which = 0; which < (then == Then::MeasureIdle ? 3 : 2); ++which) {
+      if (then == Then::Close) {
+        // A start-up round: the fastest of three starts of each, in turns.
+        // What stalls the host only ever adds to a start, so the fastest
+        // is the start's own cost.
+        double fastest[2] = {1e9, 1e9};
+        for (int turn = 0; turn < 2 * kStartsARound && !failed; ++turn) {
+          const int which = (turn + round) % 2;
+          const Sample s = RunOnce(watch, {which == 0 ? program : peer}, quiet,
+                                   which == 0 ? kProgramTitle : kPeerTitle, then);
+          if (!s.error.empty()) {
+            state.SkipWithError(s.error.c_str());
+            failed = true;
+          }
+          fastest[which] = std::min(fastest[which], s.startMs);
+        }
+        for (int which = 0; which < 2; ++which) start[which].push_back(fastest[which]);
+        continue;
+      }
+      for (int which = 0; which < 3; ++which) {
         const Sample s = which == 0   ? RunOnce(watch, {program}, quiet, kProgramTitle, then)
                          : which == 1 ? RunOnce(watch, {peer}, quiet, kPeerTitle, then)
                                       : RunOnce(watch, {program}, sound, kProgramTitle, then);
@@ -332,8 +351,6 @@ void BM_StartIdleMemoryAgainstPlainQtWindow(benchmark::State& state) {
           failed = true;
           break;
         }
-        if (which < 2) start[which].push_back(s.startMs);
-        if (then != Then::MeasureIdle) continue;
         idle[which].push_back(s.idleMsPerS);
         statIdle[which].push_back(s.statMsPerS);
         if (which == 2) continue;
@@ -363,7 +380,8 @@ void BM_StartIdleMemoryAgainstPlainQtWindow(benchmark::State& state) {
   char text[1800];
   std::snprintf(text, sizeof text,
                 "Program against a plain Qt 6 main window with a text edit and its blinking caret, Xvfb + openbox, "
-                "settings present, medians of interleaved runs (start-up %d each, idle and memory %d):\n"
+                "settings present, medians of interleaved runs (start-up %d rounds of the fastest of %d each, idle and "
+                "memory %d):\n"
                 "  Idle CPU in the editor (%.0f s, from %.0f s after mapping): program without a sound device "
                 "%.2f ms/s, with one (SDL's dummy driver) %.2f ms/s, peer %.2f ms/s; program/peer %.2f (%.2f-%.2f) "
                 "and %.2f (%.2f-%.2f) (target: at most %.2f: %s, %s);\n"
@@ -372,7 +390,7 @@ void BM_StartIdleMemoryAgainstPlainQtWindow(benchmark::State& state) {
                 "(target: at most 1.3: %s)\n"
                 "  Memory after %.0f s idle: program RSS %.1f MiB (PSS %.1f), peer RSS %.1f MiB (PSS %.1f), "
                 "RSS program/peer %.2f (%.2f-%.2f) (target: at most 1.6: %s)\n",
-                kRounds + kStartRounds, kRounds, kIdleSeconds, kSettleSeconds, io, is, ip, idleQuiet.value,
+                kStartRounds, kStartsARound, kRounds, kIdleSeconds, kSettleSeconds, io, is, ip, idleQuiet.value,
                 idleQuiet.low, idleQuiet.high, idleSound.value, idleSound.low, idleSound.high, kIdleRatio,
                 verdict(idleQuiet, idleAim).c_str(), verdict(idleSound, idleAim).c_str(),
                 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK)), Median(statIdle[0]), Median(statIdle[2]),
