@@ -6,11 +6,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "basic/variables_area.h"
 #include "core/system_variables.h"
 #include "desktop_fixture.h"
+#include "ui/key_repeats.h"
 
 namespace talvoc::test {
 namespace {
@@ -132,6 +136,46 @@ TEST_F(HeldKeys, TheReportBoxIgnoresRepeatsOfTheHeldEscape) {
   EXPECT_EQ(title.substr(0, title.find(',')), "L BREAK into program");
   EXPECT_TRUE(keptThroughRepeats) << "a repeat of the held Escape closed the report box";
   EXPECT_TRUE(closedByPress);
+}
+
+// Which presses repeat a key held down, as the X platform stamps them: the
+// server reads its clock for each event of a repeat, the release and then
+// the press, so when the clock ticks between them, or the server is held up
+// there on a loaded machine, the press comes a few milliseconds after its
+// release, and Qt marks neither as a repeat. The releases go through the
+// application as the platform's do.
+TEST(KeyRepeats, APressSoonAfterItsKeysReleaseRepeatsIt) {
+  EnsureApp();
+  ui::WatchKeyReleases();
+  QWidget target;
+  const auto event = [](QEvent::Type type, quint32 scanCode, quint64 stamp) {
+    auto e = std::make_unique<QKeyEvent>(type, Qt::Key_Escape, Qt::NoModifier, scanCode, 0xFF1B, 0,
+                                         QStringLiteral("\x1b"));
+    e->setTimestamp(stamp);
+    return e;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<quint32, quint64>> releases;  // scan code, time stamp
+    quint64 press;
+    bool repeat;
+  };
+  constexpr quint32 kEscape = 9, kOther = 10;
+  const std::vector<Case> cases = {
+      {"the same stamp", {{kEscape, 1000}}, 1000, true},
+      {"a millisecond later", {{kEscape, 2000}}, 2001, true},
+      {"held up 12 ms", {{kEscape, 3000}}, 3012, true},
+      {"the clock wrapped between", {{kEscape, 0xFFFFFFFFu}}, 0x100000001u, true},
+      {"another repeat came between", {{kEscape, 4000}, {kEscape, 4005}}, 4000, true},
+      {"pressed again 200 ms after", {{kEscape, 5000}}, 5200, false},
+      {"another key let go", {{kOther, 6000}}, 6000, false},
+      {"before its release", {{kEscape, 7000}}, 6990, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [code, stamp] : c.releases) QApplication::sendEvent(&target, event(QEvent::KeyRelease, code, stamp).get());
+    EXPECT_EQ(ui::IsKeyRepeat(*event(QEvent::KeyPress, kEscape, c.press)), c.repeat);
+  }
 }
 
 // CAT ! with more files than the screen holds: at "scroll?" (asked by the

@@ -26,6 +26,14 @@ class XDesktop : public Desktop {
     x.AutoRepeatOn();
   }
 
+  // Waits for what the X server, the window manager and the program do
+  // together: on a loaded machine they share the processors with everything
+  // else, and a click's focus or a typed line can take seconds.
+  template <typename Pred>
+  static bool WaitFor(Pred pred, int ms = 30000) {
+    return test::WaitFor(pred, ms);
+  }
+
   // A click on the point of the widget (its own coordinates).
   void ClickAt(QWidget* widget, QPoint at) {
     const QPoint p = widget->mapToGlobal(at);
