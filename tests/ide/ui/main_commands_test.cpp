@@ -89,6 +89,9 @@ TEST_F(MainCommands, NewAsksFirstAndCancelKeepsTheProgram) {
 
 TEST_F(MainCommands, SaveAskForANameOnceThenSaveOpenBringsItBack) {
   ASSERT_TRUE(Ready());
+  // The Open's LOAD ends "0 OK": printed by the ROM, with no report box to
+  // answer (on a loaded machine it comes up before the test ends).
+  settings.ErrorNotify[0] = false;
   const fs::path file = dir / "answer.bas";
   fileUi.dialogAnswer.Accepted = true;
   fileUi.dialogAnswer.Files = {file.string()};
