@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <string>
 
 #include "core/system_variables.h"
 #include "ide/ui/desktop_fixture.h"
@@ -53,16 +54,37 @@ class XDesktop : public Desktop {
   void ClickItem(QMenu* menu, QAction* item) { ClickAt(menu, menu->actionGeometry(item).center()); }
 
   // Types the line into the listing through the X server, enters it and
-  // runs the program with the Run menu's key.
+  // runs the program with the Run menu's key. Qt can count the main window
+  // active before the window manager has given it the X server's focus:
+  // keys typed then go elsewhere, and the line is typed again, as a user
+  // whose first keys went astray would.
+  // The listing's edit line as typed (without its line end).
+  std::string EditLine() {
+    std::string text = Main().Editor().EditText;
+    std::erase(text, '\r');
+    return text;
+  }
+
   bool RunProgram(const char* line) {
     settings.Opt_Predictive = false;
-    if (!Activate()) return false;
     const uint16_t vars = M().GetWord(sysvar::VARS);
-    x.Type(line);
+    bool typed = false;
+    for (int tries = 0; tries < 4 && !typed; ++tries) {
+      if (!Activate()) return false;
+      for (size_t i = EditLine().size(); i > 0; --i) x.Tap(XK_BackSpace);
+      if (!WaitFor([&] { return EditLine().empty(); }, 5000)) continue;
+      x.Type(line);
+      typed = WaitFor([&] { return EditLine() == line; }, 10000);
+    }
+    if (!typed) return false;
     x.Tap(XK_Return);
     if (!WaitFor([&] { return M().GetWord(sysvar::VARS) > vars && !M().CPU.Running; })) return false;
-    x.Tap(XK_F9);
-    return WaitFor([&] { return M().CPU.Running && M().ProgramActive; });
+    for (int tries = 0; tries < 4; ++tries) {
+      if (!Activate()) return false;
+      x.Tap(XK_F9);
+      if (WaitFor([&] { return M().CPU.Running && M().ProgramActive; }, 10000)) return true;
+    }
+    return false;
   }
 };
 
