@@ -188,12 +188,15 @@ uint8_t CompareFlags(uint8_t a, uint8_t n) {
 // asked for, ends the loop at once. After the bytes asked for comes the
 // parity byte, which must leave the XOR of all the bytes read at 0. A block
 // that ends before the loop does leaves LD-EDGE-1 waiting until its count
-// runs out. The border keeps the colour of the last edge.
+// runs out. The border keeps the colour of the last edge: C as the edges
+// leave it, before LD-FLAG's RL C (a flag that is not the one asked for
+// ends the loop with C shifted, and no edge writes the border after that).
 void ReadBlockAsTheRom(Machine& m, std::span<const uint8_t> bytes) {
   TCPUState& c = m.CPU;
   if (!(c.C & 0x20)) c.C = static_cast<uint8_t>(~c.C);
   c.C ^= 0x03;
   c.H = 0;
+  const uint8_t border = static_cast<uint8_t>((c.C & 0x07) | 0x08);
   for (size_t at = 0;; ++at) {
     if (at == bytes.size()) {  // LD-8-BITS: INC B reaches 0 in LD-SAMPLE
       c.A = 0;
@@ -237,7 +240,6 @@ void ReadBlockAsTheRom(Machine& m, std::span<const uint8_t> bytes) {
     }
     std::swap(c.AF, c.AltAF);  // LD-DEC
   }
-  const uint8_t border = static_cast<uint8_t>((c.C & 0x07) | 0x08);
   m.PortOut(static_cast<uint16_t>(border << 8 | 0xFE), border);
 }
 

@@ -1,6 +1,7 @@
 #include "files/tape.h"
 
 #include "core/machine.h"
+#include "files/tape_image.h"
 
 namespace talvoc {
 
@@ -117,14 +118,20 @@ bool IsLoadableHeaderBlock(std::span<const uint8_t> block) {
 }
 
 std::string TapeProgramFault(std::span<const TTapeEntry> entries) {
-  // The blocks in tape order; an unreadable entry stands as an empty block.
+  // The blocks in tape order; an unreadable entry stands as an empty block,
+  // with the entry beside it to name its kind.
   std::vector<std::span<const uint8_t>> blocks;
+  std::vector<const TTapeEntry*> unreadable;
   for (const TTapeEntry& e : entries) {
     if (EntryKind(e) == TapeEntryKind::Unreadable) {
       blocks.emplace_back();
+      unreadable.push_back(&e);
       continue;
     }
-    for (auto block : TapBlocks(e)) blocks.push_back(block);
+    for (auto block : TapBlocks(e)) {
+      blocks.push_back(block);
+      unreadable.push_back(nullptr);
+    }
   }
   for (size_t i = 0; i < blocks.size(); ++i) {
     const auto header = blocks[i];
@@ -134,6 +141,9 @@ std::string TapeProgramFault(std::span<const TTapeEntry> entries) {
     const std::string data = "The data block of program \"" + name + "\" ";
     if (i + 1 == blocks.size()) return data + "is missing: the tape ends after its header.";
     // The ROM reads the flag, the bytes the header asks for and the checksum.
+    if (unreadable[i + 1])
+      return data + "cannot be loaded: it is a " + UnreadableBlockName(*unreadable[i + 1]) +
+             ", and only standard-speed blocks are read.";
     const auto block = blocks[i + 1];
     const size_t length = GetWord(&header[tape_entry::Length]);
     if (block.size() < 4 || block[2] != 0xFF) return data + "is missing: the block after its header is not a data block.";

@@ -227,6 +227,8 @@ TEST(LoaderEntries, AServedLoadEndsAsTheRomReadingTheSignal) {
       {"VERIFY, equal", {{0x0556, true, true}, 0xFF, false}, blockOf(0xFF, data), data},
       {"VERIFY, a byte differs", {{0x0559, false, true}, 0xFF, false}, blockOf(0xFF, data), differing},
       {"another flag", {{0x0556, true, true}}, blockOf(0x42, data), {}},
+      {"JP 0562h, another flag", {{0x0562, false, false}}, blockOf(0x42, data), {}},
+      {"CALL 0562h, another flag", {{0x0562, true, false}}, blockOf(0x00, data), {}},
       {"a wrong parity byte", {{0x0562, true, false}}, wrongParity, {}},
       {"a block shorter than asked", {{0x0556, true, true}}, blockOf(0xFF, Pattern(200, 9)), {}},
       {"the flag taken as data (zero' set)", {{0x0562, false, false}, 0xFF, true, false}, blockOf(0xFF, data), {}},

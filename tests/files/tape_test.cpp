@@ -133,6 +133,9 @@ TEST(TapeProgram, TheMissingOrDamagedBlockIsNamed) {
   auto damaged = data;
   damaged[4] ^= 0x10;
   const std::string named = "The data block of program \"game\" ";
+  std::vector<uint8_t> turbo(18, 0);  // a turbo speed block's body: its length at 15
+  turbo[15] = 300 & 0xFF;
+  turbo[16] = 300 >> 8;
   const struct {
     std::vector<TTapeEntry> tape;
     std::string fault;
@@ -142,8 +145,9 @@ TEST(TapeProgram, TheMissingOrDamagedBlockIsNamed) {
       {{Concat({prog, longer})}, ""},
       {{Concat({HeaderBlock(3, "code", 3), data})}, "The tape holds no program."},
       {{prog}, named + "is missing: the tape ends after its header."},
-      {{prog, MakeUnreadableTapeEntry(0x11, std::vector<uint8_t>(20))},
-       named + "is missing: the block after its header is not a data block."},
+      {{prog, MakeUnreadableTapeEntry(0x11, turbo)},
+       named + "cannot be loaded: it is a turbo speed data block of 300 bytes, and only standard-speed blocks are read."},
+      {{Concat({prog, Block(0x42, {1, 2, 3})})}, named + "is missing: the block after its header is not a data block."},
       {{Concat({prog, Block(255, {1, 2})})}, named + "is cut short: it holds 2 bytes where its header asks for 3."},
       {{Concat({prog, damaged})}, named + "is damaged: its checksum does not agree with its bytes."},
   };

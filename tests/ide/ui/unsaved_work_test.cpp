@@ -401,6 +401,15 @@ TEST_F(UnsavedWork, ATapeWithoutAWholeProgramLeavesTheProgramInMemory) {
   std::vector<uint8_t> flipped = *whole;
   flipped[21 + 3 + 6] ^= 0x01;  // a letter of line 10's text
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "flipped.tap", flipped));
+  // The program's header as a standard-speed block, its data as a turbo
+  // speed one (ID 11h), as a period tape of a turbo loader has them.
+  std::vector<uint8_t> turbo = {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20, 0x10, 0xE8, 0x03};
+  turbo.insert(turbo.end(), whole->begin(), whole->begin() + 21);
+  const std::vector<uint8_t> data(whole->begin() + 23, whole->end());
+  turbo.insert(turbo.end(), {0x11, 0x78, 0x08, 0x9B, 0x02, 0xDF, 0x02, 0x57, 0x03, 0xAE, 0x06, 0x98, 0x1F, 8,
+                             0xE8, 0x03, static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8), 0});
+  turbo.insert(turbo.end(), data.begin(), data.end());
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "turbo.tzx", turbo));
 
   ASSERT_TRUE(Ready());
   ReportWindowCloser closer;
@@ -414,6 +423,9 @@ TEST_F(UnsavedWork, ATapeWithoutAWholeProgramLeavesTheProgramInMemory) {
   } tapes[] = {
       {"cut.tap", "The data block of program \"prog10\" is missing: the tape ends after its header."},
       {"flipped.tap", "The data block of program \"prog10\" is damaged: its checksum does not agree with its bytes."},
+      {"turbo.tzx", "The data block of program \"prog10\" cannot be loaded: it is a turbo speed data block of " +
+                        std::to_string(whole->size() - 23) +
+                        " bytes, and only standard-speed blocks are read."},
       {"code.tap", "The tape holds no program."},
   };
   for (const auto& tape : tapes) {
