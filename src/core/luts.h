@@ -33,6 +33,12 @@ inline constexpr std::array<uint8_t, 256> ParityTable = [] {
   return t;
 }();
 
+// The flags S, Z, 5, 3 and P/V (parity) a byte sets, as AND, OR, XOR and
+// IN r,(C) set them: H, N and C clear.
+constexpr uint8_t LogicFlags(uint8_t v) {
+  return static_cast<uint8_t>((v & (FlagS | Flag5 | Flag3)) | (v == 0 ? FlagZ : 0) | (ParityTable[v] ? FlagPV : 0));
+}
+
 // The byte as a signed value.
 inline constexpr std::array<int32_t, 256> SignedBytes = [] {
   std::array<int32_t, 256> t{};

@@ -6,6 +6,7 @@
 // The ROM's own key reading never scans the matrix: its KEY-LINE trap is fed
 // typed characters that are already translated (Machine::TypedChars), so the
 // ROM editor gets letters, symbols and editing codes as the PC produced them.
+// A program that calls KEY-SCAN itself gets the matrix, as on the machine.
 //
 // PC keys are named by the virtual-key codes below; the window layer
 // translates its own key events into them.

@@ -165,11 +165,6 @@ void TapeTraps::SaveBytes(Machine& m) {
 
 namespace {
 
-// The flags of AND, OR and XOR (but for AND's half carry).
-uint8_t LogicFlags(uint8_t v) {
-  return static_cast<uint8_t>((v & (FlagS | Flag5 | Flag3)) | (v == 0 ? FlagZ : 0) | (ParityTable[v] ? FlagPV : 0));
-}
-
 // The flags of CP n.
 uint8_t CompareFlags(uint8_t a, uint8_t n) {
   const uint8_t r = static_cast<uint8_t>(a - n);

@@ -89,10 +89,23 @@ basic::LiteralConverter& RomTraps::Literals() {
 // --- Keyboard ---------------------------------------------------------------------
 
 void RomTraps::KeyLine(Machine& m) {
-  // The ROM's key scan never runs: it receives typed characters.
-  keys_.FeedTypedChar();
-  if (m.Memory[sysvar::FLAGS] & 0x20) m.CPU.F |= FlagZ;
-  m.PopPC();
+  TCPUState& c = m.CPU;
+  // KEY-SCAN pushes nothing before KEY-LINE, so its caller's return address
+  // is on top of the stack. KEYBOARD, which the ROM's frame interrupt calls
+  // (and a program may call for LAST_K), receives typed characters: the
+  // scan never runs.
+  if (m.GetWord(c.SP) == KeyboardScanned) {
+    keys_.FeedTypedChar();
+    if (m.Memory[sysvar::FLAGS] & 0x20) c.F |= FlagZ;
+    m.PopPC();
+    return;
+  }
+  // A program's own CALL KEY-SCAN reads the key matrix: the covered
+  // IN A,(C), and the ROM's scan goes on.
+  c.PC = 0x0298;
+  c.MEMPTR = static_cast<uint16_t>(c.BC + 1);
+  c.A = m.PortIn(c.BC);
+  c.F = c.Q = static_cast<uint8_t>((c.F & FlagC) | LogicFlags(c.A));
 }
 
 // --- Token printing -------------------------------------------------------------------

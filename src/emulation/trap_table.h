@@ -77,7 +77,7 @@ struct TrapTable {
   // The 48K ROM, in address order. The comments name the instruction the
   // site covers.
   static constexpr RomPatch Rom48[] = {
-      Trap<&R::KeyLine>(0x0296, "KEY-LINE", 0, 0xED, 0x78),    // IN A,(C): typed keys instead
+      Trap<&R::KeyLine>(0x0296, "KEY-LINE", 0, 0xED, 0x78),    // IN A,(C): typed keys for KEYBOARD
       Site(0x033D, "K-DECODE", 10, {0x03}, {0x0C}),                  // E mode goes to K-LOOK-UP
       Nops(0x0352, "K-KLC-LET", 3, {0xCB, 0x40, 0x28, 0xF4}),        // two branches
       Nops(0x0356, "K-KLC-LET", 7, {0xCB, 0x5A, 0x28, 0x0A}),        //   become NOPs

@@ -2,11 +2,12 @@
 // trap opcode ED 00 come here, with PC at the trap address + 1. Each case
 // finishes the ROM instructions the two patch bytes covered (or takes their
 // jump, performs their CALL or RET) and does the work the IDE needs: it
-// feeds typed keys, spells the edit line out and tokenises it, draws the
-// cursor and selection, hands control to the listing editor, follows every
-// statement for breakpoints, stepping and watches, catches reports, serves
-// reset and NEW, GO SUB, POKE, BREAK and INKEY$, and runs the 128K
-// statements in ROM 0 of the 128K pair.
+// feeds typed keys to the ROM's own key reading (a program's call of the
+// key scan reads the key matrix), spells the edit line out and tokenises
+// it, draws the cursor and selection, hands control to the listing editor,
+// follows every statement for breakpoints, stepping and watches, catches
+// reports, serves reset and NEW, GO SUB, POKE, BREAK and INKEY$, and runs
+// the 128K statements in ROM 0 of the 128K pair.
 //
 // The IDE is reached through its two roles (trap_host.h): TrapHost, the
 // listing editor and main window, and TrapDebugger, the BASIC debugger; and
@@ -88,6 +89,7 @@ class RomTraps : public TrapHandler {
   static constexpr uint16_t EditorLoop = 0x0F38;     // ED-LOOP: the ROM waits for a key
   static constexpr uint16_t EditorLoopKey = 0x0F3B;  // where ED-LOOP handles the key read
   static constexpr uint16_t WaitKey = 0x15D4;
+  static constexpr uint16_t KeyboardScanned = 0x02C2;  // KEYBOARD's CALL KEY-SCAN returns here
 
   // keys: the machine's keyboard (typed characters, INKEY$, forward delete).
   // settings: Opt_FastResets, Opt_CursorToError and the report notify flags,

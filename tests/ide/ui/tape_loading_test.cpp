@@ -1,10 +1,15 @@
 // Tapes as the user brings them, opened with File > Open in the running
-// program: a loader that reads blocks without a header, and a program that
-// autostarts, saved again through the menus.
+// program: a loader that reads blocks without a header, a game that reads
+// its keys through the ROM's key scan, and a program that autostarts, saved
+// again through the menus.
 #include <QTreeWidget>
 
+#include <utility>
+
+#include "basic/variables_area.h"
 #include "core/booted_spectrum.h"
 #include "core/system_variables.h"
+#include "emulation/headless.h"
 #include "files/loader_tape.h"
 #include "files/tape_image.h"
 #include "platform/file_io.h"
@@ -169,6 +174,49 @@ TEST_F(TapeLoading, TheTapeMovedBetweenHeaderAndDataGivesTheBlocksWhereItStands)
   EXPECT_EQ(MemoryAt(40000, 100), second);
   EXPECT_EQ(Tape().TapePosition, 4u);
   window->close();
+  Display().close();
+}
+
+// A program opened with File > Open whose machine code calls the ROM's
+// KEY-SCAN until a key comes, as the period's games read their keys: G held
+// in the display window ends its loop with G's number, 6, as on the machine.
+TEST_F(TapeLoading, AProgramsOwnKeyScanSeesTheKeyHeldInTheDisplayWindow) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.ErrorNotify[0] = false;  // "0 OK" is printed by the ROM
+  std::string errors;
+  const std::vector<uint8_t> code = Pasmo(
+      "        ORG 32912\n"
+      "        CALL 028EH\n"  // KEY-SCAN: the key's number in E, FFh for none
+      "        LD B,0\n"
+      "        LD C,E\n"
+      "        RET\n",
+      &errors);
+  ASSERT_FALSE(code.empty()) << errors;
+  std::string program;
+  for (const auto& [number, text] : {std::pair{10, "CLEAR 32767: LOAD \"\" CODE"},
+                                      std::pair{20, "LET sx=USR 32912: IF sx=255 THEN GO TO 20"},
+                                      std::pair{30, "PRINT AT 0,0;\"key \";sx"}})
+    program += testing::TypedLine(number, text);
+  const std::vector<TTapeEntry> entries = {
+      *MakeProgramTapeEntry("keys", 10, std::vector<uint8_t>(program.begin(), program.end()),
+                            static_cast<uint16_t>(program.size())),
+      *MakeCodeTapeEntry("code", 32912, code)};
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "keys.tap", BuildTapImage(entries)));
+  Open(dir / "keys.tap");
+  ASSERT_TRUE(WaitFor([&] { return MemoryAt(32912, code.size()) == code && M().ProgramActive && M().CPU.Running; },
+                      10000))
+      << "the program did not load and start";
+  QWidget* display = FocusDisplay();
+  ASSERT_TRUE(display);
+  QTest::keyPress(display, Qt::Key_G);
+  const bool ended = WaitFor([&] { return !M().ProgramActive && !M().CPU.Running; }, 10000);
+  QTest::keyRelease(display, Qt::Key_G);
+  ASSERT_TRUE(ended) << "the program's key scan never saw the key";
+  EXPECT_EQ(ScreenRowText(M(), 0), "key 6");
+  EXPECT_EQ(basic::GetVariableValueText(M(), "sx"), "6");
+  if (auto* window = ui::TApplication::Instance().MadeAs<ui::TTapeWindow>(QStringLiteral("TapeWindow")))
+    window->close();
   Display().close();
 }
 

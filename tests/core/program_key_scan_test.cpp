@@ -1,0 +1,106 @@
+// A program's own call of the ROM's key scan: USR code that calls KEY-SCAN
+// reads the key matrix as on the machine, held against the ROM's own
+// KEY-LINE put back over its trap; a program's call of KEYBOARD takes the
+// typed characters, as the ROM's frame interrupt does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "booted_spectrum.h"
+#include "emulation/keyboard.h"
+#include "emulation/rom.h"
+
+namespace talvoc {
+namespace {
+
+using testing_rom::Boot;
+
+constexpr uint16_t kKeyLine = 0x0296;
+constexpr uint16_t kCode = 40000;
+
+// CALL KEY-SCAN; LD B,0; LD C,E; RET: USR gives the key's number KEY-SCAN
+// leaves in E (255: no key).
+const std::vector<uint8_t> kKeyScan = {0xCD, 0x8E, 0x02, 0x06, 0x00, 0x4B, 0xC9};
+
+// A booted machine with kKeyScan at 40000 above CLEAR 39999; with
+// romKeyLine the ROM's own IN A,(C) is back at KEY-LINE, so every key
+// scan, the frame interrupt's too, reads the matrix.
+std::unique_ptr<HeadlessSpectrum> KeyScanMachine(bool with128k, bool romKeyLine) {
+  auto zx = Boot(with128k);
+  if (!zx) return zx;
+  Machine& m = zx->M();
+  if (romKeyLine)
+    for (const RomPatch& p : Rom48Patches())
+      if (p.Address == kKeyLine) {
+        std::copy_n(p.Original.begin(), p.Length, m.Memory.begin() + p.Address);
+        std::copy_n(p.Original.begin(), p.Length, m.Rom48Image.begin() + p.Address);
+      }
+  EXPECT_TRUE(zx->RunDirectCommand("CLEAR 39999"));
+  std::copy(kKeyScan.begin(), kKeyScan.end(), m.Memory.begin() + kCode);
+  return zx;
+}
+
+// What PRINT USR 40000 prints with the keys held in the matrix.
+std::string KeyScanned(HeadlessSpectrum& zx, const std::vector<uint16_t>& keys) {
+  for (uint16_t k : keys) zx.Zx().Keys.SetMatrixKey(k, true);
+  EXPECT_TRUE(zx.RunDirectCommand("CLS: PRINT USR 40000"));
+  for (uint16_t k : keys) zx.Zx().Keys.SetMatrixKey(k, false);
+  return zx.ScreenRow(0);
+}
+
+TEST(ProgramKeyScan, KeyScanCalledByAProgramReadsTheMatrixAsTheRomDoes) {
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> keys;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"no key", {}, "255"},
+      {"G", {'G'}, "6"},
+      {"CAPS SHIFT and G", {vk::Shift, 'G'}, "6"},
+      {"SYMBOL SHIFT and G", {vk::SymbolShift, 'G'}, "6"},
+      {"G and H", {'G', 'H'}, "6"},
+  };
+  for (bool with128k : {false, true}) {
+    SCOPED_TRACE(with128k ? "with the 128K ROMs" : "48K");
+    auto patched = KeyScanMachine(with128k, false);
+    REQUIRE_BOOTED(patched);
+    auto reference = KeyScanMachine(with128k, true);
+    ASSERT_TRUE(reference);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const std::string expected = KeyScanned(*reference, c.keys);
+      EXPECT_EQ(expected, c.printed) << "the ROM's own key scan";
+      EXPECT_EQ(KeyScanned(*patched, c.keys), expected);
+    }
+  }
+}
+
+// A program that calls KEYBOARD itself, with the interrupts off, waits for
+// a key as the ROM's WAIT-KEY does: the typed character reaches LAST_K.
+TEST(ProgramKeyScan, KeyboardCalledByAProgramTakesTheTypedCharacter) {
+  auto zx = Boot();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  ASSERT_TRUE(zx->RunDirectCommand("CLEAR 39999"));
+  const std::vector<uint8_t> code = {
+      0xF3,                    // DI
+      0xFD, 0xCB, 0x01, 0xAE,  // RES 5,(IY+1): FLAGS, no new key
+      0xCD, 0xBF, 0x02,        // wait: CALL KEYBOARD
+      0xFD, 0xCB, 0x01, 0x6E,  // BIT 5,(IY+1)
+      0x28, 0xF7,              // JR Z,wait
+      0xFB,                    // EI
+      0x3A, 0x08, 0x5C,        // LD A,(LAST_K)
+      0x06, 0x00, 0x4F, 0xC9,  // LD B,0; LD C,A; RET
+  };
+  std::copy(code.begin(), code.end(), m.Memory.begin() + kCode);
+  ASSERT_FALSE(zx->RunDirectCommand("CLS: PRINT USR 40000", 10)) << "the program waits for a key";
+  zx->Zx().Keys.AddTypedChar('q');
+  ASSERT_TRUE(zx->RunUntilStopped(100));
+  EXPECT_EQ(zx->ScreenRow(0), "113");
+}
+
+}  // namespace
+}  // namespace talvoc
