@@ -1,28 +1,32 @@
 // Emulated speed of the Z80 core against libz80ex on the whole of zexdoc,
 // with our access-map marking on (the ROM guard off, as zexdoc needs).
 //
-// Three runs of the whole exerciser go side by side, interleaved in slices
-// of the same T-states: our core in its frame loop, our core driven one
-// instruction at a time (as the peer is driven), and libz80ex; then the
-// frame loop and libz80ex once more. Each run must end at the warm-boot
-// address with all 67 groups reporting OK. Printed: each run's emulated MHz
-// over the whole exerciser, the ratios of the whole runs (the row judges
-// the frame loop's over both passes, its spread from how each slice moved
-// between them), and the median of the ratios slice by slice.
+// The whole exerciser runs five times, each time in a process of its own
+// (this program started again with --whole-run), one after the other. In
+// each, the runs go side by side, interleaved in slices of the same
+// T-states: our core in its frame loop and libz80ex (in the first process
+// also our core driven one instruction at a time, as the peer is driven:
+// compared, not judged). Each run must end at the warm-boot address with
+// all 67 groups reporting OK. Each process gives one figure, the frame
+// loop's emulated speed over the whole exerciser against libz80ex's; the
+// row judges the median of the five, its interval from the lowest to the
+// highest. The ratio moves from one start of the program to the next (where
+// its code and data fall, the host's state) by far more than between the
+// slices of one run, so only whole runs in processes of their own tell its
+// spread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern "C" {
@@ -41,6 +45,11 @@ constexpr uint64_t kLimit = 200'000'000'000;   // far beyond the whole exerciser
 constexpr size_t kGroups = 67;
 // The frame loop's whole run against libz80ex's, at least (see the README).
 constexpr double kZexdocRatio = 5.0;
+// The processes that each run the whole exerciser: of five, the median's
+// interval runs from the lowest to the highest (94 %).
+constexpr int kWholeRuns = 5;
+// The option that makes this program one of those processes.
+constexpr std::string_view kWholeRunOption = "--whole-run";
 
 std::optional<std::vector<uint8_t>> Zexdoc() {
   const char* env = std::getenv("TALVOC_TESTDATA_DIR");
@@ -64,9 +73,6 @@ struct Run {
   std::function<std::string()> output;
   uint64_t tstates = 0;
   double seconds = 0;
-  std::vector<double> sliceMHz = {};
-  std::vector<double> sliceSeconds = {};  // every slice's, the last short one too
-  double MHz() const { return seconds > 0 ? tstates / seconds / 1e6 : 0; }
 };
 
 // libz80ex on a flat 64 KB memory; the BDOS is served when the CPU fetches
@@ -101,7 +107,7 @@ Z80EX_BYTE PeerIntRead(Z80EX_CONTEXT*, void*) { return 0xFF; }
 using talvoc::bench::Median;
 
 // The measure of the row this bench prints.
-constexpr const char* kZexdocRow = "Z80 core, whole zexdoc run twice (whole runs, interleaved in slices)";
+constexpr const char* kZexdocRow = "Z80 core, whole zexdoc run in 5 processes (each interleaved in slices)";
 
 // The exerciser on the cores side by side, interleaved in slices of the
 // same T-states: our core in its frame loop, our core one instruction at a
@@ -154,15 +160,9 @@ class Pass {
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         r.tstates += t;
         r.seconds += s;
-        r.sliceSeconds.push_back(s);
-        // A full slice only: the last, short one says little.
-        if (t >= kSlice && s > 0) r.sliceMHz.push_back(t / s / 1e6);
       }
     }
   }
-  const Run& Frame() const { return Runs.front(); }
-  const Run& Peer() const { return Runs.back(); }
-
   std::vector<Run> Runs;
 
  private:
@@ -173,93 +173,108 @@ class Pass {
   Z80EX_CONTEXT* cpu_ = nullptr;
 };
 
-// The ratio of our frame loop's emulated speed to libz80ex's over the whole
-// exerciser run twice (both passes' T-states over both passes' seconds),
-// with its spread. The same slice of the two passes is the same work, so
-// what moves its ratio from one pass to the other is the measurement's
-// noise: its size (the root mean square of the slices' log-ratio changes,
-// over the square root of two) weighed by each slice's share of the
-// peer's time gives the whole ratio's standard error; the interval is two
-// of them either side.
-talvoc::bench::Figure WholeRatio(const Pass& a, const Pass& b) {
-  const auto mhz = [](double t, double s) { return s > 0 ? t / s : 0; };
-  const double ours = mhz(static_cast<double>(a.Frame().tstates + b.Frame().tstates), a.Frame().seconds + b.Frame().seconds);
-  const double peer = mhz(static_cast<double>(a.Peer().tstates + b.Peer().tstates), a.Peer().seconds + b.Peer().seconds);
-  const double value = peer > 0 ? ours / peer : 0;
-  const size_t slices = std::min({a.Frame().sliceMHz.size(), a.Peer().sliceMHz.size(), b.Frame().sliceMHz.size(),
-                                  b.Peer().sliceMHz.size()});
-  if (slices < 2 || value <= 0) return {value, -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
-  double squares = 0;
-  for (size_t i = 0; i < slices; ++i) {
-    const double moved = std::log((a.Frame().sliceMHz[i] / a.Peer().sliceMHz[i]) / (b.Frame().sliceMHz[i] / b.Peer().sliceMHz[i]));
-    squares += moved * moved;
+// The whole exerciser in this process (--whole-run): one line a run,
+// "name|T-states|seconds|ok", on standard output.
+int WholeRunProcess(bool withSteps) {
+  auto program = Zexdoc();
+  if (!program) {
+    std::fprintf(stderr, "zexdoc.bin not found (TALVOC_TESTDATA_DIR)\n");
+    return 1;
   }
-  const double noise = std::sqrt(squares / static_cast<double>(slices) / 2);
-  const double peerSeconds = a.Peer().seconds + b.Peer().seconds;
-  double shares = 0;
-  for (const Pass* pass : {&a, &b})
-    for (double s : pass->Peer().sliceSeconds) shares += (s / peerSeconds) * (s / peerSeconds);
-  const double error = noise * std::sqrt(shares);
-  return {value, value * std::exp(-2 * error), value * std::exp(2 * error)};
+  Pass pass(*program, withSteps);
+  pass.RunToTheEnd();
+  for (const Run& r : pass.Runs)
+    std::printf("%s|%llu|%.9f|%d\n", r.name, static_cast<unsigned long long>(r.tstates), r.seconds,
+                r.done() && AllGroupsOk(r.output()) ? 1 : 0);
+  return 0;
+}
+
+// A run as a process of its own reported it.
+struct RunResult {
+  std::string name;
+  uint64_t tstates = 0;
+  double seconds = 0;
+  bool ok = false;
+  double MHz() const { return seconds > 0 ? tstates / seconds / 1e6 : 0; }
+};
+
+// Starts this program again for one whole run of the exerciser and reads
+// what it reported: the frame loop's run first, libz80ex's last. Empty when
+// the process failed.
+std::vector<RunResult> WholeRunInAProcess(bool withSteps) {
+  const std::string command = std::filesystem::read_symlink("/proc/self/exe").string() + " " +
+                              std::string(kWholeRunOption) + (withSteps ? " steps" : "");
+  std::vector<RunResult> runs;
+  FILE* out = popen(command.c_str(), "r");
+  if (!out) return {};
+  char line[256];
+  while (std::fgets(line, sizeof line, out)) {
+    RunResult r;
+    char name[128];
+    unsigned long long tstates = 0;
+    int ok = 0;
+    if (std::sscanf(line, "%127[^|]|%llu|%lf|%d", name, &tstates, &r.seconds, &ok) != 4) continue;
+    r.name = name;
+    r.tstates = tstates;
+    r.ok = ok != 0;
+    runs.push_back(r);
+  }
+  if (pclose(out) != 0 || runs.size() < 2) return {};
+  return runs;
 }
 
 bool failed = false;
 std::string summary;
 
 void BM_WholeZexdocInterleaved(benchmark::State& state) {
-  auto program = Zexdoc();
-  if (!program) {
-    state.SkipWithError("zexdoc.bin not found (TALVOC_TESTDATA_DIR)");
-    failed = true;
-    return;
-  }
   for (auto _ : state) {
-    // Twice: the second pass gives the first's noise (and the frame loop's
-    // and the peer's figures are of both).
-    Pass first(*program, true), second(*program, false);
-    first.RunToTheEnd();
-    second.RunToTheEnd();
-
     char line[512];
-    summary = "whole zexdoc, interleaved, run twice:\n";
-    for (const Pass* pass : {&first, &second}) {
-      for (const Run& r : pass->Runs) {
-        const bool ok = r.done() && AllGroupsOk(r.output());
-        if (!ok) failed = true;
-        std::snprintf(line, sizeof line, "  %-36s %6.0f emulated MHz over %.1fG T-states%s\n", r.name, r.MHz(),
-                      r.tstates / 1e9, ok ? ", all 67 groups OK" : ", NOT ALL GROUPS OK");
+    summary = "whole zexdoc, interleaved in slices, in " + std::to_string(kWholeRuns) + " processes one after another:\n";
+    std::vector<double> ratios, ourMHz, peerMHz;
+    double stepRatio = 0;
+    for (int process = 0; process < kWholeRuns; ++process) {
+      const std::vector<RunResult> runs = WholeRunInAProcess(process == 0);
+      if (runs.empty()) {
+        failed = true;
+        summary += "  a process for the whole run failed\n";
+        break;
+      }
+      for (const RunResult& r : runs) {
+        if (!r.ok) failed = true;
+        std::snprintf(line, sizeof line, "  %d: %-36s %6.0f emulated MHz over %.1fG T-states%s\n", process + 1,
+                      r.name.c_str(), r.MHz(), r.tstates / 1e9, r.ok ? ", all 67 groups OK" : ", NOT ALL GROUPS OK");
         summary += line;
       }
+      const RunResult &frame = runs.front(), &peer = runs.back();
+      if (peer.MHz() <= 0) continue;
+      ratios.push_back(frame.MHz() / peer.MHz());
+      ourMHz.push_back(frame.MHz());
+      peerMHz.push_back(peer.MHz());
+      if (runs.size() > 2) stepRatio = runs[1].MHz() / peer.MHz();
     }
-    const std::vector<Run>& runs = first.Runs;
-    std::vector<double> frameRatios, stepRatios;
-    for (size_t i = 0; i < runs[2].sliceMHz.size(); ++i) {
-      if (i < runs[0].sliceMHz.size()) frameRatios.push_back(runs[0].sliceMHz[i] / runs[2].sliceMHz[i]);
-      if (i < runs[1].sliceMHz.size()) stepRatios.push_back(runs[1].sliceMHz[i] / runs[2].sliceMHz[i]);
+    if (failed || ratios.size() != static_cast<size_t>(kWholeRuns)) {
+      failed = true;
+      state.SkipWithError("zexdoc did not pass on every core");
+      return;
     }
-    const talvoc::bench::Figure frameLoop = WholeRatio(first, second);
+    const talvoc::bench::Figure frameLoop = talvoc::bench::MedianFigure(ratios);
     const talvoc::bench::Aim aim = talvoc::bench::AtLeast(kZexdocRatio, "at least " + talvoc::bench::RatioOf(kZexdocRatio));
+    std::string each;
+    for (double r : ratios) each += (each.empty() ? "" : ", ") + talvoc::bench::RatioOf(r);
     std::snprintf(line, sizeof line,
-                  "  ratio to libz80ex, whole runs of both passes: frame loop %.2f (%.2f-%.2f); first pass: frame "
-                  "loop %.2f, one instruction at a time %.2f, second pass: frame loop %.2f\n"
-                  "  ratio to libz80ex, median of %zu interleaved slices of the first pass: frame loop %.2f, one at "
-                  "a time %.2f\n"
+                  "  ratio of the frame loop's whole run to libz80ex's, each process: %s; median %.2f (%.2f-%.2f)\n"
+                  "  one instruction at a time, first process: %.2f\n"
                   "  target: frame loop's whole run at least %.2fx libz80ex: %s\n",
-                  frameLoop.value, frameLoop.low, frameLoop.high, runs[0].MHz() / runs[2].MHz(),
-                  runs[1].MHz() / runs[2].MHz(), second.Frame().MHz() / second.Peer().MHz(), frameRatios.size(),
-                  Median(frameRatios), Median(stepRatios), kZexdocRatio, talvoc::bench::Verdict(frameLoop, aim).c_str());
+                  each.c_str(), frameLoop.value, frameLoop.low, frameLoop.high, stepRatio, kZexdocRatio,
+                  talvoc::bench::Verdict(frameLoop, aim).c_str());
     summary += line;
-    const double ourMHz = (first.Frame().tstates + second.Frame().tstates) / (first.Frame().seconds + second.Frame().seconds) / 1e6;
-    const double peerMHz = (first.Peer().tstates + second.Peer().tstates) / (first.Peer().seconds + second.Peer().seconds) / 1e6;
     char ours[32], peer[32];
-    std::snprintf(ours, sizeof ours, "%.0f MHz", ourMHz);
-    std::snprintf(peer, sizeof peer, "%.0f MHz libz80ex", peerMHz);
+    std::snprintf(ours, sizeof ours, "%.0f MHz", Median(ourMHz));
+    std::snprintf(peer, sizeof peer, "%.0f MHz libz80ex", Median(peerMHz));
     summary += talvoc::bench::RowText({kZexdocRow, ours, peer, talvoc::bench::RatioOf(frameLoop.value), frameLoop, aim});
-    state.counters["our_MHz"] = ourMHz;
-    state.counters["our_step_MHz"] = runs[1].MHz();
-    state.counters["libz80ex_MHz"] = peerMHz;
+    state.counters["our_MHz"] = Median(ourMHz);
+    state.counters["libz80ex_MHz"] = Median(peerMHz);
     state.counters["ratio"] = frameLoop.value;
-    if (failed) state.SkipWithError("zexdoc did not pass on every core");
   }
 }
 
@@ -268,5 +283,6 @@ BENCHMARK(BM_WholeZexdocInterleaved)->Iterations(1)->Unit(benchmark::kSecond)->U
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && argv[1] == kWholeRunOption) return WholeRunProcess(argc >= 3 && std::string_view(argv[2]) == "steps");
   return talvoc::bench::RunWithSummary(argc, argv, summary, failed, {kZexdocRow});
 }

@@ -6,7 +6,10 @@
 //     whole program, the display window showing, and entered and RUN on
 //     a headless machine driven frame by frame; each run ends when the
 //     ROM's editor takes over again, and must end with "0 OK" and the loop
-//     variable at 200001 (goal: the window adds under 150 ms to a run);
+//     variable at 200001. Each is timed from where REM fast took effect
+//     (the window runs the frames before it at the Spectrum's own pace, the
+//     machine alone unpaced) to its end (goal: the window's run at most
+//     5 % longer than the machine's alone);
 //   - Tools > Compiler on programs of 1,000 and 5,900 lines of "N PRINT a"
 //     (each statement left out and logged), from the command until the Log
 //     window shows the last line (goals: under 0.2 s and under 1 s);
@@ -77,9 +80,9 @@ namespace fs = std::filesystem;
 constexpr const char* kLines[] = {"10 REM fast", "20 FOR i=1 TO 200000: NEXT i"};
 constexpr int kRounds = 9;
 constexpr int kFastPairs = 3;  // fast-mode runs a round, each with its headless run
-// What the window adds to a fast-mode run against the machine alone: see
-// the README.
-constexpr double kFastAddedSeconds = 0.15;
+// The window's fast-mode run from REM fast on against the machine's alone,
+// at most: see the README.
+constexpr double kFastRatio = 1.05;
 
 // Message boxes answered without showing them; the file dialog gives the
 // file set for it.
@@ -249,9 +252,20 @@ class Program {
   ui::StartForms forms_;
 };
 
+// The headless machine, which notes when REM fast takes effect (the ROM's
+// REM trap resets the sound there).
+class HeadlessTimed : public HeadlessSpectrum {
+ public:
+  std::optional<std::chrono::steady_clock::time_point> fastBegan;
+  void ResetSound() override {
+    if (M().FastMode && !fastBegan) fastBegan = std::chrono::steady_clock::now();
+  }
+};
+
 std::string summary;
 // The measures of its rows.
-constexpr const char* kFastRow = "Fast mode in the window (REM fast, 200,000-pass FOR loop): time the window adds";
+constexpr const char* kFastRow =
+    "Fast mode in the window (REM fast, 200,000-pass FOR loop), from REM fast on, against the machine alone";
 constexpr const char* kCompileSmallRow = "Tools > Compiler, 1,000 lines, until the Log window shows them";
 constexpr const char* kCompileLargeRow = "Tools > Compiler, 5,900 lines, until the Log window shows them";
 constexpr const char* kOpenBasRow = "File > Open of a 100,000-line .bas, its lines logged and shown";
@@ -267,8 +281,8 @@ void Fail(const std::string& why) {
 
 void BM_WholeProgram(benchmark::State& state) {
   std::string why;
-  auto zx = HeadlessSpectrum::Create(LoadRomImages(nullptr).value_or(RomImages{}), false, &why);
-  if (!zx || !zx->BootToEditor()) {
+  auto zx = std::make_unique<HeadlessTimed>();
+  if (!zx->Init(LoadRomImages(nullptr).value_or(RomImages{}), false, &why) || !zx->BootToEditor()) {
     state.SkipWithError(("no headless machine: " + why).c_str());
     failed = true;
     return;
@@ -296,32 +310,56 @@ void BM_WholeProgram(benchmark::State& state) {
     return;
   }
 
-  std::vector<double> fast, headless, compileSmall, compileFull, bigOpen, importOpen, memoryBefore, memoryAfter;
+  // Every fast-mode run, whole and from REM fast on; one ratio a round.
+  std::vector<double> fast, headless, fastAfter, headlessAfter, paced, fastRatios;
+  std::vector<double> compileSmall, compileFull, bigOpen, importOpen, memoryBefore, memoryAfter;
   const int shownBefore = program.FramesShown();
+  // The end of the window's first frame in fast mode: the frames before it
+  // ran at the Spectrum's pace (the rest of that frame, unpaced, is a few
+  // tens of microseconds).
+  std::optional<std::chrono::steady_clock::time_point> fastBegan;
+  const Subscription fastWatch = program.Main().Emu().FrameEnded.Subscribe([&] {
+    if (program.M().FastMode && !fastBegan) fastBegan = std::chrono::steady_clock::now();
+  });
+  const auto since = [](std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+  };
   for (auto _ : state) {
     for (int round = 0; round < kRounds && !failed; ++round) {
       // Fast mode, in the window and headless, three pairs a round: the
-      // time the window adds is a tenth of the run, and a host that stalls
-      // now and then must not decide its interval. (T-states are no measure
+      // round's figure is the median of its three ratios, so that a host
+      // that stalls in one run does not decide it. (T-states are no measure
       // here: in fast mode a HALT turns through a whole slice's worth of
       // them at once.)
+      std::vector<double> roundRatios;
       for (int pair = 0; pair < kFastPairs; ++pair) {
         if (!program.Open(loop)) Fail("the loop program did not load");
         Machine& m = program.M();
         m.Memory[sysvar::ERR_NR] = 0;
+        fastBegan.reset();
         auto t0 = std::chrono::steady_clock::now();
         if (!program.Run()) Fail("Run did not end");
-        fast.push_back(Seconds(t0));
+        auto t1 = std::chrono::steady_clock::now();
+        if (!fastBegan) Fail("REM fast did not take effect in the window");
+        fast.push_back(since(t0, t1));
+        paced.push_back(fastBegan ? since(t0, *fastBegan) : 0);
+        fastAfter.push_back(fastBegan ? since(*fastBegan, t1) : 0);
         Machine& h = zx->M();
         h.Memory[sysvar::ERR_NR] = 0;
+        zx->fastBegan.reset();
         t0 = std::chrono::steady_clock::now();
         if (!zx->RunDirectCommand("RUN", 10000000)) Fail("the headless RUN did not end");
-        headless.push_back(Seconds(t0));
+        t1 = std::chrono::steady_clock::now();
+        if (!zx->fastBegan) Fail("REM fast did not take effect headless");
+        headless.push_back(since(t0, t1));
+        headlessAfter.push_back(zx->fastBegan ? since(*zx->fastBegan, t1) : 0);
+        if (headlessAfter.back() > 0) roundRatios.push_back(fastAfter.back() / headlessAfter.back());
         // Both ran the whole loop (RUN clears the variables first).
         if (!RanTheLoop(m) || !RanTheLoop(h))
           Fail(std::string("a run did not end with 0 OK and i = 200001 (program: ") +
                (RanTheLoop(m) ? "yes" : "no") + ", headless: " + (RanTheLoop(h) ? "yes" : "no") + ")");
       }
+      if (roundRatios.size() == kFastPairs) fastRatios.push_back(Median(roundRatios));
       std::chrono::steady_clock::time_point t0;
 
       // The Log window is open while the compiler and the .bas log their
@@ -404,15 +442,13 @@ void BM_WholeProgram(benchmark::State& state) {
     state.SkipWithError("a run did not give the right result");
     return;
   }
-  const double o = Median(fast), p = Median(headless);
+  const double o = Median(fast), p = Median(headless), oa = Median(fastAfter), pa = Median(headlessAfter);
   const double cs = Median(compileSmall), cf = Median(compileFull), bo = Median(bigOpen), io = Median(importOpen);
   const double mb = Median(memoryBefore), ma = Median(memoryAfter);
-  // Each fast run against the headless run of its round: the time the
-  // window adds (it only adds work to the machine's).
-  const bench::Figure fastRatio = bench::RatioFigure(fast, headless);
-  std::vector<double> fastAdded;
-  for (size_t i = 0; i < fast.size() && i < headless.size(); ++i) fastAdded.push_back(fast[i] - headless[i]);
-  const bench::Figure added = bench::MedianFigure(fastAdded);
+  // From REM fast on, each fast run against the headless run paired with
+  // it; a round's figure is the median of its pairs, the interval from the
+  // rounds (the window only adds work to the machine's: not below 1).
+  const bench::Figure fastRatio = bench::MedianFigure(fastRatios);
   // The worst round: a window that keeps its picture shows in the round
   // that first opened it (the later ones start with it already held). Its
   // interval runs from the round that grew least to the worst.
@@ -423,15 +459,16 @@ void BM_WholeProgram(benchmark::State& state) {
   char line[1000];
   std::snprintf(line, sizeof line,
                 "The whole program in its windows on Xvfb + openbox, medians of %d interleaved rounds:\n"
-                "  fast mode, REM fast + 200,000-pass FOR loop, %zu runs of each: program %.0f ms, headless %.0f ms, "
-                "program/headless %.3f (%.3f-%.3f), the window added %.0f ms (%.0f-%.0f); each ended 0 OK with "
-                "i = 200001; the display window showed %.0f frames a run\n"
+                "  fast mode, REM fast + 200,000-pass FOR loop, %zu runs of each: program %.0f ms, headless %.0f ms; "
+                "the frames before REM fast at the Spectrum's pace in the window %.0f ms; from REM fast on: program "
+                "%.0f ms, headless %.0f ms, program/headless %.3f (%.3f-%.3f, medians of each round's %d); each "
+                "ended 0 OK with i = 200001; the display window showed %.0f frames a run\n"
                 "  Tools > Compiler until the Log window shows the last line: 1,000 lines %.0f ms, 5,900 lines %.0f ms\n"
                 "  File > Open of a 100,000-line .bas (%zu bytes), the Log window open: %.0f ms\n"
                 "  importer, a 48-megapixel JPEG opened in the window %.0f ms; resident memory before the open "
                 "%.1f MiB, after Cancel %.1f MiB (medians; the most it grew in a round %+.1f MiB)\n",
-                kRounds, fast.size(), o * 1e3, p * 1e3, fastRatio.value, fastRatio.low, fastRatio.high, added.value * 1e3,
-                added.low * 1e3, added.high * 1e3, frames, cs * 1e3, cf * 1e3,
+                kRounds, fast.size(), o * 1e3, p * 1e3, Median(paced) * 1e3, oa * 1e3, pa * 1e3, fastRatio.value,
+                fastRatio.low, fastRatio.high, kFastPairs, frames, cs * 1e3, cf * 1e3,
                 bigText.size(), bo * 1e3, io * 1e3, mb, ma, g);
   summary = line;
   char figure[64];
@@ -441,10 +478,10 @@ void BM_WholeProgram(benchmark::State& state) {
     std::snprintf(text, sizeof text, "%.1f MiB", v);
     return std::string(text);
   };
-  bench::Aim fastAim = bench::Under(kFastAddedSeconds, "under " + TimeText(kFastAddedSeconds) + " added");
-  fastAim.lowest = 0;
-  summary += RowText({kFastRow, TimeText(o), TimeText(p) + " headless", bench::RatioOf(fastRatio.value), added,
-                      fastAim, TimeText});
+  bench::Aim fastAim = bench::AtMost(kFastRatio, "at most " + bench::RatioOf(kFastRatio));
+  fastAim.lowest = 1;
+  summary += RowText({kFastRow, TimeText(oa), TimeText(pa) + " headless", bench::RatioOf(fastRatio.value), fastRatio,
+                      fastAim});
   summary += RowText({kCompileSmallRow, TimeText(cs), "-", "-", bench::MedianFigure(compileSmall),
                       bench::Under(0.2, "under 200 ms"), TimeText});
   summary += RowText({kCompileLargeRow, TimeText(cf), "-", "-", bench::MedianFigure(compileFull),

@@ -10,7 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-base-private-dev libgl-dev
   libsdl2-dev libjpeg-dev libpng-dev libgif-dev zlib1g-dev
   libz80ex-dev
   zmakebas fuse-emulator-utils pasmo z80dasm

@@ -370,10 +370,12 @@ TEST(LoadBytesTrap, ALoadersCallsTakeTheBlocksAsTheyCome) {
 }
 
 // The data block of an entry whose header a loader read comes next only
-// while the tape stands where the header left it: once the entry is cut
-// from the tape, or another tape is put in where the rewind brought the
-// last one back, the next block is the header block of the entry the tape
-// stands at (no data for a data request), then that entry's data.
+// while the tape stands where the header left it: once the user winds the
+// tape by hand (in the tape window: on, back to the entry whose header was
+// read, or to where it already stood), the entry is cut from the tape, or
+// another tape is put in where the rewind brought the last one back, the
+// next block is the header block of the entry the tape stands at (no data
+// for a data request), then that entry's data.
 TEST(LoadBytesTrap, TheDataAfterAHeaderWaitsOnlyWhileTheTapeStandsThere) {
   const std::vector<TTapeEntry> three = {CodeEntry("one", 0x8000, Counting(4, 10)),
                                          CodeEntry("two", 0x8000, Counting(4, 20)),
@@ -386,6 +388,9 @@ TEST(LoadBytesTrap, TheDataAfterAHeaderWaitsOnlyWhileTheTapeStandsThere) {
     uint8_t loaded;  // the first data byte the loader ends with
   } cases[] = {
       {"the tape left alone", three, [](TapeList&) {}, true, 10},
+      {"wound on to three", three, [](TapeList& tape) { tape.WindTo(2); }, false, 30},
+      {"wound back to one", three, [](TapeList& tape) { tape.WindTo(0); }, false, 10},
+      {"wound to two, where it stood", three, [](TapeList& tape) { tape.WindTo(1); }, false, 20},
       {"the entry cut", three, [](TapeList& tape) { CutTapeEntry(tape, 0); }, false, 30},
       {"another tape put in", {three[0]},
        [](TapeList& tape) { tape.ReplaceEntries({CodeEntry("four", 0x8000, Counting(4, 40))}); }, false, 40},

@@ -5,6 +5,8 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
 #include <string>
@@ -21,6 +23,17 @@ namespace {
 
 class HeldKeys : public Desktop {
  protected:
+  // Escape as the X platform hands the server's key events to the
+  // application: with the key's scan code (X key code 9) and the server's
+  // time stamp, a press matched against the shortcuts before it is sent.
+  static void XEscape(QWindow* window, QEvent::Type type, ulong stamp) {
+    constexpr quint32 kScanCode = 9, kKeySym = 0xFF1B;
+    QWindowSystemInterface::handleExtendedKeyEvent(window, stamp, type, Qt::Key_Escape, Qt::NoModifier, kScanCode,
+                                                   kKeySym, 0, QStringLiteral("\x1b"));
+    QWindowSystemInterface::flushWindowSystemEvents();
+  }
+
+
   // Types the lines into the listing and runs them with the Run menu's key.
   bool RunProgram(const char* line) {
     settings.Opt_Predictive = false;
@@ -99,7 +112,12 @@ TEST_F(HeldKeys, KeysAroundAnOpenMenuAreLetGoAndItsEscapeIsNoBreak) {
 
 // Escape held in the display window (as BREAK is held on the machine) stops
 // the program and the report box comes up while it is still down: the box
-// takes no notice of the key's repeats, and closes on a fresh press.
+// takes no notice of the key's repeats, and closes on a fresh press. The
+// repeats come as the X server sends them and Qt leaves them unmarked: a
+// release and a press a few milliseconds later (the server's clock ticked
+// between the two, or it was held up there), neither marked a repeat. They
+// and the fresh press reach the box from the platform as the X platform
+// hands them on, with the key's scan code and the server's time stamps.
 TEST_F(HeldKeys, TheReportBoxIgnoresRepeatsOfTheHeldEscape) {
   settings.ErrorNotify.fill(true);
   ASSERT_TRUE(Start());
@@ -114,16 +132,18 @@ TEST_F(HeldKeys, TheReportBoxIgnoresRepeatsOfTheHeldEscape) {
     if (!report || !report->isVisible() || shown) return;
     shown = true;
     title = report->windowTitle().toStdString();
-    QTest::qWait(50);
-    for (int i = 0; i < 5; ++i) {
-      QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : report;
-      QTest::simulateEvent(focus, true, Qt::Key_Escape, Qt::NoModifier, QString(), true);
-      QTest::qWait(30);
+    QWindow* window = report->windowHandle();
+    // The X server's clock, in milliseconds: 25 repeats a second, each press
+    // as long after its release as a loaded server leaves it.
+    ulong stamp = 500000;
+    for (const ulong late : {1, 3, 8, 12, 20}) {
+      XEscape(window, QEvent::KeyRelease, stamp);
+      XEscape(window, QEvent::KeyPress, stamp + late);
+      stamp += 40;
     }
     keptThroughRepeats = report->isVisible();
-    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : report;
-    QTest::keyRelease(focus, Qt::Key_Escape);
-    if (report->isVisible()) QTest::keyClick(focus, Qt::Key_Escape);
+    XEscape(window, QEvent::KeyRelease, stamp);
+    if (report->isVisible()) XEscape(window, QEvent::KeyPress, stamp + 300);
     closedByPress = !report->isVisible();
     if (report->isVisible()) report->close();
   });
@@ -135,7 +155,7 @@ TEST_F(HeldKeys, TheReportBoxIgnoresRepeatsOfTheHeldEscape) {
   QTest::qWait(100);
   EXPECT_EQ(title.substr(0, title.find(',')), "L BREAK into program");
   EXPECT_TRUE(keptThroughRepeats) << "a repeat of the held Escape closed the report box";
-  EXPECT_TRUE(closedByPress);
+  EXPECT_TRUE(closedByPress) << "a fresh press of Escape did not close the report box";
 }
 
 // Which presses repeat a key held down, as the X platform stamps them: the
