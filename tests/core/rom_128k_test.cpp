@@ -13,6 +13,7 @@
 #include "emulation/traps.h"
 #include "files/snapshot.h"
 #include "files/test_util.h"
+#include "paging_programs.h"
 
 namespace talvoc {
 namespace {
@@ -250,38 +251,6 @@ TEST(Rom128k, AProgramsOwnPagingKeepsOneRamAt5B00) {
   EXPECT_TRUE(std::equal(page.begin(), page.end(), m.Memory.begin() + 0x5B00)) << "the page at 5B00h";
 }
 
-// A 128K program's machine code that pages ROM 0 in with interrupts on,
-// keeping BANKM as 128K programs do: ROM 0's handler at 0038h calls 48K
-// BASIC's through SWAP at 5B00h, and back. BC returns the frames counted
-// over two HALTs.
-constexpr const char* kRom0WithInterrupts = R"(
-FRAMES  EQU 5C78H
-BANKM   EQU 5B5CH
-        ORG 40000
-        DI
-        LD HL,(FRAMES)
-        PUSH HL
-        XOR A
-        LD (BANKM),A
-        LD BC,7FFDH
-        OUT (C),A
-        EI
-        HALT
-        HALT
-        DI
-        LD A,10H
-        LD (BANKM),A
-        OUT (C),A
-        EI
-        LD HL,(FRAMES)
-        POP DE
-        OR A
-        SBC HL,DE
-        LD B,H
-        LD C,L
-        RET
-)";
-
 // What a 128 holds at 5B00h from its start-up on: the unpatched pair run
 // from reset on this machine's Z80 until it shows its menu.
 std::vector<uint8_t> PageAfterTheRomsStartUp() {
@@ -299,7 +268,7 @@ TEST(Rom128k, AProgramThatPagesRom0InFindsThePagingRoutines) {
   auto zx = Boot(true);
   REQUIRE_BOOTED(zx);
   Machine& m = zx->M();
-  const std::vector<uint8_t> code = test::PasmoBinary(kRom0WithInterrupts);
+  const std::vector<uint8_t> code = test::PasmoBinary(testing_rom::kRom0WithInterrupts);
   ASSERT_FALSE(code.empty()) << "pasmo is not installed (make setup installs it)";
   for (int i = 0; i < 0x100; ++i) m.Memory[0x5B00 + i] = static_cast<uint8_t>(i ^ 0x5A);
   const std::vector<uint8_t> data(m.Memory.begin() + 0x5B00, m.Memory.begin() + 0x5C00);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/paging_programs.h"
 #include "emulation/headless.h"
 #include "files/test_util.h"
 #include "ide/ui/first_use_fixture.h"
@@ -67,43 +68,12 @@ TEST_F(Typed128k, ProgramsThatSelectRom1KeepBasicRunning) {
   EXPECT_EQ(Row(0), "42");
 }
 
-// Machine code that pages ROM 0 in as 128K programs do (BANKM kept) and
-// lets two interrupts go through ROM 0's handler, which calls 48K BASIC's
-// through the paging routines at 5B00h; BC returns the frames counted.
-constexpr const char* kRom0WithInterrupts = R"(
-FRAMES  EQU 5C78H
-BANKM   EQU 5B5CH
-        ORG 40000
-        DI
-        LD HL,(FRAMES)
-        PUSH HL
-        XOR A
-        LD (BANKM),A
-        LD BC,7FFDH
-        OUT (C),A
-        EI
-        HALT
-        HALT
-        DI
-        LD A,10H
-        LD (BANKM),A
-        OUT (C),A
-        EI
-        LD HL,(FRAMES)
-        POP DE
-        OR A
-        SBC HL,DE
-        LD B,H
-        LD C,L
-        RET
-)";
-
-// The code typed in as a DATA line and POKEd to 40000 by a typed command
-// that runs it: it comes back with the frames counted, and the next typed
-// command runs.
+// Machine code that pages ROM 0 in with its interrupts on, typed in as a
+// DATA line and POKEd to 40000 by a typed command that runs it: it comes
+// back with the frames counted, and the next typed command runs.
 TEST_F(Typed128k, MachineCodeThatPagesRom0InComesBack) {
   ASSERT_TRUE(Fresh());
-  const std::vector<uint8_t> code = PasmoBinary(kRom0WithInterrupts);
+  const std::vector<uint8_t> code = PasmoBinary(testing_rom::kRom0WithInterrupts);
   ASSERT_FALSE(code.empty()) << "pasmo is not installed (make setup installs it)";
   std::string data = "10 DATA ";
   for (size_t i = 0; i < code.size(); ++i) data += (i ? "," : "") + std::to_string(code[i]);
