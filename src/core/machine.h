@@ -432,6 +432,10 @@ class Machine {
   // into 0000h-3FFFh. The 48K ROM coming in ends a borrowing of the page at
   // 5B00h: the program's bytes go back there.
   void PageROM(bool rom128);
+  // An interrupt is taken at 0038h: while ROM 0 is in, whose handler there
+  // calls ROM 1's through SWAP, the 128K ROM's paging routines are put at
+  // 5B00h-5B57h as its start-up leaves them. Nothing with another ROM in.
+  void PutPagingRoutines();
   // A 128K statement starts: the program's bytes at 5B00h-5BFFh are put
   // aside and the 128K ROM's page put in (nothing while it is in already).
   void BorrowRom128Page();
@@ -502,6 +506,8 @@ class Machine {
  private:
   template <bool Fast>
   void RunLoop();
+  // ROM 0's 88 bytes at 006Bh, the routines the 128K ROM runs from 5B00h.
+  void CopyPagingRoutines(uint8_t* page) const;
   uint32_t writeFloor_ = 0x4000;
   bool trapRan_ = false;
   bool breakpointsChanged_ = false;

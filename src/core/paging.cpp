@@ -40,6 +40,19 @@ void Machine::PageROM(bool rom128) {
   }
 }
 
+void Machine::PutPagingRoutines() {
+  // A 128 in 128 BASIC holds these at 5B00h from its start-up on. Here that
+  // RAM is the program's (and 48K BASIC's printer buffer), so they are put
+  // there only when ROM 0, paged in by a program, is about to call through
+  // them: a program that keeps its own bytes there with ROM 0 selected and
+  // takes an interrupt would fail on the 128 as well.
+  if (Rom128Paged && !Rom1Selected) CopyPagingRoutines(Memory.data() + kSystemPage);
+}
+
+void Machine::CopyPagingRoutines(uint8_t* page) const {
+  std::memcpy(page, Plus2Rom.data() + kPagingRoutines, kPagingRoutinesSize);
+}
+
 void Machine::BorrowRom128Page() {
   if (Rom128PageIn) return;
   std::swap_ranges(AsidePage.begin(), AsidePage.end(), Memory.begin() + kSystemPage);
@@ -60,7 +73,7 @@ void Machine::ResetRom128Page() {
   // What the 128K ROM's start-up leaves there (before its RAM disk, which
   // InitRamDisk sets up when it is first used): the paging routines and the
   // system variables it sets, the rest of the page cleared by its RAM test.
-  std::memcpy(page, Plus2Rom.data() + kPagingRoutines, kPagingRoutinesSize);
+  CopyPagingRoutines(page);
   page[kRamRst] = 0xCF;                    // RST 08h
   PutPageWord(page, kBaud, 0x000B);        // 9600 baud
   page[kWidth] = 80;                       // the RS232 printer's columns

@@ -1247,6 +1247,8 @@ uint32_t Machine::DoInterrupt() {
   } else {
     c.PC = 0x0038;
     t = 13;
+    // ROM 0's handler there calls ROM 1's through SWAP at 5B00h.
+    PutPagingRoutines();
   }
   c.MEMPTR = c.PC;
   return t;

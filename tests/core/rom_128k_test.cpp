@@ -9,8 +9,11 @@
 
 #include "booted_spectrum.h"
 #include "emulation/keyboard.h"
+#include "emulation/snapshot_template.h"
 #include "emulation/traps.h"
+#include "files/snapshot.h"
 #include "files/test_util.h"
+#include "paging_programs.h"
 
 namespace talvoc {
 namespace {
@@ -246,6 +249,51 @@ TEST(Rom128k, AProgramsOwnPagingKeepsOneRamAt5B00) {
   EXPECT_NE(zx->ScreenText().find("1234"), std::string::npos) << zx->ScreenText();
   EXPECT_TRUE(std::equal(file.begin(), file.end(), m.Memory.begin() + 40000)) << "the RAM disk's file";
   EXPECT_TRUE(std::equal(page.begin(), page.end(), m.Memory.begin() + 0x5B00)) << "the page at 5B00h";
+}
+
+// What a 128 holds at 5B00h from its start-up on: the unpatched pair run
+// from reset on this machine's Z80 until it shows its menu.
+std::vector<uint8_t> PageAfterTheRomsStartUp() {
+  const std::vector<uint8_t> tmpl = BootSnapshot128Template(testing_rom::Images().Plus2);
+  const auto page = tmpl.begin() + kSnaHeaderSize + (0x5B00 - 0x4000);
+  return {page, page + 0x100};
+}
+
+// A program that pages ROM 0 in finds the 128K ROM's paging routines at
+// 5B00h-5B57h, as on a 128, once its interrupts go through them; what it
+// keeps there while it pages banks with ROM 1 selected stays, and the rest
+// of the page is its own throughout. PLAY and the RAM disk still borrow
+// the page and give it back.
+TEST(Rom128k, AProgramThatPagesRom0InFindsThePagingRoutines) {
+  auto zx = Boot(true);
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  const std::vector<uint8_t> code = test::PasmoBinary(testing_rom::kRom0WithInterrupts);
+  ASSERT_FALSE(code.empty()) << "pasmo is not installed (make setup installs it)";
+  for (int i = 0; i < 0x100; ++i) m.Memory[0x5B00 + i] = static_cast<uint8_t>(i ^ 0x5A);
+  const std::vector<uint8_t> data(m.Memory.begin() + 0x5B00, m.Memory.begin() + 0x5C00);
+
+  ASSERT_TRUE(zx->RunDirectCommand("CLEAR 49151: OUT 32765,19: PAUSE 2: OUT 32765,17: PAUSE 2: OUT 32765,16"));
+  EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:6");
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), m.Memory.begin() + 0x5B00)) << "the program's data at 5B00h";
+
+  std::copy(code.begin(), code.end(), m.Memory.begin() + 40000);
+  ASSERT_TRUE(zx->RunDirectCommand("CLS: PRINT USR 40000", 500)) << "the program came back";
+  EXPECT_EQ(zx->ScreenRow(0), "2");
+  EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:2");
+  const std::vector<uint8_t> routines = PageAfterTheRomsStartUp();
+  EXPECT_TRUE(std::equal(routines.begin(), routines.begin() + 0x58, m.Memory.begin() + 0x5B00))
+      << "the paging routines as the 128K ROM's start-up leaves them";
+  std::vector<uint8_t> own = data;
+  own[0x5C] = 0x10;  // BANKM as the program left it
+  EXPECT_TRUE(std::equal(own.begin() + 0x58, own.end(), m.Memory.begin() + 0x5B58)) << "the program's own bytes";
+
+  const std::vector<uint8_t> page(m.Memory.begin() + 0x5B00, m.Memory.begin() + 0x5C00);
+  ASSERT_TRUE(zx->RunDirectCommand("CLS: PLAY \"c\": SAVE !\"r\" CODE 40000,40: LOAD !\"r\" CODE 50000: PRINT USR 40000"));
+  EXPECT_EQ(zx->ScreenRow(0), "2");
+  EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:5");
+  EXPECT_EQ(0, std::memcmp(m.Memory.data() + 50000, code.data(), code.size())) << "the RAM disk's file";
+  EXPECT_TRUE(std::equal(page.begin(), page.end(), m.Memory.begin() + 0x5B00)) << "the page at 5B00h given back";
 }
 
 TEST(Rom128k, SpectrumIsNeverRunAndWithout128kRomNeitherIsPlay) {

@@ -1,11 +1,15 @@
 // 128K BASIC typed into the listing from a fresh start: PLAY typed as a
-// command, and programs that page RAM banks themselves while 48K BASIC
-// (ROM 1) keeps running their commands, reports and BREAK.
+// command, programs that page RAM banks themselves while 48K BASIC (ROM 1)
+// keeps running their commands, reports and BREAK, and machine code that
+// pages ROM 0 in with its interrupts on.
 #include <QTest>
 
 #include <string>
+#include <vector>
 
+#include "core/paging_programs.h"
 #include "emulation/headless.h"
+#include "files/test_util.h"
 #include "ide/ui/first_use_fixture.h"
 
 namespace talvoc::test {
@@ -62,6 +66,27 @@ TEST_F(Typed128k, ProgramsThatSelectRom1KeepBasicRunning) {
   ASSERT_TRUE(Activate());
   ASSERT_TRUE(Command("CLS: OUT 32765,17: PRINT PEEK 49152"));
   EXPECT_EQ(Row(0), "42");
+}
+
+// Machine code that pages ROM 0 in with its interrupts on, typed in as a
+// DATA line and POKEd to 40000 by a typed command that runs it: it comes
+// back with the frames counted, and the next typed command runs.
+TEST_F(Typed128k, MachineCodeThatPagesRom0InComesBack) {
+  ASSERT_TRUE(Fresh());
+  const std::vector<uint8_t> code = PasmoBinary(testing_rom::kRom0WithInterrupts);
+  ASSERT_FALSE(code.empty()) << "pasmo is not installed (make setup installs it)";
+  std::string data = "10 DATA ";
+  for (size_t i = 0; i < code.size(); ++i) data += (i ? "," : "") + std::to_string(code[i]);
+  QTest::keyClicks(L(), QString::fromStdString(data));
+  QTest::keyClick(L(), Qt::Key_Return);
+  const std::string run = "CLS: FOR i=0 TO " + std::to_string(code.size() - 1) +
+                          ": READ b: POKE 40000+i,b: NEXT i: PRINT USR 40000";
+  ASSERT_TRUE(Command(run.c_str())) << "the machine code came back";
+  EXPECT_EQ(Row(0), "2");
+  EXPECT_EQ(Row(23), "0 OK, 0:6");
+  ASSERT_TRUE(Command("CLS: PRINT 3*4"));
+  EXPECT_EQ(Row(0), "12");
+  EXPECT_EQ(Row(23), "0 OK, 0:2");
 }
 
 }  // namespace
