@@ -164,7 +164,11 @@ GoToLineAnswer EvaluateGoToLine(basic::ExpressionEvaluator& evaluator, Machine& 
 void ForceBreakMachine(Machine& m, RunControl& run) {
   m.RestoreMachineState(m.PreRunState, true);
   m.ProgramActive = 0;
+  // Nothing asked for before is left for the machine taken back: no BREAK,
+  // no key down in the matrix, no queued key press or typed character.
   run.BreakRequested = false;
+  m.Devices().ClearKeyboard(m);
+  m.TypedChars.clear();
   if (basic::WaitsInEditor(m)) {
     m.Host().SetRunning(m, false);
     return;

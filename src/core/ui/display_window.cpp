@@ -434,6 +434,9 @@ bool TDisplayWindow::eventFilter(QObject* watched, QEvent* e) {
   // opened while the menu bar held the focus (after Escape closed another)
   // takes it from the menu bar, not from here, so the key stays held here
   // until its release is heard, wherever it goes.
+  // A modal window blocks this one: Qt hands the releases of the keys held
+  // here to no one.
+  if (e->type() == QEvent::WindowBlocked && watched == this) ReleaseKeys();
   if (e->type() == QEvent::KeyRelease) {
     auto* key = static_cast<QKeyEvent*>(e);
     auto* widget = qobject_cast<QWidget*>(watched);

@@ -748,6 +748,7 @@ void TMainCommands::GoToLineNumber() {
 
 void TMainCommands::ForceBreak() {
   Machine& m = M();
+  main_.ReleaseHeldKeys();
   ide::ForceBreakMachine(m, main_.Emu().Zx().Traps.Run);
   if (ide::ListingEditor* editor = Editor()) editor->SyntaxHelperDirty = true;
   main_.UpdateRunButtons();

@@ -1032,6 +1032,9 @@ bool TTalvoOutput::eventFilter(QObject* watched, QEvent* e) {
         escapeHeld_ = false;
       break;
     case QEvent::ApplicationDeactivate: escapeHeld_ = false; break;
+    // A modal window (the report box a BREAK brings) blocks the window the
+    // key was pressed in: Qt hands its release to no one there.
+    case QEvent::WindowBlocked: escapeHeld_ = false; break;
     default: break;
   }
   if (e->type() == QEvent::ShortcutOverride && !StartingUp && !ShuttingDown) {
@@ -1053,6 +1056,11 @@ void TTalvoOutput::ShareRunKeys(TForm* form) {
     if (!item->shortcut().isEmpty()) form->addAction(item);
   runKeyWindows_.push_back(form);
   connect(form, &QObject::destroyed, this, [this, form] { std::erase(runKeyWindows_, form); });
+}
+
+void TTalvoOutput::ReleaseHeldKeys() {
+  escapeHeld_ = false;
+  if (display_) display_->ReleaseKeys();
 }
 
 bool TTalvoOutput::HasRunKeys(const QWidget* window) const {

@@ -187,6 +187,9 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // for the windows that show the program's state.
   void ShareRunKeys(TForm* form);
   bool HasRunKeys(const QWidget* window) const;
+  // Every key held in the program's windows counts as let go: none is left
+  // to BREAK a run or to be held in the machine.
+  void ReleaseHeldKeys();
 
  signals:
   // A refresh message was handled (in posting order).
