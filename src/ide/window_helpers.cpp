@@ -1,5 +1,6 @@
 #include "ide/window_helpers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -55,6 +56,19 @@ TRect PlaceBesideLine(const TRect& form, int left, int lineTop, int lineBottom, 
   const bool fitsBelow = below + form.Height <= bottom, fitsAbove = above >= screen.Top;
   const bool goAbove = !fitsBelow && (fitsAbove || lineTop - screen.Top > bottom - lineBottom);
   return KeepFormOnScreen(form, left, goAbove ? above : below, screen);
+}
+
+TRect KeepClearOf(const TRect& form, const TRect& band, const TRect& screen) {
+  const int right = screen.Left + screen.Width, bottom = screen.Top + screen.Height;
+  const int bandRight = band.Left + band.Width, bandBottom = band.Top + band.Height;
+  if (form.Left >= bandRight || form.Left + form.Width <= band.Left || form.Top >= bandBottom ||
+      form.Top + form.Height <= band.Top)
+    return form;
+  if (bandBottom + form.Height <= bottom) return {form.Left, bandBottom, form.Width, form.Height};
+  if (band.Top - form.Height >= screen.Top) return {form.Left, band.Top - form.Height, form.Width, form.Height};
+  if (bandRight + form.Width <= right) return {bandRight, form.Top, form.Width, form.Height};
+  if (band.Left - form.Width >= screen.Left) return {band.Left - form.Width, form.Top, form.Width, form.Height};
+  return {form.Left, bandBottom, form.Width, std::max(1, bottom - bandBottom)};
 }
 
 std::string WordToHex4(uint32_t value) {

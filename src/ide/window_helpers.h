@@ -35,6 +35,11 @@ TRect FirstPlace(const TRect& form, const TRect& origin, int step, const TRect& 
 // the side with more room when neither has enough), its left edge at left,
 // kept on the screen.
 TRect PlaceBesideLine(const TRect& form, int left, int lineTop, int lineBottom, int gap, const TRect& screen);
+// Moves a window off a band it covers (another window's title and menu
+// bars): below it, else above it, else beside it, where the screen has room
+// for the whole window; else below it, cut to the screen's bottom. A window
+// clear of the band stays where it is.
+TRect KeepClearOf(const TRect& form, const TRect& band, const TRect& screen);
 
 // --- Text -------------------------------------------------------------------------------------
 

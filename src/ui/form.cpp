@@ -382,10 +382,9 @@ TForm* OriginOf(const TForm* form) {
   return !forms.empty() && forms.front() != form && forms.front()->isVisible() ? forms.front() : nullptr;
 }
 int g_firstPlaces = 0;
-}  // namespace
 
-void ShowForm(TForm* form, bool modal) {
-  TApplication& app = TApplication::Instance();
+// Sizes and places a window about to show.
+void PlaceForShowing(TForm* form) {
   TRect r = form->Bounds();  // sized to its layout before its first show
   // The window manager cuts a caption wider than the window; room is left
   // for the frame's buttons. A size below the layout's least would grow on
@@ -405,6 +404,22 @@ void ShowForm(TForm* form, bool modal) {
   } else {
     KeepFormOnScreen(form, r.Left, r.Top);
   }
+}
+
+// The main window's frame from its top down to its menu bar's bottom, on
+// the screen; null when the main window is not on show.
+std::optional<TRect> MainWindowBars(const TForm* form) {
+  const std::vector<TForm*>& forms = TApplication::Instance().Forms();
+  if (forms.empty() || forms.front() == form || !forms.front()->isVisible()) return std::nullopt;
+  const TForm* main = forms.front();
+  const QRect frame = main->frameGeometry();
+  const QMenuBar* bar = main->menuBar();
+  const int barsBottom = bar->mapToGlobal(QPoint(0, bar->height())).y();
+  return TRect{frame.x(), frame.y(), frame.width(), std::max(0, barsBottom - frame.y())};
+}
+
+void ShowPlaced(TForm* form, bool modal) {
+  TApplication& app = TApplication::Instance();
   if (app.ClearRaiseRequest) app.ClearRaiseRequest();
   // A window the user minimised comes back as it was: showing it alone
   // would leave it minimised.
@@ -421,6 +436,26 @@ void ShowForm(TForm* form, bool modal) {
   if (form->isVisible()) form->hide();
   form->ShowModal();
   if (runner && (wasRunning || runner->Running())) runner->SetRunning(true);
+}
+}  // namespace
+
+void ShowForm(TForm* form, bool modal) {
+  PlaceForShowing(form);
+  ShowPlaced(form, modal);
+}
+
+void ShowFormUnasked(TForm* form) {
+  // A window on show stays where the user put it, under what the user
+  // brought above it since (a tape read block after block would raise it
+  // at each header).
+  if (form->isVisible()) return;
+  PlaceForShowing(form);
+  if (const std::optional<TRect> bars = MainWindowBars(form)) {
+    const TRect r = form->Bounds();
+    const TRect clear = talvoc::KeepClearOf(r, *bars, ScreenRectOf(form));
+    if (clear != r) form->SetBounds(clear);
+  }
+  ShowPlaced(form, false);
 }
 
 namespace {

@@ -225,6 +225,12 @@ void KeepBoundsOnScreen(QWidget* form, int left, int top, int width, int height)
 // Shows a window; a modal one stops the machine for its time and lets it run
 // again afterwards when it ran before or runs now.
 void ShowForm(TForm* form, bool modal);
+// Shows a window that opens by itself, not at the user's command (the tape
+// window when a LOAD reads a header, the CPU window at a stop): as
+// ShowForm(form, false), and clear of the main window's title and menu bars,
+// which stay in reach (Run > Force BREAK among them). A window already on
+// show is left where it is, and not raised.
+void ShowFormUnasked(TForm* form);
 
 // Escape closes the window, as its Close button does: for the tool windows
 // and their dialogs. With a cancel button, Escape clicks it (what Cancel

@@ -55,6 +55,26 @@ TEST(WindowPlacement, AFirstPlaceIsBesideItsOriginElseCascadedAndAlwaysOnTheScre
   EXPECT_EQ(FirstPlace({0, 0, 1100, 800}, {100, 100, 400, 300}, 1, kScreen), (TRect{0, 0, 1100, 800}));
 }
 
+TEST(WindowPlacement, AWindowKeepsClearOfABandItWouldCover) {
+  const TRect band{200, 100, 700, 50};  // a main window's title and menu bars
+  struct Row {
+    const char* where;
+    TRect form, place;
+  };
+  for (const Row& r : {
+           Row{"clear of it: unchanged", {300, 150, 300, 200}, {300, 150, 300, 200}},
+           Row{"beside it: unchanged", {900, 100, 100, 200}, {900, 100, 100, 200}},
+           Row{"over it: below it", {228, 128, 300, 200}, {228, 150, 300, 200}},
+       })
+    EXPECT_EQ(KeepClearOf(r.form, band, kScreen), r.place) << r.where;
+  const TRect low{100, 500, 600, 50};
+  EXPECT_EQ(KeepClearOf({150, 520, 300, 400}, low, kScreen), (TRect{150, 100, 300, 400})) << "above it";
+  EXPECT_EQ(KeepClearOf({150, 520, 300, 600}, low, kScreen), (TRect{700, 520, 300, 600})) << "to its right";
+  EXPECT_EQ(KeepClearOf({150, 520, 400, 600}, {500, 500, 500, 50}, kScreen), (TRect{100, 520, 400, 600}))
+      << "to its left";
+  EXPECT_EQ(KeepClearOf({150, 520, 500, 600}, low, kScreen), (TRect{150, 550, 500, 218})) << "below it, cut";
+}
+
 TEST(TextFunctions, HexWords) {
   EXPECT_EQ(WordToHex4(48879), "BEEF");
   EXPECT_EQ(WordToHex4(10), "000A");

@@ -242,8 +242,13 @@ QWidget* TCPUWindow::View() const { return view_; }
 
 void TCPUWindow::BreakHit(bool wasRunning) {
   monitor_->WasRunning = wasRunning ? 1 : 0;
-  if (isVisible()) FormShow();
-  ShowForm(this, false);
+  // On show it comes to the front, as the stop is what the user watches.
+  if (isVisible()) {
+    FormShow();
+    ShowForm(this, false);
+  } else {
+    ShowFormUnasked(this);
+  }
 }
 
 void TCPUWindow::RunningChanged() {

@@ -359,7 +359,7 @@ void TMainCommands::NotesRead(const std::vector<std::string>& lines) {
   QStringList texts;
   for (const std::string& line : lines) texts << QString::fromStdString(line);
   notes->SetText(texts.join('\n'));
-  if (!lines.empty() && main_.Options().Opt_ShowNotes) ShowForm(notes, false);
+  if (!lines.empty() && main_.Options().Opt_ShowNotes) ShowFormUnasked(notes);
 }
 
 bool TMainCommands::AskSaveChanges() {

@@ -82,7 +82,7 @@ void ShowConsoleWhenWanted(TTalvoOutput& main) {
           *queued = false;
           if (main.ShuttingDown) return;
           if (TForm* console = TApplication::Instance().Find(QStringLiteral("ConsoleOutForm")); console && console->isHidden())
-            ShowForm(console, false);
+            ShowFormUnasked(console);
         },
         Qt::QueuedConnection);
   };

@@ -579,7 +579,7 @@ void TTalvoOutput::CPUBreak(bool wasRunning) {
   if (auto* monitor = TApplication::Instance().FindAs<TCPUWindow>(QStringLiteral("CPUWindow")))
     monitor->BreakHit(wasRunning);
   else if (TForm* cpu = TApplication::Instance().Find("CPUWindow"))
-    ShowForm(cpu, false);
+    ShowFormUnasked(cpu);
 }
 
 void TTalvoOutput::RunningChanged(bool running) {
@@ -617,7 +617,7 @@ void TTalvoOutput::FollowBench() {
   Follow(b.ReportToShow.Subscribe([this] { ShowReport(); }));
   Follow(b.DisplayToFront.Subscribe([this] { SetRaiseRequest(true); }));
   Follow(b.TapeWindowWanted.Subscribe([] {
-    if (TForm* tape = TApplication::Instance().Find(QStringLiteral("TapeWindow"))) ShowForm(tape, false);
+    if (TForm* tape = TApplication::Instance().Find(QStringLiteral("TapeWindow"))) ShowFormUnasked(tape);
   }));
   Follow(b.LogLinesAdded.Subscribe([this](const std::vector<std::string>& lines) {
     for (const std::string& line : lines) Commands->AddLogLine(line);
