@@ -747,10 +747,15 @@ void TTalvoOutput::OnMessage(const MainMessageEvent& e) {
   Machine& m = emu_->M();
   switch (e.Message) {
     case MainMessage::ProgramChanged:
-      editor_->RebuildListing();
-      editor_->UpdateCursorPos(editor_->CursorPos, false);
-      editor_->DrawListing(true);
-      editor_->ScrollToCursor();
+      // A program that is what the listing already shows (a run taken back
+      // by Force BREAK) leaves the listing as it stands: its cursor stays on
+      // the fresh line below the program, as after any other end of a run.
+      if (ide::ProgramListingText(m) != editor_->ListingCopy) {
+        editor_->RebuildListing();
+        editor_->UpdateCursorPos(editor_->CursorPos, false);
+        editor_->DrawListing(true);
+        editor_->ScrollToCursor();
+      }
       if (e.WParam == 1) settings_.SavedChecksum = basic::ProgramChecksum(m);
       UpdateRunButtons();
       break;

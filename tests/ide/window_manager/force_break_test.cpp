@@ -135,5 +135,23 @@ TEST_F(ForceBreakOnX, NothingIsLeftPendingAfterAnEscapeBreak) {
   }
 }
 
+// Force BREAK during "10 GO TO 10" leaves the listing's cursor on a fresh
+// line below the program, as a run stopped by Escape does: a command typed
+// at once is a command of its own, not more of line 10.
+TEST_F(ForceBreakOnX, ACommandTypedAtOnceAfterForceBreakRuns) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(RunProgram("10 GO TO 10"));
+  ASSERT_TRUE(Runs(25));
+  ASSERT_TRUE(ForceBreakByMouse()) << "Force BREAK was not chosen";
+  ASSERT_TRUE(Activate());
+  x.Type("PRINT \"alive\"");
+  x.Tap(XK_Return);
+  ASSERT_TRUE(Reported(1)) << "the command gave no report; the listing: " << EditLine();
+  EXPECT_EQ(Reports[0], "0 OK, 0:1");
+  EXPECT_EQ(EditLine().substr(0, 11), "10 GO TO 10");
+  EXPECT_EQ(EditLine().find("alive"), std::string::npos) << EditLine();
+}
+
 }  // namespace
 }  // namespace talvoc::test
