@@ -133,6 +133,25 @@ XInput::XWindow XInput::FindWindow(pid_t pid, const std::string& prefix) {
   return 0;
 }
 
+XInput::XWindow XInput::FocusedWindow() {
+  Window focus = 0, root = 0, parent = 0, *children = nullptr;
+  int revert = 0;
+  unsigned int count = 0;
+  XGetInputFocus(d_, &focus, &revert);
+  if (focus == PointerRoot) return 0;
+  // Up to the child of the root: the window manager's frame holds the
+  // top-level window, which is the focus or holds it.
+  Window top = 0;
+  while (focus && focus != DefaultRootWindow(d_)) {
+    if (WmState(focus) != kWithdrawnState || top == 0) top = focus;
+    if (!XQueryTree(d_, focus, &root, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    if (parent == root) break;
+    focus = parent;
+  }
+  return top;
+}
+
 bool XInput::HasFocus(XWindow w) {
   Window focus = 0, root = 0, parent = 0, *children = nullptr;
   int revert = 0;
@@ -145,6 +164,19 @@ bool XInput::HasFocus(XWindow w) {
     focus = parent;
   }
   return focus == w;
+}
+
+XInput::XWindow XInput::ActiveWindow() {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  XWindow active = 0;
+  if (XGetWindowProperty(d_, DefaultRootWindow(d_), AtomOf(d_, "_NET_ACTIVE_WINDOW"), 0, 1, False, XA_WINDOW, &type,
+                         &format, &count, &after, &data) == Success && data && count == 1)
+    active = *reinterpret_cast<const Window*>(data);
+  if (data) XFree(data);
+  return active;
 }
 
 bool XInput::OnScreen(XWindow w) {
@@ -179,8 +211,40 @@ void XInput::AskToClose(XWindow w) {
   XSync(d_, False);
 }
 
+void XInput::AskToActivate(XWindow w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = AtomOf(d_, "_NET_ACTIVE_WINDOW");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 1;  // from an application
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d_, DefaultRootWindow(d_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(d_, False);
+}
+
 void XInput::Minimise(XWindow w) {
   XIconifyWindow(d_, w, DefaultScreen(d_));
+  XSync(d_, False);
+}
+
+XInput::XWindow XInput::AskWindowManager() {
+  const Window root = DefaultRootWindow(d_);
+  const Window probe = XCreateSimpleWindow(d_, root, 0, 0, 1, 1, 0, 0, 0);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = probe;
+  e.xclient.message_type = AtomOf(d_, "_NET_REQUEST_FRAME_EXTENTS");
+  e.xclient.format = 32;
+  XSendEvent(d_, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(d_, False);
+  return probe;
+}
+
+bool XInput::Answered(XWindow probe) { return !Cardinals(probe, "_NET_FRAME_EXTENTS", "CARDINAL").empty(); }
+
+void XInput::Forget(XWindow probe) {
+  XDestroyWindow(d_, probe);
   XSync(d_, False);
 }
 
