@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "emulation/rom_files.h"
+#include "core/system_variables.h"
 #include "core/ui/display_window.h"
 #include "files/log.h"
 #include "files/settings.h"
@@ -259,6 +260,10 @@ class Desktop : public ::testing::Test {
     a->trigger();
     Main().OnExitMenuLoop();
   }
+
+  // The ROM has read the last key typed into the machine: none waits to be
+  // fed, and the last one fed has been taken (FLAGS bit 5 cleared).
+  bool KeyTaken() { return M().TypedChars.empty() && !(M().GetByte(sysvar::FLAGS) & 0x20); }
 
   // Runs the event loop until the ROM has booted and waits in its editor.
   bool Boot() {
