@@ -6,10 +6,27 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <initializer_list>
+
 namespace talvoc::test {
 namespace {
 
 Atom AtomOf(Display* d, const char* name) { return XInternAtom(d, name, False); }
+
+// A client message about window w of a type, sent to target; the window
+// manager's requests go to the root window, for the window manager.
+void SendMessage(Display* d, Window target, Window w, const char* type, std::initializer_list<long> data) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = AtomOf(d, type);
+  e.xclient.format = 32;
+  int i = 0;
+  for (const long value : data) e.xclient.data.l[i++] = value;
+  const bool toManager = target == DefaultRootWindow(d);
+  XSendEvent(d, target, False, toManager ? SubstructureRedirectMask | SubstructureNotifyMask : NoEventMask, &e);
+  XSync(d, False);
+}
 
 }  // namespace
 
@@ -139,17 +156,14 @@ XInput::XWindow XInput::FocusedWindow() {
   unsigned int count = 0;
   XGetInputFocus(d_, &focus, &revert);
   if (focus == PointerRoot) return 0;
-  // Up to the child of the root: the window manager's frame holds the
-  // top-level window, which is the focus or holds it.
-  Window top = 0;
-  while (focus && focus != DefaultRootWindow(d_)) {
-    if (WmState(focus) != kWithdrawnState || top == 0) top = focus;
-    if (!XQueryTree(d_, focus, &root, &parent, &children, &count)) return 0;
+  // The window manager's frame holds the top-level window (the one with a
+  // WM_STATE), which is the focus or holds it.
+  for (Window w = focus; w && w != DefaultRootWindow(d_); w = parent) {
+    if (WmState(w) != kWithdrawnState) return w;
+    if (!XQueryTree(d_, w, &root, &parent, &children, &count)) break;
     if (children) XFree(children);
-    if (parent == root) break;
-    focus = parent;
   }
-  return top;
+  return focus;
 }
 
 bool XInput::HasFocus(XWindow w) {
@@ -200,27 +214,12 @@ bool XInput::CentreOf(XWindow w, int* x, int* y) {
 }
 
 void XInput::AskToClose(XWindow w) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = AtomOf(d_, "WM_PROTOCOLS");
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(AtomOf(d_, "WM_DELETE_WINDOW"));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d_, w, False, NoEventMask, &e);
-  XSync(d_, False);
+  SendMessage(d_, w, w, "WM_PROTOCOLS", {static_cast<long>(AtomOf(d_, "WM_DELETE_WINDOW")), CurrentTime});
 }
 
 void XInput::AskToActivate(XWindow w) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = AtomOf(d_, "_NET_ACTIVE_WINDOW");
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = 1;  // from an application
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d_, DefaultRootWindow(d_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  XSync(d_, False);
+  // From an application, with no time stamp.
+  SendMessage(d_, DefaultRootWindow(d_), w, "_NET_ACTIVE_WINDOW", {1, CurrentTime});
 }
 
 void XInput::Minimise(XWindow w) {
@@ -229,15 +228,8 @@ void XInput::Minimise(XWindow w) {
 }
 
 XInput::XWindow XInput::AskWindowManager() {
-  const Window root = DefaultRootWindow(d_);
-  const Window probe = XCreateSimpleWindow(d_, root, 0, 0, 1, 1, 0, 0, 0);
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = probe;
-  e.xclient.message_type = AtomOf(d_, "_NET_REQUEST_FRAME_EXTENTS");
-  e.xclient.format = 32;
-  XSendEvent(d_, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  XSync(d_, False);
+  const Window probe = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+  SendMessage(d_, DefaultRootWindow(d_), probe, "_NET_REQUEST_FRAME_EXTENTS", {});
   return probe;
 }
 

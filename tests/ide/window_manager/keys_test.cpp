@@ -194,6 +194,10 @@ TEST_F(KeysOnX, TheListingHasTheKeyboardWhenAReportBoxCloses) {
     std::optional<WindowManagerHold> held;
     const bool reported = WhenReportShows([&] { x.Tap(XK_Escape); }, [&](ui::TForm& report) {
       ASSERT_TRUE(WaitForXFocus(&report)) << "the report box never had the keyboard: it is on " << XFocusName();
+      // A press that follows the key's last release within a few
+      // milliseconds is taken for a repeat: the user's Escape comes later
+      // than that (however fast the machine).
+      QTest::qWait(100);
       if (c.managerHeld) {
         held.emplace();
         ASSERT_TRUE(held->Held()) << "no window manager named to hold";
