@@ -313,6 +313,13 @@ TEST_F(DebuggerDesktop, EnterEvaluatesAndTheNextExpressionIsTypedInTheBox) {
 // BREAK: Escape in the listing and the toolbar's stop button stop them at
 // once all the same, with report L after the PAUSE and report D at
 // "scroll?", as the BREAK key does there.
+// The ROM asks "scroll?" at the bottom of the screen.
+bool AsksScroll(Machine& m) {
+  for (int i = 0; i < 7; ++i)
+    if (!CellShows(m, 23, i, "scroll?"[i])) return false;
+  return true;
+}
+
 struct WaitingProgram {
   const char* line;
   const char* report;
@@ -336,7 +343,8 @@ TEST_P(BreakWhileWaiting, EscapeAndStopBreakIn) {
     ASSERT_TRUE(Activate());
     QTest::keyClick(L(), Qt::Key_F9);
     ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && M().ProgramActive; }));
-    ASSERT_TRUE(WaitFor([&] { return GetParam().waiting(M()); }, 30000)) << "the program never came to its wait";
+    ASSERT_TRUE(WaitFor([&] { return GetParam().waiting(M()); }, 30000))
+        << "the program never came to its wait: at " << M().CPU.PC;
     EXPECT_TRUE(stop->isEnabled());
     // The report box is made by the first report (nothing asks for it before).
     std::string caption, helper;
@@ -359,18 +367,9 @@ TEST_P(BreakWhileWaiting, EscapeAndStopBreakIn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DebuggerDesktop, BreakWhileWaiting,
-                         ::testing::Values(WaitingProgram{"10 PAUSE 0: PRINT 1", "L BREAK into program, 10:1",
-                                                          [](Machine& m) {
-                                                            // In the ROM's PAUSE loop.
-                                                            return m.CPU.PC >= 0x1F3D && m.CPU.PC < 0x1F4F;
-                                                          }},
+                         ::testing::Values(WaitingProgram{"10 PAUSE 0: PRINT 1", "L BREAK into program, 10:1", InPause},
                                          WaitingProgram{"10 PRINT 1: GO TO 10", "D BREAK - CONT repeats, 10:1",
-                                                        [](Machine& m) {
-                                                          // Asking "scroll?" at the bottom.
-                                                          for (int i = 0; i < 7; ++i)
-                                                            if (!CellShows(m, 23, i, "scroll?"[i])) return false;
-                                                          return true;
-                                                        }}),
+                                                        AsksScroll}),
                          [](const ::testing::TestParamInfo<WaitingProgram>& info) {
                            return info.index == 0 ? std::string("PauseZero") : std::string("Scroll");
                          });

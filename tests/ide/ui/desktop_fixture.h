@@ -171,6 +171,16 @@ inline bool CellShows(Machine& m, int row, int column, char c) {
   return true;
 }
 
+// The machine runs the code from first to last (inclusive): its PC is
+// there, or at the frame's interrupt that came while it was there (the
+// interrupt's return address, on the stack, is there).
+inline bool RunsIn(Machine& m, uint16_t first, uint16_t last) {
+  const auto in = [&](uint16_t pc) { return pc >= first && pc <= last; };
+  return in(m.CPU.PC) || (m.CPU.PC == 0x0038 && in(m.GetWord(m.CPU.SP)));
+}
+// The ROM waits in PAUSE (its loop, from its HALT to its BREAK test).
+inline bool InPause(Machine& m) { return RunsIn(m, 0x1F3D, 0x1F4E); }
+
 class Desktop : public ::testing::Test {
  protected:
   // The user folders this test moves into dir, put back after it.
