@@ -6,10 +6,27 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <initializer_list>
+
 namespace talvoc::test {
 namespace {
 
 Atom AtomOf(Display* d, const char* name) { return XInternAtom(d, name, False); }
+
+// A client message about window w of a type, sent to target; the window
+// manager's requests go to the root window, for the window manager.
+void SendMessage(Display* d, Window target, Window w, const char* type, std::initializer_list<long> data) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = AtomOf(d, type);
+  e.xclient.format = 32;
+  int i = 0;
+  for (const long value : data) e.xclient.data.l[i++] = value;
+  const bool toManager = target == DefaultRootWindow(d);
+  XSendEvent(d, target, False, toManager ? SubstructureRedirectMask | SubstructureNotifyMask : NoEventMask, &e);
+  XSync(d, False);
+}
 
 }  // namespace
 
@@ -133,6 +150,22 @@ XInput::XWindow XInput::FindWindow(pid_t pid, const std::string& prefix) {
   return 0;
 }
 
+XInput::XWindow XInput::FocusedWindow() {
+  Window focus = 0, root = 0, parent = 0, *children = nullptr;
+  int revert = 0;
+  unsigned int count = 0;
+  XGetInputFocus(d_, &focus, &revert);
+  if (focus == PointerRoot) return 0;
+  // The window manager's frame holds the top-level window (the one with a
+  // WM_STATE), which is the focus or holds it.
+  for (Window w = focus; w && w != DefaultRootWindow(d_); w = parent) {
+    if (WmState(w) != kWithdrawnState) return w;
+    if (!XQueryTree(d_, w, &root, &parent, &children, &count)) break;
+    if (children) XFree(children);
+  }
+  return focus;
+}
+
 bool XInput::HasFocus(XWindow w) {
   Window focus = 0, root = 0, parent = 0, *children = nullptr;
   int revert = 0;
@@ -145,6 +178,19 @@ bool XInput::HasFocus(XWindow w) {
     focus = parent;
   }
   return focus == w;
+}
+
+XInput::XWindow XInput::ActiveWindow() {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  XWindow active = 0;
+  if (XGetWindowProperty(d_, DefaultRootWindow(d_), AtomOf(d_, "_NET_ACTIVE_WINDOW"), 0, 1, False, XA_WINDOW, &type,
+                         &format, &count, &after, &data) == Success && data && count == 1)
+    active = *reinterpret_cast<const Window*>(data);
+  if (data) XFree(data);
+  return active;
 }
 
 bool XInput::OnScreen(XWindow w) {
@@ -168,19 +214,29 @@ bool XInput::CentreOf(XWindow w, int* x, int* y) {
 }
 
 void XInput::AskToClose(XWindow w) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = AtomOf(d_, "WM_PROTOCOLS");
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(AtomOf(d_, "WM_DELETE_WINDOW"));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d_, w, False, NoEventMask, &e);
-  XSync(d_, False);
+  SendMessage(d_, w, w, "WM_PROTOCOLS", {static_cast<long>(AtomOf(d_, "WM_DELETE_WINDOW")), CurrentTime});
+}
+
+void XInput::AskToActivate(XWindow w) {
+  // From an application, with no time stamp.
+  SendMessage(d_, DefaultRootWindow(d_), w, "_NET_ACTIVE_WINDOW", {1, CurrentTime});
 }
 
 void XInput::Minimise(XWindow w) {
   XIconifyWindow(d_, w, DefaultScreen(d_));
+  XSync(d_, False);
+}
+
+XInput::XWindow XInput::AskWindowManager() {
+  const Window probe = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+  SendMessage(d_, DefaultRootWindow(d_), probe, "_NET_REQUEST_FRAME_EXTENTS", {});
+  return probe;
+}
+
+bool XInput::Answered(XWindow probe) { return !Cardinals(probe, "_NET_FRAME_EXTENTS", "CARDINAL").empty(); }
+
+void XInput::Forget(XWindow probe) {
+  XDestroyWindow(d_, probe);
   XSync(d_, False);
 }
 

@@ -65,6 +65,11 @@ class XInput {
   XWindow FindWindow(pid_t pid, const std::string& prefix);
   // The window has the X server's input focus (it or one of its own windows).
   bool HasFocus(XWindow w);
+  // The top-level window that has the X server's input focus (0: none, or
+  // the root window, or where the pointer is).
+  XWindow FocusedWindow();
+  // The window the window manager names active (_NET_ACTIVE_WINDOW; 0: none).
+  XWindow ActiveWindow();
   // The window's frame (the window manager's, or the window itself) is
   // mapped on the screen.
   bool OnScreen(XWindow w);
@@ -72,9 +77,19 @@ class XInput {
   bool CentreOf(XWindow w, int* x, int* y);
   // Asks the window to close, as the close button of its title bar does.
   void AskToClose(XWindow w);
+  // Asks the window manager to give the window the focus (_NET_ACTIVE_WINDOW),
+  // as an application asks for its own window.
+  void AskToActivate(XWindow w);
   // Asks the window manager to minimise the window, as its title bar's
   // button or a task bar does.
   void Minimise(XWindow w);
+  // A request the window manager answers in turn, after all that came
+  // before it: a frame's extents asked for a window of our own, which is
+  // never shown. Answered(probe) is true once it has answered; Forget ends
+  // the probe.
+  XWindow AskWindowManager();
+  bool Answered(XWindow probe);
+  void Forget(XWindow probe);
   // The window's state as the window manager keeps it (WM_STATE; withdrawn
   // without one).
   long WmState(XWindow w);

@@ -459,6 +459,83 @@ void ShowFormUnasked(TForm* form) {
 }
 
 namespace {
+// Keeps a window active for a while after it asked to be (ActivateSteadily).
+class SteadyActivation : public QObject {
+ public:
+  static constexpr const char* kName = "SteadyActivation";
+
+  explicit SteadyActivation(QWidget* window) : QObject(window), window_(window) {
+    setObjectName(kName);
+    end_.setSingleShot(true);
+    connect(&end_, &QTimer::timeout, this, [this] { Stop(); });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) { FocusMoved(now); });
+  }
+
+  void Start(std::function<void()> focus) {
+    focus_ = std::move(focus);
+    asks_ = 0;
+    shown_.clear();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != window_ && w->isVisible() && w->windowHandle()) shown_.push_back(w->windowHandle());
+    if (!end_.isActive()) qApp->installEventFilter(this);
+    end_.start(kKeepMs);
+    Ask();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::KeyPress:
+      case QEvent::MouseButtonPress:
+      case QEvent::NonClientAreaMouseButtonPress:
+      case QEvent::Wheel: Stop(); break;  // the user's own doing from now on
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  // How long the window keeps asking, and how often at most.
+  static constexpr int kKeepMs = 5000, kMostAsks = 4;
+
+  void Ask() {
+    window_->activateWindow();
+    if (focus_) focus_();
+  }
+  void FocusMoved(QWindow* now) {
+    if (!end_.isActive() || !now || now == window_->windowHandle() || !window_->isVisible()) return;
+    // A window shown since takes the focus rightly.
+    if (std::find(shown_.begin(), shown_.end(), now) == shown_.end()) return;
+    if (++asks_ > kMostAsks) return Stop();
+    Ask();
+  }
+  void Stop() {
+    end_.stop();
+    qApp->removeEventFilter(this);
+  }
+
+  QWidget* window_;
+  std::function<void()> focus_;
+  std::vector<QPointer<QWindow>> shown_;
+  QTimer end_;
+  int asks_ = 0;
+};
+}  // namespace
+
+void ActivateSteadily(QWidget* window, std::function<void()> focus) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    window->activateWindow();
+    if (focus) focus();
+    return;
+  }
+  // One for each window (a plain QObject: found by its name).
+  auto* steady = static_cast<SteadyActivation*>(
+      window->findChild<QObject*>(QLatin1String(SteadyActivation::kName), Qt::FindDirectChildrenOnly));
+  if (!steady) steady = new SteadyActivation(window);
+  steady->Start(std::move(focus));
+}
+
+namespace {
 // While a popup is open (a list dropped down, a menu), Escape is the
 // popup's: offered as a shortcut it is kept from the windows' shortcuts,
 // and the popup closes on the key itself.

@@ -232,6 +232,14 @@ void ShowForm(TForm* form, bool modal);
 // show is left where it is, and not raised.
 void ShowFormUnasked(TForm* form);
 
+// Activates the window and gives the keyboard to its control (focus sets
+// it). A window manager that falls behind can still hand the focus to
+// another window of the program after the request, the one that had it
+// before a box closed: for a few seconds, until the user presses a key or
+// a button, the window asks again whenever the focus goes to a window that
+// was already on show. Only on X, where the window manager decides.
+void ActivateSteadily(QWidget* window, std::function<void()> focus);
+
 // Escape closes the window, as its Close button does: for the tool windows
 // and their dialogs. With a cancel button, Escape clicks it (what Cancel
 // does beyond closing, such as putting edits back, happens too). With a list

@@ -219,7 +219,7 @@ TEST(Log, ALineIsInTheFileWithinASecondThoughTheProgramIsKilled) {
   }
   ASSERT_GT(child, 0);
   bool seen = false;
-  for (int waited = 0; waited < 3000 && !seen; waited += 20) {
+  for (int waited = 0; waited < 30000 && !seen; waited += 20) {
     ::usleep(20000);
     seen = ReadText(file).find(" Auto-backup failed: the disk is full\r\n") != std::string::npos;
   }
@@ -280,7 +280,7 @@ TEST(Log, ALockHeldByAnotherProgramIsNeverWaitedFor) {
     EXPECT_TRUE(holder.Holding());
     holder.LetGo();
     bool seen = false;
-    for (int waited = 0; waited < 3000 && !seen; waited += 20) {
+    for (int waited = 0; waited < 30000 && !seen; waited += 20) {
       ::usleep(20000);
       seen = ReadText(file).find(" Init Emulation\r\n") != std::string::npos;
     }

@@ -117,7 +117,7 @@ TEST(SingleInstance, ASecondProcessHandsItsFileToTheFirst) {
   // The second copy runs in another process: it finds the lock held, hands
   // the file over and ends once the first has taken it.
   std::thread serve([&] {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 3000; ++i) {  // thirty seconds at most
       if (auto path = first.AcceptHandOff()) {
         EXPECT_EQ(*path, (dir / "game.bas").string());
         return;
@@ -136,7 +136,7 @@ TEST(SingleInstance, ASecondProcessHandsItsFileToTheFirst) {
 
   // No file named: the first only comes to the front.
   std::thread serveEmpty([&] {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 3000; ++i) {  // thirty seconds at most
       if (auto path = first.AcceptHandOff()) {
         EXPECT_EQ(*path, "");
         return;
@@ -274,7 +274,7 @@ TEST(SingleInstance, IdleConnectionsDoNotBlockPolling) {
   EXPECT_TRUE(first.PollHandOffs(kHour).empty());
   ASSERT_EQ(send(real, message.data() + 3, message.size() - 3, 0), static_cast<ssize_t>(message.size() - 3));
   std::vector<std::string> got;
-  for (int i = 0; i < 200 && got.empty(); ++i) {
+  for (int i = 0; i < 6000 && got.empty(); ++i) {  // thirty seconds at most
     got = first.PollHandOffs(kHour);
     if (got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

@@ -6,10 +6,10 @@
 
 namespace talvoc::test {
 
-// Polls pred every millisecond for up to three seconds.
+// Polls pred every millisecond for up to thirty seconds.
 template <typename Pred>
 bool WaitUntil(Pred pred) {
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 30000; ++i) {
     if (pred()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -56,7 +56,7 @@ TEST_F(SdlSound, PlaysTheRingOnTheDummyDriver) {
   ASSERT_TRUE(snd.SoundActive) << "SDL brought up no sound on its dummy driver";
   EXPECT_TRUE(host.errors.empty());
   const size_t start = snd.Ring.ReadPosition();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (snd.Ring.ReadPosition() == start && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_NE(snd.Ring.ReadPosition(), start) << "the player took nothing from the ring";

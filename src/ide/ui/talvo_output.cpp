@@ -727,10 +727,10 @@ void TTalvoOutput::BringMainWindowToFront() {
 
 void TTalvoOutput::FocusListing() {
   if (ShuttingDown) return;
-  activateWindow();
-  // Set while the window is not yet active, it is the focus the window gets
-  // back, not the menu bar that kept it after Escape closed a menu.
-  listing_->setFocus(Qt::OtherFocusReason);
+  // Set while the window is not yet active, the listing is the focus the
+  // window gets back, not the menu bar that kept it after Escape closed a
+  // menu.
+  ActivateSteadily(this, [this] { listing_->setFocus(Qt::OtherFocusReason); });
 }
 
 // --- Refresh messages ----------------------------------------------------------------

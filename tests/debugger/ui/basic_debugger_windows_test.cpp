@@ -102,8 +102,8 @@ TEST_F(DebuggerWindows, BreakpointsListTogglesAndDeletesByRow) {
   dbg().Breakpoints.At(1).Enabled = true;
   Run("RUN");
   Continue();
-  QTest::qWait(60);
-  EXPECT_EQ(list->topLevelItem(0)->text(4), "1");
+  EXPECT_TRUE(WaitFor([&] { return list->topLevelItem(0)->text(4) == "1"; }, 30000))
+      << list->topLevelItem(0)->text(4).toStdString();
 }
 
 TEST_F(DebuggerWindows, AddingThroughTheDialog) {
@@ -173,8 +173,8 @@ TEST_F(DebuggerWindows, WatchListAndItsDialog) {
   // A statement that changes x: the rows follow.
   ASSERT_TRUE(Run("LET x=4"));
   dbg().UpdateWatches(m());
-  QTest::qWait(60);
-  EXPECT_EQ(list->topLevelItem(0)->text(2), "8");
+  EXPECT_TRUE(WaitFor([&] { return list->topLevelItem(0)->text(2) == "8"; }, 30000))
+      << list->topLevelItem(0)->text(2).toStdString();
   list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
   EXPECT_EQ(list->topLevelItem(0)->text(2), "Watch Disabled");
   EXPECT_EQ(Visible(w.PreparePopup()),
@@ -195,8 +195,8 @@ TEST_F(DebuggerWindows, LogWindowShowsClearsAndSaves) {
   EXPECT_EQ(w.Memo()->toPlainText(), "12:00:00 one");
   Program({"10 LET x=5: REM log x*2"});
   Run("RUN");
-  QTest::qWait(60);
-  EXPECT_EQ(w.Memo()->toPlainText(), "12:00:00 one\n12:00:00 [10:2] 10");
+  EXPECT_TRUE(WaitFor([&] { return w.Memo()->toPlainText() == "12:00:00 one\n12:00:00 [10:2] 10"; }, 30000))
+      << w.Memo()->toPlainText().toStdString();
   const auto file = std::filesystem::temp_directory_path() / ("talvoc_logw_" + std::to_string(::getpid()) + ".log");
   ui.dialogAnswer.Accepted = true;
   ui.dialogAnswer.Files = {file.string()};
@@ -238,10 +238,15 @@ TEST_F(DebuggerWindows, EvaluateShowsResultsKeepsHistoryAndStops) {
   ASSERT_TRUE(Run("LET a$=\"hi\""));
   EXPECT_FALSE(w.EvaluateButton()->isEnabled());
   const auto evaluate = [&](const char* text) {
+    // Each result differs from the one before it.
+    const QString before = w.Result()->toPlainText();
     w.Box()->setEditText(text);
     QTest::keyClick(w.Box()->lineEdit(), Qt::Key_Return);
-    EXPECT_TRUE(WaitFor([&] { return !w.Running() && w.EvaluateButton()->text() == "Evaluate"; }, 5000));
-    QTest::qWait(20);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          return !w.Running() && w.EvaluateButton()->text() == "Evaluate" && w.Result()->toPlainText() != before;
+        },
+        30000));
     return w.Result()->toPlainText().toStdString();
   };
   EXPECT_EQ(evaluate("a$"), "\"hi\"");
@@ -258,6 +263,7 @@ TEST_F(DebuggerWindows, EvaluateShowsResultsKeepsHistoryAndStops) {
   QTest::mouseClick(w.EvaluateButton(), Qt::LeftButton);
   ASSERT_TRUE(w.Running());
   EXPECT_EQ(w.EvaluateButton()->text(), "Stop");
+  // Nothing to wait for: the endless routine is still running a while later.
   QTest::qWait(100);
   EXPECT_TRUE(w.Running());
   QTest::mouseClick(w.EvaluateButton(), Qt::LeftButton);
@@ -336,6 +342,7 @@ TEST_F(DebuggerWindows, SystemVariablesRowsEditsAndUpdateChoices) {
   w.SetUpdateChoice(0);
   EXPECT_FALSE(w.UpdateOnStep);
   m().Memory[23560] = 77;
+  // Nothing to wait for: with no updates the row keeps its value a while later.
   QTest::qWait(30);
   EXPECT_NE(list->topLevelItem(1)->text(2), "77");
   w.SetUpdateChoice(2);
@@ -387,8 +394,7 @@ TEST_F(DebuggerWindows, GosubViewerReadsTheStackAndFollowsTheTraps) {
   QTest::mouseClick(w.ShowSourceButton(), Qt::LeftButton);
   EXPECT_EQ(shown, (std::pair<int, int>{100, 1}));
   Run("CONTINUE");
-  QTest::qWait(60);
-  EXPECT_EQ(w.Count()->text(), "0 Items");
+  EXPECT_TRUE(WaitFor([&] { return w.Count()->text() == "0 Items"; }, 30000)) << w.Count()->text().toStdString();
 }
 
 }  // namespace

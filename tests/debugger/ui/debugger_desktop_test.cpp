@@ -186,30 +186,26 @@ TEST_F(DebuggerDesktop, CpuMonitorButtonsWorkWheneverTheMachineIsStoppedAndStopW
   // works again.
   QTest::mouseClick(run, Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running; }));
-  QTest::qWait(20);
-  EXPECT_TRUE(stoppedState()) << run->text().toStdString();
+  EXPECT_TRUE(WaitFor([&] { return stoppedState(); })) << run->text().toStdString();
 
   // An address breakpoint hit after Run.
   M().CPUBreakpoints[0x8010] = 1;
   M().BreakpointsChanged();
   QTest::mouseClick(run, Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running && M().CPU.PC == 0x8010; }));
-  QTest::qWait(20);
-  EXPECT_TRUE(stoppedState()) << run->text().toStdString();
+  EXPECT_TRUE(WaitFor([&] { return stoppedState(); })) << run->text().toStdString();
 
   // Exit Func: stops after the RET, at the caller, with the caption back.
   QTest::mouseClick(Button(cpu, "Exit Func"), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running && M().CPU.PC == 0x8003; }));
-  QTest::qWait(20);
-  EXPECT_TRUE(stoppedState()) << run->text().toStdString();
+  EXPECT_TRUE(WaitFor([&] { return stoppedState(); })) << run->text().toStdString();
 
   // Resume (F9) in the main window, to the same breakpoint: the monitor's
   // buttons follow both the run and the stop.
   ASSERT_TRUE(Activate());
   QTest::keyClick(L(), Qt::Key_F9);
   ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running && M().CPU.PC == 0x8010; }));
-  QTest::qWait(20);
-  EXPECT_TRUE(stoppedState()) << run->text().toStdString();
+  EXPECT_TRUE(WaitFor([&] { return stoppedState(); })) << run->text().toStdString();
   // The main window agrees: the program is paused.
   EXPECT_EQ(Main().Item("Run2")->text(), "Resume");
   EXPECT_EQ(Main().Editor().SyntaxText.rfind("Program Paused - ", 0), 0u) << Main().Editor().SyntaxText;
@@ -256,6 +252,7 @@ TEST_F(DebuggerDesktop, TheCpuMonitorLeavesTheMachineToTheEditorOnceTheRunEnded)
     ASSERT_TRUE(WaitFor([&] { return okay.Caption == "0 OK, 0:1" && Editing(); })) << okay.Caption;
     for (const char* text : way.afterTheEnd) click(cpu, text);
     cpu->close();
+    // Nothing to wait for: a run started again would have started by now.
     QTest::qWait(100);
     ASSERT_TRUE(Editing()) << "the machine was started again";
 
@@ -267,8 +264,7 @@ TEST_F(DebuggerDesktop, TheCpuMonitorLeavesTheMachineToTheEditorOnceTheRunEnded)
     ASSERT_TRUE(display);
     for (Qt::Key key : {Qt::Key_5, Qt::Key_Return}) {
       QTest::keyClick(display, key);
-      ASSERT_TRUE(WaitFor([&] { return M().TypedChars.empty(); }));
-      QTest::qWait(40);
+      ASSERT_TRUE(WaitFor([&] { return KeyTaken(); }));
     }
     EXPECT_TRUE(WaitFor([&] { return okay.Caption == "0 OK, 10:2" && Editing(); })) << okay.Caption;
     EXPECT_EQ(M().Memory[30000], 5);
@@ -317,9 +313,17 @@ TEST_F(DebuggerDesktop, EnterEvaluatesAndTheNextExpressionIsTypedInTheBox) {
 // BREAK: Escape in the listing and the toolbar's stop button stop them at
 // once all the same, with report L after the PAUSE and report D at
 // "scroll?", as the BREAK key does there.
+// The ROM asks "scroll?" at the bottom of the screen.
+bool AsksScroll(Machine& m) {
+  for (int i = 0; i < 7; ++i)
+    if (!CellShows(m, 23, i, "scroll?"[i])) return false;
+  return true;
+}
+
 struct WaitingProgram {
   const char* line;
   const char* report;
+  bool (*waiting)(Machine& m);  // the program waits where it is to be broken into
 };
 
 class BreakWhileWaiting : public DebuggerDesktop, public ::testing::WithParamInterface<WaitingProgram> {};
@@ -339,7 +343,8 @@ TEST_P(BreakWhileWaiting, EscapeAndStopBreakIn) {
     ASSERT_TRUE(Activate());
     QTest::keyClick(L(), Qt::Key_F9);
     ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && M().ProgramActive; }));
-    QTest::qWait(1000);  // well inside the wait: a screenful takes a tenth of that
+    ASSERT_TRUE(WaitFor([&] { return GetParam().waiting(M()); }, 30000))
+        << "the program never came to its wait: at " << M().CPU.PC;
     EXPECT_TRUE(stop->isEnabled());
     // The report box is made by the first report (nothing asks for it before).
     std::string caption, helper;
@@ -362,8 +367,9 @@ TEST_P(BreakWhileWaiting, EscapeAndStopBreakIn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DebuggerDesktop, BreakWhileWaiting,
-                         ::testing::Values(WaitingProgram{"10 PAUSE 0: PRINT 1", "L BREAK into program, 10:1"},
-                                         WaitingProgram{"10 PRINT 1: GO TO 10", "D BREAK - CONT repeats, 10:1"}),
+                         ::testing::Values(WaitingProgram{"10 PAUSE 0: PRINT 1", "L BREAK into program, 10:1", InPause},
+                                         WaitingProgram{"10 PRINT 1: GO TO 10", "D BREAK - CONT repeats, 10:1",
+                                                        AsksScroll}),
                          [](const ::testing::TestParamInfo<WaitingProgram>& info) {
                            return info.index == 0 ? std::string("PauseZero") : std::string("Scroll");
                          });

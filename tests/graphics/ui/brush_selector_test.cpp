@@ -44,7 +44,7 @@ class BrushSelector : public ::testing::Test {
     form->resize(700, 520);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    for (int i = 0; i < 100 && form->View().FirstTick; ++i) QTest::qWait(10);
+    ASSERT_TRUE(test::WaitFor([&] { return !form->View().FirstTick; }, 30000));
   }
   void TearDown() override {
     selector.reset();

@@ -55,8 +55,7 @@ class PaintCommands : public ::testing::Test {
     form->resize(700, 520);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    for (int i = 0; i < 100 && form->View().FirstTick; ++i) QTest::qWait(10);
-    ASSERT_FALSE(form->View().FirstTick);
+    ASSERT_TRUE(test::WaitFor([&] { return !form->View().FirstTick; }, 30000));
     form->Timer1().stop();  // the tests drive the status bar themselves
   }
   void TearDown() override {

@@ -57,8 +57,7 @@ class PaintWindow : public ::testing::Test {
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     // The first timer tick fits the zoom to the view: the tests start after it.
-    for (int i = 0; i < 100 && form->View().FirstTick; ++i) QTest::qWait(10);
-    ASSERT_FALSE(form->View().FirstTick);
+    ASSERT_TRUE(test::WaitFor([&] { return !form->View().FirstTick; }, 30000));
   }
   void TearDown() override {
     preview.reset();

@@ -57,7 +57,7 @@ TEST_F(Typed128k, ProgramsThatSelectRom1KeepBasicRunning) {
   QTest::keyClick(L(), Qt::Key_Return);
   QTest::keyClick(L(), Qt::Key_F9);
   ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && M().ProgramActive; }));
-  QTest::qWait(100);
+  ASSERT_TRUE(WaitFor([&] { return M().Last7FFD == 19; }, 30000)) << "the program never paged bank 3 in";
   QWidget* display = FocusDisplay();
   ASSERT_TRUE(display);
   QTest::keyClick(display, Qt::Key_Escape);

@@ -269,8 +269,9 @@ class CommandEffects : public CommandGuard {
         {"View", "Force11Aspect1",
          [this] {
            // A window wider than the picture: the image is fitted to it.
+           const QRect narrow = Display().ImageRect();
            Display().resize(Display().width() + 200, Display().height());
-           QTest::qWait(100);
+           WaitFor([&] { return Display().ImageRect() != narrow; }, 30000);
            imageBefore = Display().ImageRect();
          },
          [this] {

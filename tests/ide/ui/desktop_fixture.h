@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "emulation/rom_files.h"
+#include "core/system_variables.h"
 #include "core/ui/display_window.h"
 #include "files/log.h"
 #include "files/settings.h"
@@ -170,6 +171,16 @@ inline bool CellShows(Machine& m, int row, int column, char c) {
   return true;
 }
 
+// The machine runs the code from first to last (inclusive): its PC is
+// there, or at the frame's interrupt that came while it was there (the
+// interrupt's return address, on the stack, is there).
+inline bool RunsIn(Machine& m, uint16_t first, uint16_t last) {
+  const auto in = [&](uint16_t pc) { return pc >= first && pc <= last; };
+  return in(m.CPU.PC) || (m.CPU.PC == 0x0038 && in(m.GetWord(m.CPU.SP)));
+}
+// The ROM waits in PAUSE (its loop, from its HALT to its BREAK test).
+inline bool InPause(Machine& m) { return RunsIn(m, 0x1F3D, 0x1F4E); }
+
 class Desktop : public ::testing::Test {
  protected:
   // The user folders this test moves into dir, put back after it.
@@ -259,6 +270,10 @@ class Desktop : public ::testing::Test {
     a->trigger();
     Main().OnExitMenuLoop();
   }
+
+  // The ROM has read the last key typed into the machine: none waits to be
+  // fed, and the last one fed has been taken (FLAGS bit 5 cleared).
+  bool KeyTaken() { return M().TypedChars.empty() && !(M().GetByte(sysvar::FLAGS) & 0x20); }
 
   // Runs the event loop until the ROM has booted and waits in its editor.
   bool Boot() {

@@ -45,8 +45,9 @@ class DesktopUse : public Desktop {
     QTest::keyClick(L(), Qt::Key_Return);
   }
   // The name of the modal window an action opens (closed again at once), or
-  // "" when none opens.
-  std::string ModalOpenedBy(const std::function<void()>& action) {
+  // "" when none opens: one expected is waited for; none expected, a modal
+  // window has a while to come.
+  std::string ModalOpenedBy(const std::function<void()>& action, bool expected = true) {
     std::string name;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -57,10 +58,18 @@ class DesktopUse : public Desktop {
     });
     poll.start(20);
     action();
-    QTest::qWait(200);
+    if (expected)
+      WaitFor([&] { return !name.empty(); }, 30000);
+    else
+      QTest::qWait(200);
     return name;
   }
   static bool Enabled(QAction* a) { return a && a->isEnabled(); }
+  bool MenusEnabled() {
+    for (QAction* top : Main().menuBar()->actions())
+      if (!top->isEnabled()) return false;
+    return true;
+  }
 };
 
 TEST_F(DesktopUse, ShortcutsActOnTheStatesOfTheMomentTheyArePressed) {
@@ -94,7 +103,7 @@ TEST_F(DesktopUse, ShortcutsActOnTheStatesOfTheMomentTheyArePressed) {
   TypeLine("30 PAUSE 0: GO TO 30");
   Main().MenuItemClick(34, nullptr);  // Run
   ASSERT_TRUE(WaitFor([&] { return M().ProgramActive && M().CPU.Running; }));
-  QTest::qWait(100);
+  ASSERT_TRUE(WaitFor([&] { return InPause(M()); }, 30000));
   Main().UpdateMenu();
   ASSERT_TRUE(Enabled(Main().Item("ForceBREAK1")));
   Main().Item("ForceBREAK1")->trigger();
@@ -112,7 +121,7 @@ TEST_F(DesktopUse, TheMenusWorkAfterAStartThatRestoresTheSession) {
   fileUi.answer = MessageResult::No;  // not saved as a file: the session keeps it
   ASSERT_TRUE(Restart());
   ASSERT_TRUE(WaitFor([&] { return basic::FindLineAddress(M(), 10) >= 0; }));
-  QTest::qWait(200);
+  EXPECT_TRUE(WaitFor([&] { return MenusEnabled(); }, 30000));
   for (QAction* top : Main().menuBar()->actions()) EXPECT_TRUE(top->isEnabled()) << top->text().toStdString();
   ASSERT_TRUE(Activate());
   EXPECT_EQ(ModalOpenedBy([&] { QTest::keyClick(L(), Qt::Key_F, Qt::ControlModifier); }), "FindForm");
@@ -170,7 +179,14 @@ TEST_F(DesktopUse, TheEditorTakesOverAfterEveryKindOfStart) {
     if (kind.line >= 0) {
       ASSERT_TRUE(WaitFor([&] { return basic::FindLineAddress(M(), kind.line) >= 0; }));
     }
-    QTest::qWait(300);
+    // The start settled: the listing has the keyboard, the menus are open
+    // and the status bar is up to date.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          return Main().isActiveWindow() && QApplication::focusWidget() == L() && MenusEnabled() &&
+                 Main().StatusText(1).toStdString() == MemoryFiguresText(M());
+        },
+        30000));
     EXPECT_FALSE(M().ProgramActive);
     EXPECT_TRUE(Main().isActiveWindow());
     EXPECT_EQ(QApplication::focusWidget(), L());
@@ -246,8 +262,9 @@ TEST_F(DesktopUse, EveryWayOfOpeningAsksToSaveAChangedProgram) {
     fileUi.dialogs.clear();
     fileUi.answer = MessageResult::Cancel;
     way.open();
-    ASSERT_TRUE(WaitFor([&] { return !fileUi.questions.empty(); }, 2000)) << way.name;
+    ASSERT_TRUE(WaitFor([&] { return !fileUi.questions.empty(); }, 30000)) << way.name;
     EXPECT_EQ(fileUi.questions.front().text, "Save changes to project \r'Untitled'?") << way.name;
+    // Nothing to wait for: no file dialog comes a while later.
     QTest::qWait(100);
     EXPECT_TRUE(fileUi.dialogs.empty()) << way.name << ": no file dialog after Cancel";
     EXPECT_GE(basic::FindLineAddress(M(), 10), 0) << way.name;
@@ -294,7 +311,9 @@ TEST_F(DesktopUse, AFileHandedOverDuringAReportBoxOpensAfterIt) {
       _exit(second.SendHandOff((dir / "other.bas").string()) ? 0 : 3);
     }
     int status = -1;
-    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) != pid; ++i) QTest::qWait(10);
+    WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30000);
+    // Nothing to wait for: the file handed over is still not opened a while
+    // later, while the box is up.
     QTest::qWait(300);
     askedDuringBox = !fileUi.questions.empty();
     keptDuringBox = basic::FindLineAddress(M(), 10) >= 0;
@@ -322,13 +341,23 @@ TEST_F(DesktopUse, PlacementsAreKeptToThePixelOverFiveRestarts) {
   Display().MenuItemClick(1, nullptr);  // Window Size > 100%
   Main().Item("ZXPrinterOutput1")->trigger();
   ASSERT_NE(printer(), nullptr);
-  QTest::qWait(100);
+  // Every window where the program placed it, with its frame.
+  const auto settled = [&] {
+    return printer()->isVisible() && !printer()->PlacementPending() && !Main().PlacementPending() &&
+           !Display().PlacementPending();
+  };
+  ASSERT_TRUE(WaitFor(settled, 30000));
   Main().move(30, 40);
   Main().resize(700, 500);
   Display().move(440, 50);
   printer()->move(120, 420);
   printer()->resize(380, 260);
-  QTest::qWait(100);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return settled() && Main().pos() == QPoint(30, 40) && Display().pos() == QPoint(440, 50) &&
+               printer()->pos() == QPoint(120, 420);
+      },
+      30000));
   const QRect main = Main().frameGeometry(), display = Display().frameGeometry(), paper = printer()->frameGeometry();
   ASSERT_NE(main, Main().geometry()) << "the windows have no frame";
   ASSERT_EQ(Display().ImageRect().size(), QSize(320, 240));
@@ -339,7 +368,13 @@ TEST_F(DesktopUse, PlacementsAreKeptToThePixelOverFiveRestarts) {
   for (int start = 1; start <= 5; ++start) {
     ASSERT_TRUE(Restart()) << start;
     ASSERT_TRUE(Boot());
-    QTest::qWait(800);
+    // Each window placed where it was, once the start has settled.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          return Main().frameGeometry() == main && Display().frameGeometry() == display && printer()->isVisible() &&
+                 printer()->frameGeometry() == paper && Display().ImageRect().size() == QSize(320, 240);
+        },
+        30000));
     EXPECT_EQ(Main().frameGeometry(), main) << "start " << start;
     EXPECT_EQ(Display().frameGeometry(), display) << "start " << start;
     EXPECT_TRUE(printer()->isVisible()) << "start " << start;
@@ -356,7 +391,12 @@ TEST_F(DesktopUse, AnImpossibleSavedSizeGivesTheWindowItsOwn) {
   ASSERT_TRUE(platform::WriteFileAtomic(SettingsFilePath(), SettingsToText(saved, {})));
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Boot());
-  QTest::qWait(100);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return Display().ImageRect().width() >= 320 && Display().ImageRect().height() >= 240 &&
+               Display().frameGeometry().topLeft() == QPoint(40, 50);
+      },
+      30000));
   EXPECT_GE(Display().ImageRect().width(), 320);
   EXPECT_GE(Display().ImageRect().height(), 240);
   EXPECT_EQ(Display().frameGeometry().topLeft(), QPoint(40, 50));
@@ -390,12 +430,12 @@ TEST_F(DesktopUse, TheBarsShowTheStateTheUserSets) {
   for (const char* icon : debugging) EXPECT_FALSE(shown(icon)) << icon;  // off by default
   QAction* icons = Main().Item("CodeControlIcons1");
   icons->trigger();
-  QTest::qWait(50);
+  EXPECT_TRUE(WaitFor([&] { return shown("step"); }, 30000));
   EXPECT_TRUE(icons->isChecked());
   for (const char* icon : debugging) EXPECT_TRUE(shown(icon)) << icon;
   EXPECT_TRUE(shown("run"));
   icons->trigger();
-  QTest::qWait(50);
+  EXPECT_TRUE(WaitFor([&] { return !shown("step"); }, 30000));
   for (const char* icon : debugging) EXPECT_FALSE(shown(icon)) << icon;
 
   // The status strip ("48 BASIC" in white on black, the colour wedges) is
@@ -441,7 +481,7 @@ TEST_F(DesktopUse, DisplayHelpTakesTheMainWindowsHelpRoute) {
   };
   QAction* item = Display().Item("DisplayHelp1");
   ASSERT_NE(item, nullptr);
-  EXPECT_EQ(ModalOpenedBy([&] { item->trigger(); }), "") << "a message box opened instead of the help page";
+  EXPECT_EQ(ModalOpenedBy([&] { item->trigger(); }, false), "") << "a message box opened instead of the help page";
   EXPECT_EQ(pages, std::vector<std::string>{"display.html"});
 }
 
@@ -612,7 +652,7 @@ TEST_F(DesktopUse, SaveAfterATapeLoadAsksAndLeavesOtherFilesAlone) {
   fileUi.dialogs.clear();
   fileUi.dialogAnswer = {};
   QTest::keyClick(L(), Qt::Key_S, Qt::ControlModifier);
-  QTest::qWait(100);
+  WaitFor([&] { return !fileUi.dialogs.empty(); }, 30000);
   std::filesystem::current_path(was);
   ASSERT_EQ(fileUi.dialogs.size(), 1u) << "Save did not ask for a file";
   EXPECT_EQ(fileUi.dialogs[0].Title, "Save BASIC Program");

@@ -42,8 +42,7 @@ TEST_F(Desktop, TypingInTheDisplayWindowReachesTheRom) {
     QKeyEvent release(QEvent::KeyRelease, key, mods, text);
     QApplication::sendEvent(&Display(), &press);
     QApplication::sendEvent(&Display(), &release);
-    WaitFor([&] { return M().TypedChars.empty(); }, 2000);
-    QTest::qWait(30);
+    ASSERT_TRUE(WaitFor([&] { return KeyTaken(); }, 30000));
   };
   // The listing editor has the machine while the ROM waits in its editor;
   // the ROM reads the keys itself while a program runs, here in INPUT.
@@ -112,9 +111,11 @@ TEST_F(Desktop, EverySizeItemShowsItsSizeWholeAndFiltered) {
                              Size{"N4001", 4}, Size{"N6001920x14401", 6}}) {
     Display().Item(item)->trigger();
     const int w = 320 * scale, h = 240 * scale;
-    ASSERT_TRUE(WaitFor([&] { return Display().Picture().size() == QSize(w, h); })) << item;
+    // The frame drawn at this size, with nothing more to draw.
+    ASSERT_TRUE(WaitFor([&] { return Main().Emu().Worker().Settled() && Display().Picture().size() == QSize(w, h); },
+                        30000))
+        << item;
     EXPECT_TRUE(Display().centralWidget()->rect().contains(Display().ImageRect())) << item;
-    QTest::qWait(50);  // a frame drawn at this size, surely
     const QImage p = Display().Picture().copy();
     // The whole border: its corners and the middle of every edge are white.
     for (QPoint at : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1), QPoint(w / 2, 0),

@@ -349,8 +349,7 @@ TEST_F(FirstUse, NoWindowIsMadeThatTheUserDidNotSee) {
   QTest::keyClicks(L(), "20 GO TO 20");
   QTest::keyClick(L(), Qt::Key_Return);
   QTest::keyClick(L(), Qt::Key_F9);
-  ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && M().ProgramActive; }));
-  QTest::qWait(50);
+  ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && M().ProgramActive && M().GetWord(sysvar::PPC) == 20; }, 30000));
   Choose("ForceBREAK1");
   ASSERT_TRUE(WaitFor([&] { return !M().ProgramActive; }, 5000));
   ASSERT_TRUE(Activate());
@@ -359,7 +358,7 @@ TEST_F(FirstUse, NoWindowIsMadeThatTheUserDidNotSee) {
   QTest::keyClick(L(), Qt::Key_I, Qt::ControlModifier);
   ui::TForm* paint = Shown<ui::TForm>("ScrPaintForm");
   ASSERT_TRUE(paint);
-  QTest::qWait(100);
+  ASSERT_TRUE(WaitFor([&] { return !paint->PlacementPending(); }, 30000));
   paint->close();
   ASSERT_TRUE(Activate());
   EXPECT_EQ(Unseen(), std::vector<std::string>{}) << "after the paint window";

@@ -34,9 +34,9 @@ class ForceBreak : public TapeDesktop {
   // not left for the next command.
   void EscapeAtALoop() {
     ASSERT_TRUE(Command("CLEAR 39999: POKE 40000,24: POKE 40001,254: RANDOMIZE USR 40000"));
-    ASSERT_TRUE(WaitFor([&] { return M().ProgramActive && M().Memory[40001] == 254; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(WaitFor([&] { return M().ProgramActive && RunsIn(M(), 40000, 40001); }, 30000));
     QTest::keyClick(L(), Qt::Key_Escape);
+    // Nothing to wait for: the loop still runs a while later.
     QTest::qWait(200);
     ASSERT_TRUE(M().CPU.Running && M().ProgramActive) << "the loop stopped";
   }

@@ -93,6 +93,7 @@ TEST_F(HeldKeys, KeysAroundAnOpenMenuAreLetGoAndItsEscapeIsNoBreak) {
     const Qt::Key key = c.heldBefore ? Qt::Key_A : Qt::Key_B;
     const QString text = c.heldBefore ? QStringLiteral("a") : QStringLiteral("b");
     QTest::simulateEvent(menu, true, key, Qt::NoModifier, text, c.heldBefore);
+    // Held a moment: how long does not matter.
     QTest::qWait(100);
     QTest::keyRelease(menu, key);
     // Escape closes the menu; held, it repeats in the display window.
@@ -100,6 +101,7 @@ TEST_F(HeldKeys, KeysAroundAnOpenMenuAreLetGoAndItsEscapeIsNoBreak) {
     ASSERT_TRUE(WaitFor([&] { return !menu->isVisible(); }));
     QTest::simulateEvent(QApplication::focusWidget() ? QApplication::focusWidget() : display, true,
                          Qt::Key_Escape, Qt::NoModifier, QString(), true);
+    // Nothing to wait for: the program still runs a while later.
     QTest::qWait(200);
     EXPECT_TRUE(M().ProgramActive && M().CPU.Running) << "Escape closing the menu stopped the program";
     QTest::keyRelease(QApplication::focusWidget() ? QApplication::focusWidget() : display, Qt::Key_Escape);
@@ -123,7 +125,7 @@ TEST_F(HeldKeys, TheReportBoxIgnoresRepeatsOfTheHeldEscape) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Boot());
   ASSERT_TRUE(RunProgram("10 GO TO 10"));
-  bool shown = false, keptThroughRepeats = false, closedByPress = false;
+  bool shown = false, keptThroughRepeats = false, closedByPress = false, done = false;
   std::string title;
   QTimer watch;
   watch.setInterval(20);
@@ -146,13 +148,13 @@ TEST_F(HeldKeys, TheReportBoxIgnoresRepeatsOfTheHeldEscape) {
     if (report->isVisible()) XEscape(window, QEvent::KeyPress, stamp + 300);
     closedByPress = !report->isVisible();
     if (report->isVisible()) report->close();
+    done = true;
   });
   watch.start();
   QWidget* display = FocusDisplay();
   ASSERT_TRUE(display);
   QTest::keyPress(display, Qt::Key_Escape);
-  EXPECT_TRUE(WaitFor([&] { return shown && !M().ProgramActive; }, 10000));
-  QTest::qWait(100);
+  EXPECT_TRUE(WaitFor([&] { return done && !M().ProgramActive; }, 30000));
   EXPECT_EQ(title.substr(0, title.find(',')), "L BREAK into program");
   EXPECT_TRUE(keptThroughRepeats) << "a repeat of the held Escape closed the report box";
   EXPECT_TRUE(closedByPress) << "a fresh press of Escape did not close the report box";
@@ -221,6 +223,7 @@ TEST_F(HeldKeys, ScrollInTheRamDiskCatalogueAnswersTheDisplayWindowsKeys) {
     ASSERT_TRUE(WaitFor([&] { return BottomRowStartsWith("scroll?"); }, 10000));
     QWidget* display = FocusDisplay();
     ASSERT_TRUE(display);
+    // Nothing to wait for: it still asks a while later.
     QTest::qWait(100);
     ASSERT_TRUE(BottomRowStartsWith("scroll?")) << "it waits for a key";
     QTest::keyClick(display, c.key);

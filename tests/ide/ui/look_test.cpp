@@ -27,6 +27,7 @@
 #include "desktop_fixture.h"
 #include "ide/find_replace.h"
 #include "ide/languages.h"
+#include "ide/status_bar.h"
 #include "ide/ui/forms.h"
 #include "ide/ui/main_commands.h"
 #include "ui/message_form.h"
@@ -104,7 +105,8 @@ TEST_F(Look, MainWindowAndMenusInEachLanguage) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Boot());
   Main().resize(640, 480);
-  QTest::qWait(1100);  // the status bar's figures come with the second's refresh
+  // The status bar's figures come with the second's refresh.
+  EXPECT_TRUE(WaitFor([&] { return Main().StatusText(1).toStdString() == MemoryFiguresText(M()); }, 30000));
   ui::TMainCommands& commands = *Main().Commands;
   QMenuBar* bar = Main().menuBar();
   auto* popup = Main().findChild<QMenu*>(QStringLiteral("PopupMenu1"));
@@ -271,9 +273,10 @@ TEST_F(Look, DialogsOpenAtTheirOwnSizeThroughTheProgram) {
 
   // The toolbar's project text is whole at the default size.
   Main().resize(640, 480);
-  QTest::qWait(50);
   auto* project = Main().findChild<QToolBar*>(QStringLiteral("CoolBar1"))->findChild<QLabel*>(QStringLiteral("Label1"));
   ASSERT_TRUE(project);
+  // Laid out at that size.
+  WaitFor([&] { return project->width() >= project->fontMetrics().horizontalAdvance(project->text()); }, 30000);
   EXPECT_GE(project->width(), project->fontMetrics().horizontalAdvance(project->text()))
       << project->text().toStdString();
   // The pointer rests on it: a whole text has no tooltip; a text longer

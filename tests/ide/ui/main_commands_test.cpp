@@ -494,7 +494,7 @@ TEST_F(MainCommands, ForceBreakLeavesAProgramWaitingInPause) {
   Main().Editor().RebuildListing();
   Click(34);  // Run
   ASSERT_TRUE(WaitFor([&] { return M().ProgramActive && M().CPU.Running && M().CPU.PC < 0x4000; }, 10000));
-  QTest::qWait(100);  // waiting in PAUSE
+  ASSERT_TRUE(WaitFor([&] { return InPause(M()); }, 30000));
   Click(57);  // Force BREAK
   EXPECT_FALSE(M().ProgramActive);
   EXPECT_FALSE(M().CPU.Running);

@@ -56,6 +56,7 @@ TEST_F(Desktop, RefreshMessagesArriveLaterAndInPostingOrder) {
   host.PostMainMessage(MainMessage::GoToLine, 10, 1);
   host.PostMainMessage(MainMessage::GoToLine, 20, 1);
   ASSERT_TRUE(WaitFor([&] { return withoutStatusBar().size() >= 3; }));
+  // Nothing to wait for: no more come a while later.
   QTest::qWait(50);
   EXPECT_EQ(withoutStatusBar(), (std::vector<quint32>{0x404, 0x405, 0x405}));
   host.PostMainMessage(MainMessage::VariablesChanged);  // handled, so posted again

@@ -278,8 +278,8 @@ TEST_F(SettingsWindows, OptionsShowsEveryTabWhole) {
     options->show();
     QTabBar* tabs = Control<QTabWidget>(options, "PageControl1")->tabBar();
     ASSERT_EQ(tabs->count(), 7);
-    QTest::qWait(20);
-    EXPECT_GE(tabs->width(), tabs->sizeHint().width()) << language;
+    // Once laid out, the tabs are whole.
+    EXPECT_TRUE(WaitFor([&] { return tabs->width() >= tabs->sizeHint().width(); }, 30000)) << language;
     EXPECT_LE(tabs->tabRect(6).right(), tabs->width()) << language;
     for (QWidget* arrow : tabs->findChildren<QWidget*>()) EXPECT_FALSE(arrow->isVisible()) << language << ": scroll arrows";
     options->close();
@@ -478,6 +478,7 @@ TEST_F(SettingsWindows, ReplacingUnsavedTapeBlocksAsksFirst) {
   fileUi.answer = MessageResult::No;
   Main().Item("Item11")->trigger();
   ASSERT_TRUE(WaitFor([&] { return asked() == 1; }, 5000)) << "no question before the tape was replaced";
+  // Nothing to wait for: the blocks are still there a while later.
   QTest::qWait(200);
   EXPECT_EQ(list.TapeEntries.size(), 2u);
   EXPECT_EQ(TapeEntryText(list.TapeEntries[0]), "Bytes: Unnamed CODE 16384,6912");

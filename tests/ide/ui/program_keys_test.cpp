@@ -57,6 +57,12 @@ class ProgramKeys : public Desktop {
 
   ui::TForm* Window(const char* name) { return ui::TApplication::Instance().Made(QString::fromLatin1(name)); }
 
+  // No report box on show (the closer closes it as it comes).
+  bool ReportClosed() {
+    ui::TForm* report = Window("ErrorForm");
+    return !report || !report->isVisible();
+  }
+
   ReportWindowCloser report_;
 };
 
@@ -111,6 +117,7 @@ TEST_F(ProgramKeys, EscapeBreaksTheRunningProgramFromEveryWindowAndAtInput) {
     if (c.input) {
       ASSERT_TRUE(AtInput());
     }
+    // Nothing to wait for: the program still runs a while later.
     QTest::qWait(100);
     ASSERT_TRUE(M().CPU.Running && M().ProgramActive) << "the program runs on by itself";
     QWidget* window = c.window();
@@ -127,7 +134,7 @@ TEST_F(ProgramKeys, EscapeBreaksTheRunningProgramFromEveryWindowAndAtInput) {
       EXPECT_EQ(Report(), c.report);
     }
     EXPECT_TRUE(WaitFor([&] { return !M().ProgramActive; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitFor([&] { return ReportClosed(); }, 30000));
   }
 }
 
@@ -158,14 +165,14 @@ TEST_F(ProgramKeys, CursorDownAtInputIsTheMachinesStop) {
     // Typed as a user types, each key taken before the next.
     for (const char* k = c.typed; *k; ++k) {
       QTest::keyClick(display, *k);
-      ASSERT_TRUE(WaitFor([&] { return M().TypedChars.empty(); }));
-      QTest::qWait(40);
+      ASSERT_TRUE(WaitFor([&] { return KeyTaken(); }, 30000));
     }
     QTest::keyClick(display, Qt::Key_Down);
     if (*c.report) {
       EXPECT_EQ(Report(), c.report);
       EXPECT_TRUE(WaitFor([&] { return !M().ProgramActive; }));
     } else {
+      // Nothing to wait for: the INPUT still waits a while later.
       QTest::qWait(200);
       EXPECT_TRUE(AtInput() && M().ProgramActive) << "the INPUT waits on";
       EXPECT_EQ(report_.Reported, "");
@@ -173,7 +180,7 @@ TEST_F(ProgramKeys, CursorDownAtInputIsTheMachinesStop) {
       EXPECT_TRUE(WaitFor([&] { return !M().ProgramActive; }));
       EXPECT_EQ(Variable("a$"), c.value);
     }
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitFor([&] { return ReportClosed(); }, 30000));
   }
 }
 

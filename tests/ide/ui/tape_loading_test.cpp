@@ -157,9 +157,13 @@ TEST_F(TapeLoading, TheTapeMovedBetweenHeaderAndDataGivesTheBlocksWhereItStands)
   Open(dir / "two.tap");
   // The header of "first" read, the loader waits for a key.
   ASSERT_TRUE(WaitFor([&] { return Tape().TapePosition == 3 && M().CPU.Running; }, 10000));
-  QTest::qWait(200);
-  auto* window = ui::TApplication::Instance().MadeAs<ui::TTapeWindow>(QStringLiteral("TapeWindow"));
-  ASSERT_TRUE(window && window->isVisible());
+  ui::TTapeWindow* window = nullptr;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        window = ui::TApplication::Instance().MadeAs<ui::TTapeWindow>(QStringLiteral("TapeWindow"));
+        return window && window->isVisible() && window->List()->topLevelItemCount() > 3;
+      },
+      30000));
   QTreeWidget* rows = window->List();
   const QPoint row = rows->visualItemRect(rows->topLevelItem(3)).center();
   QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, row);

@@ -372,6 +372,7 @@ class WindowCommandEffects : public CommandGuard {
                    Main().EditorReturns > returns;
           }, 10000)) << c.item << " did not stop";
         }
+        // Nothing to wait for: a window the command opens late has a moment to come.
         QTest::qWait(20);
         for (const std::string& name : answers.Seen)
           // The report of a program run, closed as the user closes it.
@@ -770,8 +771,7 @@ class WindowCommandEffects : public CommandGuard {
   // A key pressed on the display and held until the ROM has taken it.
   void DisplayKey(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
     QTest::keyPress(&Display(), key, mods);
-    WaitFor([&] { return M().TypedChars.empty(); }, 1000);
-    QTest::qWait(20);
+    WaitFor([&] { return KeyTaken(); }, 30000);
     QTest::keyRelease(&Display(), key, mods);
   }
   bool WaitingAtInput() {
@@ -883,8 +883,9 @@ class WindowCommandEffects : public CommandGuard {
          [this] {
            // A window wider than the picture: the image is fitted to it.
            wasOn = settings.Opt_MaintainAspect;
+           const QRect narrow = Display().ImageRect();
            Display().resize(Display().width() + 200, Display().height());
-           QTest::qWait(100);
+           WaitFor([&] { return Display().ImageRect() != narrow; }, 30000);
            imageBefore = Display().ImageRect();
          },
          [this] {

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -163,14 +164,23 @@ TEST_F(KeysOnX, TheReportBoxStaysWhileTheXServerRepeatsTheHeldEscape) {
 // A menu of the main window closed with Escape leaves its menu bar the
 // window's focus. Escape in the display window then stops the program; once
 // the report box closes, by its Okay button or by Escape, the typing goes to
-// the listing, not to the menu bar (whose File menu an "f" would open).
+// the listing, not to the menu bar (whose File menu an "f" would open). Also
+// with a window manager that falls behind, held while the box closes: it
+// hands the focus to the display window, which had it before the box, after
+// the main window asked for it.
 TEST_F(KeysOnX, TheListingHasTheKeyboardWhenAReportBoxCloses) {
   settings.ErrorNotify.fill(true);
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Boot());
   ASSERT_TRUE(RunProgram("10 GO TO 10"));
-  for (const bool byOkay : {true, false}) {
-    SCOPED_TRACE(byOkay ? "Okay clicked" : "Escape pressed");
+  struct Case {
+    const char* what;
+    bool byOkay, managerHeld;
+  };
+  for (const Case& c : {Case{"Okay clicked", true, false}, Case{"Escape pressed", false, false},
+                        Case{"Okay clicked, the window manager held", true, true},
+                        Case{"Escape pressed, the window manager held", false, true}}) {
+    SCOPED_TRACE(c.what);
     if (!M().ProgramActive) {
       ASSERT_TRUE(Activate());
       x.Tap(XK_F9);
@@ -181,27 +191,55 @@ TEST_F(KeysOnX, TheListingHasTheKeyboardWhenAReportBoxCloses) {
     x.Tap(XK_Escape);
     ASSERT_TRUE(WaitFor([&] { return !file->isVisible(); }));
     ASSERT_TRUE(ClickDisplay());
+    std::optional<WindowManagerHold> held;
     const bool reported = WhenReportShows([&] { x.Tap(XK_Escape); }, [&](ui::TForm& report) {
+      ASSERT_TRUE(WaitForXFocus(&report)) << "the report box never had the keyboard: it is on " << XFocusName();
+      // A press that follows the key's last release within a few
+      // milliseconds is taken for a repeat: the user's Escape comes later
+      // than that (however fast the machine).
       QTest::qWait(100);
-      if (byOkay) {
+      if (c.managerHeld) {
+        held.emplace();
+        ASSERT_TRUE(held->Held()) << "no window manager named to hold";
+      }
+      if (c.byOkay) {
         QPushButton* okay = static_cast<ui::TErrorForm&>(report).OkayButton();
-        ClickAt(okay, okay->rect().center());
+        // The held window manager's grab would hold a click through the X
+        // server: the button gets it straight.
+        if (held)
+          QTest::mouseClick(okay, Qt::LeftButton);
+        else
+          ClickAt(okay, okay->rect().center());
       } else {
         x.Tap(XK_Escape);
       }
-      WaitFor([&] { return !report.isVisible(); });
+      EXPECT_TRUE(WaitFor([&] { return !report.isVisible(); })) << "the report box did not close";
     });
+    // The box closed and the main window asked for the focus while the
+    // window manager was held. Behind that request the window manager is
+    // made to hand the focus to the display window, which had it before
+    // the box, as one that falls behind does: once let go it handles all
+    // three in turn.
+    if (held) {
+      x.AskToActivate(Display().winId());
+      held->Release();
+    }
     ASSERT_TRUE(reported) << "no report box";
     ASSERT_FALSE(M().ProgramActive);
+    ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
+    EXPECT_TRUE(WaitFor([&] { return HasXFocus(&Main()) && Main().Listing()->hasFocus(); }))
+        << "the listing does not have the keyboard: the X server's focus is on " << XFocusName();
+    ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
     const std::string before = Main().Editor().EditText;
     x.Type("PRINT f");
     EXPECT_TRUE(WaitFor([&] { return Main().Editor().EditText.find("PRINT f") != std::string::npos; }))
-        << "the typing never reached the listing: " << Main().Editor().EditText;
+        << "the typing never reached the listing: " << Main().Editor().EditText << "; the X server's focus is on "
+        << XFocusName();
     EXPECT_FALSE(QApplication::activePopupWidget()) << "a menu opened";
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     ASSERT_TRUE(Activate());
     for (int i = 0; i < 7; ++i) x.Tap(XK_BackSpace);
-    WaitFor([&] { return Main().Editor().EditText == before; }, 2000);
+    ASSERT_TRUE(WaitFor([&] { return Main().Editor().EditText == before; })) << Main().Editor().EditText;
   }
 }
 

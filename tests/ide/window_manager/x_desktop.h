@@ -4,9 +4,13 @@
 // the X server, clicks land where the window manager placed the windows.
 #pragma once
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "core/system_variables.h"
@@ -53,11 +57,63 @@ class XDesktop : public Desktop {
   // Clicks an item of an open menu; a submenu's item opens the submenu.
   void ClickItem(QMenu* menu, QAction* item) { ClickAt(menu, menu->actionGeometry(item).center()); }
 
-  // Types the line into the listing through the X server, enters it and
-  // runs the program with the Run menu's key. Qt can count the main window
-  // active before the window manager has given it the X server's focus:
-  // keys typed then go elsewhere, and the line is typed again, as a user
-  // whose first keys went astray would.
+  // True once the window manager has handled all that was asked of it
+  // and done all that it did in turn (its answers come in order).
+  bool WindowManagerCaughtUp() {
+    const XInput::XWindow probe = x.AskWindowManager();
+    const bool answered = WaitFor([&] { return x.Answered(probe); });
+    x.Forget(probe);
+    return answered;
+  }
+
+  // The window manager's process, held still while it lives, as a loaded
+  // machine holds it: what the windows ask of it meanwhile waits, and is
+  // handled in one go once it is let go (at its end, or by Release()).
+  class WindowManagerHold {
+   public:
+    WindowManagerHold() {
+      const char* named = std::getenv("TALVOC_TEST_WINDOW_MANAGER");
+      manager_ = named ? static_cast<pid_t>(std::atoi(named)) : 0;
+      if (manager_ > 0) ::kill(manager_, SIGSTOP);
+    }
+    ~WindowManagerHold() { Release(); }
+    WindowManagerHold(const WindowManagerHold&) = delete;
+    WindowManagerHold& operator=(const WindowManagerHold&) = delete;
+    // False when no window manager was named (under_window_manager.sh names it).
+    bool Held() const { return manager_ > 0; }
+    void Release() {
+      if (manager_ > 0) ::kill(manager_, SIGCONT);
+      manager_ = 0;
+    }
+
+   private:
+    pid_t manager_ = 0;
+  };
+
+  // The window has the keyboard as the X server and the window manager
+  // have it: the server's input focus is in its top-level window, which
+  // the window manager names the active one, and Qt counts it active. Qt
+  // can count a window active before the window manager has given it the
+  // server's focus; keys typed then go elsewhere.
+  bool HasXFocus(QWidget* widget) {
+    const XInput::XWindow top = widget->window()->winId();
+    return x.HasFocus(top) && x.ActiveWindow() == top && widget->window()->isActiveWindow();
+  }
+  bool WaitForXFocus(QWidget* widget) { return WaitFor([&] { return HasXFocus(widget); }); }
+  // Where the X server's focus is, for a failure's message.
+  std::string XFocusName() {
+    const XInput::XWindow focused = x.FocusedWindow();
+    if (!focused) return "nowhere";
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->internalWinId() == focused) return "the program's " + w->objectName().toStdString();
+    const std::string name = x.NameOf(focused);
+    return name.empty() ? "window " + std::to_string(focused) : "\"" + name + "\"";
+  }
+
+  // Gives the main window the keyboard, as a click on it does, and waits
+  // until the X server's focus is there, where typed keys then go.
+  bool Activate() { return Desktop::Activate() && WaitForXFocus(&Main()); }
+
   // The listing's edit line as typed (without its line end).
   std::string EditLine() {
     std::string text = Main().Editor().EditText;
@@ -65,25 +121,32 @@ class XDesktop : public Desktop {
     return text;
   }
 
+  // Types the line into the listing through the X server, once the main
+  // window has the server's focus, enters it and runs the program with the
+  // Run menu's key. The keys are typed once: a program that takes the
+  // focus from the listing on the way fails here.
   bool RunProgram(const char* line) {
     settings.Opt_Predictive = false;
     const uint16_t vars = M().GetWord(sysvar::VARS);
-    bool typed = false;
-    for (int tries = 0; tries < 4 && !typed; ++tries) {
-      if (!Activate()) return false;
-      for (size_t i = EditLine().size(); i > 0; --i) x.Tap(XK_BackSpace);
-      if (!WaitFor([&] { return EditLine().empty(); }, 5000)) continue;
-      x.Type(line);
-      typed = WaitFor([&] { return EditLine() == line; }, 10000);
-    }
-    if (!typed) return false;
+    if (!Activate()) return Failed("the main window never had the X server's focus: it is on " + XFocusName());
+    for (size_t i = EditLine().size(); i > 0; --i) x.Tap(XK_BackSpace);
+    if (!WaitFor([&] { return EditLine().empty(); })) return Failed("the edit line was not emptied: " + EditLine());
+    x.Type(line);
+    if (!WaitFor([&] { return EditLine() == line; }))
+      return Failed("the typed line is \"" + EditLine() + "\"; the X server's focus is on " + XFocusName());
     x.Tap(XK_Return);
-    if (!WaitFor([&] { return M().GetWord(sysvar::VARS) > vars && !M().CPU.Running; })) return false;
-    for (int tries = 0; tries < 4; ++tries) {
-      if (!Activate()) return false;
-      x.Tap(XK_F9);
-      if (WaitFor([&] { return M().CPU.Running && M().ProgramActive; }, 10000)) return true;
-    }
+    if (!WaitFor([&] { return M().GetWord(sysvar::VARS) > vars && !M().CPU.Running; }))
+      return Failed("the line was not entered");
+    if (!HasXFocus(&Main())) return Failed("the entered line took the focus to " + XFocusName());
+    x.Tap(XK_F9);
+    if (!WaitFor([&] { return M().CPU.Running && M().ProgramActive; }))
+      return Failed("F9 did not run the program; the X server's focus is on " + XFocusName());
+    return true;
+  }
+
+ private:
+  static bool Failed(const std::string& why) {
+    ADD_FAILURE() << why;
     return false;
   }
 };
