@@ -55,7 +55,7 @@ class ForceBreakOnX : public XDesktop {
   }
   void ClickOkay(ui::TErrorForm& report) {
     QPushButton* okay = report.OkayButton();
-    ClickAt(okay, okay->rect().center());
+    ClickButton(okay);
   }
   // The next report box is answered by act.
   void AnswerNext(std::function<void(ui::TErrorForm&)> act) { next_ = std::move(act); }

@@ -209,7 +209,7 @@ TEST_F(KeysOnX, TheListingHasTheKeyboardWhenAReportBoxCloses) {
         if (held)
           QTest::mouseClick(okay, Qt::LeftButton);
         else
-          ClickAt(okay, okay->rect().center());
+          ClickButton(okay);
       } else {
         x.Tap(XK_Escape);
       }

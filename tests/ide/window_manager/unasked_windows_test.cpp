@@ -16,8 +16,6 @@ namespace {
 
 class UnaskedOnX : public XDesktop {
  protected:
-  XFrames frames;
-
   // The main window's frame from its top to its menu bar's bottom, on the
   // screen, as the window manager placed it.
   std::optional<XBox> MainBars() {

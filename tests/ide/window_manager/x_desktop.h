@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 #include <csignal>
 #include <cstdlib>
@@ -15,13 +16,32 @@
 
 #include "core/system_variables.h"
 #include "ide/ui/desktop_fixture.h"
+#include "x_frames.h"
 #include "x_input.h"
 
 namespace talvoc::test {
 
+// Whether a widget has had a mouse press since the watch began.
+class PressWatch : public QObject {
+ public:
+  explicit PressWatch(QWidget* w) : target(w) { w->installEventFilter(this); }
+  ~PressWatch() override {
+    if (target) target->removeEventFilter(this);
+  }
+  QPointer<QWidget> target;
+  bool pressed = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonPress) pressed = true;
+    return false;
+  }
+};
+
 class XDesktop : public Desktop {
  protected:
   XInput x;
+  XFrames frames;
 
   void SetUp() override {
     Desktop::SetUp();
@@ -40,9 +60,32 @@ class XDesktop : public Desktop {
   }
 
   // A click on the point of the widget (its own coordinates).
+  // The click waits until the X server has the widget's window where Qt
+  // has it: on a loaded machine the window manager may place a new window
+  // (a report box) after Qt first mapped it, and Qt hears of the move later;
+  // a click on the old place would miss.
   void ClickAt(QWidget* widget, QPoint at) {
+    QWidget* window = widget->window();
+    WaitFor([&] {
+      const std::optional<XBox> area = frames.AreaOf(window->winId());
+      const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+      return area && area->x == origin.x() && area->y == origin.y() && area->width == window->width() &&
+             area->height == window->height();
+    });
     const QPoint p = widget->mapToGlobal(at);
     x.Click(p.x(), p.y());
+  }
+
+  // A click on a button of a window the window manager has just mapped: a
+  // press it held in its grab while it was busy with the new window never
+  // reaches the button, and the user, seeing nothing happen, clicks again.
+  void ClickButton(QWidget* button) {
+    PressWatch watch(button);
+    const auto reached = [&] { return !watch.target || watch.pressed || !watch.target->isVisible(); };
+    for (int tries = 0; tries < 3 && !reached(); ++tries) {
+      ClickAt(button, button->rect().center());
+      WaitFor(reached, 10000);
+    }
   }
 
   // Opens a menu of the window's menu bar with a click on its title.
