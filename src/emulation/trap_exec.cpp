@@ -45,6 +45,9 @@ constexpr uint32_t kSpeedUnit = 200025, kMinFrameTStates = 4, kMaxFrameTStates =
 constexpr uint16_t kSwap = 0x5B00, kRom1ErrorReturn = 0x0014;
 constexpr uint16_t kSavedErrSpOffset = 4;
 
+// Where BREAK-KEY returns into the ROM's own callers: STMT-RET, COPY-LINE.
+constexpr uint16_t kStmtRetBreakTest = 0x1B79, kCopyBreakTest = 0x0F00;
+
 void PushRom0ErrorReturn(Machine& m) {
   m.PushWord(m.GetWord(sysvar::ERR_SP));
   m.PushWord(kRom1ErrorReturn);
@@ -666,6 +669,16 @@ void RomTraps::FrameEnded(Machine& m) {
 }
 
 void RomTraps::BreakKey(Machine& m) {
+  // The ROM's own tests (after each statement, and in COPY between lines)
+  // get the IDE's BREAK: Escape, the Stop button, System BREAK. A program's
+  // own call reads CAPS SHIFT and SPACE in the key matrix, as on the
+  // machine: the trap does the LD A,$7F it covers and the ROM's code runs on.
+  const uint16_t caller = m.GetWord(m.CPU.SP);
+  if (caller != kStmtRetBreakTest && caller != kCopyBreakTest) {
+    m.CPU.A = 0x7F;
+    m.CPU.PC = 0x1F56;
+    return;
+  }
   // The whole routine: carry clear means BREAK.
   m.CPU.F |= FlagC;
   if (host_->BreakKeyDown() || Run.BreakRequested) {

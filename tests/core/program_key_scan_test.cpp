@@ -1,7 +1,7 @@
 // A program's own call of the ROM's key scan: USR code that calls KEY-SCAN
-// reads the key matrix as on the machine, held against the ROM's own
-// KEY-LINE put back over its trap; a program's call of KEYBOARD takes the
-// typed characters, as the ROM's frame interrupt does.
+// or BREAK-KEY reads the key matrix as on the machine, held against the
+// ROM's own routine put back over its trap; a program's call of KEYBOARD
+// takes the typed characters, as the ROM's frame interrupt does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,6 +75,75 @@ TEST(ProgramKeyScan, KeyScanCalledByAProgramReadsTheMatrixAsTheRomDoes) {
       EXPECT_EQ(expected, c.printed) << "the ROM's own key scan";
       EXPECT_EQ(KeyScanned(*patched, c.keys), expected);
     }
+  }
+}
+
+// CALL BREAK-KEY; LD B,0; LD C,A; RET NC; INC B; RET: USR gives A as the
+// routine leaves it, plus 256 when carry is set (no BREAK).
+const std::vector<uint8_t> kBreakKey = {0xCD, 0x54, 0x1F, 0x06, 0x00, 0x4F, 0xD0, 0x04, 0xC9};
+constexpr uint16_t kBreakKeyAt = 0x1F54;
+
+// A booted machine with kBreakKey at 40000; with romBreakKey the ROM's own
+// LD A,$7F is back at BREAK-KEY, so every test of it reads the matrix.
+std::unique_ptr<HeadlessSpectrum> BreakKeyMachine(bool with128k, bool romBreakKey) {
+  auto zx = Boot(with128k);
+  if (!zx) return zx;
+  Machine& m = zx->M();
+  if (romBreakKey)
+    for (const RomPatch& p : Rom48Patches())
+      if (p.Address == kBreakKeyAt) {
+        std::copy_n(p.Original.begin(), p.Length, m.Memory.begin() + p.Address);
+        std::copy_n(p.Original.begin(), p.Length, m.Rom48Image.begin() + p.Address);
+      }
+  EXPECT_TRUE(zx->RunDirectCommand("CLEAR 39999"));
+  std::copy(kBreakKey.begin(), kBreakKey.end(), m.Memory.begin() + kCode);
+  return zx;
+}
+
+// What PRINT USR 40000 prints with the keys held in the matrix, the screen
+// cleared before they are pressed (the ROM's own BREAK test after a CLS
+// would see CAPS SHIFT and SPACE too).
+std::string BreakKeyRead(HeadlessSpectrum& zx, const std::vector<uint16_t>& keys) {
+  EXPECT_TRUE(zx.RunDirectCommand("CLS"));
+  for (uint16_t k : keys) zx.Zx().Keys.SetMatrixKey(k, true);
+  EXPECT_TRUE(zx.RunDirectCommand("PRINT USR 40000"));
+  for (uint16_t k : keys) zx.Zx().Keys.SetMatrixKey(k, false);
+  return zx.ScreenRow(0);
+}
+
+// A program's call of BREAK-KEY reads CAPS SHIFT and SPACE in the matrix as
+// the ROM's own routine does; the IDE's BREAK (Escape) is not the
+// program's to take, and stops the command at its statement's end.
+TEST(ProgramKeyScan, BreakKeyCalledByAProgramReadsTheMatrixAsTheRomDoes) {
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> keys;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"no key", {}, "351"},
+      {"SPACE", {vk::Space}, "351"},
+      {"CAPS SHIFT", {vk::Shift}, "351"},
+      {"CAPS SHIFT and SPACE", {vk::Shift, vk::Space}, "95"},
+      {"CAPS SHIFT, SPACE and B", {vk::Shift, vk::Space, 'B'}, "95"},
+  };
+  for (bool with128k : {false, true}) {
+    SCOPED_TRACE(with128k ? "with the 128K ROMs" : "48K");
+    auto patched = BreakKeyMachine(with128k, false);
+    REQUIRE_BOOTED(patched);
+    auto reference = BreakKeyMachine(with128k, true);
+    ASSERT_TRUE(reference);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const std::string expected = BreakKeyRead(*reference, c.keys);
+      EXPECT_EQ(expected, c.printed) << "the ROM's own BREAK-KEY";
+      EXPECT_EQ(BreakKeyRead(*patched, c.keys), expected);
+    }
+    ASSERT_TRUE(patched->RunDirectCommand("CLS"));
+    patched->Zx().Traps.Run.BreakRequested = true;
+    ASSERT_TRUE(patched->RunDirectCommand("PRINT USR 40000"));
+    EXPECT_EQ(patched->ScreenRow(0), "351");
+    EXPECT_EQ(patched->ScreenRow(23).rfind("L BREAK into program", 0), 0u) << patched->ScreenRow(23);
   }
 }
 

@@ -224,6 +224,51 @@ TEST_F(TapeLoading, AProgramsOwnKeyScanSeesTheKeyHeldInTheDisplayWindow) {
   Display().close();
 }
 
+// A program whose machine code waits in a loop on the ROM's BREAK-KEY, as
+// the period's programs let the user stop them: CAPS SHIFT and SPACE
+// (Shift and Space) held in the display window end its loop, as on the
+// machine.
+TEST_F(TapeLoading, AProgramsOwnBreakKeyTestSeesCapsShiftAndSpaceInTheDisplayWindow) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.ErrorNotify.fill(false);
+  std::string errors;
+  const std::vector<uint8_t> code = Pasmo(
+      "        ORG 32912\n"
+      "WAIT:   CALL 1F54H\n"  // BREAK-KEY: carry clear while BREAK is held
+      "        JR C,WAIT\n"
+      "        LD A,1\n"
+      "        LD (32900),A\n"
+      "        RET\n",
+      &errors);
+  ASSERT_FALSE(code.empty()) << errors;
+  std::string program;
+  for (const auto& [number, text] :
+       {std::pair{10, "CLEAR 32767: POKE 32900,0: LOAD \"\" CODE"}, std::pair{20, "RANDOMIZE USR 32912"}})
+    program += testing::TypedLine(number, text);
+  const std::vector<TTapeEntry> entries = {
+      *MakeProgramTapeEntry("brk", 10, std::vector<uint8_t>(program.begin(), program.end()),
+                            static_cast<uint16_t>(program.size())),
+      *MakeCodeTapeEntry("code", 32912, code)};
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "brk.tap", BuildTapImage(entries)));
+  Open(dir / "brk.tap");
+  ASSERT_TRUE(WaitFor([&] { return MemoryAt(32912, code.size()) == code && M().ProgramActive && M().CPU.Running; },
+                      10000))
+      << "the program did not load and start";
+  QWidget* display = FocusDisplay();
+  ASSERT_TRUE(display);
+  QTest::keyPress(display, Qt::Key_Shift, Qt::ShiftModifier);
+  QTest::keyPress(display, Qt::Key_Space, Qt::ShiftModifier);
+  const bool ended = WaitFor([&] { return M().Memory[32900] == 1; }, 10000);
+  QTest::keyRelease(display, Qt::Key_Space, Qt::ShiftModifier);
+  QTest::keyRelease(display, Qt::Key_Shift);
+  EXPECT_TRUE(ended) << "the program's BREAK-KEY never saw CAPS SHIFT and SPACE";
+  EXPECT_TRUE(WaitFor([&] { return !M().ProgramActive && !M().CPU.Running; }, 10000));
+  if (auto* window = ui::TApplication::Instance().MadeAs<ui::TTapeWindow>(QStringLiteral("TapeWindow")))
+    window->close();
+  Display().close();
+}
+
 // A program keeps the autostart line it was loaded with when it is saved
 // again, with "Save with Autostart" off: Save As a .tzx, .tap or .bas name
 // and the tape window's Export Tap. A name ending in .tzx writes a TZX tape.
