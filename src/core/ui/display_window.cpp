@@ -27,6 +27,7 @@
 #include "ide/emulation.h"
 #include "ide/help_pages.h"
 #include "platform/file_io.h"
+#include "ui/key_repeats.h"
 
 namespace talvoc::ui {
 
@@ -397,9 +398,9 @@ void TDisplayWindow::keyPressEvent(QKeyEvent* e) {
     return;
   }
   // Escape held BREAKs once, at its press: its repeats (after it closed a
-  // menu, or while a report shows) ask for nothing more. A 128K ROM repeats
-  // a held key itself.
-  if (e->isAutoRepeat() && (e->key() == Qt::Key_Escape || emu_.M().Rom128Paged)) {
+  // menu, or while a report shows), also those Qt leaves unmarked, ask for
+  // nothing more. A 128K ROM repeats a held key itself.
+  if ((e->key() == Qt::Key_Escape && IsKeyRepeat(*e)) || (e->isAutoRepeat() && emu_.M().Rom128Paged)) {
     e->accept();
     return;
   }

@@ -45,6 +45,7 @@
 #include "ide/single_instance.h"
 #include "ide/status_bar.h"
 #include "ui/colour_label.h"
+#include "ui/key_repeats.h"
 #include "ide/ui/error_forms.h"
 #include "ide/ui/listing_widget.h"
 #include "ide/ui/main_commands.h"
@@ -1028,7 +1029,7 @@ bool TTalvoOutput::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride: {
       const auto* key = static_cast<QKeyEvent*>(e);
-      if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && !QApplication::activePopupWidget())
+      if (key->key() == Qt::Key_Escape && !IsKeyRepeat(*key) && !QApplication::activePopupWidget())
         escapeHeld_ = true;
       break;
     }

@@ -112,6 +112,38 @@ TEST_F(HeldKeys, KeysAroundAnOpenMenuAreLetGoAndItsEscapeIsNoBreak) {
   }
 }
 
+// Escape pressed to close the display window's menu and held: the X server
+// repeats it as a release and a press a few milliseconds later, neither
+// marked a repeat by Qt on a loaded machine. The repeats are no BREAK; a
+// fresh press afterwards is.
+TEST_F(HeldKeys, AnEscapeHeldAsItClosesAMenuIsNoBreakThoughItsRepeatsComeUnmarked) {
+  settings.ErrorNotify.fill(false);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(RunProgram("10 GO TO 10"));
+  ASSERT_TRUE(FocusDisplay());
+  QMenu* menu = OpenEmulationMenu();
+  ASSERT_TRUE(menu);
+  ulong stamp = 700000;
+  XEscape(menu->windowHandle(), QEvent::KeyPress, stamp);
+  ASSERT_TRUE(WaitFor([&] { return !menu->isVisible(); }));
+  QWindow* display = Display().windowHandle();
+  stamp += 500;
+  for (const ulong late : {0, 2, 6, 12, 18}) {
+    XEscape(display, QEvent::KeyRelease, stamp);
+    XEscape(display, QEvent::KeyPress, stamp + late);
+    stamp += 40;
+  }
+  // Nothing to wait for: the program still runs a while later.
+  QTest::qWait(300);
+  EXPECT_TRUE(M().ProgramActive && M().CPU.Running) << "a repeat of the Escape that closed the menu stopped the program";
+  XEscape(display, QEvent::KeyRelease, stamp);
+  XEscape(display, QEvent::KeyPress, stamp + 400);
+  EXPECT_TRUE(WaitFor([&] { return !M().ProgramActive; })) << "a fresh press of Escape did not BREAK";
+  XEscape(display, QEvent::KeyRelease, stamp + 480);
+  EXPECT_TRUE(BottomRowStartsWith("L BREAK into program"));
+}
+
 // Escape held in the display window (as BREAK is held on the machine) stops
 // the program and the report box comes up while it is still down: the box
 // takes no notice of the key's repeats, and closes on a fresh press. The

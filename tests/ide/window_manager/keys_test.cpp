@@ -191,6 +191,9 @@ TEST_F(KeysOnX, TheListingHasTheKeyboardWhenAReportBoxCloses) {
     x.Tap(XK_Escape);
     ASSERT_TRUE(WaitFor([&] { return !file->isVisible(); }));
     ASSERT_TRUE(ClickDisplay());
+    // A press of Escape within a few milliseconds of its last release is
+    // taken for a repeat: the user's next Escape comes later than that.
+    QTest::qWait(100);
     std::optional<WindowManagerHold> held;
     const bool reported = WhenReportShows([&] { x.Tap(XK_Escape); }, [&](ui::TForm& report) {
       ASSERT_TRUE(WaitForXFocus(&report)) << "the report box never had the keyboard: it is on " << XFocusName();
