@@ -127,6 +127,11 @@ void Keyboard::MapPCKey(uint16_t vkCode, uint8_t state) {
       case vk::SymbolShift:
         SetMatrixKey(vk::SymbolShift, down);
         break;
+      case vk::Escape:
+        // BREAK, wired as CAPS SHIFT and SPACE.
+        SetMatrixKey(vk::Shift, down);
+        SetMatrixKey(vk::Space, down);
+        break;
       case vk::Left:
       case vk::Down:
       case vk::Up:

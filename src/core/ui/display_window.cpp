@@ -400,7 +400,21 @@ void TDisplayWindow::keyPressEvent(QKeyEvent* e) {
   // Escape held BREAKs once, at its press: its repeats (after it closed a
   // menu, or while a report shows), also those Qt leaves unmarked, ask for
   // nothing more. A 128K ROM repeats a held key itself.
-  if ((e->key() == Qt::Key_Escape && IsKeyRepeat(*e)) || (e->isAutoRepeat() && emu_.M().Rom128Paged)) {
+  if (e->key() == Qt::Key_Escape && IsKeyRepeat(*e)) {
+    // An unmarked repeat came after a release that let BREAK go in the
+    // matrix: it is down again, as the key is.
+    if (!e->isAutoRepeat()) {
+      held_.insert(e->key());
+      Keyboard& keys = emu_.Zx().Keys;
+      if (emu_.M().Rom128Paged)
+        keys.QueueKeyEvent(0, static_cast<uint8_t>(vk::Escape));
+      else
+        keys.MapPCKey(vk::Escape, 0);
+    }
+    e->accept();
+    return;
+  }
+  if (e->isAutoRepeat() && emu_.M().Rom128Paged) {
     e->accept();
     return;
   }

@@ -227,8 +227,8 @@ TEST_F(TapeLoading, AProgramsOwnKeyScanSeesTheKeyHeldInTheDisplayWindow) {
 // A program whose machine code waits in a loop on the ROM's BREAK-KEY, as
 // the period's programs let the user stop them: CAPS SHIFT and SPACE
 // (Shift and Space) held in the display window end its loop, as on the
-// machine.
-TEST_F(TapeLoading, AProgramsOwnBreakKeyTestSeesCapsShiftAndSpaceInTheDisplayWindow) {
+// machine, and so does Escape, the display window's BREAK key.
+TEST_F(TapeLoading, AProgramsOwnBreakKeyTestSeesBreakHeldInTheDisplayWindow) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Boot());
   settings.ErrorNotify.fill(false);
@@ -251,19 +251,30 @@ TEST_F(TapeLoading, AProgramsOwnBreakKeyTestSeesCapsShiftAndSpaceInTheDisplayWin
                             static_cast<uint16_t>(program.size())),
       *MakeCodeTapeEntry("code", 32912, code)};
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "brk.tap", BuildTapImage(entries)));
-  Open(dir / "brk.tap");
-  ASSERT_TRUE(WaitFor([&] { return MemoryAt(32912, code.size()) == code && M().ProgramActive && M().CPU.Running; },
-                      10000))
-      << "the program did not load and start";
-  QWidget* display = FocusDisplay();
-  ASSERT_TRUE(display);
-  QTest::keyPress(display, Qt::Key_Shift, Qt::ShiftModifier);
-  QTest::keyPress(display, Qt::Key_Space, Qt::ShiftModifier);
-  const bool ended = WaitFor([&] { return M().Memory[32900] == 1; }, 10000);
-  QTest::keyRelease(display, Qt::Key_Space, Qt::ShiftModifier);
-  QTest::keyRelease(display, Qt::Key_Shift);
-  EXPECT_TRUE(ended) << "the program's BREAK-KEY never saw CAPS SHIFT and SPACE";
-  EXPECT_TRUE(WaitFor([&] { return !M().ProgramActive && !M().CPU.Running; }, 10000));
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "Shift and Space");
+    Open(dir / "brk.tap");
+    ASSERT_TRUE(WaitFor([&] { return MemoryAt(32912, code.size()) == code && M().ProgramActive && M().CPU.Running; },
+                        10000))
+        << "the program did not load and start";
+    QWidget* display = FocusDisplay();
+    ASSERT_TRUE(display);
+    if (escape) {
+      QTest::keyPress(display, Qt::Key_Escape);
+    } else {
+      QTest::keyPress(display, Qt::Key_Shift, Qt::ShiftModifier);
+      QTest::keyPress(display, Qt::Key_Space, Qt::ShiftModifier);
+    }
+    const bool ended = WaitFor([&] { return M().Memory[32900] == 1; }, 10000);
+    if (escape) {
+      QTest::keyRelease(display, Qt::Key_Escape);
+    } else {
+      QTest::keyRelease(display, Qt::Key_Space, Qt::ShiftModifier);
+      QTest::keyRelease(display, Qt::Key_Shift);
+    }
+    EXPECT_TRUE(ended) << "the program's BREAK-KEY never saw BREAK";
+    EXPECT_TRUE(WaitFor([&] { return !M().ProgramActive && !M().CPU.Running; }, 10000));
+  }
   if (auto* window = ui::TApplication::Instance().MadeAs<ui::TTapeWindow>(QStringLiteral("TapeWindow")))
     window->close();
   Display().close();
