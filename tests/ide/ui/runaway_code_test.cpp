@@ -152,6 +152,10 @@ const std::vector<Runaway>& Runaways() {
       {"IntoTheRomsMiddle", "", "RANDOMIZE USR 5000", Left::Waiting},
       {"IntoRandomBytes", RandomBytes(3, 200), "RANDOMIZE USR 23760", Left::Running},
       {"DiHalt", "\xF3\x76", "RANDOMIZE USR 23760", Left::AtTheMonitor},
+      // DI: RET, and DI: RST 8 (report R); the command's report waits at
+      // the ROM's HALT in MAIN-4 with the interrupts off.
+      {"BackToBasicWithInterruptsOff", "\xF3\xC9", "RANDOMIZE USR 23760", Left::AtTheMonitor},
+      {"AReportWithInterruptsOff", "\xF3\xCF\x1A", "RANDOMIZE USR 23760", Left::AtTheMonitor},
       {"JumpToItself", "\xC3"s + Word(kCodeAt), "RANDOMIZE USR 23760", Left::Running},
       // LD HL,0: LD DE,5C00h: LD BC,B6h: LDIR: RET; the system variables
       // become the ROM's first bytes.
