@@ -139,7 +139,9 @@ TRect TForm::Bounds() const {
 }
 
 void TForm::PlaceFrame(const TRect& r) {
-  const QMargins m = framed_ ? FrameMargins(this) : g_frameGuess;
+  // Until the window manager has framed the window its frame is the guess.
+  QMargins m = framed_ ? FrameMargins(this) : QMargins();
+  if (m.isNull()) m = g_frameGuess;
   resize(std::max(1, r.Width - m.left() - m.right()), std::max(1, r.Height - m.top() - m.bottom()));
   move(r.Left, r.Top);  // a window's position is its frame's
   placedSize_ = size();
@@ -194,7 +196,11 @@ void TForm::SettlePlacement(int round) {
     }
     round = 0;
   }
-  if (frameGeometry() != QRect(want.Left, want.Top, want.Width, want.Height)) PlaceFrame(want);
+  // Shown but not yet framed nor on the screen: the window manager places
+  // the frame where it was asked for when it maps the window. Moved now, by
+  // a frame of no margins, its client would go where the frame was to be.
+  const bool unframed = !onScreen && m.isNull();
+  if (!unframed && frameGeometry() != QRect(want.Left, want.Top, want.Width, want.Height)) PlaceFrame(want);
   settleFrame_ = frameGeometry();
   settleMargins_ = FrameMargins(this);
   settleOnScreen_ = onScreen;

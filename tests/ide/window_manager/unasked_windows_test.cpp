@@ -84,7 +84,17 @@ TEST_F(UnaskedOnX, TheTapeWindowOpenedByALoadLeavesTheMenuBarInReach) {
     const TRect placed = tape->Bounds();
     return x.OnScreen(tape->winId()) && frame &&
            TRect{frame->x, frame->y, frame->width, frame->height} == placed;
-  })) << "the tape window's frame is not where the program put it";
+  })) << "the tape window's frame is not where the program put it: " << [&] {
+    const std::optional<XBox> frame = frames.FrameOf(tape->winId());
+    const TRect placed = tape->Bounds();
+    std::string said = "placed " + std::to_string(placed.Left) + "," + std::to_string(placed.Top) + " " +
+                       std::to_string(placed.Width) + "x" + std::to_string(placed.Height) + ", on screen " +
+                       std::to_string(x.OnScreen(tape->winId()));
+    if (frame)
+      said += ", framed " + std::to_string(frame->x) + "," + std::to_string(frame->y) + " " +
+              std::to_string(frame->width) + "x" + std::to_string(frame->height);
+    return said;
+  }();
   EXPECT_TRUE(M().CPU.Running && M().ProgramActive) << "MERGE stopped looking";
   const std::vector<std::string> covering = CoveringTheBars();
   EXPECT_TRUE(covering.empty()) << "the main window's bars are covered by " << covering.front();
