@@ -24,28 +24,37 @@ constexpr uint16_t kCode = 40000;
 // leaves in E (255: no key).
 const std::vector<uint8_t> kKeyScan = {0xCD, 0x8E, 0x02, 0x06, 0x00, 0x4B, 0xC9};
 
-// A booted machine with kKeyScan at 40000 above CLEAR 39999; with
-// romKeyLine the ROM's own IN A,(C) is back at KEY-LINE, so every key
-// scan, the frame interrupt's too, reads the matrix.
-std::unique_ptr<HeadlessSpectrum> KeyScanMachine(bool with128k, bool romKeyLine) {
+// CALL BREAK-KEY; LD B,0; LD C,A; RET NC; INC B; RET: USR gives A as the
+// routine leaves it, plus 256 when carry is set (no BREAK).
+const std::vector<uint8_t> kBreakKey = {0xCD, 0x54, 0x1F, 0x06, 0x00, 0x4F, 0xD0, 0x04, 0xC9};
+constexpr uint16_t kBreakKeyAt = 0x1F54;
+
+// A booted machine with the code at 40000 above CLEAR 39999; with
+// romRoutine the ROM's own bytes are back over the trap at routine, so
+// every use of that routine, the ROM's own too, reads the matrix.
+std::unique_ptr<HeadlessSpectrum> CodeMachine(bool with128k, const std::vector<uint8_t>& code, uint16_t routine,
+                                              bool romRoutine) {
   auto zx = Boot(with128k);
   if (!zx) return zx;
   Machine& m = zx->M();
-  if (romKeyLine)
+  if (romRoutine)
     for (const RomPatch& p : Rom48Patches())
-      if (p.Address == kKeyLine) {
+      if (p.Address == routine) {
         std::copy_n(p.Original.begin(), p.Length, m.Memory.begin() + p.Address);
         std::copy_n(p.Original.begin(), p.Length, m.Rom48Image.begin() + p.Address);
       }
   EXPECT_TRUE(zx->RunDirectCommand("CLEAR 39999"));
-  std::copy(kKeyScan.begin(), kKeyScan.end(), m.Memory.begin() + kCode);
+  std::copy(code.begin(), code.end(), m.Memory.begin() + kCode);
   return zx;
 }
 
-// What PRINT USR 40000 prints with the keys held in the matrix.
-std::string KeyScanned(HeadlessSpectrum& zx, const std::vector<uint16_t>& keys) {
+// What PRINT USR 40000 prints with the keys held in the matrix, the screen
+// cleared before they are pressed (the ROM's own BREAK test after a CLS
+// would see CAPS SHIFT and SPACE).
+std::string Read(HeadlessSpectrum& zx, const std::vector<uint16_t>& keys) {
+  EXPECT_TRUE(zx.RunDirectCommand("CLS"));
   for (uint16_t k : keys) zx.Zx().Keys.SetMatrixKey(k, true);
-  EXPECT_TRUE(zx.RunDirectCommand("CLS: PRINT USR 40000"));
+  EXPECT_TRUE(zx.RunDirectCommand("PRINT USR 40000"));
   for (uint16_t k : keys) zx.Zx().Keys.SetMatrixKey(k, false);
   return zx.ScreenRow(0);
 }
@@ -65,50 +74,17 @@ TEST(ProgramKeyScan, KeyScanCalledByAProgramReadsTheMatrixAsTheRomDoes) {
   };
   for (bool with128k : {false, true}) {
     SCOPED_TRACE(with128k ? "with the 128K ROMs" : "48K");
-    auto patched = KeyScanMachine(with128k, false);
+    auto patched = CodeMachine(with128k, kKeyScan, kKeyLine, false);
     REQUIRE_BOOTED(patched);
-    auto reference = KeyScanMachine(with128k, true);
+    auto reference = CodeMachine(with128k, kKeyScan, kKeyLine, true);
     ASSERT_TRUE(reference);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
-      const std::string expected = KeyScanned(*reference, c.keys);
+      const std::string expected = Read(*reference, c.keys);
       EXPECT_EQ(expected, c.printed) << "the ROM's own key scan";
-      EXPECT_EQ(KeyScanned(*patched, c.keys), expected);
+      EXPECT_EQ(Read(*patched, c.keys), expected);
     }
   }
-}
-
-// CALL BREAK-KEY; LD B,0; LD C,A; RET NC; INC B; RET: USR gives A as the
-// routine leaves it, plus 256 when carry is set (no BREAK).
-const std::vector<uint8_t> kBreakKey = {0xCD, 0x54, 0x1F, 0x06, 0x00, 0x4F, 0xD0, 0x04, 0xC9};
-constexpr uint16_t kBreakKeyAt = 0x1F54;
-
-// A booted machine with kBreakKey at 40000; with romBreakKey the ROM's own
-// LD A,$7F is back at BREAK-KEY, so every test of it reads the matrix.
-std::unique_ptr<HeadlessSpectrum> BreakKeyMachine(bool with128k, bool romBreakKey) {
-  auto zx = Boot(with128k);
-  if (!zx) return zx;
-  Machine& m = zx->M();
-  if (romBreakKey)
-    for (const RomPatch& p : Rom48Patches())
-      if (p.Address == kBreakKeyAt) {
-        std::copy_n(p.Original.begin(), p.Length, m.Memory.begin() + p.Address);
-        std::copy_n(p.Original.begin(), p.Length, m.Rom48Image.begin() + p.Address);
-      }
-  EXPECT_TRUE(zx->RunDirectCommand("CLEAR 39999"));
-  std::copy(kBreakKey.begin(), kBreakKey.end(), m.Memory.begin() + kCode);
-  return zx;
-}
-
-// What PRINT USR 40000 prints with the keys held in the matrix, the screen
-// cleared before they are pressed (the ROM's own BREAK test after a CLS
-// would see CAPS SHIFT and SPACE too).
-std::string BreakKeyRead(HeadlessSpectrum& zx, const std::vector<uint16_t>& keys) {
-  EXPECT_TRUE(zx.RunDirectCommand("CLS"));
-  for (uint16_t k : keys) zx.Zx().Keys.SetMatrixKey(k, true);
-  EXPECT_TRUE(zx.RunDirectCommand("PRINT USR 40000"));
-  for (uint16_t k : keys) zx.Zx().Keys.SetMatrixKey(k, false);
-  return zx.ScreenRow(0);
 }
 
 // A program's call of BREAK-KEY reads CAPS SHIFT and SPACE in the matrix as
@@ -129,15 +105,15 @@ TEST(ProgramKeyScan, BreakKeyCalledByAProgramReadsTheMatrixAsTheRomDoes) {
   };
   for (bool with128k : {false, true}) {
     SCOPED_TRACE(with128k ? "with the 128K ROMs" : "48K");
-    auto patched = BreakKeyMachine(with128k, false);
+    auto patched = CodeMachine(with128k, kBreakKey, kBreakKeyAt, false);
     REQUIRE_BOOTED(patched);
-    auto reference = BreakKeyMachine(with128k, true);
+    auto reference = CodeMachine(with128k, kBreakKey, kBreakKeyAt, true);
     ASSERT_TRUE(reference);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
-      const std::string expected = BreakKeyRead(*reference, c.keys);
+      const std::string expected = Read(*reference, c.keys);
       EXPECT_EQ(expected, c.printed) << "the ROM's own BREAK-KEY";
-      EXPECT_EQ(BreakKeyRead(*patched, c.keys), expected);
+      EXPECT_EQ(Read(*patched, c.keys), expected);
     }
     ASSERT_TRUE(patched->RunDirectCommand("CLS"));
     patched->Zx().Traps.Run.BreakRequested = true;

@@ -35,6 +35,19 @@ class TapeLoading : public TapeDesktop {
   std::vector<uint8_t> MemoryAt(uint16_t at, size_t n) {
     return {M().Memory.begin() + at, M().Memory.begin() + at + static_cast<ptrdiff_t>(n)};
   }
+  // A tape of a program of these lines that autostarts at its first, then
+  // the code at 32912, written to name; false when it was not written.
+  bool WriteProgramAndCode(const char* name, const std::vector<std::pair<int, const char*>>& lines,
+                           const std::vector<uint8_t>& code) {
+    std::string program;
+    for (const auto& [number, text] : lines) program += testing::TypedLine(number, text);
+    const std::vector<TTapeEntry> entries = {
+        *MakeProgramTapeEntry("program", static_cast<uint16_t>(lines.front().first),
+                              std::vector<uint8_t>(program.begin(), program.end()),
+                              static_cast<uint16_t>(program.size())),
+        *MakeCodeTapeEntry("code", 32912, code)};
+    return platform::WriteFileAtomic(dir / name, BuildTapImage(entries));
+  }
 };
 
 // Opened with File > Open, the loader runs to its end with every block where
@@ -197,16 +210,11 @@ TEST_F(TapeLoading, AProgramsOwnKeyScanSeesTheKeyHeldInTheDisplayWindow) {
       "        RET\n",
       &errors);
   ASSERT_FALSE(code.empty()) << errors;
-  std::string program;
-  for (const auto& [number, text] : {std::pair{10, "CLEAR 32767: LOAD \"\" CODE"},
-                                      std::pair{20, "LET sx=USR 32912: IF sx=255 THEN GO TO 20"},
-                                      std::pair{30, "PRINT AT 0,0;\"key \";sx"}})
-    program += testing::TypedLine(number, text);
-  const std::vector<TTapeEntry> entries = {
-      *MakeProgramTapeEntry("keys", 10, std::vector<uint8_t>(program.begin(), program.end()),
-                            static_cast<uint16_t>(program.size())),
-      *MakeCodeTapeEntry("code", 32912, code)};
-  ASSERT_TRUE(platform::WriteFileAtomic(dir / "keys.tap", BuildTapImage(entries)));
+  ASSERT_TRUE(WriteProgramAndCode("keys.tap",
+                                  {{10, "CLEAR 32767: LOAD \"\" CODE"},
+                                   {20, "LET sx=USR 32912: IF sx=255 THEN GO TO 20"},
+                                   {30, "PRINT AT 0,0;\"key \";sx"}},
+                                  code));
   Open(dir / "keys.tap");
   ASSERT_TRUE(WaitFor([&] { return MemoryAt(32912, code.size()) == code && M().ProgramActive && M().CPU.Running; },
                       10000))
@@ -242,15 +250,8 @@ TEST_F(TapeLoading, AProgramsOwnBreakKeyTestSeesBreakHeldInTheDisplayWindow) {
       "        RET\n",
       &errors);
   ASSERT_FALSE(code.empty()) << errors;
-  std::string program;
-  for (const auto& [number, text] :
-       {std::pair{10, "CLEAR 32767: POKE 32900,0: LOAD \"\" CODE"}, std::pair{20, "RANDOMIZE USR 32912"}})
-    program += testing::TypedLine(number, text);
-  const std::vector<TTapeEntry> entries = {
-      *MakeProgramTapeEntry("brk", 10, std::vector<uint8_t>(program.begin(), program.end()),
-                            static_cast<uint16_t>(program.size())),
-      *MakeCodeTapeEntry("code", 32912, code)};
-  ASSERT_TRUE(platform::WriteFileAtomic(dir / "brk.tap", BuildTapImage(entries)));
+  ASSERT_TRUE(WriteProgramAndCode(
+      "brk.tap", {{10, "CLEAR 32767: POKE 32900,0: LOAD \"\" CODE"}, {20, "RANDOMIZE USR 32912"}}, code));
   for (const bool escape : {false, true}) {
     SCOPED_TRACE(escape ? "Escape" : "Shift and Space");
     Open(dir / "brk.tap");
