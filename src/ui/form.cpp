@@ -139,9 +139,10 @@ TRect TForm::Bounds() const {
 }
 
 void TForm::PlaceFrame(const TRect& r) {
-  // Until the window manager has framed the window its frame is the guess.
+  // Until the window manager has framed the window its frame is the guess
+  // (none for a window without a frame).
   QMargins m = framed_ ? FrameMargins(this) : QMargins();
-  if (m.isNull()) m = g_frameGuess;
+  if (m.isNull() && !(windowFlags() & Qt::FramelessWindowHint)) m = g_frameGuess;
   resize(std::max(1, r.Width - m.left() - m.right()), std::max(1, r.Height - m.top() - m.bottom()));
   move(r.Left, r.Top);  // a window's position is its frame's
   placedSize_ = size();
