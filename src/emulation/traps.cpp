@@ -61,6 +61,12 @@ void RomTraps::OutLine5Loop(Machine& m) {
 }
 
 void RomTraps::WaitKeyRestart(Machine& m) {
+  // JR Z,WAIT-KEY1: an input channel that gives no character and is not
+  // waiting (zero clear) is at its end, report 8, as in the ROM.
+  if (!(m.CPU.F & FlagZ)) {
+    m.CPU.PC = 0x15E4;
+    return;
+  }
   // A BREAK while a running program waits for a key: asked for (Escape in
   // the listing, the Stop button, System BREAK), or Escape held in one of the
   // program's windows. Anywhere else it stays pending for BREAK-KEY.

@@ -11,6 +11,7 @@
 #include "booted_spectrum.h"
 #include "emulation/keyboard.h"
 #include "emulation/rom.h"
+#include "files/test_util.h"
 
 namespace talvoc {
 namespace {
@@ -28,6 +29,8 @@ const std::vector<uint8_t> kKeyScan = {0xCD, 0x8E, 0x02, 0x06, 0x00, 0x4B, 0xC9}
 // routine leaves it, plus 256 when carry is set (no BREAK).
 const std::vector<uint8_t> kBreakKey = {0xCD, 0x54, 0x1F, 0x06, 0x00, 0x4F, 0xD0, 0x04, 0xC9};
 constexpr uint16_t kBreakKeyAt = 0x1F54;
+// WAIT-KEY1's JR Z, where the input channel is asked again.
+constexpr uint16_t kWaitKeyLoop = 0x15E2;
 
 // A booted machine with the code at 40000 above CLEAR 39999; with
 // romRoutine the ROM's own bytes are back over the trap at routine, so
@@ -121,6 +124,62 @@ TEST(ProgramKeyScan, BreakKeyCalledByAProgramReadsTheMatrixAsTheRomDoes) {
     EXPECT_EQ(patched->ScreenRow(0), "351");
     EXPECT_EQ(patched->ScreenRow(23).rfind("L BREAK into program", 0), 0u) << patched->ScreenRow(23);
   }
+}
+
+// INPUT from a program's own channel: its input routine gives "hi" and
+// ENTER, then no character and no wait (carry and zero clear), the end of
+// its file. The ROM's editor takes the line through WAIT-KEY, then stops
+// with report 8, as the ROM's own WAIT-KEY put back over its trap does.
+TEST(ProgramKeyScan, InputFromAProgramsOwnChannelEndsAtItsEndOfFile) {
+  // Channel "X" made at the end of the channel area (MAKE-ROOM), stream 4
+  // opened to it.
+  const std::vector<uint8_t> code = test::PasmoBinary(
+      "        ORG 40000\n"
+      "        LD HL,(5C53H)\n"  // PROG: the channel area's end marker is before it
+      "        DEC HL\n"
+      "        DEC HL\n"
+      "        LD BC,5\n"
+      "        CALL 1655H\n"     // MAKE-ROOM
+      "        INC HL\n"
+      "        PUSH HL\n"
+      "        EX DE,HL\n"
+      "        LD HL,REC\n"
+      "        LD BC,5\n"
+      "        LDIR\n"
+      "        POP HL\n"
+      "        LD DE,(5C4FH)\n"  // CHANS
+      "        AND A\n"
+      "        SBC HL,DE\n"
+      "        INC HL\n"
+      "        LD (5C1EH),HL\n"  // stream 4
+      "        RET\n"
+      "REC:    DEFW OUTR,INR\n"
+      "        DEFB 'X'\n"
+      "OUTR:   RET\n"
+      "INR:    LD HL,(PTR)\n"
+      "        LD A,(HL)\n"
+      "        AND A\n"
+      "        JR Z,EOF\n"
+      "        INC HL\n"
+      "        LD (PTR),HL\n"
+      "        SCF\n"
+      "        RET\n"
+      "EOF:    OR 1\n"
+      "        RET\n"
+      "PTR:    DEFW TEXT\n"
+      "TEXT:   DEFB 'h','i',13,0\n");
+  ASSERT_FALSE(code.empty()) << "pasmo is not installed";
+  std::vector<std::string> rows[2];
+  for (bool rom : {false, true}) {
+    SCOPED_TRACE(rom ? "the ROM's own WAIT-KEY" : "patched");
+    auto zx = CodeMachine(false, code, kWaitKeyLoop, rom);
+    REQUIRE_BOOTED(zx);
+    ASSERT_TRUE(zx->RunDirectCommand("RANDOMIZE USR 40000"));
+    ASSERT_TRUE(zx->RunDirectCommand("CLS: INPUT #4;a$: PRINT a$: INPUT #4;b$", 300)) << "INPUT waits for ever";
+    rows[rom] = {zx->ScreenRow(0), zx->ScreenRow(23)};
+  }
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"hi", "8 End of file, 0:4"}));
+  EXPECT_EQ(rows[0], rows[1]);
 }
 
 // A program that calls KEYBOARD itself, with the interrupts off, waits for
