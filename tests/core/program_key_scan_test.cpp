@@ -126,6 +126,97 @@ TEST(ProgramKeyScan, BreakKeyCalledByAProgramReadsTheMatrixAsTheRomDoes) {
   }
 }
 
+// A program's own call of K-DECODE, for every key code K-TEST gives (ENTER,
+// SPACE, digits, letters) with no shift, CAPS SHIFT and SYMBOL SHIFT, in
+// each MODE, with FLAGS in K and L mode and caps lock off and on: AF, BC,
+// DE and HL as the ROM's own K-DECODE, put back over its traps, leaves
+// them. The code runs every case in one call with the interrupts off and
+// writes the four registers after each one from 50000 on.
+TEST(ProgramKeyScan, KeyDecodeCalledByAProgramDecodesAsTheRomDoes) {
+  std::vector<uint8_t> cases;  // E, B, C, D, FLAGS2
+  std::vector<uint8_t> keys = {0x0D, 0x20};
+  for (uint8_t k = '0'; k <= '9'; ++k) keys.push_back(k);
+  for (uint8_t k = 'A'; k <= 'Z'; ++k) keys.push_back(k);
+  for (uint8_t e : keys)
+    for (uint8_t b : {0xFF, 0x27, 0x18})
+      for (uint8_t mode : {0, 1, 2})
+        for (uint8_t flags : {0x00, 0x08})
+          for (uint8_t flags2 : {0x00, 0x08}) cases.insert(cases.end(), {e, b, mode, flags, flags2});
+  const size_t count = cases.size() / 5;
+  constexpr uint16_t kResults = 50000;
+  const std::vector<uint8_t> code = test::PasmoBinary(
+      "        ORG 40000\n"
+      "        DI\n"
+      "        LD IX,CASES\n"
+      "        LD HL,50000\n"
+      "        LD (OUTP),HL\n"
+      "        LD BC," + std::to_string(count) + "\n"
+      "NEXT:   PUSH BC\n"
+      "        LD A,(IX+4)\n"
+      "        LD (5C6AH),A\n"  // FLAGS2
+      "        LD E,(IX+0)\n"
+      "        LD B,(IX+1)\n"
+      "        LD C,(IX+2)\n"
+      "        LD D,(IX+3)\n"
+      "        CALL 0333H\n"     // K-DECODE
+      "        PUSH HL\n"
+      "        PUSH DE\n"
+      "        PUSH BC\n"
+      "        PUSH AF\n"
+      "        LD HL,(OUTP)\n"
+      "        LD B,4\n"
+      "STORE:  POP DE\n"
+      "        LD (HL),E\n"
+      "        INC HL\n"
+      "        LD (HL),D\n"
+      "        INC HL\n"
+      "        DJNZ STORE\n"
+      "        LD (OUTP),HL\n"
+      "        LD DE,5\n"
+      "        ADD IX,DE\n"
+      "        POP BC\n"
+      "        DEC BC\n"
+      "        LD A,B\n"
+      "        OR C\n"
+      "        JR NZ,NEXT\n"
+      "        XOR A\n"
+      "        LD (5C6AH),A\n"
+      "        EI\n"
+      "        RET\n"
+      "OUTP:   DEFW 0\n"
+      "CASES:\n");
+  ASSERT_FALSE(code.empty()) << "pasmo is not installed";
+  std::vector<uint8_t> program = code;
+  program.insert(program.end(), cases.begin(), cases.end());
+  ASSERT_LT(kCode + program.size(), kResults);
+  std::vector<uint8_t> results[2];
+  for (bool rom : {false, true}) {
+    auto zx = CodeMachine(false, program, 0, false);
+    REQUIRE_BOOTED(zx);
+    Machine& m = zx->M();
+    if (rom)
+      for (const RomPatch& p : Rom48Patches())
+        if (p.Address >= 0x0333 && p.Address < 0x0367) {
+          std::copy_n(p.Original.begin(), p.Length, m.Memory.begin() + p.Address);
+          std::copy_n(p.Original.begin(), p.Length, m.Rom48Image.begin() + p.Address);
+        }
+    ASSERT_TRUE(zx->RunDirectCommand("RANDOMIZE USR 40000"));
+    results[rom].assign(m.Memory.begin() + kResults, m.Memory.begin() + kResults + count * 8);
+  }
+  static const char* const kRegisters[] = {"AF", "BC", "DE", "HL"};
+  int shown = 0;
+  for (size_t i = 0; i < count && shown < 10; ++i)
+    for (size_t r = 0; r < 4; ++r) {
+      const size_t at = i * 8 + r * 2;
+      const int patched = results[0][at] | results[0][at + 1] << 8, rom = results[1][at] | results[1][at + 1] << 8;
+      if (patched == rom) continue;
+      ADD_FAILURE() << "key " << int(cases[i * 5]) << ", B " << int(cases[i * 5 + 1]) << ", MODE "
+                    << int(cases[i * 5 + 2]) << ", FLAGS " << int(cases[i * 5 + 3]) << ", FLAGS2 "
+                    << int(cases[i * 5 + 4]) << ": " << kRegisters[r] << " " << patched << ", the ROM's " << rom;
+      ++shown;
+    }
+}
+
 // INPUT from a program's own channel: its input routine gives "hi" and
 // ENTER, then no character and no wait (carry and zero clear), the end of
 // its file. The ROM's editor takes the line through WAIT-KEY, then stops

@@ -2,6 +2,7 @@
 // installer, the report and label tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -78,8 +79,9 @@ TEST_F(RomFixture, PatchedImageHoldsEveryPatchAndIsIdempotent) {
   // A few bytes by hand.
   EXPECT_EQ(m->Memory[0x0296], 0xED);
   EXPECT_EQ(m->Memory[0x0297], 0x00);
-  EXPECT_EQ(m->Memory[0x0364], 0xC9);
-  for (int a = 0x0352; a <= 0x0359; ++a) EXPECT_EQ(m->Memory[a], 0x00);
+  // K-DECODE's traps over its BIT 0,B and BIT 3,D, its JR Zs as the ROM's.
+  const std::vector<uint8_t> klcLet = {0xED, 0x00, 0x28, 0xF4, 0xED, 0x00, 0x28, 0x0A};
+  EXPECT_TRUE(std::equal(klcLet.begin(), klcLet.end(), m->Memory.begin() + 0x0352));
   EXPECT_EQ(m->Memory[0x386E], 0xBF);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&m->Memory[0x386F]), 7), "SPECTRU");
   EXPECT_EQ(m->Memory[0x3876], 'M' + 128);
@@ -225,7 +227,7 @@ TEST_F(RomFixture, DispatchAndPatchedImageAgree) {
       traps += handled;
     }
   }
-  EXPECT_EQ(traps, 60 + 3);
+  EXPECT_EQ(traps, 64 + 3);
 }
 
 TEST(Reports, IndexFromErrorCode) {

@@ -232,6 +232,47 @@ TEST_F(TapeLoading, AProgramsOwnKeyScanSeesTheKeyHeldInTheDisplayWindow) {
   Display().close();
 }
 
+// A program that reads a character as INKEY$ does, with KEY-SCAN, K-TEST
+// and K-DECODE, as the period's programs took typed text: "-" held in the
+// display window (SYMBOL SHIFT and J) gives "-", as on the machine.
+TEST_F(TapeLoading, AProgramsOwnKeyDecodeGivesTheSymbolHeldInTheDisplayWindow) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.ErrorNotify[0] = false;  // "0 OK" is printed by the ROM
+  std::string errors;
+  const std::vector<uint8_t> code = Pasmo(
+      "        ORG 32912\n"
+      "WAIT:   CALL 028EH\n"  // KEY-SCAN
+      "        LD C,0\n"
+      "        JR NZ,WAIT\n"
+      "        CALL 031EH\n"  // K-TEST
+      "        JR NC,WAIT\n"
+      "        DEC D\n"       // L mode
+      "        LD E,A\n"
+      "        CALL 0333H\n"  // K-DECODE
+      "        LD B,0\n"
+      "        LD C,A\n"
+      "        RET\n",
+      &errors);
+  ASSERT_FALSE(code.empty()) << errors;
+  ASSERT_TRUE(WriteProgramAndCode(
+      "chars.tap", {{10, "CLEAR 32767: LOAD \"\" CODE"}, {20, "LET k=USR 32912: PRINT AT 0,0;\"code \";k"}}, code));
+  Open(dir / "chars.tap");
+  ASSERT_TRUE(WaitFor([&] { return MemoryAt(32912, code.size()) == code && M().ProgramActive && M().CPU.Running; },
+                      10000))
+      << "the program did not load and start";
+  QWidget* display = FocusDisplay();
+  ASSERT_TRUE(display);
+  QTest::keyPress(display, Qt::Key_Minus);
+  const bool ended = WaitFor([&] { return !M().ProgramActive && !M().CPU.Running; }, 10000);
+  QTest::keyRelease(display, Qt::Key_Minus);
+  ASSERT_TRUE(ended) << "the program's key reading never saw the key";
+  EXPECT_EQ(ScreenRowText(M(), 0), "code 45");
+  if (auto* window = ui::TApplication::Instance().MadeAs<ui::TTapeWindow>(QStringLiteral("TapeWindow")))
+    window->close();
+  Display().close();
+}
+
 // A program whose machine code waits in a loop on the ROM's BREAK-KEY, as
 // the period's programs let the user stop them: CAPS SHIFT and SPACE
 // (Shift and Space) held in the display window end its loop, as on the
