@@ -13,6 +13,7 @@
 #include "basic/char_codes.h"
 #include "core/system_variables.h"
 #include "emulation/keyboard.h"
+#include "emulation/program_control.h"
 #include "core/reports.h"
 #include "emulation/rom.h"
 #include "emulation/tape_traps.h"
@@ -29,6 +30,7 @@ bool IsRamDiskToken(uint8_t t) {
 namespace {
 
 constexpr uint16_t kDirectCommand = 0xFFFE;  // PPC while a direct command runs
+constexpr uint16_t kStop = 0x1CEE;           // STOP: RST 08; DEFB 08 (report 9)
 constexpr uint32_t kNoRunTo = 0x10000;
 // Passes of the RAM test between halts when fast resets are off.
 constexpr uint32_t kRamFillPassesPerHalt = 2388, kRamReadPassesPerHalt = 1000;
@@ -112,22 +114,26 @@ void SbcHlDe(TCPUState& c) {
 // --- Reset and NEW ----------------------------------------------------------------------
 
 void RomTraps::New(Machine& m) {
-  if (!host_->AskSaveChanges()) {
-    // Cancelled: back to the clean editor state; the NEW does not happen.
-    // The editor takes the stopped machine over at once, as after any
-    // command: the Enter that entered NEW finishes its line (the cursor goes
-    // to an empty line). It rebuilds the listing itself, so the restore asks
-    // for no later rebuild, which would drop that line again.
-    m.RestoreMachineState(m.CommandState, false);
-    for (MainMessage message : {MainMessage::UpdateRunButtons, MainMessage::VariablesChanged, MainMessage::StatusBar})
-      m.Host().PostMainMessage(message);
-    m.Host().SetRunning(m, false);
-    m.ProgramActive = 0;
-    Run.PendingEnter = true;
-    host_->ReturnToEditor(m);
+  if (host_->AskSaveChanges()) {
+    m.CPU.A = 0xFF;  // the 00 runs as NOP
     return;
   }
-  m.CPU.A = 0xFF;  // the 00 runs as NOP
+  // Cancelled: the NEW does not happen, nor its DI; nothing has been
+  // cleared yet, so the program, its variables and the screen stay as the
+  // statement found them.
+  m.CPU.IFF = m.CPU.IFF2 = 1;
+  if (m.GetWord(sysvar::PPC) != kDirectCommand) {
+    // A program's NEW stops the run there as STOP does: report 9 at this
+    // statement, and CONTINUE goes on after it.
+    m.CPU.PC = kStop;
+    return;
+  }
+  // A typed NEW ends its command there without a report: the editor takes
+  // the machine over, and the Enter that entered NEW finishes its line (the
+  // cursor goes to an empty line).
+  EndRun(m);
+  Run.PendingEnter = true;
+  basic::LeaveForEditor(m);
 }
 
 void RomTraps::RamFill(Machine& m) {

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "booted_spectrum.h"
+#include "basic/edit_clipboard.h"
+#include "basic/variables_area.h"
 #include "emulation/keyboard.h"
+#include "emulation/program_control.h"
 
 namespace talvoc {
 namespace {
@@ -165,21 +168,95 @@ TEST(ExecTraps, BreakRequestStopsAProgram) {
   EXPECT_EQ(zx->ScreenRow(23), "L BREAK into program, 10:1");
 }
 
-TEST(ExecTraps, NewCancelledKeepsTheProgram) {
-  struct Cautious : HeadlessSpectrum {
-    bool keep = true;
-    bool AskSaveChanges() override { return !keep; }
-  };
+// Answers the save-changes question of NEW with Cancel, or with Yes once
+// keep is cleared.
+struct Cautious : HeadlessSpectrum {
+  bool keep = true;
+  int asked = 0;
+  bool AskSaveChanges() override {
+    ++asked;
+    return !keep;
+  }
+};
+
+// The program area's bytes.
+std::vector<uint8_t> ProgramBytes(const Machine& m) {
+  return {m.Memory.begin() + m.GetWord(sysvar::PROG), m.Memory.begin() + m.GetWord(sysvar::VARS)};
+}
+
+// The machine waits for a key in the ROM's editor, the run over.
+void ExpectWaitingInTheEditor(Machine& m) {
+  EXPECT_FALSE(m.CPU.Running);
+  EXPECT_TRUE(basic::WaitsInEditor(m)) << std::hex << m.CPU.PC;
+  EXPECT_EQ(m.ProgramActive, 0);
+  EXPECT_EQ(m.CPU.IFF, 1) << "the interrupts are on";
+}
+
+// NEW run by a program and answered Cancel stops the run there as STOP
+// does: report 9 at the NEW, CONTINUE going on after it; the program (the
+// lines entered since the last command too), its variables and the screen
+// stay, and RUN runs it again. The run is started as the listing's Run
+// does, taking no state for the last typed command; with and without a
+// command before the lines.
+TEST(ExecTraps, NewRunByAProgramAndCancelledStopsThere) {
+  for (const bool commandFirst : {false, true}) {
+    SCOPED_TRACE(commandFirst ? "a command typed first" : "no command typed");
+    auto zx = Boot<Cautious>();
+    REQUIRE_BOOTED(zx);
+    Machine& m = zx->M();
+    if (commandFirst) ASSERT_TRUE(zx->RunDirectCommand("PRINT 5"));
+    PutProgram(m, {"10 LET a=7: PRINT a", "20 NEW", "30 LET b=a*6"});
+    const std::vector<uint8_t> program = ProgramBytes(m);
+    for (int run = 1; run <= 2; ++run) {
+      m.SaveMachineState(m.PreRunState);
+      basic::SetEditLineText(m, "RUN");
+      basic::EnterEditLine(m);
+      const int returns = zx->EditorReturns;
+      zx->Continue();
+      ASSERT_TRUE(zx->RunUntilStopped());
+      EXPECT_EQ(zx->asked, run);
+      EXPECT_GT(zx->EditorReturns, returns);
+      ExpectWaitingInTheEditor(m);
+      const RomTraps& t = zx->Zx().Traps;
+      EXPECT_EQ(t.LastReportCode, 9);
+      EXPECT_EQ(t.LastReportLine, 20);
+      EXPECT_EQ(t.LastReportStatement, 1);
+      EXPECT_TRUE(t.Run.ContinueResumes);
+      EXPECT_EQ(zx->ScreenRow(0), "7");
+      EXPECT_EQ(zx->ScreenRow(23), "9 STOP statement, 20:1");
+      EXPECT_EQ(ProgramBytes(m), program);
+      EXPECT_EQ(basic::GetVariableValueText(m, "a"), "7");
+    }
+    ASSERT_TRUE(zx->RunDirectCommand("CONTINUE"));
+    EXPECT_EQ(basic::GetVariableValueText(m, "b"), "42");
+    EXPECT_EQ(zx->ScreenRow(23), "0 OK, 30:1");
+    EXPECT_EQ(ProgramBytes(m), program);
+  }
+}
+
+// NEW typed as a command and answered Cancel ends the command there with no
+// report: the program, the lines entered since the last command (pasted
+// into the ROM's editor, no typed Enter among them) and the variables stay,
+// and the editor has the machine. Answered Yes, NEW clears the program.
+TEST(ExecTraps, NewTypedAndCancelledKeepsTheProgram) {
   auto zx = Boot<Cautious>();
   REQUIRE_BOOTED(zx);
   Machine& m = zx->M();
   PutProgram(m, {"10 PRINT 1"});
-  // Cancelled, the editor has the stopped machine again, program and all.
-  ASSERT_TRUE(zx->RunDirectCommand("NEW"));
-  EXPECT_FALSE(m.CPU.Running);
-  EXPECT_EQ(m.CPU.PC, 0x15D4) << "waiting for a key in the ROM's editor";
-  EXPECT_EQ(basic::CountProgramLines(m), 1);
-  EXPECT_EQ(m.ProgramActive, 0);
+  ASSERT_TRUE(zx->RunDirectCommand("LET v=3"));
+  basic::PasteIntoEditLine(m, "20 PRINT 2\n30 PRINT 3\nLET w=4: NEW: LET w=5");
+  const int returns = zx->EditorReturns;
+  zx->Continue();
+  for (int i = 0; i < 3000 && zx->EditorReturns == returns; ++i) zx->Frame();
+  EXPECT_EQ(zx->asked, 1);
+  ExpectWaitingInTheEditor(m);
+  EXPECT_EQ(basic::CountProgramLines(m), 3);
+  EXPECT_EQ(basic::GetVariableValueText(m, "v"), "3");
+  EXPECT_EQ(basic::GetVariableValueText(m, "w"), "4");
+  EXPECT_EQ(zx->ScreenRow(23), "") << "no report";
+  EXPECT_TRUE(zx->Zx().Traps.Run.PendingEnter) << "the Enter finishes the listing's line";
+  ASSERT_TRUE(zx->RunDirectCommand("PRINT v+w"));
+  EXPECT_EQ(zx->ScreenRow(0), "7");
   // Accepted, NEW clears the program and the machine comes back to the editor.
   zx->keep = false;
   ASSERT_TRUE(zx->RunDirectCommand("NEW"));

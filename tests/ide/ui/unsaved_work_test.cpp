@@ -20,11 +20,13 @@
 #include "basic/program_area.h"
 #include "basic/variables_area.h"
 #include "core/system_variables.h"
+#include "emulation/headless.h"
 #include "files/tape.h"
 #include "files/tape_image.h"
 #include "graphics/paint_view.h"
 #include "graphics/ui/paint_view_point.h"
 #include "graphics/ui/scr_paint_form.h"
+#include "ide/status_bar.h"
 #include "ide/ui/main_commands.h"
 #include "ide/ui/tape_window.h"
 #include "platform/file_io.h"
@@ -142,6 +144,93 @@ TEST_F(UnsavedWork, NewTypedInTheListingAsksFirst) {
   EXPECT_NE(FileText(dir / "kept.bas").find("20 GO TO 10"), std::string::npos) << FileText(dir / "kept.bas");
   EXPECT_TRUE(WaitFor([&] { return ProgramLines() == 0; }, 10000));
 }
+
+// NEW run by the program and answered Cancel stops the run there as STOP
+// does ("9 STOP statement" at the NEW, CONTINUE going on after it): every
+// line, those typed since the last command or the open too, the variables
+// and the screen stay, and the listing shows the program. F9 runs it again
+// at once and a typed command works.
+struct NewWay {
+  const char* name;
+  const char* command;  // typed before the lines, or null
+  bool opened;          // lines 10 and 20 opened from a file, line 30 typed
+};
+void PrintTo(const NewWay& way, std::ostream* os) { *os << way.name; }
+class NewRunByTheProgram : public UnsavedWork, public ::testing::WithParamInterface<NewWay> {};
+
+TEST_P(NewRunByTheProgram, CancelStopsTheRunThereKeepingEverything) {
+  const NewWay& way = GetParam();
+  ASSERT_TRUE(Ready());
+  if (way.opened) {
+    ASSERT_TRUE(platform::WriteFileAtomic(dir / "prog.bas", std::string("10 LET a=7: PRINT a\r\n20 NEW\r\n")));
+    ASSERT_TRUE(Open(dir / "prog.bas"));
+    ASSERT_TRUE(Activate());
+    QTest::keyClick(L(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(L(), Qt::Key_Return);
+  }
+  if (way.command) {
+    ASSERT_TRUE(Command(way.command));
+  }
+  if (!way.opened) {
+    TypeLine("10 LET a=7: PRINT a");
+    TypeLine("20 NEW");
+  }
+  TypeLine("30 LET b=a*6");
+  // The listing shows every line.
+  const auto listed = [&] {
+    for (const char* line : {"10 LET a=7: PRINT a\r", "20 NEW", "30 LET b=a*6\r"})
+      if (Listing().find(line) == std::string::npos) return false;
+    return true;
+  };
+  ASSERT_TRUE(listed()) << Listing();
+
+  fileUi.questions.clear();
+  fileUi.answer = MessageResult::Cancel;
+  ReportWindowCloser reports;
+  // F9, the question answered Cancel, the report box closed: true once the
+  // editor has the machine again. The main window is given the keyboard
+  // first, as a click on it does (which window has it once a report box
+  // closes is no matter here).
+  const auto runCancelled = [&](size_t asked) {
+    if (!Activate()) return false;
+    reports.Reported.clear();
+    const int returns = Main().EditorReturns;
+    QTest::keyClick(L(), Qt::Key_F9);
+    return WaitFor([&] {
+      return fileUi.questions.size() == asked && !reports.Reported.empty() && Main().EditorReturns > returns &&
+             !M().CPU.Running;
+    }, 20000);
+  };
+  EXPECT_TRUE(runCancelled(1));
+  ASSERT_EQ(fileUi.questions.size(), 1u);
+  EXPECT_EQ(fileUi.questions[0].text.rfind("Save changes to project", 0), 0u) << fileUi.questions[0].text;
+  EXPECT_EQ(reports.Reported, "9 STOP statement, 20:1");
+  EXPECT_EQ(ProgramLines(), 3);
+  EXPECT_EQ(basic::GetVariableValueText(M(), "a"), "7");
+  EXPECT_EQ(ScreenRowText(M(), 0), "7");
+  EXPECT_FALSE(M().ProgramActive);
+  EXPECT_TRUE(listed()) << Listing();
+  EXPECT_TRUE(WaitFor([&] { return Main().StatusText(1).toStdString() == MemoryFiguresText(M()); }));
+  EXPECT_NE(Main().StatusText(1).toStdString().find(" Kb available to BASIC"), std::string::npos)
+      << Main().StatusText(1).toStdString();
+  EXPECT_TRUE(Main().Item("Run2")->isEnabled());
+
+  // F9 runs the program again, to the same question; CONTINUE typed goes on
+  // after the NEW.
+  EXPECT_TRUE(runCancelled(2)) << "F9 did not run the program again";
+  EXPECT_EQ(reports.Reported, "9 STOP statement, 20:1");
+  ASSERT_TRUE(Command("CONTINUE"));
+  EXPECT_EQ(basic::GetVariableValueText(M(), "b"), "42");
+  EXPECT_EQ(ProgramLines(), 3);
+  EXPECT_TRUE(listed()) << Listing();
+}
+
+INSTANTIATE_TEST_SUITE_P(UnsavedWork, NewRunByTheProgram,
+                         ::testing::Values(NewWay{"Typed", nullptr, false},
+                                           NewWay{"TypedAfterACommand", "PRINT 5", false},
+                                           NewWay{"Opened", nullptr, true},
+                                           NewWay{"OpenedThenACommand", "PRINT 5", true}),
+                         [](const ::testing::TestParamInfo<NewWay>& info) { return std::string(info.param.name); });
 
 // File > Exit asks every question before anything goes: a Cancel at any of
 // them (the program, the assembler's text, the image, the tape's blocks)
