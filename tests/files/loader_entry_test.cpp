@@ -49,46 +49,6 @@ std::vector<uint8_t> AssembledLoader(const LdBytesAsk& ask) {
   return code;
 }
 
-// The EAR bit (6 of port FEh) of a standard-speed block played from a tape,
-// starting after start T-states of silence: a lead-in of 8063 pulses of 2168
-// T-states before a flag below 80h (a header), 3223 before the others, the
-// sync pulses of 667 and 735, then each bit from the highest as two pulses,
-// of 855 for a 0 and 1710 for a 1; each pulse ends with an edge.
-class PlayingTape : public IoBus {
- public:
-  PlayingTape(IoBus& bus, std::span<const uint8_t> bytes, uint64_t start) : bus_(bus) {
-    uint64_t t = start;
-    const auto pulse = [&](uint32_t length) {
-      t += length;
-      edges_.push_back(t);
-    };
-    const int leadIn = !bytes.empty() && bytes[0] < 0x80 ? 8063 : 3223;
-    for (int i = 0; i < leadIn; ++i) pulse(2168);
-    pulse(667);
-    pulse(735);
-    for (uint8_t byte : bytes) {
-      for (int bit = 7; bit >= 0; --bit) {
-        const uint32_t length = (byte >> bit) & 1 ? 1710 : 855;
-        pulse(length);
-        pulse(length);
-      }
-    }
-  }
-  uint64_t now = 0;  // T-states since the tape started
-
-  uint8_t PortIn(Machine& m, uint16_t port) override {
-    const uint8_t v = bus_.PortIn(m, port);
-    if (port & 1) return v;
-    const bool high = (std::upper_bound(edges_.begin(), edges_.end(), now) - edges_.begin()) & 1;
-    return static_cast<uint8_t>((v & ~0x40) | (high ? 0x40 : 0));
-  }
-  void PortOut(Machine& m, uint16_t port, uint8_t value) override { bus_.PortOut(m, port, value); }
-
- private:
-  IoBus& bus_;
-  std::vector<uint64_t> edges_;
-};
-
 // The machine at the loader's return address, as text: the registers but R,
 // the interrupts, the border and the last byte written to port FEh, and the
 // bytes around the destination.
@@ -243,7 +203,7 @@ TEST(LoaderEntries, AServedLoadEndsAsTheRomReadingTheSignal) {
     registers.IFF = registers.IFF2 = 0;
 
     Prepare(r, code, k.ask, k.memory, registers);
-    PlayingTape tape(machineBus, k.block, 20000);
+    test::SignalTape tape(machineBus, test::BlockEdges(test::StandardTimings(k.block), k.block, 20000));
     r.SetIoBus(&tape);
     const bool read = RunToBack(r, tape.now, 80'000'000);
     r.SetIoBus(&machineBus);
