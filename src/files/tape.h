@@ -39,7 +39,7 @@ using TTapeEntry = std::vector<uint8_t>;
 enum class TapeEntryKind {
   Pair,        // a header block (19 bytes, flag 0) and the data block after it
   Lone,        // one block
-  Unreadable,  // a TZX block other than a standard-speed data block
+  Unreadable,  // a TZX block of a signal that LD-BYTES does not read
 };
 TapeEntryKind EntryKind(const TTapeEntry& entry);
 

@@ -29,10 +29,11 @@ struct TzxReadResult {
   bool NewerVersion = false;  // a version above 1.20, whose blocks the reader may not know
   std::vector<TTapeEntry> Entries;
 };
-// The standard-speed data blocks (10h) make entries as the blocks of a TAP
-// file do; the other blocks of a signal (turbo speed data, pure tone, pulse
-// sequence, pure data, direct and CSW recordings, generalized data) make
-// unreadable entries; the rest are passed over.
+// The standard-speed data blocks (10h), and the turbo speed data blocks
+// (11h) that the ROM's LD-BYTES reads from their timings, make entries as the
+// blocks of a TAP file do; the other blocks of a signal (other turbo speed
+// data, pure tone, pulse sequence, pure data, direct and CSW recordings,
+// generalized data) make unreadable entries; the rest are passed over.
 TzxReadResult ReadTzxImage(std::span<const uint8_t> bytes);
 
 // What an unreadable entry holds, as a user would call it: "turbo speed data

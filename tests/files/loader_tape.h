@@ -338,6 +338,24 @@ inline std::vector<uint64_t> BlockEdges(const PulseTimings& timings, std::span<c
   return edges;
 }
 
+// A turbo speed data block (ID 11h) of those timings holding block (flag,
+// bytes, parity byte), with the pause after it (ms).
+inline std::vector<uint8_t> TzxTurboBlock(const PulseTimings& t, std::span<const uint8_t> block, uint16_t pause = 1000) {
+  std::vector<uint8_t> out = {0x11};
+  for (uint16_t word : {t.pilot, t.sync1, t.sync2, t.zero, t.one, t.pilotPulses}) {
+    out.push_back(static_cast<uint8_t>(word & 0xFF));
+    out.push_back(static_cast<uint8_t>(word >> 8));
+  }
+  out.push_back(t.usedBits);
+  out.push_back(static_cast<uint8_t>(pause & 0xFF));
+  out.push_back(static_cast<uint8_t>(pause >> 8));
+  for (int shift : {0, 8, 16}) out.push_back(static_cast<uint8_t>(block.size() >> shift));
+  out.insert(out.end(), block.begin(), block.end());
+  return out;
+}
+// The start of a TZX file, version 1.20.
+inline std::vector<uint8_t> TzxStart() { return {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20}; }
+
 // The EAR bit (6 of port FEh) of a tape played as a signal, on the bus of a
 // machine that the test runs instruction by instruction, counting its
 // T-states in now: low until the first edge, and flipped at each.
