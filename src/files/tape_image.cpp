@@ -252,6 +252,21 @@ std::string UnreadableBlockName(const TTapeEntry& entry) {
   }
 }
 
+std::span<const uint8_t> UnreadableBlockBytes(const TTapeEntry& entry) {
+  if (EntryKind(entry) != TapeEntryKind::Unreadable) return {};
+  const auto body = std::span(entry).subspan(3);
+  // The 24-bit length and the bytes after it.
+  const auto bytesAt = [&](size_t at) {
+    if (body.size() < at + 3) return std::span<const uint8_t>();
+    return body.subspan(at + 3, std::min<size_t>(Get24(&body[at]), body.size() - at - 3));
+  };
+  switch (entry[2]) {
+    case 0x11: return bytesAt(15);
+    case 0x14: return bytesAt(7);
+    default: return {};
+  }
+}
+
 std::vector<uint8_t> BuildTapImage(std::span<const TTapeEntry> entries) {
   std::vector<uint8_t> out;
   for (const TTapeEntry& e : entries)

@@ -40,6 +40,10 @@ TzxReadResult ReadTzxImage(std::span<const uint8_t> bytes);
 // block of 6912 bytes", "pure tone".
 std::string UnreadableBlockName(const TTapeEntry& entry);
 
+// The bytes (flag, data, parity byte) that an unreadable entry of a turbo
+// speed or pure data block holds; empty for the other entries.
+std::span<const uint8_t> UnreadableBlockBytes(const TTapeEntry& entry);
+
 // Body length of the TZX block whose ID stands just before pos; nullopt when
 // the block's own length fields lie past the end.
 std::optional<uint64_t> GetTZXBlockLen(uint8_t id, std::span<const uint8_t> bytes, size_t pos);

@@ -384,10 +384,10 @@ TEST_F(UnsavedWork, SaveAsksWhenTheFileChangedOnDisk) {
 // A tape that holds no whole program, opened with File > Open over a typed
 // program: a CODE block alone (as pasmo --tap writes it), a tape cut after
 // its program header (as head -c cuts zmakebas's), one with a byte of its
-// data block changed, and one that keeps the program's data in a turbo
-// speed data block that the ROM's loader does not read. One box names the
-// file and the missing, damaged or unreadable block; the program, the
-// project's name and the machine stay as they were.
+// data block changed, and ones that keep the program's data, or its header
+// too, in turbo speed data blocks that the ROM's loader does not read. One
+// box names the file and the missing, damaged or unreadable block; the
+// program, the project's name and the machine stay as they were.
 // The CODE tape stays attached: LOAD "" CODE takes its block, and LOAD "",
 // finding no program on it, stops at BREAK as on the machine.
 TEST_F(UnsavedWork, ATapeWithoutAWholeProgramLeavesTheProgramInMemory) {
@@ -417,6 +417,11 @@ TEST_F(UnsavedWork, ATapeWithoutAWholeProgramLeavesTheProgramInMemory) {
   turbo.insert(turbo.end(), whole->begin(), whole->begin() + 21);
   turboBlock(turbo, std::span<const uint8_t>(*whole).subspan(23));
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "turbo.tzx", turbo));
+  // Both blocks in turbo speed data blocks of those timings.
+  std::vector<uint8_t> turboHeader = {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20};
+  turboBlock(turboHeader, std::span<const uint8_t>(*whole).subspan(2, 19));
+  turboBlock(turboHeader, std::span<const uint8_t>(*whole).subspan(23));
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "turbo-header.tzx", turboHeader));
 
   ASSERT_TRUE(Ready());
   ReportWindowCloser closer;
@@ -433,6 +438,8 @@ TEST_F(UnsavedWork, ATapeWithoutAWholeProgramLeavesTheProgramInMemory) {
       {"turbo.tzx", "The data block of program \"prog10\" cannot be loaded: it is a turbo speed data block of " +
                         std::to_string(whole->size() - 23) +
                         " bytes, and only standard-speed blocks are read."},
+      {"turbo-header.tzx", "The header of program \"prog10\" cannot be loaded: it is a turbo speed data block of 19 "
+                           "bytes, and only standard-speed blocks are read."},
       {"code.tap", "The tape holds no program."},
   };
   for (const auto& tape : tapes) {
