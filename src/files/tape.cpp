@@ -146,7 +146,7 @@ std::string TapeProgramFault(std::span<const TTapeEntry> entries) {
       const auto held = UnreadableBlockBytes(*unreadable[i]);
       if (unreadableHeader.empty() && held.size() == 19 && held[0] == 0 && held[1] == 0 && XorChecksum(held) == 0)
         unreadableHeader = "The header of program \"" + nameOf(held) + "\" cannot be loaded: it is a " +
-                           UnreadableBlockName(*unreadable[i]) + ", and only standard-speed blocks are read.";
+                           UnreadableBlockName(*unreadable[i]) + kUnreadableReason;
       continue;
     }
     const auto header = blocks[i];
@@ -155,8 +155,7 @@ std::string TapeProgramFault(std::span<const TTapeEntry> entries) {
     if (i + 1 == blocks.size()) return data + "is missing: the tape ends after its header.";
     // The ROM reads the flag, the bytes the header asks for and the checksum.
     if (unreadable[i + 1])
-      return data + "cannot be loaded: it is a " + UnreadableBlockName(*unreadable[i + 1]) +
-             ", and only standard-speed blocks are read.";
+      return data + "cannot be loaded: it is a " + UnreadableBlockName(*unreadable[i + 1]) + kUnreadableReason;
     const auto block = blocks[i + 1];
     const size_t length = GetWord(&header[tape_entry::Length]);
     if (block.size() < 4 || block[2] != 0xFF) return data + "is missing: the block after its header is not a data block.";

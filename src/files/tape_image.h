@@ -39,6 +39,8 @@ TzxReadResult ReadTzxImage(std::span<const uint8_t> bytes);
 // What an unreadable entry holds, as a user would call it: "turbo speed data
 // block of 6912 bytes", "pure tone".
 std::string UnreadableBlockName(const TTapeEntry& entry);
+// Why such an entry does not load, ending the messages that name it.
+inline constexpr char kUnreadableReason[] = ", and only blocks at the ROM's own timings are read.";
 
 // The bytes (flag, data, parity byte) that an unreadable entry of a turbo
 // speed or pure data block holds; empty for the other entries.

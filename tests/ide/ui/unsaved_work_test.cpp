@@ -437,9 +437,9 @@ TEST_F(UnsavedWork, ATapeWithoutAWholeProgramLeavesTheProgramInMemory) {
       {"flipped.tap", "The data block of program \"prog10\" is damaged: its checksum does not agree with its bytes."},
       {"turbo.tzx", "The data block of program \"prog10\" cannot be loaded: it is a turbo speed data block of " +
                         std::to_string(whole->size() - 23) +
-                        " bytes, and only standard-speed blocks are read."},
+                        " bytes, and only blocks at the ROM's own timings are read."},
       {"turbo-header.tzx", "The header of program \"prog10\" cannot be loaded: it is a turbo speed data block of 19 "
-                           "bytes, and only standard-speed blocks are read."},
+                           "bytes, and only blocks at the ROM's own timings are read."},
       {"code.tap", "The tape holds no program."},
   };
   for (const auto& tape : tapes) {
