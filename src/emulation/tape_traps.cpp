@@ -270,8 +270,8 @@ void TapeTraps::AdvanceTape() {
 void TapeTraps::TellUnreadable(size_t index) {
   if (index >= tape_.TapeEntries.size() || !toldUnreadable_.insert(index).second) return;
   Ui().ShowMessage("Block " + std::to_string(index + 1) + " of the tape cannot be loaded: it is a " +
-                       UnreadableBlockName(tape_.TapeEntries[index]) +
-                       ", and only standard-speed blocks are read.\rThe loader goes on as if the block "
+                       UnreadableBlockName(tape_.TapeEntries[index]) + kUnreadableReason +
+                       "\rThe loader goes on as if the block "
                        "had not loaded.",
                    "Tape Loading", MessageIcon::Warning);
 }

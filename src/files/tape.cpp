@@ -133,17 +133,29 @@ std::string TapeProgramFault(std::span<const TTapeEntry> entries) {
       unreadable.push_back(nullptr);
     }
   }
+  const auto nameOf = [](std::span<const uint8_t> header) {
+    std::string name(header.begin() + 2, header.begin() + 12);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+  };
+  // A program header held in a block that cannot load, named when no other
+  // program header loads: LOAD passes over that block.
+  std::string unreadableHeader;
   for (size_t i = 0; i < blocks.size(); ++i) {
+    if (unreadable[i]) {
+      const auto held = UnreadableBlockBytes(*unreadable[i]);
+      if (unreadableHeader.empty() && held.size() == 19 && held[0] == 0 && held[1] == 0 && XorChecksum(held) == 0)
+        unreadableHeader = "The header of program \"" + nameOf(held) + "\" cannot be loaded: it is a " +
+                           UnreadableBlockName(*unreadable[i]) + kUnreadableReason;
+      continue;
+    }
     const auto header = blocks[i];
     if (!IsLoadableHeaderBlock(header) || header[tape_entry::Type] != 0) continue;
-    std::string name(header.begin() + tape_entry::Name, header.begin() + tape_entry::Length);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    const std::string data = "The data block of program \"" + name + "\" ";
+    const std::string data = "The data block of program \"" + nameOf(header.subspan(2)) + "\" ";
     if (i + 1 == blocks.size()) return data + "is missing: the tape ends after its header.";
     // The ROM reads the flag, the bytes the header asks for and the checksum.
     if (unreadable[i + 1])
-      return data + "cannot be loaded: it is a " + UnreadableBlockName(*unreadable[i + 1]) +
-             ", and only standard-speed blocks are read.";
+      return data + "cannot be loaded: it is a " + UnreadableBlockName(*unreadable[i + 1]) + kUnreadableReason;
     const auto block = blocks[i + 1];
     const size_t length = GetWord(&header[tape_entry::Length]);
     if (block.size() < 4 || block[2] != 0xFF) return data + "is missing: the block after its header is not a data block.";
@@ -154,7 +166,7 @@ std::string TapeProgramFault(std::span<const TTapeEntry> entries) {
       return data + "is damaged: its checksum does not agree with its bytes.";
     return {};
   }
-  return "The tape holds no program.";
+  return unreadableHeader.empty() ? "The tape holds no program." : unreadableHeader;
 }
 
 void TapeList::ReplaceEntries(std::vector<TTapeEntry> entries) {

@@ -39,7 +39,7 @@ using TTapeEntry = std::vector<uint8_t>;
 enum class TapeEntryKind {
   Pair,        // a header block (19 bytes, flag 0) and the data block after it
   Lone,        // one block
-  Unreadable,  // a TZX block other than a standard-speed data block
+  Unreadable,  // a TZX block of a signal that LD-BYTES does not read
 };
 TapeEntryKind EntryKind(const TTapeEntry& entry);
 
@@ -94,7 +94,8 @@ bool IsLoadableHeaderBlock(std::span<const uint8_t> block);
 // sentence for a message; empty when it would. LOAD "" takes the first
 // program header that loads, then the block after it as its data block:
 // the tape may hold no program header, or that block may be missing, cut
-// short or damaged (its checksum does not agree).
+// short or damaged (its checksum does not agree); or the first program
+// header may be in a block that LOAD cannot read.
 std::string TapeProgramFault(std::span<const TTapeEntry> entries);
 
 class TapeList {

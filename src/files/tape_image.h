@@ -29,15 +29,22 @@ struct TzxReadResult {
   bool NewerVersion = false;  // a version above 1.20, whose blocks the reader may not know
   std::vector<TTapeEntry> Entries;
 };
-// The standard-speed data blocks (10h) make entries as the blocks of a TAP
-// file do; the other blocks of a signal (turbo speed data, pure tone, pulse
-// sequence, pure data, direct and CSW recordings, generalized data) make
-// unreadable entries; the rest are passed over.
+// The standard-speed data blocks (10h), and the turbo speed data blocks
+// (11h) that the ROM's LD-BYTES reads from their timings, make entries as the
+// blocks of a TAP file do; the other blocks of a signal (other turbo speed
+// data, pure tone, pulse sequence, pure data, direct and CSW recordings,
+// generalized data) make unreadable entries; the rest are passed over.
 TzxReadResult ReadTzxImage(std::span<const uint8_t> bytes);
 
 // What an unreadable entry holds, as a user would call it: "turbo speed data
 // block of 6912 bytes", "pure tone".
 std::string UnreadableBlockName(const TTapeEntry& entry);
+// Why such an entry does not load, ending the messages that name it.
+inline constexpr char kUnreadableReason[] = ", and only blocks at the ROM's own timings are read.";
+
+// The bytes (flag, data, parity byte) that an unreadable entry of a turbo
+// speed or pure data block holds; empty for the other entries.
+std::span<const uint8_t> UnreadableBlockBytes(const TTapeEntry& entry);
 
 // Body length of the TZX block whose ID stands just before pos; nullopt when
 // the block's own length fields lie past the end.

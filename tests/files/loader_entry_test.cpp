@@ -49,46 +49,6 @@ std::vector<uint8_t> AssembledLoader(const LdBytesAsk& ask) {
   return code;
 }
 
-// The EAR bit (6 of port FEh) of a standard-speed block played from a tape,
-// starting after start T-states of silence: a lead-in of 8063 pulses of 2168
-// T-states before a flag below 80h (a header), 3223 before the others, the
-// sync pulses of 667 and 735, then each bit from the highest as two pulses,
-// of 855 for a 0 and 1710 for a 1; each pulse ends with an edge.
-class PlayingTape : public IoBus {
- public:
-  PlayingTape(IoBus& bus, std::span<const uint8_t> bytes, uint64_t start) : bus_(bus) {
-    uint64_t t = start;
-    const auto pulse = [&](uint32_t length) {
-      t += length;
-      edges_.push_back(t);
-    };
-    const int leadIn = !bytes.empty() && bytes[0] < 0x80 ? 8063 : 3223;
-    for (int i = 0; i < leadIn; ++i) pulse(2168);
-    pulse(667);
-    pulse(735);
-    for (uint8_t byte : bytes) {
-      for (int bit = 7; bit >= 0; --bit) {
-        const uint32_t length = (byte >> bit) & 1 ? 1710 : 855;
-        pulse(length);
-        pulse(length);
-      }
-    }
-  }
-  uint64_t now = 0;  // T-states since the tape started
-
-  uint8_t PortIn(Machine& m, uint16_t port) override {
-    const uint8_t v = bus_.PortIn(m, port);
-    if (port & 1) return v;
-    const bool high = (std::upper_bound(edges_.begin(), edges_.end(), now) - edges_.begin()) & 1;
-    return static_cast<uint8_t>((v & ~0x40) | (high ? 0x40 : 0));
-  }
-  void PortOut(Machine& m, uint16_t port, uint8_t value) override { bus_.PortOut(m, port, value); }
-
- private:
-  IoBus& bus_;
-  std::vector<uint64_t> edges_;
-};
-
 // The machine at the loader's return address, as text: the registers but R,
 // the interrupts, the border and the last byte written to port FEh, and the
 // bytes around the destination.
@@ -243,7 +203,7 @@ TEST(LoaderEntries, AServedLoadEndsAsTheRomReadingTheSignal) {
     registers.IFF = registers.IFF2 = 0;
 
     Prepare(r, code, k.ask, k.memory, registers);
-    PlayingTape tape(machineBus, k.block, 20000);
+    test::SignalTape tape(machineBus, test::BlockEdges(test::StandardTimings(k.block), k.block, 20000));
     r.SetIoBus(&tape);
     const bool read = RunToBack(r, tape.now, 80'000'000);
     r.SetIoBus(&machineBus);
@@ -281,4 +241,96 @@ TEST(LoaderEntries, AWholeMemoryLoaderRunsWhatItLoaded) {
   b.zx->RunUntilStopped(5);
   EXPECT_NE(m.GetWord(sysvar::FRAMES), frames) << "interrupts off";
   EXPECT_TRUE(b.ui.messages.empty()) << b.ui.messages[0].text;
+}
+
+// A turbo speed data block (ID 11h) is served when the unpatched ROM's
+// LD-BYTES reads its pulses, played as a signal with the tape started at
+// several points of the loader's sample loop: the blocks of the period with
+// the standard timings give or take a tenth, and those at each end of the
+// loader's windows, load, and the served load ends as the ROM's; a block
+// the ROM cannot read (pulses outside those windows, too short a pilot, a
+// last byte not played whole) stays a block that cannot be loaded. Every
+// pilot here has an odd count of pulses, as the standard ones: the level
+// the ROM ends on (bit 5 of C) follows the signal's polarity, which the
+// block's bytes do not give.
+TEST(LoaderEntries, ATurboBlockLoadsWhenTheRomReadsItsSignal) {
+  RomFiles trapped;
+  REQUIRE_ROM_FILES(trapped);
+  auto reference = testing_rom::Boot();
+  ASSERT_TRUE(reference);
+  Machine& r = reference->M();
+  for (const RomPatch& p : Rom48Patches())
+    if (p.Address == TapeTraps::LoadBytesTrap) std::copy_n(p.Original.begin(), p.Length, r.Memory.begin() + p.Address);
+  IoBus& machineBus = r.Bus();
+  trapped.zx->Options.Opt_TapeRewind = false;
+  trapped.Tapes().RedirectLoad = true;
+  const std::vector<uint8_t> data = Pattern(40, 3), header = Pattern(17, 1);
+  struct Case {
+    const char* what;
+    test::PulseTimings timings;
+    bool loads;
+    uint8_t flag = 0xFF;
+    uint16_t pause = 1000;
+  };
+  const Case cases[] = {
+      {"standard", {}, true},
+      {"short pulses, a header", {2002, 714, 714, 777, 1555}, true, 0x00},
+      {"long pulses, no pause", {2949, 714, 714, 856, 1712}, true, 0xFF, 0},
+      {"bits of 951 and 1903", {2168, 667, 735, 951, 1903}, true},
+      {"the shortest pilot", {1904, 667, 735, 855, 1710, 2353}, true},
+      {"the longest pilot", {3351, 667, 735, 855, 1710, 1561}, true},
+      {"the fewest pilot pulses", {2168, 667, 735, 855, 1710, 2129}, true},
+      {"the shortest sync pulses", {2168, 523, 505, 855, 1710}, true},
+      {"the longest sync pulses", {2168, 1048, 3042, 855, 1710}, true},
+      {"the shortest 0 and 1", {2168, 667, 735, 657, 1276}, true},
+      {"the longest 0 and 1", {2168, 667, 735, 1239, 2773}, true},
+      {"a pilot too short", {1650, 667, 735, 855, 1710}, false},
+      {"a pilot too long", {3500, 667, 735, 855, 1710}, false},
+      {"too few pilot pulses", {2168, 667, 735, 855, 1710, 1900}, false},
+      {"a first sync pulse too long", {2168, 1150, 735, 855, 1710}, false},
+      {"a 0 read as 1", {2168, 667, 735, 1300, 2600}, false},
+      {"a 1 read as 0", {2168, 667, 735, 600, 1200}, false},
+      {"a 1 too long", {2168, 667, 735, 855, 2850}, false},
+      {"7 bits of the last byte", {2168, 667, 735, 855, 1710, 3223, 7}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::vector<uint8_t> bytes = k.flag == 0 ? header : data;
+    std::vector<uint8_t> block = {k.flag};
+    block.insert(block.end(), bytes.begin(), bytes.end());
+    block.push_back(XorChecksum(block));
+    LdBytesAsk ask{{0x0556, true, true}, k.flag};
+    ask.length = static_cast<uint16_t>(bytes.size());
+    const std::vector<uint8_t> code = AssembledLoader(ask);
+    ASSERT_FALSE(code.empty());
+    TCPUState registers = r.CPU;
+    registers.SP = 0xF800;
+    registers.IFF = registers.IFF2 = 0;
+
+    // What the tape's reader makes of the block, and the trap of that.
+    std::vector<uint8_t> tzx = test::TzxStart();
+    const std::vector<uint8_t> turbo = test::TzxTurboBlock(k.timings, block, k.pause);
+    tzx.insert(tzx.end(), turbo.begin(), turbo.end());
+    const std::vector<TTapeEntry> entries = ReadTzxImage(tzx).Entries;
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(EntryKind(entries[0]) != TapeEntryKind::Unreadable, k.loads);
+    trapped.Tapes().ReplaceEntries(entries);
+    Machine& m = trapped.m();
+    Prepare(m, code, ask, {}, registers);
+    uint64_t now = 0;
+    ASSERT_TRUE(RunToBack(m, now, 1'000'000)) << "the trap did not come back";
+    EXPECT_EQ((m.CPU.F & FlagC) != 0, k.loads);
+
+    for (uint64_t start : {20'000u, 20'029u, 71'047u}) {
+      SCOPED_TRACE(start);
+      Prepare(r, code, ask, {}, registers);
+      test::SignalTape tape(machineBus, test::BlockEdges(k.timings, block, start));
+      r.SetIoBus(&tape);
+      const bool back = RunToBack(r, tape.now, tape.End() + 2'000'000);
+      r.SetIoBus(&machineBus);
+      const bool read = back && (r.CPU.F & FlagC) && Peek(r, ask.at, bytes.size()) == bytes;
+      EXPECT_EQ(read, k.loads) << "the ROM " << (back ? "came back" : "did not come back");
+      if (read && k.loads) EXPECT_EQ(Ending(m, ask), Ending(r, ask));
+    }
+  }
 }

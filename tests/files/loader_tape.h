@@ -8,6 +8,7 @@
 // then "G" when the second call succeeded or "E" when it failed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +18,7 @@
 
 #include "assembler/assembler.h"
 #include "basic/program_fixture.h"
+#include "core/machine.h"
 #include "files/tape.h"
 #include "files/test_util.h"
 #include "platform/file_io.h"
@@ -294,5 +296,86 @@ inline MemoryLoaderTape MakeMemoryLoaderTape(std::span<const uint8_t> systemVari
                *MakeCodeTapeEntry("code", 32768, loader), *MakeTapBlock(0xFF, t.block)};
   return t;
 }
+
+// --- Blocks played as a signal --------------------------------------------------
+
+// The pulse lengths (T-states) a block is played with, as a TZX turbo speed
+// data block gives them: pilot, the two sync pulses, the two pulses of a 0
+// and of a 1 bit, the pilot's pulse count and the bits played of the last
+// byte (from its highest).
+struct PulseTimings {
+  uint16_t pilot = 2168, sync1 = 667, sync2 = 735, zero = 855, one = 1710, pilotPulses = 3223;
+  uint8_t usedBits = 8;
+};
+// A standard-speed block's: a pilot of 8063 pulses before a flag below 80h
+// (a header), 3223 before the others.
+inline PulseTimings StandardTimings(std::span<const uint8_t> bytes) {
+  PulseTimings t;
+  if (!bytes.empty() && bytes[0] < 0x80) t.pilotPulses = 8063;
+  return t;
+}
+
+// The edges of a block (flag, bytes, parity byte) played with those timings
+// after start T-states of silence: each pulse ends with an edge.
+inline std::vector<uint64_t> BlockEdges(const PulseTimings& timings, std::span<const uint8_t> bytes, uint64_t start) {
+  std::vector<uint64_t> edges;
+  uint64_t t = start;
+  const auto pulse = [&](uint32_t length) {
+    t += length;
+    edges.push_back(t);
+  };
+  for (int i = 0; i < timings.pilotPulses; ++i) pulse(timings.pilot);
+  pulse(timings.sync1);
+  pulse(timings.sync2);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const int last = i + 1 == bytes.size() ? 8 - timings.usedBits : 0;
+    for (int bit = 7; bit >= last; --bit) {
+      const uint16_t length = (bytes[i] >> bit) & 1 ? timings.one : timings.zero;
+      pulse(length);
+      pulse(length);
+    }
+  }
+  return edges;
+}
+
+// A turbo speed data block (ID 11h) of those timings holding block (flag,
+// bytes, parity byte), with the pause after it (ms).
+inline std::vector<uint8_t> TzxTurboBlock(const PulseTimings& t, std::span<const uint8_t> block, uint16_t pause = 1000) {
+  std::vector<uint8_t> out = {0x11};
+  for (uint16_t word : {t.pilot, t.sync1, t.sync2, t.zero, t.one, t.pilotPulses}) {
+    out.push_back(static_cast<uint8_t>(word & 0xFF));
+    out.push_back(static_cast<uint8_t>(word >> 8));
+  }
+  out.push_back(t.usedBits);
+  out.push_back(static_cast<uint8_t>(pause & 0xFF));
+  out.push_back(static_cast<uint8_t>(pause >> 8));
+  for (int shift : {0, 8, 16}) out.push_back(static_cast<uint8_t>(block.size() >> shift));
+  out.insert(out.end(), block.begin(), block.end());
+  return out;
+}
+// The start of a TZX file, version 1.20.
+inline std::vector<uint8_t> TzxStart() { return {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20}; }
+
+// The EAR bit (6 of port FEh) of a tape played as a signal, on the bus of a
+// machine that the test runs instruction by instruction, counting its
+// T-states in now: low until the first edge, and flipped at each.
+class SignalTape : public IoBus {
+ public:
+  SignalTape(IoBus& bus, std::vector<uint64_t> edges) : bus_(bus), edges_(std::move(edges)) {}
+  uint64_t now = 0;  // T-states since the tape started
+
+  uint64_t End() const { return edges_.empty() ? 0 : edges_.back(); }
+  uint8_t PortIn(Machine& m, uint16_t port) override {
+    const uint8_t v = bus_.PortIn(m, port);
+    if (port & 1) return v;
+    const bool high = (std::upper_bound(edges_.begin(), edges_.end(), now) - edges_.begin()) & 1;
+    return static_cast<uint8_t>((v & ~0x40) | (high ? 0x40 : 0));
+  }
+  void PortOut(Machine& m, uint16_t port, uint8_t value) override { bus_.PortOut(m, port, value); }
+
+ private:
+  IoBus& bus_;
+  std::vector<uint64_t> edges_;
+};
 
 }  // namespace talvoc::test

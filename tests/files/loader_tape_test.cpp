@@ -32,7 +32,7 @@ void ExpectLoaded(RomFiles& b, const LoaderTape& t, bool turbo) {
     ASSERT_EQ(b.ui.messages.size(), 1u);
     EXPECT_EQ(b.ui.messages[0].caption, "Tape Loading");
     EXPECT_EQ(b.ui.messages[0].text.rfind("Block 4 of the tape cannot be loaded: it is a turbo speed data block of "
-                                          "300 bytes, and only standard-speed blocks are read.", 0),
+                                          "300 bytes, and only blocks at the ROM's own timings are read.", 0),
               0u)
         << b.ui.messages[0].text;
   } else {

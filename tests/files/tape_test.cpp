@@ -136,17 +136,29 @@ TEST(TapeProgram, TheMissingOrDamagedBlockIsNamed) {
   std::vector<uint8_t> turbo(18, 0);  // a turbo speed block's body: its length at 15
   turbo[15] = 300 & 0xFF;
   turbo[16] = 300 >> 8;
+  // The program's header held in a turbo speed block (11h), and in a pure
+  // data block (14h): its length at 7.
+  std::vector<uint8_t> turboHeader = turbo, pureHeader(10, 0);
+  turboHeader[15] = pureHeader[7] = 19;
+  turboHeader[16] = 0;
+  for (auto* body : {&turboHeader, &pureHeader}) body->insert(body->end(), prog.begin() + 2, prog.end());
+  const std::string header = "The header of program \"game\" cannot be loaded: it is a ";
   const struct {
     std::vector<TTapeEntry> tape;
     std::string fault;
   } cases[] = {
       {{Concat({prog, data})}, ""},
+      {{MakeUnreadableTapeEntry(0x11, turboHeader), data},
+       header + "turbo speed data block of 19 bytes, and only blocks at the ROM's own timings are read."},
+      {{MakeUnreadableTapeEntry(0x14, pureHeader), data},
+       header + "pure data block of 19 bytes, and only blocks at the ROM's own timings are read."},
+      {{MakeUnreadableTapeEntry(0x11, turboHeader), Concat({prog, data})}, ""},
       {{Concat({HeaderBlock(3, "code", 3), data}), Concat({prog, data})}, ""},
       {{Concat({prog, longer})}, ""},
       {{Concat({HeaderBlock(3, "code", 3), data})}, "The tape holds no program."},
       {{prog}, named + "is missing: the tape ends after its header."},
       {{prog, MakeUnreadableTapeEntry(0x11, turbo)},
-       named + "cannot be loaded: it is a turbo speed data block of 300 bytes, and only standard-speed blocks are read."},
+       named + "cannot be loaded: it is a turbo speed data block of 300 bytes, and only blocks at the ROM's own timings are read."},
       {{Concat({prog, Block(0x42, {1, 2, 3})})}, named + "is missing: the block after its header is not a data block."},
       {{Concat({prog, Block(255, {1, 2})})}, named + "is cut short: it holds 2 bytes where its header asks for 3."},
       {{Concat({prog, damaged})}, named + "is damaged: its checksum does not agree with its bytes."},

@@ -355,7 +355,7 @@ TEST(LoadBytesTrap, ALoadersCallsTakeTheBlocksAsTheyCome) {
   ASSERT_EQ(b.ui.messages.size(), 1u);
   EXPECT_EQ(b.ui.messages[0].caption, "Tape Loading");
   EXPECT_EQ(b.ui.messages[0].text, "Block 4 of the tape cannot be loaded: it is a turbo speed data block of 2 bytes, "
-                                   "and only standard-speed blocks are read.\rThe loader goes on as if the block "
+                                   "and only blocks at the ROM's own timings are read.\rThe loader goes on as if the block "
                                    "had not loaded.");
   b.tape.TapePosition = 3;
   b.LdBytes(0xFF, 0x9000, 2);

@@ -102,6 +102,56 @@ TEST_F(TapeLoading, ALoaderReadsItsHeaderlessBlocks) {
   }
 }
 
+// Tapes that keep their program in turbo speed data blocks (ID 11h) of the
+// standard timings give or take a tenth, opened with File > Open: the
+// program's header and data each in one, with the short and the long
+// timings; the header in a standard-speed block and the data in a turbo one
+// with bits of 951 and 1903. The ROM's loader reads them: the program
+// loads and autostarts, the tape window lists it as a program, and nothing
+// is said.
+TEST_F(TapeLoading, TurboBlocksOfTheStandardTimingsLoadTheProgram) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.ErrorNotify.fill(false);  // the program's STOP is not a fault
+  const std::string program = testing::TypedLine(10, "POKE 40000,77") + testing::TypedLine(20, "STOP");
+  const TTapeEntry entry = *MakeProgramTapeEntry("turbo", 10, std::vector<uint8_t>(program.begin(), program.end()),
+                                                 static_cast<uint16_t>(program.size()));
+  const auto headerBlock = std::span<const uint8_t>(entry).subspan(2, 19);
+  const auto dataBlock = std::span<const uint8_t>(entry).subspan(23);
+  const PulseTimings shortest{2002, 714, 714, 777, 1555, 8063}, longest{2949, 714, 714, 856, 1712, 3223},
+      wideBits{2168, 667, 735, 951, 1903, 3223};
+  const auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out = TzxStart();
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  std::vector<uint8_t> standardHeader = {0x10, 0xE8, 0x03};
+  standardHeader.insert(standardHeader.end(), entry.begin(), entry.begin() + 21);
+  const struct {
+    const char* file;
+    std::vector<uint8_t> bytes;
+  } tapes[] = {
+      {"both.tzx", join({TzxTurboBlock(shortest, headerBlock), TzxTurboBlock(longest, dataBlock, 0)})},
+      {"data.tzx", join({standardHeader, TzxTurboBlock(wideBits, dataBlock)})},
+  };
+  for (const auto& tape : tapes) {
+    SCOPED_TRACE(tape.file);
+    ASSERT_TRUE(platform::WriteFileAtomic(dir / tape.file, tape.bytes));
+    fileUi.messages.clear();
+    M().Memory[40000] = 0;
+    Open(dir / tape.file);
+    ASSERT_TRUE(WaitFor([&] { return M().Memory[40000] == 77 && !M().CPU.Running; }, 10000))
+        << "the program did not load and run";
+    EXPECT_EQ(std::string(M().Memory.begin() + M().GetWord(sysvar::PROG), M().Memory.begin() + M().GetWord(sysvar::VARS)),
+              program);
+    EXPECT_TRUE(fileUi.messages.empty()) << fileUi.messages[0].text;
+    auto* window = ui::TApplication::Instance().MadeAs<ui::TTapeWindow>(QStringLiteral("TapeWindow"));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(Rows(*window), std::vector<std::string>{"Program: turbo LINE 10"});
+    window->close();
+  }
+}
+
 // A loader that jumps into LD-BYTES at 0562h with its own return address
 // pushed, loading the whole memory above the printer buffer, opened with
 // File > Open: the game it loads runs, its picture on the screen and its

@@ -473,8 +473,10 @@ TEST_F(UnsavedWork, SaveAsksWhenTheFileChangedOnDisk) {
 // A tape that holds no whole program, opened with File > Open over a typed
 // program: a CODE block alone (as pasmo --tap writes it), a tape cut after
 // its program header (as head -c cuts zmakebas's), one with a byte of its
-// data block changed. One box names the file and the missing or damaged
-// block; the program, the project's name and the machine stay as they were.
+// data block changed, and ones that keep the program's data, or its header
+// too, in turbo speed data blocks that the ROM's loader does not read. One
+// box names the file and the missing, damaged or unreadable block; the
+// program, the project's name and the machine stay as they were.
 // The CODE tape stays attached: LOAD "" CODE takes its block, and LOAD "",
 // finding no program on it, stops at BREAK as on the machine.
 TEST_F(UnsavedWork, ATapeWithoutAWholeProgramLeavesTheProgramInMemory) {
@@ -491,14 +493,24 @@ TEST_F(UnsavedWork, ATapeWithoutAWholeProgramLeavesTheProgramInMemory) {
   flipped[21 + 3 + 6] ^= 0x01;  // a letter of line 10's text
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "flipped.tap", flipped));
   // The program's header as a standard-speed block, its data as a turbo
-  // speed one (ID 11h), as a period tape of a turbo loader has them.
+  // speed one (ID 11h) of a turbo loader's timings, which the ROM's loader
+  // does not read: pilot 1200, sync 400 and 400, bits of 450 and 900 T-states.
+  const std::vector<uint8_t> turboTimings = {0x11, 0xB0, 0x04, 0x90, 0x01, 0x90, 0x01, 0xC2, 0x01, 0x84, 0x03, 0x98, 0x1F, 8,
+                                             0xE8, 0x03};
+  const auto turboBlock = [&](std::vector<uint8_t>& tape, std::span<const uint8_t> block) {
+    tape.insert(tape.end(), turboTimings.begin(), turboTimings.end());
+    tape.insert(tape.end(), {static_cast<uint8_t>(block.size()), static_cast<uint8_t>(block.size() >> 8), 0});
+    tape.insert(tape.end(), block.begin(), block.end());
+  };
   std::vector<uint8_t> turbo = {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20, 0x10, 0xE8, 0x03};
   turbo.insert(turbo.end(), whole->begin(), whole->begin() + 21);
-  const std::vector<uint8_t> data(whole->begin() + 23, whole->end());
-  turbo.insert(turbo.end(), {0x11, 0x78, 0x08, 0x9B, 0x02, 0xDF, 0x02, 0x57, 0x03, 0xAE, 0x06, 0x98, 0x1F, 8,
-                             0xE8, 0x03, static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8), 0});
-  turbo.insert(turbo.end(), data.begin(), data.end());
+  turboBlock(turbo, std::span<const uint8_t>(*whole).subspan(23));
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "turbo.tzx", turbo));
+  // Both blocks in turbo speed data blocks of those timings.
+  std::vector<uint8_t> turboHeader = {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20};
+  turboBlock(turboHeader, std::span<const uint8_t>(*whole).subspan(2, 19));
+  turboBlock(turboHeader, std::span<const uint8_t>(*whole).subspan(23));
+  ASSERT_TRUE(platform::WriteFileAtomic(dir / "turbo-header.tzx", turboHeader));
 
   ASSERT_TRUE(Ready());
   ReportWindowCloser closer;
@@ -514,7 +526,9 @@ TEST_F(UnsavedWork, ATapeWithoutAWholeProgramLeavesTheProgramInMemory) {
       {"flipped.tap", "The data block of program \"prog10\" is damaged: its checksum does not agree with its bytes."},
       {"turbo.tzx", "The data block of program \"prog10\" cannot be loaded: it is a turbo speed data block of " +
                         std::to_string(whole->size() - 23) +
-                        " bytes, and only standard-speed blocks are read."},
+                        " bytes, and only blocks at the ROM's own timings are read."},
+      {"turbo-header.tzx", "The header of program \"prog10\" cannot be loaded: it is a turbo speed data block of 19 "
+                           "bytes, and only blocks at the ROM's own timings are read."},
       {"code.tap", "The tape holds no program."},
   };
   for (const auto& tape : tapes) {
