@@ -18,6 +18,22 @@ void Workbench::UpdateRunButtons() {
   shownProgramActive_ = zx_.M().ProgramActive != 0;
 }
 
+void Workbench::RunTakenBack() {
+  Machine& m = zx_.M();
+  // No report names a line to go to: the cursor goes after the program's
+  // last line, in the listing of the program the machine has again.
+  editor_.RebuildListing();
+  editor_.UpdateCursorPos(TextLength(editor_.EditText), false);
+  editor_.DrawListing(true);
+  editor_.ScrollToCursor();
+  // Nothing of the run taken back is left to do: no Continue chosen in a
+  // report box of it, no open it was part of (whose LOAD typed no line).
+  editor_.ErrorSession.Continued = false;
+  zx_.Tape.TakeOpenedFile();
+  zx_.Traps.Run.PendingEnter = true;
+  if (!m.CPU.Running) ReturnToEditor(m);
+}
+
 // --- TrapHost ----------------------------------------------------------------------------------
 
 void Workbench::ReturnToEditor(Machine&) {

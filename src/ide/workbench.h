@@ -37,6 +37,12 @@ class Workbench : public TrapHost, public FileHost, public basic::ProgramRunHost
   ListingEditor& Editor() { return editor_; }
   TProject& Project() { return project_; }
 
+  // Force BREAK took the run back (ForceBreakMachine): the run ends as a
+  // report ends one, with the listing editor taking the machine over (now,
+  // or when the ROM reaches its editor) and the Enter that follows a report,
+  // which opens a fresh line, here below the program.
+  void RunTakenBack();
+
   // The run buttons as the editor works them out, and whether they show an
   // active program.
   void UpdateRunButtons() override;

@@ -747,6 +747,11 @@ void TMainCommands::GoToLineNumber() {
 }
 
 void TMainCommands::ForceBreak() {
+  TakeRunBack();
+  main_.Bench().RunTakenBack();
+}
+
+void TMainCommands::TakeRunBack() {
   Machine& m = M();
   main_.ReleaseHeldKeys();
   ide::ForceBreakMachine(m, main_.Emu().Zx().Traps.Run);
@@ -995,7 +1000,7 @@ void TMainCommands::AfterSessionLoaded(const ide::SessionRestore& restored) {
     editor->DrawListing(true);
   }
   main_.UpdateMenu();
-  if (restored.ProgramWasActive) ForceBreak();
+  if (restored.ProgramWasActive) TakeRunBack();
 }
 
 }  // namespace talvoc::ui

@@ -143,7 +143,11 @@ class TMainCommands : public QObject, public IdeServices {
   void NewProgram();
   void SaveProgram(bool askName);
   void GoToLineNumber();
+  // The Force BREAK command: the run taken back, then ended as any run ends.
   void ForceBreak();
+  // The machine back to its state before the run, the windows following it
+  // (a session restored while its program ran comes back so too).
+  void TakeRunBack();
   void ExternalUtility();
   void KeywordHelp(QObject* sender);
   void EditCommand(ide::Command command);

@@ -749,7 +749,8 @@ void TTalvoOutput::OnMessage(const MainMessageEvent& e) {
   switch (e.Message) {
     case MainMessage::ProgramChanged:
       // A program that is what the listing already shows (a run taken back
-      // by Force BREAK) leaves the listing as it stands: its cursor stays on
+      // by Force BREAK, whose listing the editor rebuilt when it took the
+      // machine over) leaves the listing as it stands: its cursor stays on
       // the fresh line below the program, as after any other end of a run.
       if (ide::ProgramListingText(m) != editor_->ListingCopy) {
         editor_->RebuildListing();
