@@ -204,7 +204,9 @@ TEST(ExecTraps, NewRunByAProgramAndCancelledStopsThere) {
     auto zx = Boot<Cautious>();
     REQUIRE_BOOTED(zx);
     Machine& m = zx->M();
-    if (commandFirst) ASSERT_TRUE(zx->RunDirectCommand("PRINT 5"));
+    if (commandFirst) {
+      ASSERT_TRUE(zx->RunDirectCommand("PRINT 5"));
+    }
     PutProgram(m, {"10 LET a=7: PRINT a", "20 NEW", "30 LET b=a*6"});
     const std::vector<uint8_t> program = ProgramBytes(m);
     for (int run = 1; run <= 2; ++run) {

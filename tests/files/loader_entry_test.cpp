@@ -330,7 +330,9 @@ TEST(LoaderEntries, ATurboBlockLoadsWhenTheRomReadsItsSignal) {
       r.SetIoBus(&machineBus);
       const bool read = back && (r.CPU.F & FlagC) && Peek(r, ask.at, bytes.size()) == bytes;
       EXPECT_EQ(read, k.loads) << "the ROM " << (back ? "came back" : "did not come back");
-      if (read && k.loads) EXPECT_EQ(Ending(m, ask), Ending(r, ask));
+      if (read && k.loads) {
+        EXPECT_EQ(Ending(m, ask), Ending(r, ask));
+      }
     }
   }
 }
