@@ -2,6 +2,8 @@
 // for pasmo (test::PasmoBinary).
 #pragma once
 
+#include <string>
+
 namespace talvoc::testing_rom {
 
 // Pages ROM 0 in with interrupts on, keeping BANKM as 128K programs do:
@@ -34,5 +36,122 @@ BANKM   EQU 5B5CH
         LD C,L
         RET
 )";
+
+// The ways a program selects ROM 1 again after its time in ROM 0: its own
+// write of the latch, or a call of the 128K ROM's SWAP at 5B00h.
+inline constexpr const char* kRom1ByOwnOut = R"(
+        DI
+        LD A,10H
+        LD (BANKM),A
+        LD BC,7FFDH
+        OUT (C),A
+        EI
+)";
+inline constexpr const char* kRom1BySwap = R"(
+        CALL 5B00H
+)";
+
+// A spell in ROM 0 that keeps what the page 5B00h-5B57h holds before it
+// (at 50000), during it, after its first interrupt (at 50100), and once
+// rom1 has selected ROM 1 again (at 50200): ROM 0 paged in with BANKM kept
+// and interrupts on, two interrupts through ROM 0's handler. At 40000.
+inline std::string Rom0Spell(const char* rom1) {
+  return std::string(R"(
+BANKM   EQU 5B5CH
+        ORG 40000
+        LD DE,50000
+        CALL KEEP
+        DI
+        XOR A
+        LD (BANKM),A
+        LD BC,7FFDH
+        OUT (C),A
+        EI
+        HALT
+        LD DE,50100
+        CALL KEEP
+        HALT
+)") + rom1 + R"(
+        LD DE,50200
+        CALL KEEP
+        RET
+KEEP:   LD HL,5B00H
+        LD BC,88
+        LDIR
+        RET
+)";
+}
+
+// A program's own hook of SWAP in its spell in ROM 0: after the spell's
+// first interrupt it puts JP HOOK at 5B00h, HOOK counting its calls and
+// then doing what SWAP does; two interrupts later it selects ROM 1 again,
+// with unhook first putting SWAP's own bytes back. BC returns the calls
+// counted; the page 5B00h-5B57h once ROM 1 is back is kept at 50200. At
+// 40000.
+inline std::string SwapHook(bool unhook) {
+  return std::string(R"(
+BANKM   EQU 5B5CH
+SWAP    EQU 5B00H
+        ORG 40000
+        LD HL,0
+        LD (COUNT),HL
+        DI
+        XOR A
+        LD (BANKM),A
+        LD BC,7FFDH
+        OUT (C),A
+        EI
+        HALT
+        DI
+        LD HL,SWAP
+        LD DE,KEPT
+        LD BC,3
+        LDIR
+        LD A,0C3H
+        LD (SWAP),A
+        LD HL,HOOK
+        LD (SWAP+1),HL
+        EI
+        HALT
+        HALT
+        DI
+)") + (unhook ? R"(
+        LD HL,KEPT
+        LD DE,SWAP
+        LD BC,3
+        LDIR
+)" : "") + R"(
+        LD A,10H
+        LD (BANKM),A
+        LD BC,7FFDH
+        OUT (C),A
+        EI
+        LD HL,SWAP
+        LD DE,50200
+        LD BC,88
+        LDIR
+        LD BC,(COUNT)
+        RET
+HOOK:   PUSH HL
+        LD HL,(COUNT)
+        INC HL
+        LD (COUNT),HL
+        POP HL
+        PUSH AF
+        PUSH BC
+        LD BC,7FFDH
+        LD A,(BANKM)
+        XOR 10H
+        DI
+        LD (BANKM),A
+        OUT (C),A
+        EI
+        POP BC
+        POP AF
+        RET
+COUNT:  DEFW 0
+KEPT:   DEFS 3
+)";
+}
 
 }  // namespace talvoc::testing_rom
