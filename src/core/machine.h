@@ -197,6 +197,10 @@ class DeviceHooks {
   // Called by ResetMachine: empty the key-event queue / reset the AY chip.
   virtual void ClearKeyboard(Machine& m) {}
   virtual void ResetAY(Machine& m) {}
+  // Called when the 48K ROM takes over from a 128K ROM, whose key scan took
+  // the queued key events: those still queued go into the key matrix at
+  // once, so a key still held stays down and nothing pressed is left over.
+  virtual void SettleKeyEvents(Machine& m) {}
   // Called by EndFrame once per frame of a running machine.
   virtual void FrameEnded(Machine& m) {}
 };
@@ -444,6 +448,8 @@ class Machine {
   // Puts the 48K ROM (false) or the selected ROM of the 128K pair (true)
   // into 0000h-3FFFh. The 48K ROM coming in ends a borrowing of the page at
   // 5B00h and a program's spell in ROM 0: the program's bytes go back there.
+  // In place of a 128K ROM it settles the key events queued for that ROM's
+  // key scan (DeviceHooks::SettleKeyEvents).
   void PageROM(bool rom128);
   // An interrupt is taken at 0038h: when ROM 0, paged in by a program, is
   // in, whose handler there calls ROM 1's through SWAP, the 128K ROM's

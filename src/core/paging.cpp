@@ -25,7 +25,10 @@ void PutPageWord(uint8_t* page, size_t offset, uint16_t value) {
 }  // namespace
 
 void Machine::PageROM(bool rom128) {
-  if (!rom128) EndRom0Spell();
+  if (!rom128) {
+    EndRom0Spell();
+    if (Rom128Paged) devices_->SettleKeyEvents(*this);
+  }
   PutRom(rom128);
 }
 
@@ -80,6 +83,7 @@ void Machine::SelectRom1() {
     // The program called SWAP, or a routine like it, for ROM 1: its bytes
     // come back once the CPU has left the routines.
     Rom0Spell = kRom0SpellEnding;
+    if (Rom128Paged) devices_->SettleKeyEvents(*this);
     PutRom(false);
   } else {
     PageROM(false);

@@ -54,10 +54,13 @@ inline constexpr const char* kRom1BySwap = R"(
 // A spell in ROM 0 that keeps what the page 5B00h-5B57h holds before it
 // (at 50000), during it, after its first interrupt (at 50100), and once
 // rom1 has selected ROM 1 again (at 50200): ROM 0 paged in with BANKM kept
-// and interrupts on, two interrupts through ROM 0's handler. At 40000.
-inline std::string Rom0Spell(const char* rom1) {
+// and interrupts on, two interrupts through ROM 0's handler. With
+// untilFlag, the spell lasts until the byte at 50300 is not 0 (one
+// interrupt at least). At 40000.
+inline std::string Rom0Spell(const char* rom1, bool untilFlag = false) {
   return std::string(R"(
 BANKM   EQU 5B5CH
+FLAG    EQU 50300
         ORG 40000
         LD DE,50000
         CALL KEEP
@@ -70,6 +73,12 @@ BANKM   EQU 5B5CH
         HALT
         LD DE,50100
         CALL KEEP
+)") + (untilFlag ? R"(
+WAIT:   HALT
+        LD A,(FLAG)
+        OR A
+        JR Z,WAIT
+)" : R"(
         HALT
 )") + rom1 + R"(
         LD DE,50200
@@ -153,5 +162,39 @@ COUNT:  DEFW 0
 KEPT:   DEFS 3
 )";
 }
+
+// Polls for BREAK once a frame, eight times, with check (ending with carry
+// clear for BREAK); BC returns the polls that saw it. At 42000.
+inline std::string BreakPolls(const char* check) {
+  return std::string(R"(
+        ORG 42000
+        LD BC,0
+        LD E,8
+POLL:   PUSH BC
+        PUSH DE
+)") + check + R"(
+        POP DE
+        POP BC
+        JR C,NEXT
+        INC BC
+NEXT:   HALT
+        DEC E
+        JR NZ,POLL
+        RET
+)";
+}
+// The ROM's BREAK-KEY, and a game's own scan of CAPS SHIFT and SPACE.
+inline constexpr const char* kBreakKeyCall = R"(
+        CALL 1F54H
+)";
+inline constexpr const char* kOwnBreakScan = R"(
+        LD A,7FH
+        IN A,(0FEH)
+        LD D,A
+        LD A,0FEH
+        IN A,(0FEH)
+        OR D
+        RRA
+)";
 
 }  // namespace talvoc::testing_rom

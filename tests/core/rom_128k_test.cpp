@@ -11,6 +11,7 @@
 
 #include "booted_spectrum.h"
 #include "emulation/keyboard.h"
+#include "emulation/program_control.h"
 #include "emulation/traps.h"
 #include "files/test_util.h"
 #include "paging_programs.h"
@@ -368,6 +369,86 @@ TEST(Rom128k, AProgramsHookOfSwapIsCalledAsOnA128) {
     EXPECT_EQ(zx->ScreenRow(0), std::to_string(*calls));
     EXPECT_EQ(RoutinesPage(m, 50200),
               unhook ? std::vector<uint8_t>(own.begin(), own.begin() + kRoutinesSize) : after);
+  }
+}
+
+// Polls for BREAK with check on the 128 (the unpatched pair) with CAPS
+// SHIFT and SPACE held or not: the polls that saw it.
+uint16_t BreakPollsOnA128(const std::string& polls, bool held) {
+  testing_rom::Reference128 reference(testing_rom::Images().Plus2);
+  if (!reference.M()) return 0xFFFF;
+  Machine& r = *reference.M();
+  if (held) {
+    r.KeyboardPorts[0] &= 0xFE;  // CAPS SHIFT
+    r.KeyboardPorts[7] &= 0xFE;  // SPACE
+  }
+  return reference.Call(test::PasmoBinary(polls), 42000).value_or(0xFFFF);
+}
+
+// Escape in the display window while a program is in its spell in ROM 0
+// (as the window takes it while a 128K ROM is in: BREAK asked for, the
+// press queued for that ROM's key scan, which nothing runs), or the Stop
+// button: the run ends "L BREAK into program" once the program is back
+// from ROM 1, and the next program's BREAK-KEY or own scan sees BREAK only
+// while Escape is still held, as a 128 sees it with the keys.
+TEST(Rom128k, BreakInASpellLeavesNoKeyForTheNextProgram) {
+  auto zx = Boot(true);
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  Keyboard& keys = zx->Zx().Keys;
+  ASSERT_TRUE(zx->RunDirectCommand("CLEAR 39999"));
+  const std::string polls[] = {testing_rom::BreakPolls(testing_rom::kBreakKeyCall),
+                               testing_rom::BreakPolls(testing_rom::kOwnBreakScan)};
+  uint16_t free[2], held[2];
+  for (int p = 0; p < 2; ++p) {
+    free[p] = BreakPollsOnA128(polls[p], false);
+    held[p] = BreakPollsOnA128(polls[p], true);
+    ASSERT_EQ(free[p], 0) << polls[p];
+    ASSERT_EQ(held[p], 8) << polls[p];
+  }
+  const auto pollsSeeing = [&](int p) {
+    const std::vector<uint8_t> code = test::PasmoBinary(polls[p]);
+    std::copy(code.begin(), code.end(), m.Memory.begin() + 42000);
+    EXPECT_TRUE(zx->RunDirectCommand("CLS: PRINT USR 42000"));
+    return zx->ScreenRow(0);
+  };
+  struct Case {
+    const char* what;
+    bool escape;  // else the Stop button
+    bool letGo;   // Escape let go in the spell
+  };
+  for (const Case& c : {Case{"Escape pressed and let go", true, true}, Case{"Escape held", true, false},
+                        Case{"the Stop button", false, false}}) {
+    for (const Rom1Way& rom1 : kRom1Ways) {
+      SCOPED_TRACE(std::string(c.what) + ", " + rom1.name);
+      const std::vector<uint8_t> code = test::PasmoBinary(testing_rom::Rom0Spell(rom1.source, true));
+      ASSERT_FALSE(code.empty()) << "pasmo is not installed (make setup installs it)";
+      std::copy(code.begin(), code.end(), m.Memory.begin() + 40000);
+      m.Memory[50300] = 0;
+      m.Memory[50100] = 0;
+      basic::SetEditLineText(m, "RANDOMIZE USR 40000");
+      basic::EnterEditLine(m);
+      const int returns = zx->EditorReturns;
+      zx->SetRunning(m, true);
+      // In the spell the program keeps the page, SWAP's PUSH AF first.
+      for (int i = 0; i < 100 && m.Memory[50100] != 0xF5; ++i) zx->Frame();
+      ASSERT_EQ(m.Memory[50100], 0xF5) << "the program is in its spell";
+      RequestBreak(m, zx->Zx().Traps.Run);
+      if (c.escape) keys.QueueKeyEvent(0, vk::Escape);
+      for (int i = 0; i < 3; ++i) zx->Frame();
+      if (c.letGo) keys.QueueKeyEvent(1, vk::Escape);
+      for (int i = 0; i < 3; ++i) zx->Frame();
+      m.Memory[50300] = 1;  // the spell ends
+      for (int i = 0; i < 100 && zx->EditorReturns == returns; ++i) zx->Frame();
+      ASSERT_GT(zx->EditorReturns, returns);
+      EXPECT_EQ(zx->ScreenRow(23).rfind("L BREAK into program", 0), 0u) << zx->ScreenRow(23);
+      const bool stillHeld = c.escape && !c.letGo;
+      for (int p = 0; p < 2; ++p) EXPECT_EQ(pollsSeeing(p), std::to_string(stillHeld ? held[p] : free[p])) << polls[p];
+      if (stillHeld) {
+        keys.MapPCKey(vk::Escape, 1);  // let go with the 48K ROM in
+        for (int p = 0; p < 2; ++p) EXPECT_EQ(pollsSeeing(p), std::to_string(free[p])) << polls[p];
+      }
+    }
   }
 }
 

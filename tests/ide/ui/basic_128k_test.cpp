@@ -1,8 +1,8 @@
 // 128K BASIC typed into the listing from a fresh start: PLAY typed as a
 // command, programs that page RAM banks themselves while 48K BASIC (ROM 1)
 // keeps running their commands, reports and BREAK, and machine code that
-// pages ROM 0 in with its interrupts on and what it leaves in the printer
-// buffer.
+// pages ROM 0 in with its interrupts on: what it leaves in the printer
+// buffer and in the keyboard.
 #include <QTest>
 
 #include <algorithm>
@@ -149,6 +149,31 @@ TEST_F(Typed128k, LprintAfterASpellInRom0PrintsOnlyItsText) {
       EXPECT_TRUE(std::equal(hello.begin(), hello.end(), paper.begin())) << "hello and a band of dots";
       EXPECT_EQ(std::count(paper.begin(), paper.end(), 1), std::count(hello.begin(), hello.end(), 1));
     }
+}
+
+// Escape in the display window while machine code is in its spell in
+// ROM 0: the run ends "L BREAK into program" once the code is back in ROM
+// 1, and the next program's BREAK-KEY, polled with no key down, sees no
+// BREAK.
+TEST_F(Typed128k, EscapeInASpellInRom0LeavesNoBreakForTheNextProgram) {
+  ASSERT_TRUE(Fresh());
+  ASSERT_TRUE(Command("CLEAR 39999"));
+  ASSERT_TRUE(Put(testing_rom::Rom0Spell(testing_rom::kRom1ByOwnOut, true)));
+  ASSERT_TRUE(Put(testing_rom::BreakPolls(testing_rom::kBreakKeyCall)));
+  M().Memory[50100] = 0;
+  M().Memory[50300] = 0;
+  ASSERT_TRUE(EnterCommand("RANDOMIZE USR 40000"));
+  // In the spell the code keeps the page, SWAP's PUSH AF first.
+  ASSERT_TRUE(WaitFor([&] { return M().Memory[50100] == 0xF5; })) << "the code is in its spell";
+  QWidget* display = FocusDisplay();
+  ASSERT_TRUE(display);
+  QTest::keyClick(display, Qt::Key_Escape);
+  M().Memory[50300] = 1;  // the spell ends
+  ASSERT_TRUE(WaitFor([&] { return !M().ProgramActive && !M().CPU.Running; }));
+  EXPECT_EQ(Row(23).substr(0, 22), "L BREAK into program, ");
+  ASSERT_TRUE(Activate());
+  ASSERT_TRUE(Command("CLS: PRINT USR 42000"));
+  EXPECT_EQ(Row(0), "0") << "polls that saw BREAK";
 }
 
 }  // namespace
