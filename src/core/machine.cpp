@@ -297,6 +297,8 @@ void Machine::SaveMachineState(TMachineSnapshot& s) {
   p.RamDiskEmpty = RamDiskEmpty;
   p.Rom128PageIn = Rom128PageIn;
   p.AsidePage = AsidePage;
+  p.Rom0Spell = Rom0Spell;
+  p.Rom0SpellAside = Rom0SpellAside;
 }
 
 void Machine::RestoreMachineState(const TMachineSnapshot& s, bool notify) {
@@ -317,6 +319,8 @@ void Machine::RestoreMachineState(const TMachineSnapshot& s, bool notify) {
     RamDiskEmpty = p.RamDiskEmpty;
     Rom128PageIn = p.Rom128PageIn;
     AsidePage = p.AsidePage;
+    Rom0Spell = p.Rom0Spell;
+    Rom0SpellAside = p.Rom0SpellAside;
   }
   CPU.BorderFill = s.SnapBorder;
   CPU.BorderChanged = 1;

@@ -111,6 +111,9 @@ void ReadRegsRecord(TCPUState& cpu, std::span<const uint8_t, RegsRecordSize> in)
 
 enum TEmuState : uint8_t { esNormal = 0, esReport = 1, esStarting = 2, esPaused = 3 };
 
+// The 128K ROM's paging routines, which it runs from 5B00h (SWAP first).
+inline constexpr size_t kPagingRoutinesSize = 0x58;
+
 // 128K paging state and bank contents; kept by the in-memory snapshot slots
 // only (the stored record has no room for them).
 struct TPagingSnapshot {
@@ -122,6 +125,8 @@ struct TPagingSnapshot {
   uint8_t RamBank = 0, PagingLocked = 0, ShadowScreen = 0;
   uint8_t Rom128Paged = 0, Rom1Selected = 0, Last7FFD = 0, RamDiskEmpty = 0, Rom128PageIn = 0;
   std::array<uint8_t, 256> AsidePage{};
+  uint8_t Rom0Spell = 0;
+  std::array<uint8_t, kPagingRoutinesSize> Rom0SpellAside{};
 };
 
 struct TMachineSnapshot {
@@ -192,6 +197,10 @@ class DeviceHooks {
   // Called by ResetMachine: empty the key-event queue / reset the AY chip.
   virtual void ClearKeyboard(Machine& m) {}
   virtual void ResetAY(Machine& m) {}
+  // Called when the 48K ROM takes over from a 128K ROM, whose key scan took
+  // the queued key events: those still queued go into the key matrix at
+  // once, so a key still held stays down and nothing pressed is left over.
+  virtual void SettleKeyEvents(Machine& m) {}
   // Called by EndFrame once per frame of a running machine.
   virtual void FrameEnded(Machine& m) {}
 };
@@ -313,6 +322,14 @@ class Machine {
   static constexpr uint16_t kSystemPage = 0x5B00;
   uint8_t Rom128PageIn = 0;
   std::array<uint8_t, 256> AsidePage{};
+  // ROM 0, paged in by a program's own code, has taken an interrupt (a
+  // spell): the paging routines were put at 5B00h-5B57h, and
+  // Rom0SpellAside holds the program's bytes that were there. Ending: ROM 1
+  // is back, selected from within the routines, which the CPU has still to
+  // leave.
+  enum : uint8_t { kNoRom0Spell = 0, kRom0SpellOn = 1, kRom0SpellEnding = 2 };
+  uint8_t Rom0Spell = kNoRom0Spell;
+  std::array<uint8_t, kPagingRoutinesSize> Rom0SpellAside{};
   // A file opened from the IDE waits for the tape LOAD trap (its name is
   // already chosen). Kept here rather than in the ROM image, which programs
   // read.
@@ -430,12 +447,20 @@ class Machine {
   void RandomiseScreen();
   // Puts the 48K ROM (false) or the selected ROM of the 128K pair (true)
   // into 0000h-3FFFh. The 48K ROM coming in ends a borrowing of the page at
-  // 5B00h: the program's bytes go back there.
+  // 5B00h and a program's spell in ROM 0: the program's bytes go back there.
+  // In place of a 128K ROM it settles the key events queued for that ROM's
+  // key scan (DeviceHooks::SettleKeyEvents).
   void PageROM(bool rom128);
-  // An interrupt is taken at 0038h: while ROM 0 is in, whose handler there
-  // calls ROM 1's through SWAP, the 128K ROM's paging routines are put at
-  // 5B00h-5B57h as its start-up leaves them. Nothing with another ROM in.
+  // An interrupt is taken at 0038h: when ROM 0, paged in by a program, is
+  // in, whose handler there calls ROM 1's through SWAP, the 128K ROM's
+  // paging routines are put at 5B00h-5B57h as its start-up leaves them,
+  // once a spell: what the program then writes there stays, as on a 128.
+  // Nothing with another ROM in, nor while a 128K statement has its page in.
   void PutPagingRoutines();
+  // An ending spell ends once the CPU is out of the paging routines, with
+  // no return into them on the stack (the run loop asks while it is
+  // ending, after each instruction run in the routines).
+  void FinishRom0Spell();
   // A 128K statement starts: the program's bytes at 5B00h-5BFFh are put
   // aside and the 128K ROM's page put in (nothing while it is in already).
   void BorrowRom128Page();
@@ -508,6 +533,22 @@ class Machine {
   void RunLoop();
   // ROM 0's 88 bytes at 006Bh, the routines the 128K ROM runs from 5B00h.
   void CopyPagingRoutines(uint8_t* page) const;
+  // PageROM without ending anything.
+  void PutRom(bool rom128);
+  // A program's write of the latch selects ROM 1: the patched 48K ROM comes
+  // in, which ends its time in ROM 0 unless the write is made on the way
+  // through the paging routines, which come back to ROM 0.
+  void SelectRom1();
+  // The spell is over: the program's bytes go back to 5B00h-5B57h unless
+  // it changed the routines meanwhile (its own hook of SWAP stays).
+  void EndRom0Spell();
+  // The latch is written on the way through the paging routines: ROM 0's
+  // interrupt handler, ROM 0's own calls of ROM 1 and a program's hook of
+  // SWAP all leave a return into them on the stack.
+  bool ReturnsThroughPagingRoutines() const;
+  static bool InPagingRoutines(uint16_t address) {
+    return static_cast<uint16_t>(address - kSystemPage) < kPagingRoutinesSize;
+  }
   uint32_t writeFloor_ = 0x4000;
   bool trapRan_ = false;
   bool breakpointsChanged_ = false;

@@ -10,7 +10,6 @@ namespace talvoc {
 
 namespace {
 constexpr uint16_t kPagingRoutines = 0x006B;  // in ROM 0: the routines the 128K ROM runs from RAM
-constexpr size_t kPagingRoutinesSize = 0x58;
 constexpr uint16_t kRomOutStatement = 0x1E7E;  // PC during the OUT of BASIC's OUT statement
 // The 128K ROM's system variables, as offsets into the page at 5B00h.
 constexpr size_t kRamRst = 0x5D, kBaud = 0x5F, kWidth = 0x64, kOldSp = 0x81, kRenumberFirst = 0x94,
@@ -26,6 +25,14 @@ void PutPageWord(uint8_t* page, size_t offset, uint16_t value) {
 }  // namespace
 
 void Machine::PageROM(bool rom128) {
+  if (!rom128) {
+    EndRom0Spell();
+    if (Rom128Paged) devices_->SettleKeyEvents(*this);
+  }
+  PutRom(rom128);
+}
+
+void Machine::PutRom(bool rom128) {
   if (rom128) {
     if (!Rom128Loaded) return;
     Rom128Paged = 1;
@@ -41,12 +48,56 @@ void Machine::PageROM(bool rom128) {
 }
 
 void Machine::PutPagingRoutines() {
-  // A 128 in 128 BASIC holds these at 5B00h from its start-up on. Here that
-  // RAM is the program's (and 48K BASIC's printer buffer), so they are put
-  // there only when ROM 0, paged in by a program, is about to call through
-  // them: a program that keeps its own bytes there with ROM 0 selected and
-  // takes an interrupt would fail on the 128 as well.
-  if (Rom128Paged && !Rom1Selected) CopyPagingRoutines(Memory.data() + kSystemPage);
+  // A 128 holds these at 5B00h from its start-up on. Here that RAM is the
+  // program's (and 48K BASIC's printer buffer), so they are put there only
+  // when ROM 0, paged in by a program, is about to call through them, and
+  // once a spell, which lasts until ROM 1 comes back. A program that keeps
+  // its own bytes there with ROM 0 selected and takes an interrupt would
+  // fail on the 128 as well.
+  if (!Rom128Paged || Rom1Selected || Rom128PageIn || Rom0Spell != kNoRom0Spell) return;
+  std::copy_n(Memory.begin() + kSystemPage, kPagingRoutinesSize, Rom0SpellAside.begin());
+  CopyPagingRoutines(Memory.data() + kSystemPage);
+  Rom0Spell = kRom0SpellOn;
+}
+
+void Machine::FinishRom0Spell() {
+  if (Rom0Spell == kRom0SpellEnding && !InPagingRoutines(CPU.PC) && !ReturnsThroughPagingRoutines())
+    EndRom0Spell();
+}
+
+void Machine::EndRom0Spell() {
+  if (Rom0Spell == kNoRom0Spell) return;
+  Rom0Spell = kNoRom0Spell;
+  std::array<uint8_t, kPagingRoutinesSize> routines;
+  CopyPagingRoutines(routines.data());
+  if (std::equal(routines.begin(), routines.end(), Memory.begin() + kSystemPage))
+    std::copy(Rom0SpellAside.begin(), Rom0SpellAside.end(), Memory.begin() + kSystemPage);
+}
+
+void Machine::SelectRom1() {
+  if (Rom0Spell == kNoRom0Spell) {
+    PageROM(false);
+  } else if (ReturnsThroughPagingRoutines()) {
+    PutRom(false);  // on the way through: ROM 0 comes back
+  } else if (InPagingRoutines(CPU.PC)) {
+    // The program called SWAP, or a routine like it, for ROM 1: its bytes
+    // come back once the CPU has left the routines.
+    Rom0Spell = kRom0SpellEnding;
+    if (Rom128Paged) devices_->SettleKeyEvents(*this);
+    PutRom(false);
+  } else {
+    PageROM(false);
+  }
+}
+
+bool Machine::ReturnsThroughPagingRoutines() const {
+  // ROM 0's handler at 0038h pushes SWAP's address under the return into
+  // ROM 1's, RST 28h pushes 5B14h under the ROM 1 routine it calls; a hook
+  // of SWAP pushes a few registers more before it writes the latch.
+  constexpr int kStackWordsSeen = 16;
+  for (int i = 0; i < kStackWordsSeen; ++i)
+    if (InPagingRoutines(GetWord(static_cast<uint16_t>(CPU.SP + 2 * i)))) return true;
+  return false;
 }
 
 void Machine::CopyPagingRoutines(uint8_t* page) const {
@@ -96,7 +147,14 @@ void Machine::Write7FFD(uint8_t value) {
     // BASIC) and back through this latch, as on a 128K. A program's own
     // write that selects ROM 1 gets the machine's patched 48K ROM, which
     // runs BASIC, its commands, LOAD, reports and BREAK; ROM 0 is the pair's.
-    PageROM(Rom128PageIn || !Rom1Selected);
+    if (Rom128PageIn || !Rom1Selected) {
+      // ROM 0 back before the CPU left the routines that selected ROM 1:
+      // the spell goes on.
+      if (Rom0Spell == kRom0SpellEnding) Rom0Spell = kRom0SpellOn;
+      PutRom(true);
+    } else {
+      SelectRom1();
+    }
     SelectRamBank(value & 7);
     CPU.ShadowScreen = (value >> 3) & 1;
     if (value & 0x20) CPU.PagingLocked = 1;

@@ -1145,7 +1145,9 @@ void Machine::RunLoop() {
     const uint16_t pc0 = c.PC;
     uint32_t t;
     batchOpen_ = true;
-    if (careful || CPUBreakHit || c.IntPending) {
+    // A spell in ROM 0 that is ending is watched instruction by instruction
+    // while the CPU is in the paging routines, to end it as it leaves them.
+    if (careful || CPUBreakHit || c.IntPending || (Rom0Spell == kRom0SpellEnding && InPagingRoutines(c.PC))) {
       t = RunInstructions<true>(*this, 0);
     } else if (c.Halted && c.IFF && Memory[pc0] == 0x76) {
       // Halted (with sound on, or in fast mode): the HALT turns until the
@@ -1186,6 +1188,7 @@ void Machine::RunLoop() {
         careful = AnyBreakpoint(CPUBreakpoints);
       }
     }
+    if (Rom0Spell == kRom0SpellEnding) FinishRom0Spell();
     if (careful && CPUBreakpoints[c.PC] && !(c.PC == pc0 && RepeatsInPlace(*this, pc0))) {
       CPUBreakHit = 1;
       break;

@@ -189,6 +189,17 @@ void Keyboard::NextKeyEvent() {
   KeyEventDelay = 2;
 }
 
+void Keyboard::SettleKeyEvents() {
+  // A symbol's press queues its own sequence of keys: that is settled too.
+  while (KeyEvents.size() >= 2) {
+    std::vector<uint8_t> events;
+    events.swap(KeyEvents);
+    for (size_t i = 0; i + 1 < events.size(); i += 2) MapPCKey(events[i + 1], events[i]);
+  }
+  KeyEvents.clear();
+  KeyEventDelay = 0;
+}
+
 // --- Typed characters -------------------------------------------------------------------
 
 void Keyboard::AddTypedChar(uint8_t ch) {

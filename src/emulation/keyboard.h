@@ -91,6 +91,9 @@ class Keyboard : public KeyboardPorts {
   // Feeds the next event into the matrix unless the delay still runs. Called
   // by the ULA port read.
   void NextKeyEvent() override;
+  // Feeds every queued event into the matrix at once, none left queued: a
+  // key pressed and let go is up, a key still held is down.
+  void SettleKeyEvents();
   // Once per frame: the delay between queued events runs down.
   void FrameTick() {
     if (KeyEventDelay) --KeyEventDelay;

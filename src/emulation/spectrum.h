@@ -28,11 +28,13 @@ namespace talvoc {
 class FileUi;
 struct Settings;
 
-// The device hooks with the keyboard's part of a reset and the frame's end.
+// The device hooks with the keyboard's part of a reset, of the 48K ROM's
+// taking over from a 128K ROM, and of the frame's end.
 class SpectrumHooks : public SpectrumDevices {
  public:
   SpectrumHooks(Keyboard& keys, RomTraps& traps) : keys_(keys), traps_(traps) {}
   void ClearKeyboard(Machine& m) override { keys_.ClearKeyboard(); }
+  void SettleKeyEvents(Machine& m) override { keys_.SettleKeyEvents(); }
   void FrameEnded(Machine& m) override {
     keys_.FrameTick();
     traps_.FrameEnded(m);

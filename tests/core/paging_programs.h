@@ -2,6 +2,8 @@
 // for pasmo (test::PasmoBinary).
 #pragma once
 
+#include <string>
+
 namespace talvoc::testing_rom {
 
 // Pages ROM 0 in with interrupts on, keeping BANKM as 128K programs do:
@@ -33,6 +35,166 @@ BANKM   EQU 5B5CH
         LD B,H
         LD C,L
         RET
+)";
+
+// The ways a program selects ROM 1 again after its time in ROM 0: its own
+// write of the latch, or a call of the 128K ROM's SWAP at 5B00h.
+inline constexpr const char* kRom1ByOwnOut = R"(
+        DI
+        LD A,10H
+        LD (BANKM),A
+        LD BC,7FFDH
+        OUT (C),A
+        EI
+)";
+inline constexpr const char* kRom1BySwap = R"(
+        CALL 5B00H
+)";
+
+// A spell in ROM 0 that keeps what the page 5B00h-5B57h holds before it
+// (at 50000), during it, after its first interrupt (at 50100), and once
+// rom1 has selected ROM 1 again (at 50200): ROM 0 paged in with BANKM kept
+// and interrupts on, two interrupts through ROM 0's handler. With
+// untilFlag, the spell lasts until the byte at 50300 is not 0 (one
+// interrupt at least). At 40000.
+inline std::string Rom0Spell(const char* rom1, bool untilFlag = false) {
+  return std::string(R"(
+BANKM   EQU 5B5CH
+FLAG    EQU 50300
+        ORG 40000
+        LD DE,50000
+        CALL KEEP
+        DI
+        XOR A
+        LD (BANKM),A
+        LD BC,7FFDH
+        OUT (C),A
+        EI
+        HALT
+        LD DE,50100
+        CALL KEEP
+)") + (untilFlag ? R"(
+WAIT:   HALT
+        LD A,(FLAG)
+        OR A
+        JR Z,WAIT
+)" : R"(
+        HALT
+)") + rom1 + R"(
+        LD DE,50200
+        CALL KEEP
+        RET
+KEEP:   LD HL,5B00H
+        LD BC,88
+        LDIR
+        RET
+)";
+}
+
+// A program's own hook of SWAP in its spell in ROM 0: after the spell's
+// first interrupt it puts JP HOOK at 5B00h, HOOK counting its calls and
+// then doing what SWAP does; two interrupts later it selects ROM 1 again,
+// with unhook first putting SWAP's own bytes back. BC returns the calls
+// counted; the page 5B00h-5B57h once ROM 1 is back is kept at 50200. At
+// 40000.
+inline std::string SwapHook(bool unhook) {
+  return std::string(R"(
+BANKM   EQU 5B5CH
+SWAP    EQU 5B00H
+        ORG 40000
+        LD HL,0
+        LD (COUNT),HL
+        DI
+        XOR A
+        LD (BANKM),A
+        LD BC,7FFDH
+        OUT (C),A
+        EI
+        HALT
+        DI
+        LD HL,SWAP
+        LD DE,KEPT
+        LD BC,3
+        LDIR
+        LD A,0C3H
+        LD (SWAP),A
+        LD HL,HOOK
+        LD (SWAP+1),HL
+        EI
+        HALT
+        HALT
+        DI
+)") + (unhook ? R"(
+        LD HL,KEPT
+        LD DE,SWAP
+        LD BC,3
+        LDIR
+)" : "") + R"(
+        LD A,10H
+        LD (BANKM),A
+        LD BC,7FFDH
+        OUT (C),A
+        EI
+        LD HL,SWAP
+        LD DE,50200
+        LD BC,88
+        LDIR
+        LD BC,(COUNT)
+        RET
+HOOK:   PUSH HL
+        LD HL,(COUNT)
+        INC HL
+        LD (COUNT),HL
+        POP HL
+        PUSH AF
+        PUSH BC
+        LD BC,7FFDH
+        LD A,(BANKM)
+        XOR 10H
+        DI
+        LD (BANKM),A
+        OUT (C),A
+        EI
+        POP BC
+        POP AF
+        RET
+COUNT:  DEFW 0
+KEPT:   DEFS 3
+)";
+}
+
+// Polls for BREAK once a frame, eight times, with check (ending with carry
+// clear for BREAK); BC returns the polls that saw it. At 42000.
+inline std::string BreakPolls(const char* check) {
+  return std::string(R"(
+        ORG 42000
+        LD BC,0
+        LD E,8
+POLL:   PUSH BC
+        PUSH DE
+)") + check + R"(
+        POP DE
+        POP BC
+        JR C,NEXT
+        INC BC
+NEXT:   HALT
+        DEC E
+        JR NZ,POLL
+        RET
+)";
+}
+// The ROM's BREAK-KEY, and a game's own scan of CAPS SHIFT and SPACE.
+inline constexpr const char* kBreakKeyCall = R"(
+        CALL 1F54H
+)";
+inline constexpr const char* kOwnBreakScan = R"(
+        LD A,7FH
+        IN A,(0FEH)
+        LD D,A
+        LD A,0FEH
+        IN A,(0FEH)
+        OR D
+        RRA
 )";
 
 }  // namespace talvoc::testing_rom

@@ -5,15 +5,17 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "booted_spectrum.h"
 #include "emulation/keyboard.h"
-#include "emulation/snapshot_template.h"
+#include "emulation/program_control.h"
 #include "emulation/traps.h"
-#include "files/snapshot.h"
 #include "files/test_util.h"
 #include "paging_programs.h"
+#include "reference_128.h"
 
 namespace talvoc {
 namespace {
@@ -251,20 +253,11 @@ TEST(Rom128k, AProgramsOwnPagingKeepsOneRamAt5B00) {
   EXPECT_TRUE(std::equal(page.begin(), page.end(), m.Memory.begin() + 0x5B00)) << "the page at 5B00h";
 }
 
-// What a 128 holds at 5B00h from its start-up on: the unpatched pair run
-// from reset on this machine's Z80 until it shows its menu.
-std::vector<uint8_t> PageAfterTheRomsStartUp() {
-  const std::vector<uint8_t> tmpl = BootSnapshot128Template(testing_rom::Images().Plus2);
-  const auto page = tmpl.begin() + kSnaHeaderSize + (0x5B00 - 0x4000);
-  return {page, page + 0x100};
-}
-
-// A program that pages ROM 0 in finds the 128K ROM's paging routines at
-// 5B00h-5B57h, as on a 128, once its interrupts go through them; what it
-// keeps there while it pages banks with ROM 1 selected stays, and the rest
-// of the page is its own throughout. PLAY and the RAM disk still borrow
-// the page and give it back.
-TEST(Rom128k, AProgramThatPagesRom0InFindsThePagingRoutines) {
+// A program that pages ROM 0 in with its interrupts on comes back; what it
+// keeps at 5B00h while it pages banks with ROM 1 selected stays, and the
+// page is its own again once ROM 1 is back. PLAY and the RAM disk still
+// borrow the page and give it back.
+TEST(Rom128k, AProgramThatPagesRom0InKeepsItsPage) {
   auto zx = Boot(true);
   REQUIRE_BOOTED(zx);
   Machine& m = zx->M();
@@ -281,12 +274,9 @@ TEST(Rom128k, AProgramThatPagesRom0InFindsThePagingRoutines) {
   ASSERT_TRUE(zx->RunDirectCommand("CLS: PRINT USR 40000", 500)) << "the program came back";
   EXPECT_EQ(zx->ScreenRow(0), "2");
   EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:2");
-  const std::vector<uint8_t> routines = PageAfterTheRomsStartUp();
-  EXPECT_TRUE(std::equal(routines.begin(), routines.begin() + 0x58, m.Memory.begin() + 0x5B00))
-      << "the paging routines as the 128K ROM's start-up leaves them";
   std::vector<uint8_t> own = data;
   own[0x5C] = 0x10;  // BANKM as the program left it
-  EXPECT_TRUE(std::equal(own.begin() + 0x58, own.end(), m.Memory.begin() + 0x5B58)) << "the program's own bytes";
+  EXPECT_TRUE(std::equal(own.begin(), own.end(), m.Memory.begin() + 0x5B00)) << "the program's own bytes";
 
   const std::vector<uint8_t> page(m.Memory.begin() + 0x5B00, m.Memory.begin() + 0x5C00);
   ASSERT_TRUE(zx->RunDirectCommand("CLS: PLAY \"c\": SAVE !\"r\" CODE 40000,40: LOAD !\"r\" CODE 50000: PRINT USR 40000"));
@@ -294,6 +284,172 @@ TEST(Rom128k, AProgramThatPagesRom0InFindsThePagingRoutines) {
   EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:5");
   EXPECT_EQ(0, std::memcmp(m.Memory.data() + 50000, code.data(), code.size())) << "the RAM disk's file";
   EXPECT_TRUE(std::equal(page.begin(), page.end(), m.Memory.begin() + 0x5B00)) << "the page at 5B00h given back";
+}
+
+// The 88 bytes of the page at 5B00h where the 128K ROM keeps its paging
+// routines, as they stand at an address.
+constexpr size_t kRoutinesSize = 88;
+std::vector<uint8_t> RoutinesPage(const Machine& m, uint16_t at) {
+  return std::vector<uint8_t>(m.Memory.begin() + at, m.Memory.begin() + at + kRoutinesSize);
+}
+
+// The ways a program selects ROM 1 again after its spell in ROM 0.
+struct Rom1Way {
+  const char* name;
+  const char* source;
+};
+constexpr Rom1Way kRom1Ways[] = {{"ROM 1 by the program's OUT", testing_rom::kRom1ByOwnOut},
+                                 {"ROM 1 through SWAP", testing_rom::kRom1BySwap}};
+
+// Fills the page at 5B00h with the program's own bytes; returns them.
+std::vector<uint8_t> FillPage(Machine& m) {
+  for (int i = 0; i < 0x100; ++i) m.Memory[0x5B00 + i] = static_cast<uint8_t>(i ^ 0xA5);
+  return std::vector<uint8_t>(m.Memory.begin() + 0x5B00, m.Memory.begin() + 0x5C00);
+}
+
+// A spell in ROM 0 on a 128 (the unpatched pair) and here, ROM 1 selected
+// again by the program's own OUT or through SWAP: in the spell the paging
+// routines are at 5B00h as the 128's start-up leaves them, and once ROM 1
+// is back the page holds what it held before. On the 128 that is the
+// routines; here the program's own bytes, the printer buffer of 48K BASIC.
+TEST(Rom128k, TheProgramsBytesAt5B00ComeBackWithRom1) {
+  auto zx = Boot(true);
+  REQUIRE_BOOTED(zx);
+  testing_rom::Reference128 reference(testing_rom::Images().Plus2);
+  ASSERT_TRUE(reference.M());
+  const Machine& r = *reference.M();
+  Machine& m = zx->M();
+  ASSERT_TRUE(zx->RunDirectCommand("CLEAR 39999"));
+  for (const Rom1Way& rom1 : kRom1Ways) {
+    SCOPED_TRACE(rom1.name);
+    const std::vector<uint8_t> code = test::PasmoBinary(testing_rom::Rom0Spell(rom1.source));
+    ASSERT_FALSE(code.empty()) << "pasmo is not installed (make setup installs it)";
+    ASSERT_TRUE(reference.Call(code, 40000)) << "the code came back on the 128";
+    EXPECT_EQ(RoutinesPage(r, 50100), RoutinesPage(r, 50000)) << "the 128's page in the spell";
+    EXPECT_EQ(RoutinesPage(r, 50200), RoutinesPage(r, 50000)) << "the 128's page after the spell";
+
+    std::vector<uint8_t> own = FillPage(m);
+    std::copy(code.begin(), code.end(), m.Memory.begin() + 40000);
+    ASSERT_TRUE(zx->RunDirectCommand("RANDOMIZE USR 40000"));
+    EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:1");
+    EXPECT_EQ(RoutinesPage(m, 50100), RoutinesPage(r, 50100)) << "the paging routines in the spell";
+    EXPECT_EQ(RoutinesPage(m, 50000), std::vector<uint8_t>(own.begin(), own.begin() + kRoutinesSize));
+    EXPECT_EQ(RoutinesPage(m, 50200), RoutinesPage(m, 50000)) << "the program's bytes, ROM 1 back";
+    own[0x5C] = 0x10;  // BANKM as the program left it
+    EXPECT_TRUE(std::equal(own.begin(), own.end(), m.Memory.begin() + 0x5B00)) << "the page as the run left it";
+  }
+}
+
+// A program's own JP at 5B00h in its spell, hooking SWAP: ROM 0's
+// interrupt handler goes through it twice an interrupt, 4 calls over two
+// interrupts, as on a 128 (the unpatched pair), where nothing rewrites the
+// routines. The routines as the program changed them stay after the spell;
+// put back as they were, the program's bytes from before come back.
+TEST(Rom128k, AProgramsHookOfSwapIsCalledAsOnA128) {
+  auto zx = Boot(true);
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  ASSERT_TRUE(zx->RunDirectCommand("CLEAR 39999"));
+  for (bool unhook : {false, true}) {
+    SCOPED_TRACE(unhook ? "the hook taken away before ROM 1" : "the hook left in");
+    const std::vector<uint8_t> code = test::PasmoBinary(testing_rom::SwapHook(unhook));
+    ASSERT_FALSE(code.empty()) << "pasmo is not installed (make setup installs it)";
+    testing_rom::Reference128 reference(testing_rom::Images().Plus2);
+    ASSERT_TRUE(reference.M());
+    const std::vector<uint8_t> routines = RoutinesPage(*reference.M(), 0x5B00);
+    const std::optional<uint16_t> calls = reference.Call(code, 40000);
+    ASSERT_TRUE(calls) << "the code came back on the 128";
+    EXPECT_EQ(*calls, 4) << "the 128's calls of the hook";
+    const std::vector<uint8_t> after = RoutinesPage(*reference.M(), 50200);
+    EXPECT_EQ(after == routines, unhook) << "the 128's page after the spell";
+
+    const std::vector<uint8_t> own = FillPage(m);
+    std::copy(code.begin(), code.end(), m.Memory.begin() + 40000);
+    ASSERT_TRUE(zx->RunDirectCommand("CLS: PRINT USR 40000"));
+    EXPECT_EQ(zx->ScreenRow(0), std::to_string(*calls));
+    EXPECT_EQ(RoutinesPage(m, 50200),
+              unhook ? std::vector<uint8_t>(own.begin(), own.begin() + kRoutinesSize) : after);
+  }
+}
+
+// Polls for BREAK with check on the 128 (the unpatched pair) with CAPS
+// SHIFT and SPACE held or not: the polls that saw it.
+uint16_t BreakPollsOnA128(const std::string& polls, bool held) {
+  testing_rom::Reference128 reference(testing_rom::Images().Plus2);
+  if (!reference.M()) return 0xFFFF;
+  Machine& r = *reference.M();
+  if (held) {
+    r.KeyboardPorts[0] &= 0xFE;  // CAPS SHIFT
+    r.KeyboardPorts[7] &= 0xFE;  // SPACE
+  }
+  return reference.Call(test::PasmoBinary(polls), 42000).value_or(0xFFFF);
+}
+
+// Escape in the display window while a program is in its spell in ROM 0
+// (as the window takes it while a 128K ROM is in: BREAK asked for, the
+// press queued for that ROM's key scan, which nothing runs), or the Stop
+// button: the run ends "L BREAK into program" once the program is back
+// from ROM 1, and the next program's BREAK-KEY or own scan sees BREAK only
+// while Escape is still held, as a 128 sees it with the keys.
+TEST(Rom128k, BreakInASpellLeavesNoKeyForTheNextProgram) {
+  auto zx = Boot(true);
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  Keyboard& keys = zx->Zx().Keys;
+  ASSERT_TRUE(zx->RunDirectCommand("CLEAR 39999"));
+  const std::string polls[] = {testing_rom::BreakPolls(testing_rom::kBreakKeyCall),
+                               testing_rom::BreakPolls(testing_rom::kOwnBreakScan)};
+  uint16_t free[2], held[2];
+  for (int p = 0; p < 2; ++p) {
+    free[p] = BreakPollsOnA128(polls[p], false);
+    held[p] = BreakPollsOnA128(polls[p], true);
+    ASSERT_EQ(free[p], 0) << polls[p];
+    ASSERT_EQ(held[p], 8) << polls[p];
+  }
+  const auto pollsSeeing = [&](int p) {
+    const std::vector<uint8_t> code = test::PasmoBinary(polls[p]);
+    std::copy(code.begin(), code.end(), m.Memory.begin() + 42000);
+    EXPECT_TRUE(zx->RunDirectCommand("CLS: PRINT USR 42000"));
+    return zx->ScreenRow(0);
+  };
+  struct Case {
+    const char* what;
+    bool escape;  // else the Stop button
+    bool letGo;   // Escape let go in the spell
+  };
+  for (const Case& c : {Case{"Escape pressed and let go", true, true}, Case{"Escape held", true, false},
+                        Case{"the Stop button", false, false}}) {
+    for (const Rom1Way& rom1 : kRom1Ways) {
+      SCOPED_TRACE(std::string(c.what) + ", " + rom1.name);
+      const std::vector<uint8_t> code = test::PasmoBinary(testing_rom::Rom0Spell(rom1.source, true));
+      ASSERT_FALSE(code.empty()) << "pasmo is not installed (make setup installs it)";
+      std::copy(code.begin(), code.end(), m.Memory.begin() + 40000);
+      m.Memory[50300] = 0;
+      m.Memory[50100] = 0;
+      basic::SetEditLineText(m, "RANDOMIZE USR 40000");
+      basic::EnterEditLine(m);
+      const int returns = zx->EditorReturns;
+      zx->SetRunning(m, true);
+      // In the spell the program keeps the page, SWAP's PUSH AF first.
+      for (int i = 0; i < 100 && m.Memory[50100] != 0xF5; ++i) zx->Frame();
+      ASSERT_EQ(m.Memory[50100], 0xF5) << "the program is in its spell";
+      RequestBreak(m, zx->Zx().Traps.Run);
+      if (c.escape) keys.QueueKeyEvent(0, vk::Escape);
+      for (int i = 0; i < 3; ++i) zx->Frame();
+      if (c.letGo) keys.QueueKeyEvent(1, vk::Escape);
+      for (int i = 0; i < 3; ++i) zx->Frame();
+      m.Memory[50300] = 1;  // the spell ends
+      for (int i = 0; i < 100 && zx->EditorReturns == returns; ++i) zx->Frame();
+      ASSERT_GT(zx->EditorReturns, returns);
+      EXPECT_EQ(zx->ScreenRow(23).rfind("L BREAK into program", 0), 0u) << zx->ScreenRow(23);
+      const bool stillHeld = c.escape && !c.letGo;
+      for (int p = 0; p < 2; ++p) EXPECT_EQ(pollsSeeing(p), std::to_string(stillHeld ? held[p] : free[p])) << polls[p];
+      if (stillHeld) {
+        keys.MapPCKey(vk::Escape, 1);  // let go with the 48K ROM in
+        for (int p = 0; p < 2; ++p) EXPECT_EQ(pollsSeeing(p), std::to_string(free[p])) << polls[p];
+      }
+    }
+  }
 }
 
 TEST(Rom128k, SpectrumIsNeverRunAndWithout128kRomNeitherIsPlay) {

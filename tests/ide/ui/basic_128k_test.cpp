@@ -1,9 +1,11 @@
 // 128K BASIC typed into the listing from a fresh start: PLAY typed as a
 // command, programs that page RAM banks themselves while 48K BASIC (ROM 1)
 // keeps running their commands, reports and BREAK, and machine code that
-// pages ROM 0 in with its interrupts on.
+// pages ROM 0 in with its interrupts on: what it leaves in the printer
+// buffer and in the keyboard.
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,15 @@ class Typed128k : public FirstUse {
     return Start() && Boot() && Activate() && M().Rom128Loaded;
   }
   std::string Row(int row) { return ScreenRowText(M(), row); }
+  // Code assembled into memory (a CLEAR typed before keeps it).
+  bool Put(const std::string& source) {
+    const std::vector<uint8_t> code = PasmoBinary(source);
+    EXPECT_FALSE(code.empty()) << "pasmo is not installed (make setup installs it)";
+    if (code.empty()) return false;
+    const uint16_t org = static_cast<uint16_t>(std::stoi(source.substr(source.find("ORG ") + 4)));
+    std::copy(code.begin(), code.end(), M().Memory.begin() + org);
+    return true;
+  }
 };
 
 // What PLAY does in a program line it does typed as a command: a string
@@ -87,6 +98,82 @@ TEST_F(Typed128k, MachineCodeThatPagesRom0InComesBack) {
   ASSERT_TRUE(Command("CLS: PRINT 3*4"));
   EXPECT_EQ(Row(0), "12");
   EXPECT_EQ(Row(23), "0 OK, 0:2");
+}
+
+// LPRINT after a spell of machine code in ROM 0, in the same command or
+// the next, ROM 1 selected again by the code's own OUT or through SWAP:
+// the ZX Printer's paper has the text and nothing else but the code's own
+// byte, the printer buffer at 23296 being as the code left it.
+TEST_F(Typed128k, LprintAfterASpellInRom0PrintsOnlyItsText) {
+  ASSERT_TRUE(Fresh());
+  Choose("ZXPrinterOutput1");
+  ZXPrinter& printer = Main().Emu().Zx().Devices->Printer;
+  ASSERT_TRUE(printer.Attached);
+  ASSERT_TRUE(Activate());
+  ASSERT_TRUE(Command("CLEAR 39999"));
+  // "hello" as the ROM prints it: its characters' pixel rows over the
+  // buffer's, dot by dot.
+  std::vector<uint8_t> hello;
+  for (int row = 0; row < 8; ++row)
+    for (int x = 0; x < 256; ++x) {
+      const int c = x / 8;
+      const uint8_t bits = c < 5 ? M().Memory[0x3D00 + ("hello"[c] - 32) * 8 + row] : 0;
+      hello.push_back((bits >> (7 - x % 8)) & 1);
+    }
+  // And the code's own byte in the buffer: BANKM at 23388, 10h as it left it.
+  constexpr int kBankM = 0x5C;
+  hello[kBankM / 32 * 256 + kBankM % 32 * 8 + 3] = 1;
+  struct Rom1Way {
+    const char* name;
+    const char* source;
+  };
+  struct Run {
+    const char* command;
+    const char* report;
+    bool lprintNext;  // else in the command
+  };
+  for (const Rom1Way& rom1 : {Rom1Way{"its own OUT", testing_rom::kRom1ByOwnOut},
+                              Rom1Way{"SWAP", testing_rom::kRom1BySwap}})
+    for (const Run& run : {Run{"RANDOMIZE USR 40000: LPRINT \"hello\"", "0 OK, 0:2", false},
+                           Run{"RANDOMIZE USR 40000", "0 OK, 0:1", true}}) {
+      SCOPED_TRACE(std::string(rom1.name) + ": " + run.command);
+      ASSERT_TRUE(Put(testing_rom::Rom0Spell(rom1.source)));
+      printer.ResetPaper(false);
+      ASSERT_TRUE(Command(run.command));
+      EXPECT_EQ(Row(23), run.report);
+      if (run.lprintNext) {
+        ASSERT_TRUE(Command("LPRINT \"hello\""));
+      }
+      const auto& paper = printer.Paper;
+      ASSERT_GE(paper.size(), hello.size());
+      EXPECT_TRUE(std::equal(hello.begin(), hello.end(), paper.begin())) << "hello and a band of dots";
+      EXPECT_EQ(std::count(paper.begin(), paper.end(), 1), std::count(hello.begin(), hello.end(), 1));
+    }
+}
+
+// Escape in the display window while machine code is in its spell in
+// ROM 0: the run ends "L BREAK into program" once the code is back in ROM
+// 1, and the next program's BREAK-KEY, polled with no key down, sees no
+// BREAK.
+TEST_F(Typed128k, EscapeInASpellInRom0LeavesNoBreakForTheNextProgram) {
+  ASSERT_TRUE(Fresh());
+  ASSERT_TRUE(Command("CLEAR 39999"));
+  ASSERT_TRUE(Put(testing_rom::Rom0Spell(testing_rom::kRom1ByOwnOut, true)));
+  ASSERT_TRUE(Put(testing_rom::BreakPolls(testing_rom::kBreakKeyCall)));
+  M().Memory[50100] = 0;
+  M().Memory[50300] = 0;
+  ASSERT_TRUE(EnterCommand("RANDOMIZE USR 40000"));
+  // In the spell the code keeps the page, SWAP's PUSH AF first.
+  ASSERT_TRUE(WaitFor([&] { return M().Memory[50100] == 0xF5; })) << "the code is in its spell";
+  QWidget* display = FocusDisplay();
+  ASSERT_TRUE(display);
+  QTest::keyClick(display, Qt::Key_Escape);
+  M().Memory[50300] = 1;  // the spell ends
+  ASSERT_TRUE(WaitFor([&] { return !M().ProgramActive && !M().CPU.Running; }));
+  EXPECT_EQ(Row(23).substr(0, 22), "L BREAK into program, ");
+  ASSERT_TRUE(Activate());
+  ASSERT_TRUE(Command("CLS: PRINT USR 42000"));
+  EXPECT_EQ(Row(0), "0") << "polls that saw BREAK";
 }
 
 }  // namespace
