@@ -222,6 +222,10 @@ void XInput::AskToActivate(XWindow w) {
   SendMessage(d_, DefaultRootWindow(d_), w, "_NET_ACTIVE_WINDOW", {1, CurrentTime});
 }
 
+void XInput::ActivateAsPager(XWindow w) {
+  SendMessage(d_, DefaultRootWindow(d_), w, "_NET_ACTIVE_WINDOW", {2, CurrentTime});
+}
+
 void XInput::Minimise(XWindow w) {
   XIconifyWindow(d_, w, DefaultScreen(d_));
   XSync(d_, False);

@@ -80,6 +80,9 @@ class XInput {
   // Asks the window manager to give the window the focus (_NET_ACTIVE_WINDOW),
   // as an application asks for its own window.
   void AskToActivate(XWindow w);
+  // Asks the window manager to give the window the focus as a pager or a
+  // task bar does when the user picks the window there.
+  void ActivateAsPager(XWindow w);
   // Asks the window manager to minimise the window, as its title bar's
   // button or a task bar does.
   void Minimise(XWindow w);

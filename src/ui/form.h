@@ -235,9 +235,12 @@ void ShowFormUnasked(TForm* form);
 // Activates the window and gives the keyboard to its control (focus sets
 // it). A window manager that falls behind can still hand the focus to
 // another window of the program after the request, the one that had it
-// before a box closed: for a few seconds, until the user presses a key or
-// a button, the window asks again whenever the focus goes to a window that
-// was already on show. Only on X, where the window manager decides.
+// before a box closed. On X, where the window manager decides, the window
+// checks what it answered: until the window manager has handled the
+// request and all it did in turn, a focus it handed to a window already on
+// show is asked back. Once it has (the window active as asked, or the
+// request answered otherwise), or the user presses a key or a button, the
+// focus is the user's to move.
 void ActivateSteadily(QWidget* window, std::function<void()> focus);
 
 // Escape closes the window, as its Close button does: for the tool windows

@@ -1,8 +1,10 @@
 // Keys on a real X server, from a fresh start: a key held in the display
 // window and let go in one of its menus, Escape held as BREAK while the
 // report box comes up and the X server repeats it, and where the typing goes
-// once a report box has closed.
+// once a report box has closed, and after that in the window the user picks.
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -11,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "debugger/ui/log_window.h"
 #include "ide/ui/error_forms.h"
 #include "x_desktop.h"
 
@@ -243,6 +246,179 @@ TEST_F(KeysOnX, TheListingHasTheKeyboardWhenAReportBoxCloses) {
     ASSERT_TRUE(Activate());
     for (int i = 0; i < 7; ++i) x.Tap(XK_BackSpace);
     ASSERT_TRUE(WaitFor([&] { return Main().Editor().EditText == before; })) << Main().Editor().EditText;
+  }
+}
+
+// The report box closes, by its Okay button or by Return, the listing has
+// the keyboard, and a second later the user picks another window of the
+// program: a click into its field, a click on its title bar (which goes to
+// the window manager, not to the program), or a pager's request. The window
+// keeps the keyboard, and what is typed goes into its field, not into the
+// listing. Also when the window manager fell behind as the box closed (as
+// in the test above).
+TEST_F(KeysOnX, AWindowPickedAfterAReportBoxKeepsTheKeyboard) {
+  settings.ErrorNotify.fill(true);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  // The program typed and run, Expression Evaluator opened with its keys,
+  // the CPU window from the View menu with the mouse.
+  ASSERT_TRUE(RunProgram("10 GO TO 10"));
+  x.KeyDown(XK_Control_L);
+  x.Tap(XK_F7);
+  x.KeyUp(XK_Control_L);
+  ui::TEvaluationWindow* evaluate = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    evaluate = ui::TApplication::Instance().MadeAs<ui::TEvaluationWindow>(QStringLiteral("EvaluationWindow"));
+    return evaluate && evaluate->isVisible();
+  })) << "Ctrl+F7 did not open the evaluator";
+  QMenu* view = OpenMenu(Main(), "View1");
+  ASSERT_TRUE(view);
+  QMenu* debugWindows = Main().Menu(QStringLiteral("DebugWindows1"));
+  ClickItem(view, debugWindows->menuAction());
+  ASSERT_TRUE(WaitFor([&] { return debugWindows->isVisible(); }));
+  ClickItem(debugWindows, Main().Item(QStringLiteral("CPUWindow1")));
+  ui::TForm* cpu = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    cpu = ui::TApplication::Instance().Made(QStringLiteral("CPUWindow"));
+    return cpu && cpu->isVisible();
+  })) << "the CPU window did not open";
+  // The user has put the windows side by side: the main window in the
+  // screen's top left corner, the evaluator, which stays above the main
+  // window, in the bottom left (it came up in the middle of the main window,
+  // where the report box comes up), the CPU window in the bottom right.
+  ASSERT_TRUE(WaitFor([&] {
+    return !Main().PlacementPending() && !evaluate->PlacementPending() && !cpu->PlacementPending();
+  })) << "the windows never came where they were placed";
+  const QRect screen = evaluate->screen()->availableGeometry();
+  const auto putAt = [&](ui::TForm& form, QPoint corner) {
+    form.move(corner);
+    return WaitFor([&] {
+      const std::optional<XBox> frame = frames.FrameOf(form.winId());
+      return frame && QPoint(frame->x, frame->y) == corner && form.frameGeometry().topLeft() == corner;
+    });
+  };
+  Main().resize(560, 400);
+  ASSERT_TRUE(putAt(Main(), screen.topLeft())) << "the main window was not moved";
+  for (ui::TForm* form : {static_cast<ui::TForm*>(evaluate), cpu}) {
+    const QSize size = form->frameGeometry().size();
+    const int left = form == cpu ? screen.right() + 1 - size.width() : screen.left();
+    ASSERT_TRUE(putAt(*form, QPoint(left, screen.bottom() + 1 - size.height())))
+        << form->objectName().toStdString() << " was not moved";
+    ASSERT_FALSE(form->frameGeometry().intersects(Main().frameGeometry()))
+        << form->objectName().toStdString() << " does not fit beside the main window";
+  }
+  // A click into each window's field leaves the field the window's focus,
+  // which a click on the title bar gives back.
+  QLineEdit* evaluateField = evaluate->Box()->lineEdit();
+  QLineEdit* address = cpu->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+  ASSERT_TRUE(evaluateField && address);
+  for (QLineEdit* field : {evaluateField, address}) {
+    ClickAt(field, field->rect().center());
+    ASSERT_TRUE(WaitFor([&] { return HasXFocus(field) && field->hasFocus(); }))
+        << "a click did not give the field the keyboard: the X server's focus is on " << XFocusName();
+  }
+
+  enum class How { Field, TitleBar, Pager };
+  struct Case {
+    const char* what;
+    QLineEdit* field;
+    How how;
+    bool byOkay, managerHeld;
+  };
+  for (const Case& c : {
+           Case{"the evaluator's field clicked, the box closed by Okay", evaluateField, How::Field, true, false},
+           Case{"the evaluator's field clicked, the box closed by Return", evaluateField, How::Field, false, false},
+           Case{"the CPU window's address clicked, the box closed by Okay", address, How::Field, true, false},
+           Case{"the CPU window's address clicked, the box closed by Return", address, How::Field, false, false},
+           Case{"the evaluator's title bar clicked, the box closed by Okay", evaluateField, How::TitleBar, true, false},
+           Case{"the evaluator's title bar clicked, the box closed by Return", evaluateField, How::TitleBar, false,
+                false},
+           Case{"the CPU window's title bar clicked, the box closed by Okay", address, How::TitleBar, true, false},
+           Case{"the CPU window's title bar clicked, the box closed by Return", address, How::TitleBar, false, false},
+           Case{"the evaluator picked in a pager, the box closed by Okay", evaluateField, How::Pager, true, false},
+           Case{"the CPU window picked in a pager, the box closed by Return", address, How::Pager, false, false},
+           Case{"the CPU window's address clicked, the window manager held as Okay closed the box", address,
+                How::Field, true, true},
+           Case{"the evaluator's title bar clicked, the window manager held as Return closed the box", evaluateField,
+                How::TitleBar, false, true},
+       }) {
+    SCOPED_TRACE(c.what);
+    QWidget* window = c.field->window();
+    if (!M().ProgramActive) {
+      ASSERT_TRUE(Activate());
+      x.Tap(XK_F9);
+      ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && M().ProgramActive; }));
+    }
+    ASSERT_TRUE(ClickDisplay());
+    // The user's Escape comes later than a repeat of the last one would.
+    QTest::qWait(100);
+    std::optional<WindowManagerHold> held;
+    const bool reported = WhenReportShows([&] { x.Tap(XK_Escape); }, [&](ui::TForm& report) {
+      ASSERT_TRUE(WaitForXFocus(&report)) << "the report box never had the keyboard: it is on " << XFocusName();
+      QTest::qWait(100);
+      if (c.managerHeld) {
+        held.emplace();
+        ASSERT_TRUE(held->Held()) << "no window manager named to hold";
+      }
+      if (c.byOkay) {
+        QPushButton* okay = static_cast<ui::TErrorForm&>(report).OkayButton();
+        // The held window manager's grab would hold a click through the X
+        // server: the button gets it straight.
+        if (held)
+          QTest::mouseClick(okay, Qt::LeftButton);
+        else
+          ClickButton(okay);
+      } else {
+        x.Tap(XK_Return);
+      }
+      EXPECT_TRUE(WaitFor([&] { return !report.isVisible(); })) << "the report box did not close";
+    });
+    // Falling behind, the window manager hands the focus to the display
+    // window, which had it before the box, after the main window asked.
+    if (held) {
+      x.AskToActivate(Display().winId());
+      held->Release();
+    }
+    ASSERT_TRUE(reported) << "no report box";
+    ASSERT_FALSE(M().ProgramActive);
+    ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
+    ASSERT_TRUE(WaitFor([&] { return HasXFocus(&Main()) && Main().Listing()->hasFocus(); }))
+        << "the listing does not have the keyboard: the X server's focus is on " << XFocusName();
+    const std::string listing = Main().Editor().EditText;
+
+    // The user looks a second, then picks the window.
+    QTest::qWait(1000);
+    switch (c.how) {
+      case How::Field: ClickAt(c.field, c.field->rect().center()); break;
+      case How::TitleBar: {
+        const std::optional<XBox> frame = frames.FrameOf(window->winId());
+        const std::optional<XBox> area = frames.AreaOf(window->winId());
+        ASSERT_TRUE(frame && area && area->y > frame->y) << "the window has no title bar";
+        x.Click(frame->x + frame->width / 2, (frame->y + area->y) / 2);
+        break;
+      }
+      case How::Pager: x.ActivateAsPager(window->winId()); break;
+    }
+    EXPECT_TRUE(WaitFor([&] { return HasXFocus(c.field) && c.field->hasFocus(); }))
+        << "the picked window does not have the keyboard: the X server's focus is on " << XFocusName();
+    // A moment for what must not happen to show: the program asking for the
+    // focus again, and the window manager doing as asked.
+    QTest::qWait(300);
+    ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
+    EXPECT_TRUE(HasXFocus(c.field) && c.field->hasFocus())
+        << "the picked window lost the keyboard: the X server's focus is on " << XFocusName();
+    c.field->clear();
+    x.Type("7*6");
+    EXPECT_TRUE(WaitFor([&] { return c.field->text() == QStringLiteral("7*6"); }))
+        << "the typing never reached the picked window's field: \"" << c.field->text().toStdString()
+        << "\"; the X server's focus is on " << XFocusName();
+    EXPECT_EQ(Main().Editor().EditText, listing) << "the typing went into the listing";
+    c.field->clear();
+    if (Main().Editor().EditText != listing) {
+      ASSERT_TRUE(Activate());
+      for (int i = 0; i < 3; ++i) x.Tap(XK_BackSpace);
+      ASSERT_TRUE(WaitFor([&] { return Main().Editor().EditText == listing; })) << Main().Editor().EditText;
+    }
   }
 }
 
