@@ -409,6 +409,9 @@ void TapeTraps::LoadHeader(Machine& m) {
     m.CommandState = m.LoadState;
     m.OpenFilePending = 0;
     openedFile_ = true;
+    // The machine is the opened file's from here on, past any start-up: a
+    // file opened while the ROM was still starting ends that start-up.
+    m.EmuState = esNormal;
   }
 }
 

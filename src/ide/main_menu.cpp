@@ -10,8 +10,9 @@ namespace {
 constexpr uint32_t S = mfSubmenu, SEP = mfSeparator, H = mfHidden, D = mfDisabled, C = mfCheckable,
                    OWN = mfOwnHandler, TXT = mfShortcutText;
 
-// The top-level menus are created disabled: the editor enables them when it
-// first takes over from the running ROM.
+// The top-level menus are created disabled: they are enabled when the
+// machine first comes out of its start-up (the editor takes over, or a file
+// opened meanwhile puts its own machine in place).
 constexpr MenuItemDef kMainMenu[] = {
     {"File1", "", "&File", 0, "", S | D},
     {"New1", "File1", "New", 1, "", 0},

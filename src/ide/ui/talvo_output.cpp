@@ -531,6 +531,9 @@ void TTalvoOutput::PumpTick() {
   pumpWanted_ = false;
   const PumpStep step = emu_->IdleProc();
   inPump_ = false;
+  // The start-up may end without the editor taking over: a file opened
+  // during it brings a program that runs itself, or a session.
+  if (!menusEnabled_ && emu_->M().EmuState != esStarting) EnableMenus();
   // A statement started, a step stopped or a report came: the helper says so
   // now, not when the editor next moves.
   if (editor_->SyntaxHelperDirty && !closed_) editor_->UpdateParseText();
@@ -646,8 +649,10 @@ void TTalvoOutput::ShowReport() {
   if (auto* report = TApplication::Instance().FindAs<TErrorForm>(QStringLiteral("ErrorForm"))) report->ShowError(true);
 }
 
-// The menus, created disabled, open once the editor has the machine.
+// The menus, created disabled, open once the machine is out of its
+// start-up, whichever way it came out of it.
 void TTalvoOutput::EnableMenus() {
+  menusEnabled_ = true;
   for (QAction* top : menuBar()->actions()) top->setEnabled(true);
 }
 

@@ -277,6 +277,7 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   QTimer pumpTimer_, timer2_, timer3_;
   bool inPump_ = false;
   bool pumpWanted_ = false;
+  bool menusEnabled_ = false;  // the machine came out of its start-up
 
   // Widgets.
   QToolBar* coolBar_ = nullptr;

@@ -104,7 +104,7 @@ TEST_F(Desktop, WindowsAreMadeWhenFirstAskedForAndTheMarkedOnesShown) {
   for (ui::TForm* f : ui::TApplication::Instance().Forms()) EXPECT_EQ(f->Tag & ui::TForm::ShowAtStart, 0);
   EXPECT_EQ(Main().windowTitle().toStdString(), "TalvoC v1.78");
   EXPECT_TRUE(M().CPU.Running);
-  // The top-level menus wait for the editor to take over from the ROM.
+  // The top-level menus wait for the machine to come out of its start-up.
   const char* menus[] = {"File1", "Edit1", "View1", "Search1", "Run1", "Tools1", "Help1"};
   for (const char* menu : menus) EXPECT_FALSE(Main().Item(menu)->isEnabled()) << menu;
   ASSERT_TRUE(Boot());
