@@ -129,7 +129,7 @@ TEST(ProgramKeyScan, BreakKeyCalledByAProgramReadsTheMatrixAsTheRomDoes) {
 // A program's own call of K-DECODE, for every key code K-TEST gives (ENTER,
 // SPACE, digits, letters) with no shift, CAPS SHIFT and SYMBOL SHIFT, in
 // each MODE, with FLAGS in K and L mode and caps lock off and on: AF, BC,
-// DE and HL as the ROM's own K-DECODE, put back over its traps, leaves
+// DE and HL as the ROM's own K-DECODE, put back over any patch there, leaves
 // them. The code runs every case in one call with the interrupts off and
 // writes the four registers after each one from 50000 on.
 TEST(ProgramKeyScan, KeyDecodeCalledByAProgramDecodesAsTheRomDoes) {
