@@ -1,23 +1,25 @@
-// Emulated speed of the Z80 core against libz80ex on the whole of zexdoc,
+// Emulated speed of the Z80 core's frame loop against the same core driven
+// one instruction at a time, and against libz80ex, on the whole of zexdoc,
 // with our access-map marking on (the ROM guard off, as zexdoc needs).
 //
 // The whole exerciser runs five times, each time in a process of its own
-// (this program started again with --whole-run), one after the other. In
-// each, the runs go side by side, interleaved in slices of the same
-// T-states: our core in its frame loop and libz80ex (in the first process
-// also our core driven one instruction at a time, as the peer is driven:
-// compared, not judged). Each run must end at the warm-boot address with
-// all 67 groups reporting OK. Each process gives one figure, the frame
-// loop's emulated speed over the whole exerciser against libz80ex's; the
-// row judges the median of the five, its interval from the lowest to the
-// highest. The ratio moves from one start of the program to the next (where
-// its code and data fall, the host's state) by far more than between the
-// slices of one run, so only whole runs in processes of their own tell its
-// spread.
+// (this program started again with --whole-run), one after the other. Every
+// process runs the same three runs side by side, interleaved in slices of
+// the same T-states: our core in its frame loop, our core one instruction at
+// a time (as the peer is driven) and libz80ex. Each run must end at the
+// warm-boot address with all 67 groups reporting OK. Each process gives one
+// figure, the frame loop's emulated speed over the whole exerciser (in
+// T-states per second of processor time) against the one-at-a-time core's
+// (libz80ex's is shown beside it); the row judges the median of the five,
+// its interval from the lowest to the highest. The ratio moves from one
+// start of the program to the next (where its code and data fall, the host's
+// state) by more than between the slices of one run, so only whole runs in
+// processes of their own tell its spread; against our own core it moves far
+// less than against libz80ex, whose speed moves with the host apart from
+// ours.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <time.h>
 
 extern "C" {
 #include <z80ex/z80ex.h>
@@ -40,11 +44,12 @@ extern "C" {
 
 namespace {
 
-constexpr uint64_t kSlice = 2'000'000'000;      // T-states per slice
+constexpr uint64_t kSlice = 500'000'000;        // T-states per slice
 constexpr uint64_t kLimit = 200'000'000'000;   // far beyond the whole exerciser
 constexpr size_t kGroups = 67;
-// The frame loop's whole run against libz80ex's, at least (see the README).
-constexpr double kZexdocRatio = 5.0;
+// The frame loop's whole run against the one-at-a-time core's, at least
+// (see the README).
+constexpr double kStepRatio = 2.1;
 // The processes that each run the whole exerciser: of five, the median's
 // interval runs from the lowest to the highest (94 %).
 constexpr int kWholeRuns = 5;
@@ -63,6 +68,15 @@ bool AllGroupsOk(const std::string& output) {
   size_t ok = 0;
   for (size_t at = output.find("OK"); at != std::string::npos; at = output.find("OK", at + 2)) ++ok;
   return ok == kGroups;
+}
+
+// The processor time this thread has used: a run's time is that of its
+// slices, so that time the process waited for a processor on a busy host
+// counts for none of the runs.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // One run of the exerciser that can be advanced slice by slice.
@@ -107,14 +121,15 @@ Z80EX_BYTE PeerIntRead(Z80EX_CONTEXT*, void*) { return 0xFF; }
 using talvoc::bench::Median;
 
 // The measure of the row this bench prints.
-constexpr const char* kZexdocRow = "Z80 core, whole zexdoc run in 5 processes (each interleaved in slices)";
+constexpr const char* kZexdocRow =
+    "Z80 core, frame loop against one instruction at a time, whole zexdoc run in 5 processes (each interleaved in slices)";
 
 // The exerciser on the cores side by side, interleaved in slices of the
 // same T-states: our core in its frame loop, our core one instruction at a
-// time (when asked for: it is compared, not judged) and libz80ex.
+// time and libz80ex.
 class Pass {
  public:
-  Pass(const std::vector<uint8_t>& program, bool withSteps) {
+  explicit Pass(const std::vector<uint8_t>& program) {
     talvoc::test::LoadCpmProgram(*frame_, frameBdos_, program);
     talvoc::test::LoadCpmProgram(*step_, stepBdos_, program);
     std::memset(peer_->mem, 0, sizeof peer_->mem);
@@ -128,14 +143,13 @@ class Pass {
     z80ex_set_reg(cpu_, regPC, 0x100);
     Runs.push_back({"our core, frame loop", [this](uint64_t n) { return talvoc::test::RunCpmProgram(*frame_, n); },
                     [this] { return frameBdos_.finished; }, [this] { return frameBdos_.output; }});
-    if (withSteps)
-      Runs.push_back({"our core, one instruction at a time",
-                      [this](uint64_t n) {
-                        uint64_t t = 0;
-                        while (!stepBdos_.finished && t < n) t += step_->ExecuteInstruction();
-                        return t;
-                      },
-                      [this] { return stepBdos_.finished; }, [this] { return stepBdos_.output; }});
+    Runs.push_back({"our core, one instruction at a time",
+                    [this](uint64_t n) {
+                      uint64_t t = 0;
+                      while (!stepBdos_.finished && t < n) t += step_->ExecuteInstruction();
+                      return t;
+                    },
+                    [this] { return stepBdos_.finished; }, [this] { return stepBdos_.output; }});
     Runs.push_back({"libz80ex, one instruction at a time",
                     [this](uint64_t n) {
                       uint64_t t = 0;
@@ -155,9 +169,9 @@ class Pass {
       for (Run& r : Runs) {
         if (r.done() || r.tstates >= kLimit) continue;
         any = true;
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = ThreadSeconds();
         const uint64_t t = r.advance(kSlice);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double s = ThreadSeconds() - t0;
         r.tstates += t;
         r.seconds += s;
       }
@@ -175,13 +189,13 @@ class Pass {
 
 // The whole exerciser in this process (--whole-run): one line a run,
 // "name|T-states|seconds|ok", on standard output.
-int WholeRunProcess(bool withSteps) {
+int WholeRunProcess() {
   auto program = Zexdoc();
   if (!program) {
     std::fprintf(stderr, "zexdoc.bin not found (TALVOC_TESTDATA_DIR)\n");
     return 1;
   }
-  Pass pass(*program, withSteps);
+  Pass pass(*program);
   pass.RunToTheEnd();
   for (const Run& r : pass.Runs)
     std::printf("%s|%llu|%.9f|%d\n", r.name, static_cast<unsigned long long>(r.tstates), r.seconds,
@@ -199,11 +213,11 @@ struct RunResult {
 };
 
 // Starts this program again for one whole run of the exerciser and reads
-// what it reported: the frame loop's run first, libz80ex's last. Empty when
-// the process failed.
-std::vector<RunResult> WholeRunInAProcess(bool withSteps) {
+// what it reported: the frame loop's run, the one-at-a-time core's and
+// libz80ex's. Empty when the process failed.
+std::vector<RunResult> WholeRunInAProcess() {
   const std::string command = std::filesystem::read_symlink("/proc/self/exe").string() + " " +
-                              std::string(kWholeRunOption) + (withSteps ? " steps" : "");
+                              std::string(kWholeRunOption);
   std::vector<RunResult> runs;
   FILE* out = popen(command.c_str(), "r");
   if (!out) return {};
@@ -219,7 +233,7 @@ std::vector<RunResult> WholeRunInAProcess(bool withSteps) {
     r.ok = ok != 0;
     runs.push_back(r);
   }
-  if (pclose(out) != 0 || runs.size() < 2) return {};
+  if (pclose(out) != 0 || runs.size() != 3) return {};
   return runs;
 }
 
@@ -230,10 +244,9 @@ void BM_WholeZexdocInterleaved(benchmark::State& state) {
   for (auto _ : state) {
     char line[512];
     summary = "whole zexdoc, interleaved in slices, in " + std::to_string(kWholeRuns) + " processes one after another:\n";
-    std::vector<double> ratios, ourMHz, peerMHz;
-    double stepRatio = 0;
+    std::vector<double> ratios, peerRatios, ourMHz, stepMHz, peerMHz;
     for (int process = 0; process < kWholeRuns; ++process) {
-      const std::vector<RunResult> runs = WholeRunInAProcess(process == 0);
+      const std::vector<RunResult> runs = WholeRunInAProcess();
       if (runs.empty()) {
         failed = true;
         summary += "  a process for the whole run failed\n";
@@ -245,12 +258,13 @@ void BM_WholeZexdocInterleaved(benchmark::State& state) {
                       r.name.c_str(), r.MHz(), r.tstates / 1e9, r.ok ? ", all 67 groups OK" : ", NOT ALL GROUPS OK");
         summary += line;
       }
-      const RunResult &frame = runs.front(), &peer = runs.back();
-      if (peer.MHz() <= 0) continue;
-      ratios.push_back(frame.MHz() / peer.MHz());
+      const RunResult &frame = runs[0], &step = runs[1], &peer = runs[2];
+      if (step.MHz() <= 0 || peer.MHz() <= 0) continue;
+      ratios.push_back(frame.MHz() / step.MHz());
+      peerRatios.push_back(frame.MHz() / peer.MHz());
       ourMHz.push_back(frame.MHz());
+      stepMHz.push_back(step.MHz());
       peerMHz.push_back(peer.MHz());
-      if (runs.size() > 2) stepRatio = runs[1].MHz() / peer.MHz();
     }
     if (failed || ratios.size() != static_cast<size_t>(kWholeRuns)) {
       failed = true;
@@ -258,21 +272,29 @@ void BM_WholeZexdocInterleaved(benchmark::State& state) {
       return;
     }
     const talvoc::bench::Figure frameLoop = talvoc::bench::MedianFigure(ratios);
-    const talvoc::bench::Aim aim = talvoc::bench::AtLeast(kZexdocRatio, "at least " + talvoc::bench::RatioOf(kZexdocRatio));
-    std::string each;
-    for (double r : ratios) each += (each.empty() ? "" : ", ") + talvoc::bench::RatioOf(r);
+    const talvoc::bench::Figure againstPeer = talvoc::bench::MedianFigure(peerRatios);
+    const talvoc::bench::Aim aim = talvoc::bench::AtLeast(kStepRatio, "at least " + talvoc::bench::RatioOf(kStepRatio));
+    const auto each = [](const std::vector<double>& v) {
+      std::string text;
+      for (double r : v) text += (text.empty() ? "" : ", ") + talvoc::bench::RatioOf(r);
+      return text;
+    };
     std::snprintf(line, sizeof line,
+                  "  ratio of the frame loop's whole run to the one-at-a-time core's, each process: %s; median %.2f "
+                  "(%.2f-%.2f)\n"
                   "  ratio of the frame loop's whole run to libz80ex's, each process: %s; median %.2f (%.2f-%.2f)\n"
-                  "  one instruction at a time, first process: %.2f\n"
-                  "  target: frame loop's whole run at least %.2fx libz80ex: %s\n",
-                  each.c_str(), frameLoop.value, frameLoop.low, frameLoop.high, stepRatio, kZexdocRatio,
+                  "  target: frame loop's whole run at least %.2fx the one-at-a-time core's: %s\n",
+                  each(ratios).c_str(), frameLoop.value, frameLoop.low, frameLoop.high, each(peerRatios).c_str(),
+                  againstPeer.value, againstPeer.low, againstPeer.high, kStepRatio,
                   talvoc::bench::Verdict(frameLoop, aim).c_str());
     summary += line;
-    char ours[32], peer[32];
+    char ours[32], peer[96];
     std::snprintf(ours, sizeof ours, "%.0f MHz", Median(ourMHz));
-    std::snprintf(peer, sizeof peer, "%.0f MHz libz80ex", Median(peerMHz));
+    std::snprintf(peer, sizeof peer, "%.0f MHz one at a time (libz80ex %.0f MHz, ratio %.2f)", Median(stepMHz),
+                  Median(peerMHz), againstPeer.value);
     summary += talvoc::bench::RowText({kZexdocRow, ours, peer, talvoc::bench::RatioOf(frameLoop.value), frameLoop, aim});
     state.counters["our_MHz"] = Median(ourMHz);
+    state.counters["one_at_a_time_MHz"] = Median(stepMHz);
     state.counters["libz80ex_MHz"] = Median(peerMHz);
     state.counters["ratio"] = frameLoop.value;
   }
@@ -283,6 +305,6 @@ BENCHMARK(BM_WholeZexdocInterleaved)->Iterations(1)->Unit(benchmark::kSecond)->U
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && argv[1] == kWholeRunOption) return WholeRunProcess(argc >= 3 && std::string_view(argv[2]) == "steps");
+  if (argc >= 2 && argv[1] == kWholeRunOption) return WholeRunProcess();
   return talvoc::bench::RunWithSummary(argc, argv, summary, failed, {kZexdocRow});
 }

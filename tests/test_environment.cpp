@@ -1,7 +1,11 @@
-// Linked into every test program: the program's tests get private XDG
-// folders (settings, data and the log, cache, state), so that no test reads
-// or writes the user's own files. The folders are made before any test runs
-// (and before test discovery) and removed when the program ends.
+// Linked into every test program: the program gets a home, a temporary
+// folder (TMPDIR) and XDG folders (settings, data and the log, cache, state,
+// the runtime folder of the single-instance lock) of its own, so that no
+// test reads or writes the user's own files, and no test depends on what
+// other test programs run beside it (each test runs in a process of its
+// own, so a fixed name under the temporary folder is that test's alone).
+// The folders are made before any test runs (and before test discovery)
+// and removed when the program ends.
 //
 // Windows tested on Qt's offscreen platform get screens of their own: the
 // first as the platform's default (800 x 800), then a desktop of
@@ -18,15 +22,24 @@
 
 namespace {
 
-class PrivateXdgFolders : public ::testing::Environment {
+class PrivateFolders : public ::testing::Environment {
  public:
-  PrivateXdgFolders() {
+  PrivateFolders() {
     std::string pattern = (std::filesystem::temp_directory_path() / "talvoc_test_home.XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     root_ = pattern;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-      const std::filesystem::path folder = root_ / name;
-      std::filesystem::create_directories(folder);
+    // Only the owner may list or change them; the temporary folder (and so
+    // the root) may be passed through, as the system's may, so that a test
+    // can let another user reach a file of its own there.
+    namespace fs = std::filesystem;
+    const fs::perms passable = fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(root_, passable, fs::perm_options::replace);
+    for (const char* name : {"HOME", "TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                             "XDG_RUNTIME_DIR"}) {
+      const fs::path folder = root_ / name;
+      fs::create_directories(folder);
+      fs::permissions(folder, std::string_view(name) == "TMPDIR" ? passable : fs::perms::owner_all,
+                      fs::perm_options::replace);
       ::setenv(name, folder.c_str(), 1);
     }
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -40,7 +53,7 @@ class PrivateXdgFolders : public ::testing::Environment {
       ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.string()).c_str(), 1);
     }
   }
-  ~PrivateXdgFolders() override {
+  ~PrivateFolders() override {
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
   }
@@ -50,7 +63,7 @@ class PrivateXdgFolders : public ::testing::Environment {
 };
 
 // gtest owns and deletes the environment after the last test.
-[[maybe_unused]] ::testing::Environment* const kPrivateXdg =
-    ::testing::AddGlobalTestEnvironment(new PrivateXdgFolders);
+[[maybe_unused]] ::testing::Environment* const kPrivateFolders =
+    ::testing::AddGlobalTestEnvironment(new PrivateFolders);
 
 }  // namespace

@@ -92,6 +92,13 @@ class HeadlessSpectrum : public MachineHost, public TrapHost, public TrapDebugge
   void WriteLog(std::string_view text) override {
     if (Log) Log(text);
   }
+  // The clock that ends a fast-mode slice after 20 ms (a reset's memory
+  // test, REM fast): the machine's own T-states, as a host that emulates
+  // at 500 MHz would see them. A run then goes the same way however busy
+  // the host is: the data archive's machine, made by the build, is the
+  // same on every build.
+  uint64_t TickCountMs() override { return M().TStatesRun / kTStatesPerMs; }
+  static constexpr uint64_t kTStatesPerMs = 500'000;
 
   // TrapHost (defaults: the editor stops the machine; a report for the
   // error window is counted).

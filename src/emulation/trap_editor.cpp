@@ -93,7 +93,9 @@ void RomTraps::KeyLine(Machine& m) {
   // KEY-SCAN pushes nothing before KEY-LINE, so its caller's return address
   // is on top of the stack. KEYBOARD, which the ROM's frame interrupt calls
   // (and a program may call for LAST_K), receives typed characters: the
-  // scan never runs.
+  // scan never runs and finds no key (DE stays FFFFh), so KEYBOARD never
+  // goes on to K-DECODE, which stands as the ROM has it for a program's
+  // own call.
   if (m.GetWord(c.SP) == KeyboardScanned) {
     keys_.FeedTypedChar();
     if (m.Memory[sysvar::FLAGS] & 0x20) c.F |= FlagZ;
@@ -106,59 +108,6 @@ void RomTraps::KeyLine(Machine& m) {
   c.MEMPTR = static_cast<uint16_t>(c.BC + 1);
   c.A = m.PortIn(c.BC);
   c.F = c.Q = static_cast<uint8_t>((c.F & FlagC) | LogicFlags(c.A));
-}
-
-// K-DECODE, called by KEYBOARD with a key the scan never read (typed
-// characters come through KEY-LINE), decodes as letters only: E mode takes
-// its letters straight from the tables, SYMBOL SHIFT and K mode give no
-// symbols or keywords. A program's own call decodes as the ROM does.
-void RomTraps::KeyDecode(Machine& m, uint16_t trap) {
-  TCPUState& c = m.CPU;
-  const bool keyboard = m.GetWord(c.SP) == KeyboardDecoded;
-  // BIT n,r: Z and P/V when the bit is clear, H; S for bit 7; 5 and 3 from r.
-  const auto bit = [&](int n, uint8_t r) {
-    const bool clear = !(r & (1 << n));
-    c.F = c.Q = static_cast<uint8_t>((c.F & FlagC) | FlagH | (clear ? FlagZ | FlagPV : 0) |
-                                     (n == 7 && !clear ? FlagS : 0) | (r & (Flag5 | Flag3)));
-  };
-  switch (trap) {
-    case 0x033C:  // JR Z,K-E-LET
-      c.Q = 0;
-      c.PC = !(c.F & FlagZ) ? 0x033E : keyboard ? 0x034A : 0x0341;
-      break;
-    case 0x0352:  // BIT 0,B (then JR Z,K-LOOK-UP)
-      if (keyboard) {
-        c.PC = 0x0356;
-        break;
-      }
-      bit(0, c.B);
-      c.PC = 0x0354;
-      break;
-    case 0x0356:  // BIT 3,D (then JR Z,K-TOKENS)
-      if (keyboard) {
-        c.PC = 0x035A;
-        break;
-      }
-      bit(3, c.D);
-      c.PC = 0x0358;
-      break;
-    case 0x0364:  // ADD A,$A5 (then RET)
-      if (keyboard) {
-        m.PopPC();
-        break;
-      }
-      {
-        const uint8_t a = c.A, n = 0xA5;
-        const unsigned sum = a + n;
-        const auto r = static_cast<uint8_t>(sum);
-        c.A = r;
-        c.F = c.Q = static_cast<uint8_t>((r & (FlagS | Flag5 | Flag3)) | (r == 0 ? FlagZ : 0) |
-                                         (((a & 0x0F) + (n & 0x0F)) & 0x10 ? FlagH : 0) |
-                                         ((~(a ^ n) & (a ^ r) & 0x80) ? FlagPV : 0) | (sum > 0xFF ? FlagC : 0));
-      }
-      c.PC = 0x0366;
-      break;
-  }
 }
 
 // --- Token printing -------------------------------------------------------------------

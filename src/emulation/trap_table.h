@@ -78,10 +78,6 @@ struct TrapTable {
   // site covers.
   static constexpr RomPatch Rom48[] = {
       Trap<&R::KeyLine>(0x0296, "KEY-LINE", 0, 0xED, 0x78),    // IN A,(C): typed keys for KEYBOARD
-      Trap<&R::KeyDecode>(0x033C, "K-DECODE", 9, 0x28, 0x03),    // JR Z,K-E-LET
-      Trap<&R::KeyDecode>(0x0352, "K-KLC-LET", 3, 0xCB, 0x40),   // BIT 0,B
-      Trap<&R::KeyDecode>(0x0356, "K-KLC-LET", 7, 0xCB, 0x5A),   // BIT 3,D
-      Trap<&R::KeyDecode>(0x0364, "K-TOKENS", 0, 0xC6, 0xA5),    // ADD A,$A5
       Trap<&R::TapeTrap>(0x04C2, "SA-BYTES", 0, 0x21, 0x3F),   // LD HL,SA/LD-RET
       Trap<&R::TapeTrap>(0x056C, "LD-START", 0, 0xCD, 0xE7),   // CALL LD-EDGE-1
       Trap<&R::TapeTrap>(0x063A, "SA-BLANK", 17, 0x30, 0x0F),  // JR NC: file name taken
@@ -170,7 +166,7 @@ struct TrapTable {
 using trap_sites::TrapTable;
 
 static_assert(trap_sites::WellFormed(TrapTable::Rom48) && trap_sites::WellFormed(TrapTable::Rom0));
-static_assert(std::size(TrapTable::Rom48) == 77 && trap_sites::Traps(TrapTable::Rom48) == 64);
+static_assert(std::size(TrapTable::Rom48) == 73 && trap_sites::Traps(TrapTable::Rom48) == 60);
 static_assert(trap_sites::Traps(TrapTable::Rom0) == 3);
 
 }  // namespace talvoc

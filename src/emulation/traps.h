@@ -90,7 +90,6 @@ class RomTraps : public TrapHandler {
   static constexpr uint16_t EditorLoopKey = 0x0F3B;  // where ED-LOOP handles the key read
   static constexpr uint16_t WaitKey = 0x15D4;
   static constexpr uint16_t KeyboardScanned = 0x02C2;  // KEYBOARD's CALL KEY-SCAN returns here
-  static constexpr uint16_t KeyboardDecoded = 0x0306;  // KEYBOARD's CALL K-DECODE returns here
 
   // keys: the machine's keyboard (typed characters, INKEY$, forward delete).
   // settings: Opt_FastResets, Opt_CursorToError and the report notify flags,
@@ -160,7 +159,6 @@ class RomTraps : public TrapHandler {
 
   // Keyboard and editor.
   void KeyLine(Machine& m);
-  void KeyDecode(Machine& m, uint16_t trap);
   void TokenPrinting(Machine& m, uint16_t trap);
   void Editor(Machine& m);
   void EditorLoopTrap(Machine& m);

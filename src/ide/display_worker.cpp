@@ -76,12 +76,6 @@ bool DisplayWorker::TakeImage(platform::TFastDIB& image) {
   return true;
 }
 
-bool DisplayWorker::Settled() const {
-  std::lock_guard lock(mutex_);
-  const bool frameWaits = frameReady_.load() && (!paused_.load() || pendingForced_);
-  return !layoutChanged_ && !frameWaits && !drawing_.load() && !hasFinished_;
-}
-
 void DisplayWorker::DrawNow(const ScreenFrame& frame, const DisplayLayout& layout, DisplayPresenter& presenter,
                             platform::TFastDIB& picture, platform::TFastDIB& image) {
   DrawScreenFrame(frame, picture);

@@ -70,10 +70,6 @@ class DisplayWorker {
   // when there is none since the last call.
   bool TakeImage(platform::TFastDIB& image);
 
-  // Nothing waits to be drawn or taken: the last image taken was drawn with
-  // the layout as last set (tests).
-  bool Settled() const;
-
   // Draw every Nth frame (Opt_FrameSkip; 0 acts as 1).
   void SetFrameSkip(int n) { frameSkip_.store(n < 1 ? 1 : n); }
   int32_t FrameSkipCounter() const { return frameSkipCounter_.load(); }

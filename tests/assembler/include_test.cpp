@@ -218,14 +218,24 @@ TEST(Include, TheCurrentTabsOwnFileUnderAnyNameIsRecursive) {
 // One file included one after another under 199 spellings of its name is
 // read once; a file including itself under ever new spellings is refused at
 // its second level. Half a megabyte of source so included takes a few
-// megabytes, not 199 times its size.
+// megabytes, not 199 times its size. The spellings are named from the
+// file's folder, so that the longest fits in a line wherever that folder is.
 TEST(Include, OneFileUnderManySpellingsIsReadOnce) {
   TempFolder dir;
   std::string big;
   for (int i = 0; i < 20000; ++i) big += "; a line of padding that makes the file half a megabyte\n";
   dir.Write("lib.asm", big);
   std::string main = " ORG 8000H\n";
-  for (int k = 1; k <= 199; ++k) main += " INCLUDE \"" + dir.path().string() + std::string(k, '/') + "lib.asm\"\n";
+  for (int k = 1; k <= 199; ++k) main += " INCLUDE \"." + std::string(k, '/') + "lib.asm\"\n";
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  struct Back {
+    std::filesystem::path folder;
+    ~Back() {
+      std::error_code ec;
+      std::filesystem::current_path(folder, ec);
+    }
+  } back{was};
   std::vector<uint8_t> memory(0xC000);
   TZ80Assembler a;
   a.SetOutputMemory(memory.data());

@@ -129,7 +129,7 @@ TEST(ProgramKeyScan, BreakKeyCalledByAProgramReadsTheMatrixAsTheRomDoes) {
 // A program's own call of K-DECODE, for every key code K-TEST gives (ENTER,
 // SPACE, digits, letters) with no shift, CAPS SHIFT and SYMBOL SHIFT, in
 // each MODE, with FLAGS in K and L mode and caps lock off and on: AF, BC,
-// DE and HL as the ROM's own K-DECODE, put back over its traps, leaves
+// DE and HL as the ROM's own K-DECODE, put back over any patch there, leaves
 // them. The code runs every case in one call with the interrupts off and
 // writes the four registers after each one from 50000 on.
 TEST(ProgramKeyScan, KeyDecodeCalledByAProgramDecodesAsTheRomDoes) {
@@ -215,6 +215,80 @@ TEST(ProgramKeyScan, KeyDecodeCalledByAProgramDecodesAsTheRomDoes) {
                     << int(cases[i * 5 + 4]) << ": " << kRegisters[r] << " " << patched << ", the ROM's " << rom;
       ++shown;
     }
+}
+
+// A program that scans the matrix with its own CALL KEY-SCAN and hands the
+// key to the rest of KEYBOARD (past its CALL KEY-SCAN) gets the code the
+// ROM's K-DECODE gives for each mode: SYMBOL SHIFT's symbols, K mode's
+// keywords, E mode's extended characters, G mode's graphics.
+TEST(ProgramKeyScan, KeyboardPastItsScanDecodesAKeyOfTheProgramsOwnScanAsTheRomDoes) {
+  const std::vector<uint8_t> code = test::PasmoBinary(
+      "        ORG 40000\n"
+      "        DI\n"
+      "        LD A,(5C41H)\n"  // MODE and FLAGS, kept
+      "        LD (KEPT),A\n"
+      "        LD A,(5C3BH)\n"
+      "        LD (KEPT+1),A\n"
+      "        LD A,255\n"
+      "        LD (5C00H),A\n"  // KSTATE: both sets free
+      "        LD (5C04H),A\n"
+      "        LD A,(WANT)\n"
+      "        LD (5C41H),A\n"
+      "        LD A,(KEPT+1)\n"
+      "        AND 0F7H\n"
+      "        LD HL,WANT+1\n"
+      "        OR (HL)\n"
+      "        LD (5C3BH),A\n"  // FLAGS bit 3: L mode (clear: K mode)
+      "        CALL 028EH\n"    // KEY-SCAN
+      "        CALL 02C2H\n"    // KEYBOARD after its CALL KEY-SCAN
+      "        LD A,(KEPT)\n"
+      "        LD (5C41H),A\n"
+      "        LD A,(KEPT+1)\n"
+      "        LD (5C3BH),A\n"
+      "        EI\n"
+      "        LD A,(5C08H)\n"  // LAST_K
+      "        LD B,0\n"
+      "        LD C,A\n"
+      "        RET\n"
+      "KEPT:   DEFW 0\n"
+      "WANT:   DEFB 0,8\n");  // MODE, FLAGS bit 3
+  ASSERT_FALSE(code.empty()) << "pasmo is not installed";
+  const uint16_t want = static_cast<uint16_t>(kCode + code.size() - 2);
+  struct Case {
+    const char* what;
+    uint8_t mode, flags;
+    std::vector<uint16_t> keys;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"L mode, P", 0, 8, {'P'}, "112"},
+      {"L mode, CAPS SHIFT and P", 0, 8, {vk::Shift, 'P'}, "80"},
+      {"L mode, SYMBOL SHIFT and P", 0, 8, {vk::SymbolShift, 'P'}, "34"},
+      {"K mode, P", 0, 0, {'P'}, "245"},
+      {"E mode, P", 1, 8, {'P'}, "173"},
+      {"E mode, SYMBOL SHIFT and P", 1, 8, {vk::SymbolShift, 'P'}, "127"},
+      {"G mode, P", 2, 8, {'P'}, "159"},
+  };
+  auto patched = CodeMachine(false, code, 0, false);
+  REQUIRE_BOOTED(patched);
+  // The reference: the ROM's own bytes back over any patch in K-DECODE.
+  auto reference = CodeMachine(false, code, 0, false);
+  ASSERT_TRUE(reference);
+  for (const RomPatch& p : Rom48Patches())
+    if (p.Address >= 0x0333 && p.Address < 0x0367) {
+      std::copy_n(p.Original.begin(), p.Length, reference->M().Memory.begin() + p.Address);
+      std::copy_n(p.Original.begin(), p.Length, reference->M().Rom48Image.begin() + p.Address);
+    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (HeadlessSpectrum* zx : {patched.get(), reference.get()}) {
+      zx->M().Memory[want] = c.mode;
+      zx->M().Memory[want + 1] = c.flags;
+    }
+    const std::string expected = Read(*reference, c.keys);
+    EXPECT_EQ(expected, c.printed) << "the ROM's own K-DECODE";
+    EXPECT_EQ(Read(*patched, c.keys), expected);
+  }
 }
 
 // INPUT from a program's own channel: its input routine gives "hi" and

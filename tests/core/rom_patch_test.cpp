@@ -79,9 +79,8 @@ TEST_F(RomFixture, PatchedImageHoldsEveryPatchAndIsIdempotent) {
   // A few bytes by hand.
   EXPECT_EQ(m->Memory[0x0296], 0xED);
   EXPECT_EQ(m->Memory[0x0297], 0x00);
-  // K-DECODE's traps over its BIT 0,B and BIT 3,D, its JR Zs as the ROM's.
-  const std::vector<uint8_t> klcLet = {0xED, 0x00, 0x28, 0xF4, 0xED, 0x00, 0x28, 0x0A};
-  EXPECT_TRUE(std::equal(klcLet.begin(), klcLet.end(), m->Memory.begin() + 0x0352));
+  // K-DECODE (0333h-0366h) is the ROM's own, for every caller.
+  EXPECT_TRUE(std::equal(m->Memory.begin() + 0x0333, m->Memory.begin() + 0x0367, rom48->begin() + 0x0333));
   EXPECT_EQ(m->Memory[0x386E], 0xBF);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&m->Memory[0x386F]), 7), "SPECTRU");
   EXPECT_EQ(m->Memory[0x3876], 'M' + 128);
@@ -227,7 +226,7 @@ TEST_F(RomFixture, DispatchAndPatchedImageAgree) {
       traps += handled;
     }
   }
-  EXPECT_EQ(traps, 64 + 3);
+  EXPECT_EQ(traps, 60 + 3);
 }
 
 TEST(Reports, IndexFromErrorCode) {

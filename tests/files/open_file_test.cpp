@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -55,6 +57,13 @@ void EnterProgram(RomFiles& b) {
   ASSERT_TRUE(b.Command("LET a=5: LET b$=\"hi\": DIM c(3): LET c(2)=-1.5: DIM d$(2,3): LET d$(2)=\"xyz\""));
 }
 
+// A host held up at the end of a reset's memory test for longer than a
+// fast-mode slice, as a process on a busy machine waits for a processor.
+class HeldHost : public HeadlessSpectrum {
+ public:
+  void ResetDebugState() override { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+};
+
 }  // namespace
 
 // The build's archive holds a machine stopped in LOAD "" as its file-name
@@ -79,6 +88,11 @@ TEST(DataArchive, LoadMachineInvariants) {
   auto zx = talvoc::testing_rom::Boot();
   if (!zx) MISSING_TEST_INPUT() << "ROM images not found";
   EXPECT_EQ(CaptureLoadSnapshot(*zx), sna);
+  // And so does a host held up in the middle of the reset: the machine is
+  // the same however busy the build's host was.
+  HeldHost held;
+  ASSERT_TRUE(held.Init(testing_rom::Images(), false, nullptr));
+  EXPECT_TRUE(CaptureLoadSnapshot(held) == sna) << "another machine after a reset held up";
 }
 
 // Saved from BASIC as text, tape images and snapshots, then opened after NEW:

@@ -28,15 +28,21 @@ TEST(Paths, UserFoldersFollowXdg) {
   fs::remove_all(dir);
 }
 
-// The test programs' own environment: the settings, the log and the data
-// files of every test go to private folders, never to the user's.
+// The test programs' own environment: the home, the temporary folder and
+// the user folders (settings, data, the single-instance lock's runtime
+// folder) of a test program are its own, in one fresh folder that only its
+// owner may list or change, never the user's nor one that other test
+// programs use.
 TEST(Paths, TestsRunWithPrivateUserFolders) {
   const char* home = std::getenv("HOME");
-  const fs::path temp = fs::temp_directory_path();
-  for (const fs::path& folder : {ConfigFolder(), DataFolder()}) {
-    EXPECT_EQ(folder.string().rfind(temp.string(), 0), 0u) << folder;
-    if (home && *home && fs::path(home) != temp) {
-      EXPECT_NE(folder.string().rfind(home, 0), 0u) << folder;
-    }
-  }
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  ASSERT_TRUE(home && runtime);
+  const fs::path root = fs::path(home).parent_path();
+  EXPECT_EQ(root.filename().string().rfind("talvoc_test_home.", 0), 0u) << root;
+  for (const fs::path& folder : {root, fs::temp_directory_path()})
+    EXPECT_EQ(fs::status(folder).permissions() & (fs::perms::all & ~fs::perms::group_exec & ~fs::perms::others_exec),
+              fs::perms::owner_all)
+        << folder;
+  for (const fs::path& folder : {ConfigFolder(), DataFolder(), fs::temp_directory_path(), fs::path(runtime)})
+    EXPECT_EQ(folder.string().rfind(root.string() + "/", 0), 0u) << folder;
 }

@@ -21,6 +21,47 @@ bool Near(QRgb a, QRgb b) {
          std::abs(qBlue(a) - qBlue(b)) <= 8;
 }
 
+// What a picture of the display window at scale (1 for 100 %) lacks of the
+// booted machine, "" when it shows it: the picture at that size, its whole
+// border white (the corners and the middle of every edge), and the
+// copyright line at the bottom of the paper. At 100 % that line is the
+// screen's own pixels, ink where its bits are set and paper elsewhere;
+// larger, each picture pixel is a block of scale x scale and the filter
+// smooths the letters' edges (blocks of more than one colour, and colours
+// between ink and paper).
+std::string MissingFromPicture(const QImage& p, const Machine& m, int scale) {
+  const QRgb white = 0xFFC5C7C5u, black = 0xFF000000u;
+  const int w = 320 * scale, h = 240 * scale;
+  if (p.size() != QSize(w, h))
+    return "a picture of " + std::to_string(p.width()) + "x" + std::to_string(p.height());
+  for (QPoint at : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1), QPoint(w / 2, 0),
+                    QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)})
+    if (!Near(p.pixel(at), white)) return "no white border at " + std::to_string(at.x()) + "," + std::to_string(at.y());
+  const uint8_t* screen = m.DisplayedScreen();
+  int mixedBlocks = 0, blends = 0, wrong = 0;
+  for (int y = 23 * 8; y < 24 * 8; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const int px = (32 + x) * scale, py = (24 + y) * scale;
+      const QRgb first = p.pixel(px, py);
+      bool mixed = false;
+      for (int dy = 0; dy < scale; ++dy)
+        for (int dx = 0; dx < scale; ++dx) {
+          const QRgb c = p.pixel(px + dx, py + dy);
+          mixed |= c != first;
+          blends += !Near(c, white) && !Near(c, black);
+        }
+      mixedBlocks += mixed;
+      // 010 y7 y6 y2 y1 y0 y5 y4 y3 x7..x3
+      const bool ink = screen[((y & 0xC0) << 5) | ((y & 7) << 8) | ((y & 0x38) << 2) | (x >> 3)] & (0x80 >> (x & 7));
+      wrong += !Near(first, ink ? black : white);
+    }
+  const std::string counts = std::to_string(mixedBlocks) + " blocks of more than one colour, " +
+                             std::to_string(blends) + " blended pixels, " + std::to_string(wrong) +
+                             " pixels unlike the screen";
+  if (scale == 1 ? mixedBlocks + blends + wrong > 0 : mixedBlocks <= 20 || blends <= 20) return counts;
+  return "";
+}
+
 }  // namespace
 
 TEST_F(Desktop, TheBootedMachineIsShown) {
@@ -110,39 +151,11 @@ TEST_F(Desktop, EverySizeItemShowsItsSizeWholeAndFiltered) {
   for (auto [item, scale] : {Size{"N100320x2401", 1}, Size{"N200640x4801", 2}, Size{"N3001", 3},
                              Size{"N4001", 4}, Size{"N6001920x14401", 6}}) {
     Display().Item(item)->trigger();
-    const int w = 320 * scale, h = 240 * scale;
-    // The frame drawn at this size, with nothing more to draw.
-    ASSERT_TRUE(WaitFor([&] { return Main().Emu().Worker().Settled() && Display().Picture().size() == QSize(w, h); },
-                        30000))
-        << item;
+    // The window comes to show the machine at this size, filtered.
+    std::string missing;
+    EXPECT_TRUE(WaitFor([&] { return (missing = MissingFromPicture(Display().Picture(), M(), scale)).empty(); }, 30000))
+        << item << ": " << missing;
     EXPECT_TRUE(Display().centralWidget()->rect().contains(Display().ImageRect())) << item;
-    const QImage p = Display().Picture().copy();
-    // The whole border: its corners and the middle of every edge are white.
-    for (QPoint at : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1), QPoint(w / 2, 0),
-                      QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)})
-      EXPECT_TRUE(Near(p.pixel(at), 0xFFC5C7C5u)) << item << " at " << at.x() << "," << at.y();
-    // The copyright line, at the bottom of the paper: each picture pixel is
-    // a block of scale x scale, and the filter smooths the letters' edges
-    // (blocks of more than one colour, and colours between ink and paper).
-    int mixedBlocks = 0, blends = 0;
-    for (int py = 24 + 23 * 8; py < 24 + 24 * 8; ++py)
-      for (int px = 32; px < 32 + 256; ++px) {
-        const QRgb first = p.pixel(px * scale, py * scale);
-        bool mixed = false;
-        for (int dy = 0; dy < scale; ++dy)
-          for (int dx = 0; dx < scale; ++dx) {
-            const QRgb c = p.pixel(px * scale + dx, py * scale + dy);
-            mixed |= c != first;
-            blends += !Near(c, 0xFFC5C7C5u) && !Near(c, 0xFF000000u);
-          }
-        mixedBlocks += mixed;
-      }
-    if (scale == 1) {
-      EXPECT_EQ(mixedBlocks + blends, 0) << "100 % is the picture itself";
-    } else {
-      EXPECT_GT(mixedBlocks, 20) << item;
-      EXPECT_GT(blends, 20) << item;
-    }
   }
   // The size items other than 100 % and 200 % are told by the custom item.
   Display().Item("N4001")->trigger();

@@ -325,7 +325,9 @@ TEST_F(SettingsWindows, TheMultipleInstancesBoxShowsWhatTheStartWillDo) {
   };
   EXPECT_FALSE(boxShown()) << "a fresh setup";
 
-  // The program started again with a file, as from a file manager.
+  // The program started again with a file, as from a file manager. The file
+  // loads here, its "0 OK" printed by the ROM.
+  settings.ErrorNotify[0] = false;
   SingleInstance first(run);
   ASSERT_EQ(first.Acquire(), SingleInstance::Role::First);
   Main().SetInstance(&first);
@@ -349,6 +351,8 @@ TEST_F(SettingsWindows, TheMultipleInstancesBoxShowsWhatTheStartWillDo) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ASSERT_TRUE(WaitFor([&] { return !opened.isEmpty(); }));
   EXPECT_EQ(opened.first().first().toString().toStdString(), file);
+  // Its LOAD ends before the options are opened, however busy the host.
+  ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running && basic::CountProgramLines(M()) == 1; }, 30000));
   Main().SetInstance(nullptr);
 
   ui::TOptionsWindow* options = Options();

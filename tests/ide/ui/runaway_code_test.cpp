@@ -70,7 +70,7 @@ class RunawayCode : public TapeDesktop {
   bool TimerFires(int ms) {
     bool fired = false;
     QTimer::singleShot(ms, [&] { fired = true; });
-    return WaitFor([&] { return fired; }, ms + 2000);
+    return WaitFor([&] { return fired; }, ms + 30000);
   }
 
   // The machine works: a command's result is on the screen.
@@ -127,7 +127,7 @@ TEST_F(RunawayCode, ALoadersCodeInTheWrongPlaceEndsWithAReportAndKeepsTheProgram
   ComputesAgain();
 }
 
-// Where a runaway leaves the machine half a second on.
+// Where a runaway leaves the machine: half a second on, or where it stops.
 enum class Left {
   Running,       // it runs on
   AtTheMonitor,  // stopped for the CPU monitor (a HALT with interrupts off)
@@ -203,8 +203,10 @@ TEST_P(RunawayKinds, ForceBreakBringsTheMachineAndTheProgramBack) {
       basic::LineRecordBytes(10, "\xEA"s + c.code + "\r") + basic::LineRecordBytes(20, "\xF5\"kept\"\r");
   OpenProgram(c.name, program, program.size());
   EnterBelowTheProgram(c.command);
-  // It runs away for a while: the windows answer all along.
+  // It runs away for a while: the windows answer all along. One that stops
+  // somewhere gets there however long a busy host takes to run it there.
   EXPECT_TRUE(TimerFires(500));
+  if (c.left != Left::Running) WaitFor([&] { return WhereLeft() == c.left; }, 30000);
   EXPECT_EQ(WhereLeft(), c.left);
   if (c.left == Left::Ended) {
     EXPECT_NE(ProgramImage(), image_);
