@@ -96,6 +96,23 @@ void XInput::Click(int x, int y) {
   XSync(d_, False);
 }
 
+void XInput::MoveTo(int x, int y) {
+  XTestFakeMotionEvent(d_, -1, x, y, CurrentTime);
+  XSync(d_, False);
+}
+
+void XInput::Press(int x, int y) {
+  XTestFakeMotionEvent(d_, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(d_, 1, True, CurrentTime);
+  XSync(d_, False);
+}
+
+void XInput::Release(int x, int y) {
+  XTestFakeMotionEvent(d_, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(d_, 1, False, CurrentTime);
+  XSync(d_, False);
+}
+
 std::vector<XInput::XWindow> XInput::ClientWindows(bool stacked) {
   std::vector<XWindow> windows;
   Atom type;
