@@ -266,4 +266,20 @@ long XInput::WmState(XWindow w) {
   return state.empty() ? kWithdrawnState : state[0];
 }
 
+bool XInput::InState(XWindow w, const char* state) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  bool in = false;
+  if (XGetWindowProperty(d_, w, AtomOf(d_, "_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                         &data) == Success && data && format == 32) {
+    const Atom wanted = AtomOf(d_, state);
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count && !in; ++i) in = atoms[i] == wanted;
+  }
+  if (data) XFree(data);
+  return in;
+}
+
 }  // namespace talvoc::test

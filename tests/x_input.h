@@ -101,6 +101,8 @@ class XInput {
   // The window's state as the window manager keeps it (WM_STATE; withdrawn
   // without one).
   long WmState(XWindow w);
+  // The window's _NET_WM_STATE holds the state (such as "_NET_WM_STATE_ABOVE").
+  bool InState(XWindow w, const char* state);
 
  private:
   void Key(XKeySym sym, bool press);

@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "ui/key_repeats.h"
+#include "ui/modal_stacking.h"
 
 namespace talvoc::ui {
 
@@ -27,6 +28,7 @@ TForm::TForm(const QString& name, QWidget* parent) : QMainWindow(parent) {
   setObjectName(name);
   TApplication::Instance().Register(this);
   WatchKeyReleases();
+  KeepModalWindowsAbove();
 }
 
 TForm::~TForm() {
