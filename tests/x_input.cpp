@@ -96,6 +96,23 @@ void XInput::Click(int x, int y) {
   XSync(d_, False);
 }
 
+void XInput::MoveTo(int x, int y) {
+  XTestFakeMotionEvent(d_, -1, x, y, CurrentTime);
+  XSync(d_, False);
+}
+
+void XInput::Press(int x, int y) {
+  XTestFakeMotionEvent(d_, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(d_, 1, True, CurrentTime);
+  XSync(d_, False);
+}
+
+void XInput::Release(int x, int y) {
+  XTestFakeMotionEvent(d_, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(d_, 1, False, CurrentTime);
+  XSync(d_, False);
+}
+
 std::vector<XInput::XWindow> XInput::ClientWindows(bool stacked) {
   std::vector<XWindow> windows;
   Atom type;
@@ -247,6 +264,22 @@ void XInput::Forget(XWindow probe) {
 long XInput::WmState(XWindow w) {
   const std::vector<long> state = Cardinals(w, "WM_STATE", "WM_STATE");
   return state.empty() ? kWithdrawnState : state[0];
+}
+
+bool XInput::InState(XWindow w, const char* state) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  bool in = false;
+  if (XGetWindowProperty(d_, w, AtomOf(d_, "_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                         &data) == Success && data && format == 32) {
+    const Atom wanted = AtomOf(d_, state);
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count && !in; ++i) in = atoms[i] == wanted;
+  }
+  if (data) XFree(data);
+  return in;
 }
 
 }  // namespace talvoc::test

@@ -54,6 +54,11 @@ class XInput {
   void Type(const std::string& text);
   // The pointer moved to (x, y) of the screen and the left button clicked there.
   void Click(int x, int y);
+  // The pointer moved to (x, y) of the screen; the left button pressed or
+  // let go there (a drag: pressed, moved, let go).
+  void MoveTo(int x, int y);
+  void Press(int x, int y);
+  void Release(int x, int y);
 
   // --- The windows of any program ---------------------------------------------------------
   // The top-level windows the window manager manages; stacked: from the
@@ -96,6 +101,8 @@ class XInput {
   // The window's state as the window manager keeps it (WM_STATE; withdrawn
   // without one).
   long WmState(XWindow w);
+  // The window's _NET_WM_STATE holds the state (such as "_NET_WM_STATE_ABOVE").
+  bool InState(XWindow w, const char* state);
 
  private:
   void Key(XKeySym sym, bool press);

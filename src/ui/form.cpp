@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
@@ -19,6 +20,7 @@
 #include <algorithm>
 
 #include "ui/key_repeats.h"
+#include "ui/modal_stacking.h"
 
 namespace talvoc::ui {
 
@@ -26,6 +28,7 @@ TForm::TForm(const QString& name, QWidget* parent) : QMainWindow(parent) {
   setObjectName(name);
   TApplication::Instance().Register(this);
   WatchKeyReleases();
+  KeepModalWindowsAbove();
 }
 
 TForm::~TForm() {
@@ -150,6 +153,7 @@ void TForm::PlaceFrame(const TRect& r) {
 
 void TForm::SetBounds(const TRect& r) {
   placed_ = r;
+  movedOnScreen_.reset();
   PlaceFrame(r);
   if (isVisible()) SettlePlacement(0);
 }
@@ -174,6 +178,15 @@ void TForm::SettlePlacement(int round) {
   }
   if (!m.isNull()) g_frameGuess = m;
   const TRect want = *placed_;
+  const QRect wanted(want.Left, want.Top, want.Width, want.Height);
+  // Moved by the window manager on the screen, and still there with the
+  // same frame, away from the place asked for: the user moved it (however
+  // soon after it came on the screen, even before a check saw it there),
+  // and that place stands.
+  if (onScreen && movedOnScreen_ && frameGeometry() == *movedOnScreen_ && frameGeometry() != wanted) {
+    placed_.reset();
+    return;
+  }
   // Window managers frame a window some time after it is shown: the frame is
   // checked until then, and put where it was asked for when it is not.
   static constexpr int kWaitMs[] = {0, 50, 200, 500};
@@ -201,7 +214,7 @@ void TForm::SettlePlacement(int round) {
   // the frame where it was asked for when it maps the window. Moved now, by
   // a frame of no margins, its client would go where the frame was to be.
   const bool unframed = !onScreen && m.isNull();
-  if (!unframed && frameGeometry() != QRect(want.Left, want.Top, want.Width, want.Height)) PlaceFrame(want);
+  if (!unframed && frameGeometry() != wanted) PlaceFrame(want);
   settleFrame_ = frameGeometry();
   settleMargins_ = FrameMargins(this);
   settleOnScreen_ = onScreen;
@@ -252,8 +265,15 @@ void TForm::showEvent(QShowEvent* e) {
   if (placed_) SettlePlacement(0);
 }
 
+void TForm::moveEvent(QMoveEvent* e) {
+  QMainWindow::moveEvent(e);
+  // The window system's own move (not the program's move() itself).
+  if (placed_ && e->spontaneous() && windowHandle() && windowHandle()->isExposed()) movedOnScreen_ = frameGeometry();
+}
+
 void TForm::hideEvent(QHideEvent* e) {
   QMainWindow::hideEvent(e);
+  movedOnScreen_.reset();
   if (!e->spontaneous()) emit Hidden();
 }
 

@@ -115,6 +115,7 @@ class TForm : public QMainWindow {
  protected:
   void hideEvent(QHideEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
@@ -133,6 +134,10 @@ class TForm : public QMainWindow {
   QRect settleFrame_;
   QMargins settleMargins_;
   bool settleOnScreen_ = false;
+  // The frame the window manager last moved the window to while it was on
+  // the screen: there by the user's doing (a drag by the title bar, a
+  // pager), unless it answered a move of the program's.
+  std::optional<QRect> movedOnScreen_;
   // Shown at least once: the frame's margins are the window manager's.
   bool framed_ = false;
   int settleSerial_ = 0;

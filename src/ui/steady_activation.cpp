@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/form.h"
+#include "ui/x_connection.h"
 
 namespace talvoc::ui {
 namespace {
@@ -54,20 +55,6 @@ class WindowManagerProbe {
   xcb_window_t window_;
   uint32_t width_ = 1;
 };
-
-// Qt's own connection to the X server (null on another platform).
-xcb_connection_t* XConnection() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t RootOf(xcb_connection_t* c, xcb_window_t w) {
-  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
-  const xcb_window_t root = tree ? tree->root : xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  std::free(tree);
-  return root;
-}
 
 // The window asks for the focus, and checks with the window manager until
 // it has answered (ActivateSteadily).

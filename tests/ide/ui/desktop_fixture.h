@@ -86,8 +86,10 @@ class RecordingQtUi : public ui::QtFileUi {
   std::deque<MessageResult> answers;          // to the next questions, before answer
   std::vector<FileDialogRequest> dialogs;
   FileDialogAnswer dialogAnswer;  // to every file dialog (cancelled by default)
-  void ShowMessage(std::string_view text, std::string_view caption, MessageIcon) override {
+  bool messageBoxes = false;  // messages shown in the program's own boxes too
+  void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) override {
     messages.push_back({std::string(text), std::string(caption), Owner()});
+    if (messageBoxes) QtFileUi::ShowMessage(text, caption, icon);
   }
   MessageResult Ask(std::string_view text, std::string_view caption, MessageButtons, MessageIcon) override {
     questions.push_back({std::string(text), std::string(caption), Owner()});
