@@ -4,15 +4,21 @@
 // the X server, clicks land where the window manager placed the windows.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
+
+#include <xcb/xcb.h>
 
 #include "core/system_variables.h"
 #include "ide/ui/desktop_fixture.h"
@@ -36,6 +42,50 @@ class PressWatch : public QObject {
     if (e->type() == QEvent::MouseButtonPress) pressed = true;
     return false;
   }
+};
+
+// Whether the X server has delivered a mouse button press to one of the
+// program's windows since the watch began, whatever the program then made of
+// it: a modal window, a widget transparent to the mouse or a filter of its
+// own may keep it from the widget under the pointer.
+class XPressWatch : public QAbstractNativeEventFilter {
+ public:
+  XPressWatch() {
+    // Qt takes the mouse through the X input extension where it can.
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+      const char name[] = "XInputExtension";
+      xcb_connection_t* c = x11->connection();
+      std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> reply(
+          xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr), &std::free);
+      if (reply && reply->present) inputExtension_ = reply->major_opcode;
+    }
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+  ~XPressWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+  XPressWatch(const XPressWatch&) = delete;
+  XPressWatch& operator=(const XPressWatch&) = delete;
+
+  // The window of the first press (0: none yet).
+  xcb_window_t pressed = 0;
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (pressed || type != "xcb_generic_event_t") return false;
+    const auto* e = static_cast<const xcb_generic_event_t*>(message);
+    const uint8_t kind = e->response_type & 0x7F;
+    if (kind == XCB_BUTTON_PRESS) {
+      pressed = reinterpret_cast<const xcb_button_press_event_t*>(e)->event;
+    } else if (kind == XCB_GE_GENERIC && inputExtension_ >= 0) {
+      const auto* g = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
+      // XI_ButtonPress; its event window follows the time, the detail and
+      // the root window.
+      if (g->extension == inputExtension_ && g->event_type == 4)
+        std::memcpy(&pressed, reinterpret_cast<const uint8_t*>(e) + 24, sizeof pressed);
+    }
+    return false;
+  }
+
+ private:
+  int inputExtension_ = -1;
 };
 
 class XDesktop : public Desktop {
@@ -78,14 +128,25 @@ class XDesktop : public Desktop {
 
   // A click on a button of a window the window manager has just mapped: a
   // press it held in its grab while it was busy with the new window never
-  // reaches the button, and the user, seeing nothing happen, clicks again.
+  // reaches the program until it has caught up, and one it dropped never
+  // does: the user, seeing nothing happen, clicks again. A press that
+  // reached the program's windows is the user's one click: the button must
+  // have it.
   void ClickButton(QWidget* button) {
-    PressWatch watch(button);
-    const auto reached = [&] { return !watch.target || watch.pressed || !watch.target->isVisible(); };
+    PressWatch onButton(button);
+    XPressWatch onProgram;
+    const auto gone = [&] { return !onButton.target || !onButton.target->isVisible(); };
+    const auto reached = [&] { return onProgram.pressed || gone(); };
     for (int tries = 0; tries < 3 && !reached(); ++tries) {
       ClickAt(button, button->rect().center());
-      WaitFor(reached, 10000);
+      if (!WaitFor(reached, 10000) && WindowManagerCaughtUp()) WaitFor(reached, 10000);
     }
+    if (!reached()) {
+      ADD_FAILURE() << "three clicks on the button never reached the program";
+      return;
+    }
+    if (!WaitFor([&] { return onButton.pressed || gone(); }))
+      ADD_FAILURE() << "the press reached the program's " << WindowName(onProgram.pressed) << " but not the button";
   }
 
   // Opens a menu of the window's menu bar with a click on its title.
@@ -151,6 +212,12 @@ class XDesktop : public Desktop {
       if (w->isVisible() && w->internalWinId() == focused) return "the program's " + w->objectName().toStdString();
     const std::string name = x.NameOf(focused);
     return name.empty() ? "window " + std::to_string(focused) : "\"" + name + "\"";
+  }
+  // The name of a window of the program, for a failure's message.
+  static std::string WindowName(XInput::XWindow window) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->internalWinId() == window) return w->objectName().toStdString();
+    return "window " + std::to_string(window);
   }
 
   // Gives the main window the keyboard, as a click on it does, and waits
