@@ -231,19 +231,26 @@ class XDesktop : public Desktop {
     return text;
   }
 
-  // Types the line into the listing through the X server, once the main
-  // window has the server's focus, enters it and runs the program with the
-  // Run menu's key. The keys are typed once: a program that takes the
-  // focus from the listing on the way fails here.
-  bool RunProgram(const char* line) {
-    settings.Opt_Predictive = false;
-    const uint16_t vars = M().GetWord(sysvar::VARS);
+  // Types the line into the listing's edit line through the X server, in
+  // place of what it held, once the main window has the server's focus. The
+  // keys are typed once: a program that takes the focus from the listing on
+  // the way, or drops a key, fails here.
+  bool TypeLine(const std::string& line) {
     if (!Activate()) return Failed("the main window never had the X server's focus: it is on " + XFocusName());
     for (size_t i = EditLine().size(); i > 0; --i) x.Tap(XK_BackSpace);
     if (!WaitFor([&] { return EditLine().empty(); })) return Failed("the edit line was not emptied: " + EditLine());
     x.Type(line);
     if (!WaitFor([&] { return EditLine() == line; }))
       return Failed("the typed line is \"" + EditLine() + "\"; the X server's focus is on " + XFocusName());
+    return true;
+  }
+
+  // Types the line into the listing (TypeLine), enters it and runs the
+  // program with the Run menu's key.
+  bool RunProgram(const char* line) {
+    settings.Opt_Predictive = false;
+    const uint16_t vars = M().GetWord(sysvar::VARS);
+    if (!TypeLine(line)) return false;
     x.Tap(XK_Return);
     if (!WaitFor([&] { return M().GetWord(sysvar::VARS) > vars && !M().CPU.Running; }))
       return Failed("the line was not entered");
