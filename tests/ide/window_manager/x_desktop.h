@@ -136,6 +136,16 @@ class XDesktop : public Desktop {
     PressWatch onButton(button);
     XPressWatch onProgram;
     const auto gone = [&] { return !onButton.target || !onButton.target->isVisible(); };
+    // The user clicks the box as it stands: one shown smaller than its
+    // layout's least size (a reused report box at the last report's size)
+    // grows a moment later, its buttons moving under the pointer.
+    QWidget* box = button->window();
+    if (!WaitFor([&] {
+          return gone() || (box->width() >= box->minimumWidth() && box->height() >= box->minimumHeight());
+        })) {
+      ADD_FAILURE() << "the window stays smaller than its own layout";
+      return;
+    }
     const auto reached = [&] { return onProgram.pressed || gone(); };
     for (int tries = 0; tries < 3 && !reached(); ++tries) {
       ClickAt(button, button->rect().center());
