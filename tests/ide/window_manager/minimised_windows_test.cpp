@@ -32,22 +32,16 @@ class MinimisedOnX : public XDesktop {
     return WaitFor([] { return !QApplication::activePopupWidget(); });
   }
 
-  // Minimises the window as its title bar's button does: the window
-  // manager takes it off the screen and gives the main window the focus.
-  // A request made while the window manager still settles a window just
-  // shown can go unheeded: the user then clicks the button again.
+  // Minimises the window as its title bar's button does, once the window
+  // manager has it as its active window and has done all it was asked: it
+  // takes the window off the screen and gives the main window the focus.
   bool Minimise(ui::TForm* form) {
-    for (int tries = 0; tries < 5; ++tries) {
-      x.Minimise(form->winId());
-      if (WaitFor(
-              [&] {
-                return form->isMinimized() && x.WmState(form->winId()) == XInput::kIconicState &&
-                       !x.OnScreen(form->winId()) && Main().isActiveWindow();
-              },
-              2000))
-        return true;
-    }
-    return false;
+    if (!WaitForXFocus(form) || !WindowManagerCaughtUp()) return false;
+    x.Minimise(form->winId());
+    return WaitFor([&] {
+      return form->isMinimized() && x.WmState(form->winId()) == XInput::kIconicState && !x.OnScreen(form->winId()) &&
+             Main().isActiveWindow();
+    });
   }
 
   // The window on show and not minimised, by Qt's and the window manager's
@@ -91,7 +85,8 @@ TEST_F(MinimisedOnX, ACommandShowsAMinimisedWindowRestored) {
     // On show, and given the focus by the window manager, as a new window is.
     ASSERT_TRUE(WaitFor([&] { return Restored(form) && form->isActiveWindow(); }))
         << "the command did not show its window";
-    ASSERT_TRUE(Minimise(form)) << "the window manager did not minimise the window";
+    ASSERT_TRUE(Minimise(form)) << "the window manager did not minimise the window; the X server's focus is on "
+                                << XFocusName();
     ASSERT_TRUE(ChooseWithMouse(c.path));
     EXPECT_TRUE(WaitFor([&] { return Restored(form); })) << "the window stayed minimised";
     // Closed with its title bar's button, it leaves the main window's menus free.

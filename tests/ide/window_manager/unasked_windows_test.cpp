@@ -62,16 +62,7 @@ TEST_F(UnaskedOnX, TheTapeWindowOpenedByALoadLeavesTheMenuBarInReach) {
   fileUi.dialogAnswer = {};
   ASSERT_EQ(Main().Emu().Zx().Tapes.TapeEntries.size(), 1u);
 
-  const std::string line = "MERGE \"\"";
-  bool typed = false;
-  for (int tries = 0; tries < 4 && !typed; ++tries) {
-    ASSERT_TRUE(Activate());
-    for (size_t i = EditLine().size(); i > 0; --i) x.Tap(XK_BackSpace);
-    if (!WaitFor([&] { return EditLine().empty(); }, 5000)) continue;
-    x.Type(line);
-    typed = WaitFor([&] { return EditLine() == line; }, 10000);
-  }
-  ASSERT_TRUE(typed) << "the line was not typed: " << EditLine();
+  ASSERT_TRUE(TypeLine("MERGE \"\""));
   x.Tap(XK_Return);
   ui::TForm* tape = nullptr;
   ASSERT_TRUE(WaitFor([&] {

@@ -4,15 +4,21 @@
 // the X server, clicks land where the window manager placed the windows.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
+
+#include <xcb/xcb.h>
 
 #include "core/system_variables.h"
 #include "ide/ui/desktop_fixture.h"
@@ -36,6 +42,50 @@ class PressWatch : public QObject {
     if (e->type() == QEvent::MouseButtonPress) pressed = true;
     return false;
   }
+};
+
+// Whether the X server has delivered a mouse button press to one of the
+// program's windows since the watch began, whatever the program then made of
+// it: a modal window, a widget transparent to the mouse or a filter of its
+// own may keep it from the widget under the pointer.
+class XPressWatch : public QAbstractNativeEventFilter {
+ public:
+  XPressWatch() {
+    // Qt takes the mouse through the X input extension where it can.
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+      const char name[] = "XInputExtension";
+      xcb_connection_t* c = x11->connection();
+      std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> reply(
+          xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr), &std::free);
+      if (reply && reply->present) inputExtension_ = reply->major_opcode;
+    }
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+  ~XPressWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+  XPressWatch(const XPressWatch&) = delete;
+  XPressWatch& operator=(const XPressWatch&) = delete;
+
+  // The window of the first press (0: none yet).
+  xcb_window_t pressed = 0;
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (pressed || type != "xcb_generic_event_t") return false;
+    const auto* e = static_cast<const xcb_generic_event_t*>(message);
+    const uint8_t kind = e->response_type & 0x7F;
+    if (kind == XCB_BUTTON_PRESS) {
+      pressed = reinterpret_cast<const xcb_button_press_event_t*>(e)->event;
+    } else if (kind == XCB_GE_GENERIC && inputExtension_ >= 0) {
+      const auto* g = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
+      // XI_ButtonPress; its event window follows the time, the detail and
+      // the root window.
+      if (g->extension == inputExtension_ && g->event_type == 4)
+        std::memcpy(&pressed, reinterpret_cast<const uint8_t*>(e) + 24, sizeof pressed);
+    }
+    return false;
+  }
+
+ private:
+  int inputExtension_ = -1;
 };
 
 class XDesktop : public Desktop {
@@ -78,14 +128,35 @@ class XDesktop : public Desktop {
 
   // A click on a button of a window the window manager has just mapped: a
   // press it held in its grab while it was busy with the new window never
-  // reaches the button, and the user, seeing nothing happen, clicks again.
+  // reaches the program until it has caught up, and one it dropped never
+  // does: the user, seeing nothing happen, clicks again. A press that
+  // reached the program's windows is the user's one click: the button must
+  // have it.
   void ClickButton(QWidget* button) {
-    PressWatch watch(button);
-    const auto reached = [&] { return !watch.target || watch.pressed || !watch.target->isVisible(); };
+    PressWatch onButton(button);
+    XPressWatch onProgram;
+    const auto gone = [&] { return !onButton.target || !onButton.target->isVisible(); };
+    // The user clicks the box as it stands: one shown smaller than its
+    // layout's least size (a reused report box at the last report's size)
+    // grows a moment later, its buttons moving under the pointer.
+    QWidget* box = button->window();
+    if (!WaitFor([&] {
+          return gone() || (box->width() >= box->minimumWidth() && box->height() >= box->minimumHeight());
+        })) {
+      ADD_FAILURE() << "the window stays smaller than its own layout";
+      return;
+    }
+    const auto reached = [&] { return onProgram.pressed || gone(); };
     for (int tries = 0; tries < 3 && !reached(); ++tries) {
       ClickAt(button, button->rect().center());
-      WaitFor(reached, 10000);
+      if (!WaitFor(reached, 10000) && WindowManagerCaughtUp()) WaitFor(reached, 10000);
     }
+    if (!reached()) {
+      ADD_FAILURE() << "three clicks on the button never reached the program";
+      return;
+    }
+    if (!WaitFor([&] { return onButton.pressed || gone(); }))
+      ADD_FAILURE() << "the press reached the program's " << WindowName(onProgram.pressed) << " but not the button";
   }
 
   // Opens a menu of the window's menu bar with a click on its title.
@@ -152,6 +223,12 @@ class XDesktop : public Desktop {
     const std::string name = x.NameOf(focused);
     return name.empty() ? "window " + std::to_string(focused) : "\"" + name + "\"";
   }
+  // The name of a window of the program, for a failure's message.
+  static std::string WindowName(XInput::XWindow window) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->internalWinId() == window) return w->objectName().toStdString();
+    return "window " + std::to_string(window);
+  }
 
   // Gives the main window the keyboard, as a click on it does, and waits
   // until the X server's focus is there, where typed keys then go.
@@ -164,19 +241,26 @@ class XDesktop : public Desktop {
     return text;
   }
 
-  // Types the line into the listing through the X server, once the main
-  // window has the server's focus, enters it and runs the program with the
-  // Run menu's key. The keys are typed once: a program that takes the
-  // focus from the listing on the way fails here.
-  bool RunProgram(const char* line) {
-    settings.Opt_Predictive = false;
-    const uint16_t vars = M().GetWord(sysvar::VARS);
+  // Types the line into the listing's edit line through the X server, in
+  // place of what it held, once the main window has the server's focus. The
+  // keys are typed once: a program that takes the focus from the listing on
+  // the way, or drops a key, fails here.
+  bool TypeLine(const std::string& line) {
     if (!Activate()) return Failed("the main window never had the X server's focus: it is on " + XFocusName());
     for (size_t i = EditLine().size(); i > 0; --i) x.Tap(XK_BackSpace);
     if (!WaitFor([&] { return EditLine().empty(); })) return Failed("the edit line was not emptied: " + EditLine());
     x.Type(line);
     if (!WaitFor([&] { return EditLine() == line; }))
       return Failed("the typed line is \"" + EditLine() + "\"; the X server's focus is on " + XFocusName());
+    return true;
+  }
+
+  // Types the line into the listing (TypeLine), enters it and runs the
+  // program with the Run menu's key.
+  bool RunProgram(const char* line) {
+    settings.Opt_Predictive = false;
+    const uint16_t vars = M().GetWord(sysvar::VARS);
+    if (!TypeLine(line)) return false;
     x.Tap(XK_Return);
     if (!WaitFor([&] { return M().GetWord(sysvar::VARS) > vars && !M().CPU.Running; }))
       return Failed("the line was not entered");
