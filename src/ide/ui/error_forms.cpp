@@ -95,6 +95,11 @@ void TErrorForm::Prepare(bool canContinue) {
   editor_.ErrorSession.Begin(canContinue);
   traps_.ErrorResumed = false;
   continue_->setEnabled(view_.ContinueEnabled);
+  // The layouts take in the new text now, not at their next pass after the
+  // window is on the screen: sized from stale layouts, the reused window
+  // would show at the last report's size and grow a moment later.
+  centralWidget()->layout()->activate();
+  layout()->activate();
   adjustSize();
 }
 

@@ -577,6 +577,48 @@ TEST_F(DesktopUse, TheReportWindowShowsItsCaptionAndWholeTextInEachLanguage) {
   EXPECT_NE(cases[1].second.indexOf(QChar(0x011F)), -1) << "the Turkish title has its own letters";
 }
 
+// Reports of texts of different lengths one after another: the reused report
+// window shows each at its own layout's size from the moment it is on the
+// screen, never at the last report's size to grow a moment later under the
+// user's pointer.
+TEST_F(DesktopUse, TheReportWindowShowsEachReportAtItsOwnSize) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  settings.Opt_Predictive = false;
+  auto* form = ui::TApplication::Instance().FindAs<ui::TErrorForm>("ErrorForm");
+  ASSERT_NE(form, nullptr);
+  // The window's size and its text's room as the window goes on the screen.
+  struct AtShow : QObject {
+    QWidget* form;
+    QSize size, least;
+    bool whole = false;
+    explicit AtShow(QWidget* f) : form(f) { f->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Show) {
+        size = form->size();
+        least = form->minimumSizeHint();
+        QLabel* text = static_cast<ui::TErrorForm*>(form)->TextLabel();
+        whole = text->height() >= text->heightForWidth(text->width());
+      }
+      return false;
+    }
+  } atShow(form);
+  const char* programs[] = {"10 STOP", "10 PRINT nothere", "10 DIM a(2): PRINT a(5)", "10 STOP",
+                            "10 PRINT 1/0", "10 RETURN", "10 STOP"};
+  for (const char* program : programs) {
+    SCOPED_TRACE(program);
+    TypeLine(program);
+    atShow.size = {};
+    const bool seen = CheckWhenShown(form, [&] { Main().MenuItemClick(34, nullptr); },  // Run
+                                     [&] { form->OkayButton()->click(); });
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running; }, 10000));
+    EXPECT_GE(atShow.size.width(), atShow.least.width());
+    EXPECT_GE(atShow.size.height(), atShow.least.height());
+    EXPECT_TRUE(atShow.whole);
+  }
+}
+
 // File > Save and the toolbar's Save follow one rule; a SAVE typed in the
 // listing puts the file's whole path in the recent files.
 TEST_F(DesktopUse, SaveHasOneRuleAndRecentFilesHoldWholePaths) {

@@ -137,13 +137,10 @@ class XDesktop : public Desktop {
     XPressWatch onProgram;
     const auto gone = [&] { return !onButton.target || !onButton.target->isVisible(); };
     // The user clicks the box as it stands: one shown smaller than its
-    // layout's least size (a reused report box at the last report's size)
-    // grows a moment later, its buttons moving under the pointer.
+    // layout's least size would grow under the pointer.
     QWidget* box = button->window();
-    if (!WaitFor([&] {
-          return gone() || (box->width() >= box->minimumWidth() && box->height() >= box->minimumHeight());
-        })) {
-      ADD_FAILURE() << "the window stays smaller than its own layout";
+    if (!gone() && (box->width() < box->minimumWidth() || box->height() < box->minimumHeight())) {
+      ADD_FAILURE() << "the window is on show smaller than its own layout";
       return;
     }
     const auto reached = [&] { return onProgram.pressed || gone(); };
