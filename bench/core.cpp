@@ -8,15 +8,16 @@
 // the same T-states: our core in its frame loop, our core one instruction at
 // a time (as the peer is driven) and libz80ex. Each run must end at the
 // warm-boot address with all 67 groups reporting OK. Each process gives one
-// figure, the frame loop's emulated speed over the whole exerciser (in
-// T-states per second of processor time) against the one-at-a-time core's
-// (libz80ex's is shown beside it); the row judges the median of the five,
-// its interval from the lowest to the highest. The ratio moves from one
-// start of the program to the next (where its code and data fall, the host's
-// state) by more than between the slices of one run, so only whole runs in
-// processes of their own tell its spread; against our own core it moves far
-// less than against libz80ex, whose speed moves with the host apart from
-// ours.
+// figure, the frame loop's emulated speed (in T-states per second of
+// processor time) against the one-at-a-time core's, the median over the
+// rounds of the two slices of a round (libz80ex's whole run is shown beside
+// it); the row judges the median of the five, its interval from the lowest
+// to the highest. Every process is laid out alike in memory (no address
+// randomisation). The ratio still moves from one process to the next with
+// the host's state, by more than between the rounds of one run, so only
+// whole runs in processes of their own tell its spread; against our own core
+// it moves far less than against libz80ex, whose speed moves with the host
+// apart from ours.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/personality.h>
 #include <time.h>
 
 extern "C" {
@@ -49,7 +51,7 @@ constexpr uint64_t kLimit = 200'000'000'000;   // far beyond the whole exerciser
 constexpr size_t kGroups = 67;
 // The frame loop's whole run against the one-at-a-time core's, at least
 // (see the README).
-constexpr double kStepRatio = 2.1;
+constexpr double kStepRatio = 2.45;
 // The processes that each run the whole exerciser: of five, the median's
 // interval runs from the lowest to the highest (94 %).
 constexpr int kWholeRuns = 5;
@@ -87,6 +89,7 @@ struct Run {
   std::function<std::string()> output;
   uint64_t tstates = 0;
   double seconds = 0;
+  std::vector<double> rates{};  // T-states per second of each slice
 };
 
 // libz80ex on a flat 64 KB memory; the BDOS is served when the CPU fetches
@@ -174,6 +177,7 @@ class Pass {
         const double s = ThreadSeconds() - t0;
         r.tstates += t;
         r.seconds += s;
+        if (s > 0) r.rates.push_back(static_cast<double>(t) / s);
       }
     }
   }
@@ -188,7 +192,11 @@ class Pass {
 };
 
 // The whole exerciser in this process (--whole-run): one line a run,
-// "name|T-states|seconds|ok", on standard output.
+// "name|T-states|seconds|ok", on standard output, then the frame loop's
+// speed against the one-at-a-time core's, "rounds|ratio": the median over
+// the rounds of the two slices' ratio, each round's two slices run one
+// after the other on the same stretch of the exerciser, so that a moment
+// the host ran slower counts as one round, not in the whole run's sums.
 int WholeRunProcess() {
   auto program = Zexdoc();
   if (!program) {
@@ -200,6 +208,11 @@ int WholeRunProcess() {
   for (const Run& r : pass.Runs)
     std::printf("%s|%llu|%.9f|%d\n", r.name, static_cast<unsigned long long>(r.tstates), r.seconds,
                 r.done() && AllGroupsOk(r.output()) ? 1 : 0);
+  const std::vector<double>&frame = pass.Runs[0].rates, &step = pass.Runs[1].rates;
+  std::vector<double> rounds;
+  for (size_t i = 0; i < frame.size() && i < step.size(); ++i)
+    if (step[i] > 0) rounds.push_back(frame[i] / step[i]);
+  std::printf("rounds|%.6f\n", Median(rounds));
   return 0;
 }
 
@@ -214,8 +227,12 @@ struct RunResult {
 
 // Starts this program again for one whole run of the exerciser and reads
 // what it reported: the frame loop's run, the one-at-a-time core's and
-// libz80ex's. Empty when the process failed.
-std::vector<RunResult> WholeRunInAProcess() {
+// libz80ex's, and the frame loop's ratio over the rounds. Empty when the
+// process failed.
+std::vector<RunResult> WholeRunInAProcess(double& rounds) {
+  // Every process laid out alike in memory: where the machines' memory and
+  // the stack fall moves the cores' speeds apart from one start to the next.
+  personality(static_cast<unsigned long>(personality(0xFFFFFFFF)) | ADDR_NO_RANDOMIZE);
   const std::string command = std::filesystem::read_symlink("/proc/self/exe").string() + " " +
                               std::string(kWholeRunOption);
   std::vector<RunResult> runs;
@@ -227,13 +244,14 @@ std::vector<RunResult> WholeRunInAProcess() {
     char name[128];
     unsigned long long tstates = 0;
     int ok = 0;
+    if (std::sscanf(line, "rounds|%lf", &rounds) == 1) continue;
     if (std::sscanf(line, "%127[^|]|%llu|%lf|%d", name, &tstates, &r.seconds, &ok) != 4) continue;
     r.name = name;
     r.tstates = tstates;
     r.ok = ok != 0;
     runs.push_back(r);
   }
-  if (pclose(out) != 0 || runs.size() != 3) return {};
+  if (pclose(out) != 0 || runs.size() != 3 || !(rounds > 0)) return {};
   return runs;
 }
 
@@ -244,9 +262,10 @@ void BM_WholeZexdocInterleaved(benchmark::State& state) {
   for (auto _ : state) {
     char line[512];
     summary = "whole zexdoc, interleaved in slices, in " + std::to_string(kWholeRuns) + " processes one after another:\n";
-    std::vector<double> ratios, peerRatios, ourMHz, stepMHz, peerMHz;
+    std::vector<double> ratios, wholeRatios, peerRatios, ourMHz, stepMHz, peerMHz;
     for (int process = 0; process < kWholeRuns; ++process) {
-      const std::vector<RunResult> runs = WholeRunInAProcess();
+      double rounds = 0;
+      const std::vector<RunResult> runs = WholeRunInAProcess(rounds);
       if (runs.empty()) {
         failed = true;
         summary += "  a process for the whole run failed\n";
@@ -260,7 +279,8 @@ void BM_WholeZexdocInterleaved(benchmark::State& state) {
       }
       const RunResult &frame = runs[0], &step = runs[1], &peer = runs[2];
       if (step.MHz() <= 0 || peer.MHz() <= 0) continue;
-      ratios.push_back(frame.MHz() / step.MHz());
+      ratios.push_back(rounds);
+      wholeRatios.push_back(frame.MHz() / step.MHz());
       peerRatios.push_back(frame.MHz() / peer.MHz());
       ourMHz.push_back(frame.MHz());
       stepMHz.push_back(step.MHz());
@@ -280,11 +300,13 @@ void BM_WholeZexdocInterleaved(benchmark::State& state) {
       return text;
     };
     std::snprintf(line, sizeof line,
-                  "  ratio of the frame loop's whole run to the one-at-a-time core's, each process: %s; median %.2f "
-                  "(%.2f-%.2f)\n"
+                  "  ratio of the frame loop to the one-at-a-time core, each process's median over its rounds: %s; "
+                  "median %.2f (%.2f-%.2f)\n"
+                  "  the same over each process's whole runs: %s\n"
                   "  ratio of the frame loop's whole run to libz80ex's, each process: %s; median %.2f (%.2f-%.2f)\n"
-                  "  target: frame loop's whole run at least %.2fx the one-at-a-time core's: %s\n",
-                  each(ratios).c_str(), frameLoop.value, frameLoop.low, frameLoop.high, each(peerRatios).c_str(),
+                  "  target: frame loop at least %.2fx the one-at-a-time core: %s\n",
+                  each(ratios).c_str(), frameLoop.value, frameLoop.low, frameLoop.high, each(wholeRatios).c_str(),
+                  each(peerRatios).c_str(),
                   againstPeer.value, againstPeer.low, againstPeer.high, kStepRatio,
                   talvoc::bench::Verdict(frameLoop, aim).c_str());
     summary += line;
