@@ -79,6 +79,19 @@ void Prepare(Machine& m, const std::vector<uint8_t>& code, const LdBytesAsk& ask
   m.CPU.PC = 32768;
 }
 
+// A booted machine whose LD-BYTES is the ROM's own (its trap taken out),
+// reading the tape's signal as a Spectrum does: the reference a served load
+// is held to.
+auto ReferenceWithTheRomsLoader() {
+  auto reference = testing_rom::Boot();
+  if (reference) {
+    Machine& r = reference->M();
+    for (const RomPatch& p : Rom48Patches())
+      if (p.Address == TapeTraps::LoadBytesTrap) std::copy_n(p.Original.begin(), p.Length, r.Memory.begin() + p.Address);
+  }
+  return reference;
+}
+
 // Runs instruction by instruction until the loader's return address; false
 // when it is not reached within limit T-states.
 bool RunToBack(Machine& m, uint64_t& now, uint64_t limit) {
@@ -156,11 +169,9 @@ TEST(LoaderEntries, SpaceHeldAsTheLoadEndsBreaksIn) {
 TEST(LoaderEntries, AServedLoadEndsAsTheRomReadingTheSignal) {
   RomFiles trapped;
   REQUIRE_ROM_FILES(trapped);
-  auto reference = testing_rom::Boot();
+  auto reference = ReferenceWithTheRomsLoader();
   ASSERT_TRUE(reference);
   Machine& r = reference->M();
-  for (const RomPatch& p : Rom48Patches())
-    if (p.Address == TapeTraps::LoadBytesTrap) std::copy_n(p.Original.begin(), p.Length, r.Memory.begin() + p.Address);
   IoBus& machineBus = r.Bus();
   trapped.Tapes().RedirectLoad = true;
   const std::vector<uint8_t> data = Pattern(300, 9);
@@ -256,11 +267,9 @@ TEST(LoaderEntries, AWholeMemoryLoaderRunsWhatItLoaded) {
 TEST(LoaderEntries, ATurboBlockLoadsWhenTheRomReadsItsSignal) {
   RomFiles trapped;
   REQUIRE_ROM_FILES(trapped);
-  auto reference = testing_rom::Boot();
+  auto reference = ReferenceWithTheRomsLoader();
   ASSERT_TRUE(reference);
   Machine& r = reference->M();
-  for (const RomPatch& p : Rom48Patches())
-    if (p.Address == TapeTraps::LoadBytesTrap) std::copy_n(p.Original.begin(), p.Length, r.Memory.begin() + p.Address);
   IoBus& machineBus = r.Bus();
   trapped.zx->Options.Opt_TapeRewind = false;
   trapped.Tapes().RedirectLoad = true;

@@ -86,16 +86,6 @@ class ForceBreakOnX : public XDesktop {
     });
   }
 
-  // Force BREAK, its menu opened and its item clicked.
-  bool ForceBreakByMouse() {
-    QMenu* run = OpenMenu(Main(), "Run1");
-    if (!run) return false;
-    QAction* item = Main().Item(QStringLiteral("ForceBREAK1"));
-    if (!item || !item->isEnabled()) return false;
-    ClickItem(run, item);
-    return WaitFor([&] { return !run->isVisible() && !M().ProgramActive; });
-  }
-
   std::vector<std::string> Reports;
   bool escapeDown_ = false;  // Escape is let go as the next box shows
 
@@ -127,7 +117,8 @@ TEST_F(ForceBreakOnX, NothingIsLeftPendingAfterAnEscapeBreak) {
     // F9 at once, in the window the window manager gave the keyboard to.
     ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() != nullptr; }));
     x.Tap(XK_F9);
-    ASSERT_TRUE(Runs(25)) << "F9 after Okay did not run the program: " << Reports.back();
+    ASSERT_TRUE(Runs(25)) << "F9 after Okay did not run the program: " << Reports.size() << " reports, the last "
+                          << Reports.back();
 
     // Whatever report comes from here on came after Force BREAK.
     const size_t before = Reports.size();

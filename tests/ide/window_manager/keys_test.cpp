@@ -54,6 +54,47 @@ class KeysOnX : public XDesktop {
     start();
     return WaitFor([&] { return seen && !report->isVisible(); }, 20000);
   }
+
+  // Escape in the display window stops the running program; its report box,
+  // once it has the keyboard, is closed with a click on Okay or with the
+  // key closeKey. Held, the window manager falls behind as the box closes:
+  // let go, it hands the focus to the display window, which had it before
+  // the box, after the main window asked for it, handling all three in turn.
+  void StopAndCloseTheReport(bool byOkay, XInput::XKeySym closeKey, bool managerHeld) {
+    ASSERT_TRUE(ClickDisplay());
+    // A press of Escape within a few milliseconds of its last release is
+    // taken for a repeat: the user's next Escape comes later than that.
+    QTest::qWait(100);
+    std::optional<WindowManagerHold> held;
+    const bool reported = WhenReportShows([&] { x.Tap(XK_Escape); }, [&](ui::TForm& report) {
+      ASSERT_TRUE(WaitForXFocus(&report)) << "the report box never had the keyboard: it is on " << XFocusName();
+      // The user's key comes later than a repeat of the last one would.
+      QTest::qWait(100);
+      if (managerHeld) {
+        held.emplace();
+        ASSERT_TRUE(held->Held()) << "no window manager named to hold";
+      }
+      if (byOkay) {
+        QPushButton* okay = static_cast<ui::TErrorForm&>(report).OkayButton();
+        // The held window manager's grab would hold a click through the X
+        // server: the button gets it straight.
+        if (held)
+          QTest::mouseClick(okay, Qt::LeftButton);
+        else
+          ClickButton(okay);
+      } else {
+        x.Tap(closeKey);
+      }
+      EXPECT_TRUE(WaitFor([&] { return !report.isVisible(); })) << "the report box did not close";
+    });
+    if (held) {
+      x.AskToActivate(Display().winId());
+      held->Release();
+    }
+    ASSERT_TRUE(reported) << "no report box";
+    ASSERT_FALSE(M().ProgramActive);
+    ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
+  }
 };
 
 // The presses and releases of a key the program's windows get, by their
@@ -193,46 +234,7 @@ TEST_F(KeysOnX, TheListingHasTheKeyboardWhenAReportBoxCloses) {
     ASSERT_TRUE(file);
     x.Tap(XK_Escape);
     ASSERT_TRUE(WaitFor([&] { return !file->isVisible(); }));
-    ASSERT_TRUE(ClickDisplay());
-    // A press of Escape within a few milliseconds of its last release is
-    // taken for a repeat: the user's next Escape comes later than that.
-    QTest::qWait(100);
-    std::optional<WindowManagerHold> held;
-    const bool reported = WhenReportShows([&] { x.Tap(XK_Escape); }, [&](ui::TForm& report) {
-      ASSERT_TRUE(WaitForXFocus(&report)) << "the report box never had the keyboard: it is on " << XFocusName();
-      // A press that follows the key's last release within a few
-      // milliseconds is taken for a repeat: the user's Escape comes later
-      // than that (however fast the machine).
-      QTest::qWait(100);
-      if (c.managerHeld) {
-        held.emplace();
-        ASSERT_TRUE(held->Held()) << "no window manager named to hold";
-      }
-      if (c.byOkay) {
-        QPushButton* okay = static_cast<ui::TErrorForm&>(report).OkayButton();
-        // The held window manager's grab would hold a click through the X
-        // server: the button gets it straight.
-        if (held)
-          QTest::mouseClick(okay, Qt::LeftButton);
-        else
-          ClickButton(okay);
-      } else {
-        x.Tap(XK_Escape);
-      }
-      EXPECT_TRUE(WaitFor([&] { return !report.isVisible(); })) << "the report box did not close";
-    });
-    // The box closed and the main window asked for the focus while the
-    // window manager was held. Behind that request the window manager is
-    // made to hand the focus to the display window, which had it before
-    // the box, as one that falls behind does: once let go it handles all
-    // three in turn.
-    if (held) {
-      x.AskToActivate(Display().winId());
-      held->Release();
-    }
-    ASSERT_TRUE(reported) << "no report box";
-    ASSERT_FALSE(M().ProgramActive);
-    ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
+    ASSERT_NO_FATAL_FAILURE(StopAndCloseTheReport(c.byOkay, XK_Escape, c.managerHeld));
     EXPECT_TRUE(WaitFor([&] { return HasXFocus(&Main()) && Main().Listing()->hasFocus(); }))
         << "the listing does not have the keyboard: the X server's focus is on " << XFocusName();
     ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
@@ -349,39 +351,7 @@ TEST_F(KeysOnX, AWindowPickedAfterAReportBoxKeepsTheKeyboard) {
       x.Tap(XK_F9);
       ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && M().ProgramActive; }));
     }
-    ASSERT_TRUE(ClickDisplay());
-    // The user's Escape comes later than a repeat of the last one would.
-    QTest::qWait(100);
-    std::optional<WindowManagerHold> held;
-    const bool reported = WhenReportShows([&] { x.Tap(XK_Escape); }, [&](ui::TForm& report) {
-      ASSERT_TRUE(WaitForXFocus(&report)) << "the report box never had the keyboard: it is on " << XFocusName();
-      QTest::qWait(100);
-      if (c.managerHeld) {
-        held.emplace();
-        ASSERT_TRUE(held->Held()) << "no window manager named to hold";
-      }
-      if (c.byOkay) {
-        QPushButton* okay = static_cast<ui::TErrorForm&>(report).OkayButton();
-        // The held window manager's grab would hold a click through the X
-        // server: the button gets it straight.
-        if (held)
-          QTest::mouseClick(okay, Qt::LeftButton);
-        else
-          ClickButton(okay);
-      } else {
-        x.Tap(XK_Return);
-      }
-      EXPECT_TRUE(WaitFor([&] { return !report.isVisible(); })) << "the report box did not close";
-    });
-    // Falling behind, the window manager hands the focus to the display
-    // window, which had it before the box, after the main window asked.
-    if (held) {
-      x.AskToActivate(Display().winId());
-      held->Release();
-    }
-    ASSERT_TRUE(reported) << "no report box";
-    ASSERT_FALSE(M().ProgramActive);
-    ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
+    ASSERT_NO_FATAL_FAILURE(StopAndCloseTheReport(c.byOkay, XK_Return, c.managerHeld));
     ASSERT_TRUE(WaitFor([&] { return HasXFocus(&Main()) && Main().Listing()->hasFocus(); }))
         << "the listing does not have the keyboard: the X server's focus is on " << XFocusName();
     const std::string listing = Main().Editor().EditText;

@@ -185,16 +185,6 @@ class MenusAfterTheStart : public XDesktop, public ::testing::WithParamInterface
     return greyed;
   }
 
-  // Force BREAK, its menu opened with a click on "Run" and its item clicked.
-  bool ForceBreakByMouse() {
-    QMenu* run = OpenMenu(Main(), "Run1");
-    if (!run) return false;
-    QAction* item = Main().Item(QStringLiteral("ForceBREAK1"));
-    if (!item || !item->isEnabled()) return false;
-    ClickItem(run, item);
-    return WaitFor([&] { return !run->isVisible() && !M().ProgramActive; });
-  }
-
   std::vector<std::string> Reports;
   std::optional<SingleInstance> instance_;
   pid_t second_ = -1;  // the second start's process

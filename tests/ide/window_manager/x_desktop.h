@@ -238,6 +238,17 @@ class XDesktop : public Desktop {
     return text;
   }
 
+  // Force BREAK, the Run menu opened with a click on its title and the item
+  // clicked; true once the program has stopped.
+  bool ForceBreakByMouse() {
+    QMenu* run = OpenMenu(Main(), "Run1");
+    if (!run) return false;
+    QAction* item = Main().Item(QStringLiteral("ForceBREAK1"));
+    if (!item || !item->isEnabled()) return false;
+    ClickItem(run, item);
+    return WaitFor([&] { return !run->isVisible() && !M().ProgramActive; });
+  }
+
   // Types the line into the listing's edit line through the X server, in
   // place of what it held, once the main window has the server's focus. The
   // keys are typed once: a program that takes the focus from the listing on
@@ -261,7 +272,10 @@ class XDesktop : public Desktop {
     x.Tap(XK_Return);
     if (!WaitFor([&] { return M().GetWord(sysvar::VARS) > vars && !M().CPU.Running; }))
       return Failed("the line was not entered");
-    if (!HasXFocus(&Main())) return Failed("the entered line took the focus to " + XFocusName());
+    if (!HasXFocus(&Main()))
+      return Failed("the entered line took the focus to " + XFocusName() + "; the window manager's active window is " +
+                    WindowName(x.ActiveWindow()) + "; Qt's active window is " +
+                    (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none"));
     x.Tap(XK_F9);
     if (!WaitFor([&] { return M().CPU.Running && M().ProgramActive; }))
       return Failed("F9 did not run the program; the X server's focus is on " + XFocusName());
