@@ -114,8 +114,12 @@ TEST_F(ForceBreakOnX, NothingIsLeftPendingAfterAnEscapeBreak) {
     x.KeyDown(XK_Escape);
     ASSERT_TRUE(Reported(1)) << "Escape gave no report";
     EXPECT_EQ(Code(Reports[0]), "L BREAK into program");
-    // F9 at once, in the window the window manager gave the keyboard to.
-    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() != nullptr; }));
+    // F9 at once, in the window the window manager gave the keyboard to
+    // (before it has given it to one, the key goes to none).
+    ASSERT_TRUE(WaitFor([&] {
+      QWidget* active = QApplication::activeWindow();
+      return active && HasXFocus(active);
+    })) << "no window of the program has the keyboard: the X server's focus is on " << XFocusName();
     x.Tap(XK_F9);
     ASSERT_TRUE(Runs(25)) << "F9 after Okay did not run the program: " << Reports.size() << " reports, the last "
                           << Reports.back();

@@ -114,9 +114,14 @@ class XDesktop : public Desktop {
   // has it: on a loaded machine the window manager may place a new window
   // (a report box) after Qt first mapped it, and Qt hears of the move later;
   // a click on the old place would miss.
+  // A window of the program that puts itself where it was asked after the
+  // window manager framed it elsewhere moves once more: the user clicks it
+  // where it then stands.
   void ClickAt(QWidget* widget, QPoint at) {
     QWidget* window = widget->window();
+    const auto* form = dynamic_cast<const ui::TForm*>(window);
     WaitFor([&] {
+      if (form && form->PlacementPending()) return false;
       const std::optional<XBox> area = frames.AreaOf(window->winId());
       const QPoint origin = window->mapToGlobal(QPoint(0, 0));
       return area && area->x == origin.x() && area->y == origin.y() && area->width == window->width() &&
@@ -220,6 +225,14 @@ class XDesktop : public Desktop {
     const std::string name = x.NameOf(focused);
     return name.empty() ? "window " + std::to_string(focused) : "\"" + name + "\"";
   }
+  bool StartWindowsOnScreen() {
+    const bool shown = WaitFor([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (dynamic_cast<ui::TForm*>(w) && w->isVisible() && !x.OnScreen(w->winId())) return false;
+      return true;
+    });
+    return shown && WindowManagerCaughtUp();
+  }
   // The name of a window of the program, for a failure's message.
   static std::string WindowName(XInput::XWindow window) {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -230,6 +243,13 @@ class XDesktop : public Desktop {
   // Gives the main window the keyboard, as a click on it does, and waits
   // until the X server's focus is there, where typed keys then go.
   bool Activate() { return Desktop::Activate() && WaitForXFocus(&Main()); }
+
+  // Starts the program, and boots it, as Desktop's do; the user then waits
+  // until the windows the start opened are on the screen and the window
+  // manager has done what they asked of it: one mapped late on a loaded
+  // machine takes the focus as it comes.
+  bool Start() { return Desktop::Start() && StartWindowsOnScreen(); }
+  bool Boot() { return Desktop::Boot() && StartWindowsOnScreen(); }
 
   // The listing's edit line as typed (without its line end).
   std::string EditLine() {
