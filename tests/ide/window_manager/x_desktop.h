@@ -113,10 +113,9 @@ class XDesktop : public Desktop {
   // The click waits until the X server has the widget's window where Qt
   // has it: on a loaded machine the window manager may place a new window
   // (a report box) after Qt first mapped it, and Qt hears of the move later;
-  // a click on the old place would miss.
-  // A window of the program that puts itself where it was asked after the
-  // window manager framed it elsewhere moves once more: the user clicks it
-  // where it then stands.
+  // a click on the old place would miss. And a window of the program that
+  // puts itself where it was asked, after the window manager framed it
+  // elsewhere, moves once more: the user clicks it where it then stands.
   void ClickAt(QWidget* widget, QPoint at) {
     QWidget* window = widget->window();
     const auto* form = dynamic_cast<const ui::TForm*>(window);
@@ -225,14 +224,6 @@ class XDesktop : public Desktop {
     const std::string name = x.NameOf(focused);
     return name.empty() ? "window " + std::to_string(focused) : "\"" + name + "\"";
   }
-  bool StartWindowsOnScreen() {
-    const bool shown = WaitFor([&] {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (dynamic_cast<ui::TForm*>(w) && w->isVisible() && !x.OnScreen(w->winId())) return false;
-      return true;
-    });
-    return shown && WindowManagerCaughtUp();
-  }
   // The name of a window of the program, for a failure's message.
   static std::string WindowName(XInput::XWindow window) {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -250,6 +241,14 @@ class XDesktop : public Desktop {
   // machine takes the focus as it comes.
   bool Start() { return Desktop::Start() && StartWindowsOnScreen(); }
   bool Boot() { return Desktop::Boot() && StartWindowsOnScreen(); }
+  bool StartWindowsOnScreen() {
+    const bool shown = WaitFor([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (dynamic_cast<ui::TForm*>(w) && w->isVisible() && !x.OnScreen(w->winId())) return false;
+      return true;
+    });
+    return shown && WindowManagerCaughtUp();
+  }
 
   // The listing's edit line as typed (without its line end).
   std::string EditLine() {
