@@ -6,6 +6,7 @@
 #include "core/machine.h"
 #include "files/file_ui.h"
 #include "files/transfer.h"
+#include "files/turbo_timing.h"
 
 namespace talvoc {
 namespace {
@@ -76,85 +77,15 @@ uint32_t Get24(const uint8_t* p) { return p[0] | (p[1] << 8) | (static_cast<uint
 
 }  // namespace
 
-// --- Turbo speed data blocks that LD-BYTES reads ---------------------------------
-//
-// The ROM's loader times the tape with LD-EDGE-1: after an edge it waits
-// (LD-DELAY), then samples the EAR bit in LD-SAMPLE, 59 T-states a pass,
-// counting the passes in B; the pass that wraps B to 0 is its time-out. From
-// the sample that saw an edge to the first sample for the next edge there is
-// a fixed time F, given by the code run in between (below, for each place).
-// When every pulse is at least F long, each edge is seen at the first sample
-// at or after it, 0-58 T-states late, and the samples for the next edge fall
-// at F - 59 + 59n (n = 1, 2 ... the passes counted). So, with G = F - 59 for
-// one edge and G = F + 468 - 118 for a pair timed by LD-EDGE-2, a pulse or a
-// pair of pulses of length L counts
-//   more than k passes however late its start was seen  when  L > G + 59k + 58,
-//   at most k passes however late its start was seen    when  L <= G + 59k.
-// The T-states are those of the emulated machine, which has no contention.
 namespace {
-
-constexpr int kPass = 59, kLag = kPass - 1;
-// F, from an edge's sample to the first sample for the next edge: the
-// second edge of LD-EDGE-2; a pilot pair in LD-LEADER's loop, and the first
-// one after the wait; a pilot pulse in LD-SYNC's loop, and the first one;
-// the second sync pulse; a bit in LD-8-BITS, the flag's first bit after the
-// sync (LD-MARKER), and a byte's first bit after LD-LOOP stored it, verified
-// it, or took it for the flag.
-constexpr int kEdge2 = 468, kLeader = 545, kLeaderFirst = 511, kSync = 517, kSyncFirst = 523, kSync2 = 505,
-              kBit = 538, kMarker = 550, kByteLoaded = 653, kByteVerified = 655, kByteFlag = 657;
-constexpr int Single(int first) { return first - kPass; }
-constexpr int Pair(int first) { return first + kEdge2 - 2 * kPass; }
-
-// LD-LEADER: 256 pilot pairs, each counted from B = 9Ch, must pass C6h
-// (more than 42 passes) and not wrap (at most 99). The first pair after the
-// one-second wait may start at an edge that passed during the wait, seen
-// by LD-EDGE-2 at its second edge's first sample: up to 467 T-states late.
-constexpr int kPilotPairMin =
-    std::max(Pair(kLeader) + kPass * 42 + kLag, Pair(kLeaderFirst) + kPass * 42 + kEdge2 - 1) + 1;
-constexpr int kPilotPairMax = std::min(Pair(kLeader), Pair(kLeaderFirst)) + kPass * 99;
-// LD-WAIT's one second (0415h turns of DJNZ, the first from B as
-// LD-EDGE-1 left it), at its longest from the pilot's first edge to the
-// next sample, that edge seen up to 465 T-states late after a time-out in
-// LD-START. The edges that pass meanwhile are lost; then LD-EDGE-2 takes two
-// more and LD-LEADER 512: the pilot must hold them all.
-constexpr int kLeaderWait = 3'500'201 + 465;
-constexpr int kLeaderEdges = 1 + 2 + 2 * 256;
-// LD-SYNC: the first pulse that counts at most 10 passes from B = C9h (B
-// below D4h) is the first sync pulse, and a pilot pulse must count more. The
-// second sync pulse must end before B wraps: 44 passes after the longest
-// first one.
-constexpr int kSync1Max = std::min(Single(kSync), Single(kSyncFirst)) + kPass * 10;
-constexpr int kSync2Max = Single(kSync2) + kPass * 44;
-// LD-8-BITS: a bit is 1 when its pair counts more passes than from B's start
-// (B0h, or B2h at a byte's first bit) to CBh: 27, or 25; the pair fails when
-// B wraps: more than 79, or 77.
-constexpr int kZeroPairMax = std::min({Pair(kBit) + kPass * 27, Pair(kMarker) + kPass * 27,
-                                       Pair(kByteLoaded) + kPass * 25, Pair(kByteVerified) + kPass * 25,
-                                       Pair(kByteFlag) + kPass * 25});
-constexpr int kOnePairMin = std::max({Pair(kBit) + kPass * 27, Pair(kMarker) + kPass * 27,
-                                      Pair(kByteLoaded) + kPass * 25, Pair(kByteVerified) + kPass * 25,
-                                      Pair(kByteFlag) + kPass * 25}) + kLag + 1;
-constexpr int kOnePairMax = std::min({Pair(kBit) + kPass * 79, Pair(kMarker) + kPass * 79,
-                                      Pair(kByteLoaded) + kPass * 77, Pair(kByteVerified) + kPass * 77,
-                                      Pair(kByteFlag) + kPass * 77});
-constexpr int kDataPulseMin = std::max({kBit, kMarker, kByteLoaded, kByteVerified, kByteFlag});
-static_assert(kPilotPairMin == 3807 && kPilotPairMax == 6702 && kZeroPairMax == 2478 && kOnePairMin == 2552 &&
-              kOnePairMax == 5546);
 
 // True when LD-BYTES reads a turbo speed data block (its body: pilot, sync,
 // 0 and 1 pulse lengths, pilot pulses, used bits of the last byte, pause,
-// length, bytes) as it reads a standard-speed block, however the edges fall
-// in its sample loop: every pilot pair and sync pulse within the loader's
-// windows, every 0 bit read as 0 and 1 as 1, the pilot long enough for the
-// wait and the leader, and every bit of the last byte played. The pause
-// after the block is silence the loader does not read.
+// length, bytes) as it reads a standard-speed block. The pause after the
+// block is silence the loader does not read.
 bool LdBytesReadsTurboBlock(std::span<const uint8_t> body) {
-  const int pilot = GetWord(&body[0]), sync1 = GetWord(&body[2]), sync2 = GetWord(&body[4]),
-            zero = GetWord(&body[6]), one = GetWord(&body[8]), pilotPulses = GetWord(&body[10]);
-  return 2 * pilot >= kPilotPairMin && 2 * pilot <= kPilotPairMax &&
-         pilotPulses >= kLeaderEdges + kLeaderWait / pilot && sync1 >= std::max(kSync, kSyncFirst) &&
-         sync1 <= kSync1Max && sync2 >= kSync2 && sync2 <= kSync2Max && zero >= kDataPulseMin &&
-         2 * zero <= kZeroPairMax && 2 * one >= kOnePairMin && 2 * one <= kOnePairMax && body[12] == 8;
+  return LdBytesReadsTurboTimings({GetWord(&body[0]), GetWord(&body[2]), GetWord(&body[4]), GetWord(&body[6]),
+                                   GetWord(&body[8]), GetWord(&body[10]), body[12]});
 }
 
 }  // namespace

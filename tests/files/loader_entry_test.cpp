@@ -3,7 +3,9 @@
 // by CALL or JP into any instruction of its entry code, with or without
 // SA/LD-RET on the stack, interrupts off before and a HALT after; a served
 // load held against the unpatched ROM reading the same block as a signal;
-// and a loader that loads the whole memory and jumps into what it loaded.
+// a loader that loads the whole memory and jumps into what it loaded; and
+// turbo speed data blocks served exactly when the unpatched ROM reads them,
+// at each edge of its timing windows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "files/tape_image.h"
 #include "platform/file_io.h"
 #include "rom_files.h"
+#include "rom_signal.h"
 
 using namespace talvoc;
 using talvoc::test::LdBytesAsk;
@@ -77,19 +80,6 @@ void Prepare(Machine& m, const std::vector<uint8_t>& code, const LdBytesAsk& ask
   Poke(m, ask.at, memory);
   m.CPU = registers;
   m.CPU.PC = 32768;
-}
-
-// A booted machine whose LD-BYTES is the ROM's own (its trap taken out),
-// reading the tape's signal as a Spectrum does: the reference a served load
-// is held to.
-auto ReferenceWithTheRomsLoader() {
-  auto reference = testing_rom::Boot();
-  if (reference) {
-    Machine& r = reference->M();
-    for (const RomPatch& p : Rom48Patches())
-      if (p.Address == TapeTraps::LoadBytesTrap) std::copy_n(p.Original.begin(), p.Length, r.Memory.begin() + p.Address);
-  }
-  return reference;
 }
 
 // Runs instruction by instruction until the loader's return address; false
@@ -169,7 +159,7 @@ TEST(LoaderEntries, SpaceHeldAsTheLoadEndsBreaksIn) {
 TEST(LoaderEntries, AServedLoadEndsAsTheRomReadingTheSignal) {
   RomFiles trapped;
   REQUIRE_ROM_FILES(trapped);
-  auto reference = ReferenceWithTheRomsLoader();
+  auto reference = test::BootWithTheRomsLoader();
   ASSERT_TRUE(reference);
   Machine& r = reference->M();
   IoBus& machineBus = r.Bus();
@@ -257,17 +247,18 @@ TEST(LoaderEntries, AWholeMemoryLoaderRunsWhatItLoaded) {
 // A turbo speed data block (ID 11h) is served when the unpatched ROM's
 // LD-BYTES reads its pulses, played as a signal with the tape started at
 // several points of the loader's sample loop: the blocks of the period with
-// the standard timings give or take a tenth, and those at each end of the
-// loader's windows, load, and the served load ends as the ROM's; a block
-// the ROM cannot read (pulses outside those windows, too short a pilot, a
-// last byte not played whole) stays a block that cannot be loaded. Every
+// the standard timings give or take a tenth, and blocks with shorter pulses
+// that the ROM reads all the same, load, and the served load ends as the
+// ROM's; a block the ROM cannot read (pulses outside its windows, too short
+// a pilot, a last byte not played whole) stays a block that cannot be
+// loaded. Every
 // pilot here has an odd count of pulses, as the standard ones: the level
 // the ROM ends on (bit 5 of C) follows the signal's polarity, which the
 // block's bytes do not give.
 TEST(LoaderEntries, ATurboBlockLoadsWhenTheRomReadsItsSignal) {
   RomFiles trapped;
   REQUIRE_ROM_FILES(trapped);
-  auto reference = ReferenceWithTheRomsLoader();
+  auto reference = test::BootWithTheRomsLoader();
   ASSERT_TRUE(reference);
   Machine& r = reference->M();
   IoBus& machineBus = r.Bus();
@@ -286,13 +277,9 @@ TEST(LoaderEntries, ATurboBlockLoadsWhenTheRomReadsItsSignal) {
       {"short pulses, a header", {2002, 714, 714, 777, 1555}, true, 0x00},
       {"long pulses, no pause", {2949, 714, 714, 856, 1712}, true, 0xFF, 0},
       {"bits of 951 and 1903", {2168, 667, 735, 951, 1903}, true},
-      {"the shortest pilot", {1904, 667, 735, 855, 1710, 2353}, true},
-      {"the longest pilot", {3351, 667, 735, 855, 1710, 1561}, true},
-      {"the fewest pilot pulses", {2168, 667, 735, 855, 1710, 2129}, true},
-      {"the shortest sync pulses", {2168, 523, 505, 855, 1710}, true},
-      {"the longest sync pulses", {2168, 1048, 3042, 855, 1710}, true},
-      {"the shortest 0 and 1", {2168, 667, 735, 657, 1276}, true},
-      {"the longest 0 and 1", {2168, 667, 735, 1239, 2773}, true},
+      {"a short pilot, a long one after a second try", {1850, 667, 735, 855, 1710, 6001}, true},
+      {"short sync pulses and bits", {1900, 510, 490, 650, 1290, 6001}, true},
+      {"short sync pulses, a short pilot", {2168, 500, 470, 855, 1710, 3223}, true},
       {"a pilot too short", {1650, 667, 735, 855, 1710}, false},
       {"a pilot too long", {3500, 667, 735, 855, 1710}, false},
       {"too few pilot pulses", {2168, 667, 735, 855, 1710, 1900}, false},
@@ -342,6 +329,87 @@ TEST(LoaderEntries, ATurboBlockLoadsWhenTheRomReadsItsSignal) {
       if (read && k.loads) {
         EXPECT_EQ(Ending(m, ask), Ending(r, ask));
       }
+    }
+  }
+}
+
+// The turbo speed data blocks at each end of every window of LD-BYTES, and
+// one T-state (or one pilot pulse) beyond it: the block at the edge is
+// served and loads, and the unpatched ROM loads it with its first edge seen
+// at each of the 59 T-states up to a sample of LD-START's loop; the block
+// beyond is refused by the tape's reader, and the ROM fails it at one of
+// those starts at least. The sample is that of the pass that leaves B at
+// the value given: the one-second wait after it is longer the higher B, and
+// with the edge's lag sets where the pilot stands when the leader starts;
+// the 59 lags put the sync and every bit after it at each phase of the
+// sample loop. The windows depend on each other: the second sync pulse's
+// longest on the first's, the pilot pulses needed on the pilot's length (a
+// short pilot sends the leader back to LD-START at some starts, and the
+// second try needs a longer pilot), the shortest 0 on a run of 0 bytes.
+TEST(LoaderEntries, ATurboBlockLoadsToEachEdgeOfTheRomsWindowsAndNoFurther) {
+  RomFiles trapped;
+  REQUIRE_ROM_FILES(trapped);
+  const std::vector<uint8_t> block = test::WindowBlock();
+  const uint16_t length = static_cast<uint16_t>(block.size() - 2);
+  test::RomSignalReader rom(length);
+  ASSERT_TRUE(rom.Ready());
+  trapped.zx->Options.Opt_TapeRewind = false;
+  trapped.Tapes().RedirectLoad = true;
+  LdBytesAsk ask{{0x0556, true, true}, 0xFF};
+  ask.length = length;
+  const std::vector<uint8_t> code = AssembledLoader(ask);
+  ASSERT_FALSE(code.empty());
+  TCPUState registers = trapped.m().CPU;
+  registers.SP = 0xF800;
+  registers.IFF = registers.IFF2 = 0;
+  const std::vector<uint8_t> bytes(block.begin() + 1, block.end() - 1);
+
+  struct Edge {
+    const char* what;
+    test::PulseTimings at, beyond;
+    int pass = 255;
+  };
+  const Edge edges[] = {
+      {"the shortest pilot", {1904}, {1903}, 60},
+      {"the longest pilot", {3355}, {3356}},
+      {"the fewest pilot pulses", {2168, 667, 735, 855, 1710, 2129}, {2168, 667, 735, 855, 1710, 2128}},
+      {"the fewest pulses of a pilot read at a second try", {1850, 667, 735, 855, 1710, 4300},
+       {1850, 667, 735, 855, 1710, 4299}, 250},
+      {"the shortest first sync pulse", {2168, 59}, {2168, 58}},
+      {"the longest first sync pulse", {2168, 1048}, {2168, 1049}},
+      {"the shortest second sync pulse", {2168, 667, 59}, {2168, 667, 58}},
+      {"the longest second sync pulse", {2168, 667, 3423}, {2168, 667, 3424}},
+      {"the longest second sync pulse after the longest first", {2168, 1048, 3042}, {2168, 1048, 3043}},
+      {"the shortest 0", {2168, 667, 735, 511}, {2168, 667, 735, 510}},
+      {"the longest 0", {2168, 667, 735, 1239}, {2168, 667, 735, 1240}},
+      {"the shortest 1", {2168, 667, 735, 855, 1276}, {2168, 667, 735, 855, 1275}},
+      {"the longest 1", {2168, 667, 735, 855, 2773}, {2168, 667, 735, 855, 2774}},
+  };
+  const std::vector<uint64_t> samples = rom.SamplesOfATurn();
+  for (const Edge& k : edges) {
+    SCOPED_TRACE(k.what);
+    const uint64_t sample = samples[k.pass];
+    ASSERT_NE(sample, 0u);
+    for (bool beyond : {false, true}) {
+      SCOPED_TRACE(beyond ? "one beyond" : "at the edge");
+      const test::PulseTimings& timings = beyond ? k.beyond : k.at;
+      const std::vector<TTapeEntry> entries = ReadTzxImage(test::TurboTzx(timings, block)).Entries;
+      ASSERT_EQ(entries.size(), 1u);
+      EXPECT_EQ(EntryKind(entries[0]) == TapeEntryKind::Unreadable, beyond);
+      trapped.Tapes().ReplaceEntries(entries);
+      Machine& m = trapped.m();
+      Prepare(m, code, ask, {}, registers);
+      uint64_t now = 0;
+      ASSERT_TRUE(RunToBack(m, now, 1'000'000)) << "the trap did not come back";
+      EXPECT_EQ((m.CPU.F & FlagC) != 0 && Peek(m, ask.at, bytes.size()) == bytes, !beyond) << "served";
+
+      int failedAt = -1;
+      for (int lag = 0; lag < 59 && failedAt < 0; ++lag)
+        if (!rom.Loads(timings, block, sample - lag)) failedAt = lag;
+      if (beyond)
+        EXPECT_GE(failedAt, 0) << "the ROM loads it at every start";
+      else
+        EXPECT_LT(failedAt, 0) << "the ROM fails it with its first edge " << failedAt << " T-states before the sample";
     }
   }
 }
