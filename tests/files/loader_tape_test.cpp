@@ -100,3 +100,49 @@ TEST(LoaderTapes, LoadPassesOverBlocksWithoutAHeader) {
   ASSERT_TRUE(b.Command("LOAD \"\""));
   ExpectLoaded(b, t, false);
 }
+
+// The loader's headerless blocks held in turbo speed data blocks at timings
+// the ROM's LD-BYTES reads from every start though short of the standard
+// (short sync pulses and bits, a short pilot read at a second try, the
+// longest pilot, a second sync pulse as long as the first leaves room for),
+// opened as File > Open does and attached for LOAD "": they load as the
+// standard-speed blocks do.
+TEST(LoaderTapes, TurboBlocksAtTheRomsOwnTimingsLoad) {
+  const LoaderTape t = test::MakeLoaderTape();
+  ASSERT_EQ(t.blocks.size(), 6u) << "the loader's code did not assemble";
+  const test::PulseTimings timings[] = {{1900, 510, 490, 650, 1290, 6001},
+                                        {2168, 500, 470, 855, 1710, 3223},
+                                        {1850, 667, 735, 855, 1710, 4301},
+                                        {3355, 1000, 3090, 855, 1710, 2603}};
+  for (const test::PulseTimings& k : timings) {
+    SCOPED_TRACE(k.pilot);
+    std::vector<uint8_t> tzx = test::TzxStart();
+    for (size_t i = 0; i < t.blocks.size(); ++i) {
+      if (i < 4) {
+        tzx.insert(tzx.end(), {0x10, 0xE8, 0x03});
+        tzx.insert(tzx.end(), t.blocks[i].begin(), t.blocks[i].end());
+      } else {
+        const std::vector<uint8_t> turbo = test::TzxTurboBlock(k, std::span(t.blocks[i]).subspan(2));
+        tzx.insert(tzx.end(), turbo.begin(), turbo.end());
+      }
+    }
+    for (bool opened : {true, false}) {
+      SCOPED_TRACE(opened ? "File > Open" : "LOAD \"\"");
+      RomFiles b;
+      REQUIRE_ROM_FILES(b);
+      b.zx->Options.Opt_TapeRewind = false;
+      ASSERT_TRUE(platform::WriteFileAtomic("turbo.tzx", tzx));
+      if (opened) {
+        ASSERT_TRUE(b.Open((b.dir / "turbo.tzx").string()));
+      } else {
+        auto entries = ReadTapeImageFile(b.ui, "turbo.tzx", tzx);
+        ASSERT_TRUE(entries);
+        b.Tapes().ReplaceEntries(std::move(*entries));
+        b.Tapes().RedirectLoad = true;
+        ASSERT_TRUE(b.Command("LOAD \"\""));
+      }
+      ExpectLoaded(b, t, false);
+      EXPECT_EQ(b.Tapes().TapeEntries.size(), 4u);
+    }
+  }
+}

@@ -7,6 +7,8 @@
 // waits; the normal suite plays the edges of every window at 59 of them.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "files/rom_signal.h"
 #include "files/tape_image.h"
 
@@ -17,6 +19,7 @@ struct PilotEdge {
   const char* name;
   test::PulseTimings timings;
 };
+void PrintTo(const PilotEdge& edge, std::ostream* os) { *os << edge.name; }
 
 class TurboPilotStarts : public ::testing::TestWithParam<PilotEdge> {};
 
