@@ -97,7 +97,7 @@ TEST(DataArchive, LoadMachineInvariants) {
 
 // Saved from BASIC as text, tape images and snapshots, then opened after NEW:
 // the same program and variables, and the program auto-runs when its file
-// keeps the autostart line.
+// keeps the autostart line, its run ending as a typed run does.
 TEST(OpenFile, ProgramRoundTripThroughEveryFormat) {
   struct Case {
     const char* file;
@@ -132,6 +132,9 @@ TEST(OpenFile, ProgramRoundTripThroughEveryFormat) {
     EXPECT_EQ(Variables(b.m()), vars) << k.file;
     EXPECT_EQ(b.m().Memory[40000], k.autostart ? 123 : 0) << k.file;
     EXPECT_EQ(b.Report(), k.autostart ? "9 STOP statement, 30:1" : "0 OK, 0:1") << k.file;
+    // The run's report is followed by the Enter that opens a fresh line, as
+    // after any run; the LOAD's own report, typed by no one, is not.
+    EXPECT_EQ(b.zx->Zx().Traps.Run.PendingEnter, k.autostart) << k.file;
     // A program from a tape takes the image's name but has no file of its own.
     const std::vector<std::string>& named = k.tape ? b.host.namesWithoutFile : b.host.projectNames;
     ASSERT_FALSE(named.empty()) << k.file;
