@@ -102,6 +102,9 @@ class TapeTraps {
   bool CloseAfterDump = false;
   // Why the program loaded was not written out (it did not load whole).
   std::string DumpRefused;
+  // Why the file the IDE opened last could not be opened, as its "Could not
+  // open the file" box says it (empty once a file opens).
+  std::string OpenFailure;
 
   // True once, when the command now ending was a LOAD of a file the IDE
   // opened (no typed command waits for its Enter).

@@ -202,7 +202,8 @@ TEST(OpenFile, FailedOpeningRestoresTheMachine) {
 }
 
 // A file that cannot be opened leaves the machine as it was, and the user
-// is told why in a "File Error" box with the reader's own reason.
+// is told why in a "File Error" box with the reader's own reason; "-dumptxt"
+// gives the same reason below the file's name.
 TEST(OpenFile, FailedOpeningSaysWhy) {
   namespace fs = std::filesystem;
   RomFiles b;
@@ -217,6 +218,9 @@ TEST(OpenFile, FailedOpeningSaysWhy) {
   { std::ofstream(b.dir / "big.bas", std::ios::binary).put('1'); }
   fs::resize_file(b.dir / "big.bas", 17u << 20);
   Write("escape.bas", "10 PRINT \"\\{i12}\"\r\n");
+  const std::vector<uint8_t> code = {0xC9};
+  const std::vector<TTapeEntry> codeOnly = {*MakeCodeTapeEntry("code", 40000, code)};
+  ASSERT_TRUE(SaveTapeImage(b.ui, "code.tap", codeOnly));
   struct Case {
     const char* file;
     const char* reason;
@@ -226,6 +230,7 @@ TEST(OpenFile, FailedOpeningSaysWhy) {
       {"big.bas", "File too large: 17825792 bytes; the limit is 16777216 bytes (16 MiB)."},
       {"escape.bas", "BAS: Invalid colour"},
       {"missing.bas", "File not found"},
+      {"code.tap", "The tape holds no program."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -237,6 +242,9 @@ TEST(OpenFile, FailedOpeningSaysWhy) {
     ASSERT_FALSE(b.ui.messages.empty());
     EXPECT_EQ(b.ui.messages.back().caption, "File Error");
     EXPECT_EQ(b.ui.messages.back().text, std::string("Could not open the file:\r") + c.file + "\r" + c.reason);
+    std::string error;
+    EXPECT_FALSE(DumpListingToText(testing_rom::Images(), (b.dir / c.file).string(), &error, test::BuiltDataArchive()));
+    EXPECT_EQ(error, "The file did not load as a program: " + (b.dir / c.file).string() + "\n" + c.reason);
   }
 }
 
