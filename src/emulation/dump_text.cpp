@@ -1,5 +1,6 @@
 #include "emulation/dump_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "emulation/program_control.h"
@@ -42,11 +43,17 @@ bool DumpListingToText(const RomImages& roms, const std::string& file, std::stri
   tape.CloseAfterDump = false;
   Machine& m = zx->M();
   if (!basic::OpenProgramFile(m, zx->Zx().Transfer, file, host)) return fail("The file could not be opened");
-  for (int frame = 0; frame < 3000 && !tape.CloseAfterDump && tape.DumpRefused.empty() && m.CPU.Running; ++frame)
-    zx->Frame();
+  const auto loading = [&] {
+    return !tape.CloseAfterDump && tape.DumpRefused.empty() && tape.OpenFailure.empty() && m.CPU.Running;
+  };
+  for (int frame = 0; frame < 3000 && loading(); ++frame) zx->Frame();
   if (!tape.DumpRefused.empty()) return fail(tape.DumpRefused);
-  if (!tape.CloseAfterDump) return fail("The file did not load as a program: " + file);
-  return true;
+  if (tape.CloseAfterDump) return true;
+  // Why it did not open, as File > Open says it, on a line of its own.
+  why = "The file did not load as a program: " + file;
+  if (!tape.OpenFailure.empty()) why += "\n" + tape.OpenFailure;
+  std::replace(why.begin(), why.end(), '\r', '\n');
+  return fail(why);
 }
 
 int DumpTextCommand(std::string_view argument) {

@@ -334,6 +334,7 @@ void TapeTraps::LoadHeader(Machine& m) {
   TCPUState& c = m.CPU;
   const uint8_t wanted = m.Memory[static_cast<uint16_t>(c.IX - 17)];
   const bool opening = m.OpenFilePending;
+  if (opening) OpenFailure.clear();
   const std::string named = transfer_.TransferFileName;  // before a type is added to it
   headerTaken_ = headerFromTape_ = false;
   FileContext ctx = Context(m);
@@ -377,11 +378,12 @@ void TapeTraps::LoadHeader(Machine& m) {
       m.RestoreMachineState(m.LoadState, true);
       host_->UpdateRunButtons();
       m.OpenFilePending = 0;
+      OpenFailure = ctx.reportDetail;
       const std::string& why = ctx.reportText;
       if (why.size() < 9 || why.compare(why.size() - 9, 9, "cancelled") != 0)
         ctx.ui.ShowMessage("Could not open the file:\r" +
                                FileNamePart(named.empty() ? transfer_.TransferFileName : named) + "\r" +
-                               ctx.reportDetail,
+                               OpenFailure,
                            "File Error", MessageIcon::Warning);
     }
     return;

@@ -102,10 +102,17 @@ class TapeTraps {
   bool CloseAfterDump = false;
   // Why the program loaded was not written out (it did not load whole).
   std::string DumpRefused;
+  // Why the file the IDE opened last could not be opened, as its "Could not
+  // open the file" box says it (empty once a file opens).
+  std::string OpenFailure;
 
   // True once, when the command now ending was a LOAD of a file the IDE
   // opened (no typed command waits for its Enter).
   bool TakeOpenedFile() { return std::exchange(openedFile_, false); }
+  // A statement of the program runs. A LOAD ends with its report, or by
+  // going on into the program it loaded (its autostart line): a file opened
+  // that way has ended its LOAD, and the report still to come is the run's.
+  void ProgramRuns() { openedFile_ = false; }
   // A report ends the command. A program LOAD that removed the program in
   // memory without loading its own (the ROM's "4 Out of memory" after it
   // reclaimed the old one, a data block that failed) leaves a program that

@@ -316,6 +316,7 @@ void RomTraps::Statement(Machine& m) {
   }
   TrapLine = m.GetWord(sysvar::PPC);
   if (TrapLine == kDirectCommand) return;
+  if (tape_) tape_->ProgramRuns();  // an opened file's LOAD, if any, is over
   TrapStatement = m.Memory[sysvar::SUBPPC];
   // The breakpoint map has rows for lines 0-9999 only; a POKEd line number
   // can be higher.

@@ -97,7 +97,7 @@ TEST(DataArchive, LoadMachineInvariants) {
 
 // Saved from BASIC as text, tape images and snapshots, then opened after NEW:
 // the same program and variables, and the program auto-runs when its file
-// keeps the autostart line.
+// keeps the autostart line, its run ending as a typed run does.
 TEST(OpenFile, ProgramRoundTripThroughEveryFormat) {
   struct Case {
     const char* file;
@@ -132,6 +132,9 @@ TEST(OpenFile, ProgramRoundTripThroughEveryFormat) {
     EXPECT_EQ(Variables(b.m()), vars) << k.file;
     EXPECT_EQ(b.m().Memory[40000], k.autostart ? 123 : 0) << k.file;
     EXPECT_EQ(b.Report(), k.autostart ? "9 STOP statement, 30:1" : "0 OK, 0:1") << k.file;
+    // The run's report is followed by the Enter that opens a fresh line, as
+    // after any run; the LOAD's own report, typed by no one, is not.
+    EXPECT_EQ(b.zx->Zx().Traps.Run.PendingEnter, k.autostart) << k.file;
     // A program from a tape takes the image's name but has no file of its own.
     const std::vector<std::string>& named = k.tape ? b.host.namesWithoutFile : b.host.projectNames;
     ASSERT_FALSE(named.empty()) << k.file;
@@ -199,7 +202,8 @@ TEST(OpenFile, FailedOpeningRestoresTheMachine) {
 }
 
 // A file that cannot be opened leaves the machine as it was, and the user
-// is told why in a "File Error" box with the reader's own reason.
+// is told why in a "File Error" box with the reader's own reason; "-dumptxt"
+// gives the same reason below the file's name.
 TEST(OpenFile, FailedOpeningSaysWhy) {
   namespace fs = std::filesystem;
   RomFiles b;
@@ -214,6 +218,9 @@ TEST(OpenFile, FailedOpeningSaysWhy) {
   { std::ofstream(b.dir / "big.bas", std::ios::binary).put('1'); }
   fs::resize_file(b.dir / "big.bas", 17u << 20);
   Write("escape.bas", "10 PRINT \"\\{i12}\"\r\n");
+  const std::vector<uint8_t> code = {0xC9};
+  const std::vector<TTapeEntry> codeOnly = {*MakeCodeTapeEntry("code", 40000, code)};
+  ASSERT_TRUE(SaveTapeImage(b.ui, "code.tap", codeOnly));
   struct Case {
     const char* file;
     const char* reason;
@@ -223,6 +230,7 @@ TEST(OpenFile, FailedOpeningSaysWhy) {
       {"big.bas", "File too large: 17825792 bytes; the limit is 16777216 bytes (16 MiB)."},
       {"escape.bas", "BAS: Invalid colour"},
       {"missing.bas", "File not found"},
+      {"code.tap", "The tape holds no program."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -234,6 +242,9 @@ TEST(OpenFile, FailedOpeningSaysWhy) {
     ASSERT_FALSE(b.ui.messages.empty());
     EXPECT_EQ(b.ui.messages.back().caption, "File Error");
     EXPECT_EQ(b.ui.messages.back().text, std::string("Could not open the file:\r") + c.file + "\r" + c.reason);
+    std::string error;
+    EXPECT_FALSE(DumpListingToText(testing_rom::Images(), (b.dir / c.file).string(), &error, test::BuiltDataArchive()));
+    EXPECT_EQ(error, "The file did not load as a program: " + (b.dir / c.file).string() + "\n" + c.reason);
   }
 }
 

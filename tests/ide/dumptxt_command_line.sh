@@ -2,7 +2,8 @@
 # "talvoc file.tap -dumptxt" through the program itself: a tape made by
 # zmakebas is loaded, its listing written beside it as file.tap_BASIC.txt,
 # and the program ends; so for a program the text cannot hold, whose lines
-# are named. A file that is no program writes nothing and fails.
+# are named. A file that is no program writes nothing and fails, saying why
+# as File > Open does.
 # Usage: dumptxt_command_line.sh <path of the talvoc program>
 set -u
 app="$1"
@@ -36,6 +37,24 @@ if [ "$actual" != "$expected" ]; then
   echo "unexpected listing:"; cat -A "$out"; exit 1
 fi
 
+# block <flag> <bytes in hex>: a TAP block (its length, the flag, the bytes
+# and their checksum) in hex.
+block() {
+  local flag="$1" bytes=($2) x b
+  local n=$((${#bytes[@]} + 2))
+  x=$((0x$flag)); for b in "${bytes[@]}"; do x=$((x ^ 0x$b)); done
+  echo $(printf '%02x %02x' $((n & 255)) $((n >> 8))) "$flag" "${bytes[@]}" $(printf '%02x' $x)
+}
+# header <type> <name> <length> <parameter 1> <parameter 2>: a header's bytes
+# in hex.
+header() {
+  local word
+  echo "$(printf '%02x' "$1")" $(printf '%02x ' $(printf '%-10.10s' "$2" | od -An -tu1)) \
+    $(for word in "$3" "$4" "$5"; do printf '%02x %02x ' $((word & 255)) $((word >> 8)); done)
+}
+# Writes the hex bytes as a file.
+bytes() { printf "$(printf '\\x%s' $2)" > "$1"; }
+
 # A program that a text cannot hold (line 2's length field covers a stray
 # byte, so that LIST reads the next line as 32768): the listing is written
 # all the same, the program ends by itself, and the lines that will not come
@@ -43,16 +62,9 @@ fi
 # tap <file> <name> <data bytes in hex> [<program length>]: a tape of one
 # program entry, no autostart; the program length is all the data unless given.
 tap() {
-  local file="$1" name="$2" data=($3) header=() block=() x b
+  local data=($3)
   local n=${#data[@]}
-  local p=${4:-$n}
-  header=(00 $(printf '%02x ' $(printf '%-10.10s' "$name" | od -An -tu1)) \
-          $(printf '%02x %02x' $((n & 255)) $((n >> 8))) 00 80 $(printf '%02x %02x' $((p & 255)) $((p >> 8))))
-  x=0; for b in "${header[@]}"; do x=$((x ^ 0x$b)); done
-  block=(13 00 00 "${header[@]}" $(printf '%02x' $x))
-  x=255; for b in "${data[@]}"; do x=$((x ^ 0x$b)); done
-  block+=($(printf '%02x %02x' $(((n + 2) & 255)) $(((n + 2) >> 8))) ff "${data[@]}" $(printf '%02x' $x))
-  printf "$(printf '\\x%s' "${block[@]}")" > "$file"
+  bytes "$1" "$(block 00 "$(header 0 "$2" $n 32768 ${4:-$n})") $(block ff "$3")"
 }
 tap "$dir/lossy.tap" lossy "00 01 0c 00 ea 20 70 72 6f 74 65 63 74 65 64 0d
   00 02 03 00 fb 0d 80 00 0a 3f ff 11 07 ef 22 22 af 0d"
@@ -94,7 +106,29 @@ said="big.bas does not fit in memory: "
 grep -qF "$said" "$dir/big.err" || { echo "standard error does not say that it does not fit:"; cat "$dir/big.err"; exit 1; }
 grep -qF " $said" "$log" || { echo "the log does not say that it does not fit:"; cat "$log"; exit 1; }
 
+# Files that bring no program: nothing is written, and standard error says
+# why, as File > Open says it, below the file's name; the status is 1.
+program=$(block ff "00 0a 02 00 ea 0d")
+bytes "$dir/code.tap" "$(block 00 "$(header 3 code 3 32768 0)") $(block ff "c9 00 00")"
+bytes "$dir/headeronly.tap" "$(block 00 "$(header 0 lone 6 32768 6)")"
+bytes "$dir/nodata.tap" "$(block 00 "$(header 0 lost 6 32768 6)") $(block 00 "$(header 3 code 3 32768 0)")"
+bytes "$dir/damaged.tap" "$(block 00 "$(header 0 hurt 6 32768 6)") ${program% *} 00"
 echo "not a tape" > "$dir/bad.tap"
-if timeout 60 "$app" "$dir/bad.tap" -dumptxt; then echo "a file that is no program was dumped"; exit 1; fi
-[ ! -e "$dir/bad.tap_BASIC.txt" ] || { echo "a listing was written for a file that is no program"; exit 1; }
+echo "not a tape" > "$dir/bad.tzx"
+while IFS='|' read -r name reason; do
+  timeout 60 "$app" "$dir/$name" -dumptxt 2> "$dir/$name.err" < /dev/null
+  status=$?
+  [ "$status" -eq 1 ] || { echo "talvoc -dumptxt of $name ended with status $status"; exit 1; }
+  [ ! -e "$dir/${name}_BASIC.txt" ] || { echo "a listing was written for $name"; exit 1; }
+  expected="The file did not load as a program: $dir/$name"$'\n'"$reason"
+  [ "$(cat "$dir/$name.err")" = "$expected" ] || {
+    echo "standard error for $name is not the reason File > Open gives:"; cat "$dir/$name.err"; exit 1; }
+done <<'CASES'
+code.tap|The tape holds no program.
+headeronly.tap|The data block of program "lone" is missing: the tape ends after its header.
+nodata.tap|The data block of program "lost" is missing: the block after its header is not a data block.
+damaged.tap|The data block of program "hurt" is damaged: its checksum does not agree with its bytes.
+bad.tap|File not recognised
+bad.tzx|File not recognised
+CASES
 echo "ok"
