@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <cstdint>
 #include <initializer_list>
 
 namespace talvoc::test {
@@ -40,6 +41,7 @@ XInput::XInput() : d_(XOpenDisplay(nullptr)) {
 
 XInput::~XInput() {
   if (!d_) return;
+  if (clock_) XDestroyWindow(d_, clock_);
   for (const unsigned char code : down_) XTestFakeKeyEvent(d_, code, False, CurrentTime);
   XSync(d_, False);
   XCloseDisplay(d_);
@@ -259,6 +261,45 @@ bool XInput::Answered(XWindow probe) { return !Cardinals(probe, "_NET_FRAME_EXTE
 void XInput::Forget(XWindow probe) {
   XDestroyWindow(d_, probe);
   XSync(d_, False);
+}
+
+void XInput::StartHearingStateRequests() {
+  // A request to the window manager goes to the root window for those who
+  // hear of changes to the windows on it too.
+  XSelectInput(d_, DefaultRootWindow(d_), SubstructureNotifyMask);
+  XSync(d_, False);
+  stateRequests_.clear();
+}
+
+std::vector<bool> XInput::StateRequests(XWindow w, const char* state) {
+  XSync(d_, False);
+  const Atom type = AtomOf(d_, "_NET_WM_STATE");
+  XEvent e;
+  while (XCheckTypedEvent(d_, ClientMessage, &e)) {
+    if (e.xclient.message_type != type || e.xclient.format != 32) continue;
+    stateRequests_.emplace_back(e.xclient.window, std::vector<long>(e.xclient.data.l, e.xclient.data.l + 5));
+  }
+  // The other changes heard of are no one's.
+  while (XCheckMaskEvent(d_, SubstructureNotifyMask, &e)) {
+  }
+  const long wanted = static_cast<long>(AtomOf(d_, state));
+  std::vector<bool> requests;
+  for (const auto& [window, data] : stateRequests_)
+    if (window == w && (data[1] == wanted || data[2] == wanted)) requests.push_back(data[0] == 1);
+  return requests;
+}
+
+unsigned long XInput::ServerTime() {
+  if (!clock_) {
+    clock_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(d_, clock_, PropertyChangeMask);
+  }
+  // An empty append changes no value but has the server stamp the change.
+  const Atom name = AtomOf(d_, "TALVOC_TEST_CLOCK");
+  XChangeProperty(d_, clock_, name, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  XEvent e;
+  XWindowEvent(d_, clock_, PropertyChangeMask, &e);
+  return static_cast<unsigned long>(static_cast<uint32_t>(e.xproperty.time));
 }
 
 long XInput::WmState(XWindow w) {

@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct _XDisplay;
@@ -98,6 +99,15 @@ class XInput {
   XWindow AskWindowManager();
   bool Answered(XWindow probe);
   void Forget(XWindow probe);
+  // The requests programs send the window manager to change a window's
+  // states (_NET_WM_STATE), from StartHearingStateRequests() on: for each
+  // request about the state, in order, whether it asked to add it (or to
+  // take it away).
+  void StartHearingStateRequests();
+  std::vector<bool> StateRequests(XWindow w, const char* state);
+  // The X server's time now, in milliseconds (the clock its events are
+  // stamped with; it wraps at 32 bits).
+  unsigned long ServerTime();
   // The window's state as the window manager keeps it (WM_STATE; withdrawn
   // without one).
   long WmState(XWindow w);
@@ -109,6 +119,8 @@ class XInput {
   std::vector<long> Cardinals(XWindow w, const char* property, const char* kind);
 
   _XDisplay* d_ = nullptr;
+  XWindow clock_ = 0;  // a window of our own whose property changes tell the time
+  std::vector<std::pair<XWindow, std::vector<long>>> stateRequests_;  // heard so far
   std::vector<unsigned char> down_;  // keys held, let go at the end
 };
 

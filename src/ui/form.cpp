@@ -10,17 +10,16 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMoveEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
-#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
 
 #include "ui/key_repeats.h"
 #include "ui/modal_stacking.h"
+#include "ui/window_manager.h"
 
 namespace talvoc::ui {
 
@@ -29,6 +28,7 @@ TForm::TForm(const QString& name, QWidget* parent) : QMainWindow(parent) {
   TApplication::Instance().Register(this);
   WatchKeyReleases();
   KeepModalWindowsAbove();
+  AskFrameEstimate();
 }
 
 TForm::~TForm() {
@@ -121,104 +121,52 @@ void TForm::ApplyStates(const std::vector<MenuItemState>& states) {
 }
 
 namespace {
-// The margins the window manager put round the last window it framed: the
-// best guess for a window not framed yet.
-QMargins g_frameGuess;
+// The margins of the frame the window manager put round the last window it
+// framed: the best guess for a window not framed yet, after its estimate.
+std::optional<QMargins> g_lastFrame;
 
-QMargins FrameMargins(const QWidget* w) {
+// The margins Qt knows of round the window (none before the window manager
+// has framed it, and for a while after it shows again).
+QMargins QtFrameMargins(const QWidget* w) {
   const QRect f = w->frameGeometry(), g = w->geometry();
   return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
 }
 }  // namespace
 
+QMargins TForm::FrameMargins() const {
+  if (windowFlags() & Qt::FramelessWindowHint) return {};
+  const QMargins known = QtFrameMargins(this);
+  if (!known.isNull()) {
+    frame_ = known;
+    g_lastFrame = known;
+    return known;
+  }
+  if (frame_) return *frame_;
+  // Not framed yet: as the window manager frames the program's other windows.
+  for (const TForm* f : TApplication::Instance().Forms()) {
+    if (f == this || !f->isVisible() || (f->windowFlags() & Qt::FramelessWindowHint)) continue;
+    if (const QMargins m = QtFrameMargins(f); !m.isNull()) {
+      g_lastFrame = m;
+      break;
+    }
+  }
+  if (g_lastFrame) return *g_lastFrame;
+  return FrameEstimate().value_or(QMargins());
+}
+
 TRect TForm::Bounds() const {
   // Never shown nor sized: the window's own size is its layout's.
   if (!isVisible() && !testAttribute(Qt::WA_Resized)) const_cast<TForm*>(this)->adjustSize();
-  // Neither moved nor sized since it was placed: the frame asked for.
-  if (placed_ && size() == placedSize_ && pos() == QPoint(placed_->Left, placed_->Top)) return *placed_;
-  QRect g = frameGeometry();
-  if (!framed_) g.setSize(g.size().grownBy(g_frameGuess));
-  return {g.x(), g.y(), g.width(), g.height()};
-}
-
-void TForm::PlaceFrame(const TRect& r) {
-  // Until the window manager has framed the window its frame is the guess
-  // (none for a window without a frame).
-  QMargins m = framed_ ? FrameMargins(this) : QMargins();
-  if (m.isNull() && !(windowFlags() & Qt::FramelessWindowHint)) m = g_frameGuess;
-  resize(std::max(1, r.Width - m.left() - m.right()), std::max(1, r.Height - m.top() - m.bottom()));
-  move(r.Left, r.Top);  // a window's position is its frame's
-  placedSize_ = size();
+  const QRect frame = geometry().marginsAdded(FrameMargins());
+  return {frame.x(), frame.y(), frame.width(), frame.height()};
 }
 
 void TForm::SetBounds(const TRect& r) {
-  placed_ = r;
-  movedOnScreen_.reset();
-  PlaceFrame(r);
-  if (isVisible()) SettlePlacement(0);
-}
-
-void TForm::SettlePlacement(int round) {
-  if (!placed_ || !isVisible()) return;
-  // Sized since by the program or the user: that size stands.
-  if (size() != placedSize_) {
-    placed_.reset();
-    return;
-  }
-  const QMargins m = FrameMargins(this);
-  // On the screen: the window manager has framed and mapped the window, so
-  // its frame is the manager's (before that it may be none, or the one it
-  // had when last shown).
-  const bool onScreen = windowHandle() && windowHandle()->isExposed();
-  // Moved since, on the screen with the same frame, by the program or the
-  // user (not by the window manager framing it): that place stands.
-  if (round > 0 && onScreen && settleOnScreen_ && m == settleMargins_ && frameGeometry() != settleFrame_) {
-    placed_.reset();
-    return;
-  }
-  if (!m.isNull()) g_frameGuess = m;
-  const TRect want = *placed_;
-  const QRect wanted(want.Left, want.Top, want.Width, want.Height);
-  // Moved by the window manager on the screen, and still there with the
-  // same frame, away from the place asked for: the user moved it (however
-  // soon after it came on the screen, even before a check saw it there),
-  // and that place stands.
-  if (onScreen && movedOnScreen_ && frameGeometry() == *movedOnScreen_ && frameGeometry() != wanted) {
-    placed_.reset();
-    return;
-  }
-  // Window managers frame a window some time after it is shown: the frame is
-  // checked until then, and put where it was asked for when it is not.
-  static constexpr int kWaitMs[] = {0, 50, 200, 500};
-  constexpr int kChecks = static_cast<int>(std::size(kWaitMs));
-  const auto next = [this](int round, int ms) {
-    const int serial = ++settleSerial_;
-    QTimer::singleShot(ms, this, [this, round, serial] {
-      if (serial == settleSerial_) SettlePlacement(round);
-    });
-  };
-  if (round >= kChecks) {
-    // Not on the screen yet (a loaded machine frames windows late): looked
-    // for until it is; once it is, checked again against its frame.
-    if (!onScreen) {
-      next(kChecks, kWaitMs[kChecks - 1]);
-      return;
-    }
-    if (settleOnScreen_) {
-      placed_.reset();  // from now on the window is where the user puts it
-      return;
-    }
-    round = 0;
-  }
-  // Shown but not yet framed nor on the screen: the window manager places
-  // the frame where it was asked for when it maps the window. Moved now, by
-  // a frame of no margins, its client would go where the frame was to be.
-  const bool unframed = !onScreen && m.isNull();
-  if (!unframed && frameGeometry() != wanted) PlaceFrame(want);
-  settleFrame_ = frameGeometry();
-  settleMargins_ = FrameMargins(this);
-  settleOnScreen_ = onScreen;
-  next(round + 1, kWaitMs[round]);
+  // The window's own place and size inside the frame: the window manager
+  // puts the frame round it there (on the screen, or when it maps it).
+  const QMargins m = FrameMargins();
+  setGeometry(r.Left + m.left(), r.Top + m.top(), std::max(1, r.Width - m.left() - m.right()),
+              std::max(1, r.Height - m.top() - m.bottom()));
 }
 
 void TForm::ApplyPlacement(const WindowPlacement& p) {
@@ -262,18 +210,11 @@ void TForm::ShowModal() {
 void TForm::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   framed_ = true;
-  if (placed_) SettlePlacement(0);
-}
-
-void TForm::moveEvent(QMoveEvent* e) {
-  QMainWindow::moveEvent(e);
-  // The window system's own move (not the program's move() itself).
-  if (placed_ && e->spontaneous() && windowHandle() && windowHandle()->isExposed()) movedOnScreen_ = frameGeometry();
 }
 
 void TForm::hideEvent(QHideEvent* e) {
+  FrameMargins();  // kept for its next showing
   QMainWindow::hideEvent(e);
-  movedOnScreen_.reset();
   if (!e->spontaneous()) emit Hidden();
 }
 

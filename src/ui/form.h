@@ -84,15 +84,17 @@ class TForm : public QMainWindow {
   virtual void MenuItemClick(int tag, QObject* sender) {}
 
   // --- Placement ---------------------------------------------------------------------------
-  // A placement is the outer frame. Before the window manager has framed
-  // the window its frame is guessed, and set right once it is known.
+  // A placement is the outer frame. A window is placed and sized before it
+  // is mapped, with the margins of the frame the window manager puts round
+  // it (its own as last framed, or the window manager's estimate), and the
+  // window manager frames it there: the user's moves stand from then on.
   void ApplyPlacement(const WindowPlacement& placement);
   WindowPlacement Placement() const;
   TRect Bounds() const;
   void SetBounds(const TRect& r);
-  // A placement asked for that the window has not yet been seen at with
-  // its own frame (the window manager may frame it late).
-  bool PlacementPending() const { return placed_.has_value(); }
+  // The frame's margins round the window: as the window manager framed it,
+  // or as it will.
+  QMargins FrameMargins() const;
   // The window has a place: one stored in the settings, one given by the
   // program (centred, kept on the screen), or where it was last shown.
   bool HasPlace() const { return framed_ || testAttribute(Qt::WA_Moved); }
@@ -115,32 +117,13 @@ class TForm : public QMainWindow {
  protected:
   void hideEvent(QHideEvent* e) override;
   void showEvent(QShowEvent* e) override;
-  void moveEvent(QMoveEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
-  // Places the frame at r with the frame's margins as now known.
-  void PlaceFrame(const TRect& r);
-  // Checks the frame against the placement asked for, a few times while the
-  // window manager frames the window (and until it has), and corrects it.
-  void SettlePlacement(int round);
-
-  // The frame asked for, until the window has been seen framed at it.
-  std::optional<TRect> placed_;
-  QSize placedSize_;
-  // The frame, its margins and whether the window was on the screen, as last
-  // checked while settling: a frame moved since on the screen with the same
-  // margins was moved by the user or the program.
-  QRect settleFrame_;
-  QMargins settleMargins_;
-  bool settleOnScreen_ = false;
-  // The frame the window manager last moved the window to while it was on
-  // the screen: there by the user's doing (a drag by the title bar, a
-  // pager), unless it answered a move of the program's.
-  std::optional<QRect> movedOnScreen_;
-  // Shown at least once: the frame's margins are the window manager's.
+  // The margins of the frame the window manager last put round the window.
+  mutable std::optional<QMargins> frame_;
+  // Shown at least once.
   bool framed_ = false;
-  int settleSerial_ = 0;
   std::map<QString, QAction*> items_;
   std::map<QString, QMenu*> menus_;
   QEventLoop* modalLoop_ = nullptr;
@@ -236,17 +219,6 @@ void ShowForm(TForm* form, bool modal);
 // which stay in reach (Run > Force BREAK among them). A window already on
 // show is left where it is, and not raised.
 void ShowFormUnasked(TForm* form);
-
-// Activates the window and gives the keyboard to its control (focus sets
-// it). A window manager that falls behind can still hand the focus to
-// another window of the program after the request, the one that had it
-// before a box closed. On X, where the window manager decides, the window
-// checks what it answered: until the window manager has handled the
-// request and all it did in turn, a focus it handed to a window already on
-// show is asked back. Once it has (the window active as asked, or the
-// request answered otherwise), or the user presses a key or a button, the
-// focus is the user's to move.
-void ActivateSteadily(QWidget* window, std::function<void()> focus);
 
 // Escape closes the window, as its Close button does: for the tool windows
 // and their dialogs. With a cancel button, Escape clicks it (what Cancel

@@ -6,22 +6,12 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "ui/x_connection.h"
 
 namespace talvoc::ui {
 namespace {
-
-xcb_atom_t AtomOf(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-  const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-  std::free(reply);
-  return atom;
-}
 
 // Follows the windows as they show, come on the screen and hide.
 class ModalStacking : public QObject {
@@ -109,6 +99,18 @@ class ModalStacking : public QObject {
     if (!Contains(modals_, window)) return;
     std::erase(modals_, window);
     Prune();
+    if (!modals_.empty() || restoreQueued_) return;
+    // Once the program is back in its loop: a modal window that follows at
+    // once (a question, then the file dialog it leads to) finds the windows
+    // on top still down, rather than back on top for a moment.
+    restoreQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] { Restore(); }, Qt::QueuedConnection);
+  }
+
+  // No modal window on show: the windows that stepped down are on top again.
+  void Restore() {
+    restoreQueued_ = false;
+    Prune();
     if (!modals_.empty()) return;
     for (const QPointer<QWindow>& w : down_)
       if (w->isVisible()) AskAbove(w, true);
@@ -128,6 +130,7 @@ class ModalStacking : public QObject {
   std::vector<QPointer<QWindow>> modals_;  // modal windows on show
   std::vector<QPointer<QWindow>> lifted_;  // modal windows put above
   std::vector<QPointer<QWindow>> down_;    // windows on top stepped down
+  bool restoreQueued_ = false;
 };
 
 QPointer<ModalStacking> g_stacking;

@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace talvoc::ui {
 
@@ -23,6 +24,15 @@ inline xcb_window_t RootOf(xcb_connection_t* c, xcb_window_t w) {
   const xcb_window_t root = tree ? tree->root : xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   std::free(tree);
   return root;
+}
+
+// The atom of a name (none when the X server cannot make it).
+inline xcb_atom_t AtomOf(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+  std::free(reply);
+  return atom;
 }
 
 }  // namespace talvoc::ui

@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QRegion>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -222,7 +221,6 @@ void TDisplayWindow::SetWindowRegion() {
 }
 
 void TDisplayWindow::SetScale(int percent) {
-  holdHundred_ = false;  // a size chosen now stands
   auto [w, h] = ImageSizeForScale(percent, imageRect_.width());
   // The panel is the image plus its 8-pixel margin; the window adds its
   // menu bar and its frame. A size too large for the screen is fitted to
@@ -252,41 +250,25 @@ bool TDisplayWindow::StoredSizeUsable() const {
 }
 
 void TDisplayWindow::PlaceAtHundred() {
-  // The frame where it is to be (or where the user put it), as large as the
-  // frame now is around a panel of the picture and its margin.
-  const TRect at = Bounds();
-  const QRect frame = frameGeometry(), client = geometry();
-  const int w = 320 + 8 + frame.width() - client.width();
-  const int h = 240 + 8 + menuBar()->height() + frame.height() - client.height();
-  SetBounds({at.Left, at.Top, w, h});
+  // The panel of the picture and its margin, below the menu bar as it lies
+  // at that width; the frame's top-left corner stays where it was to be.
+  constexpr int kWidth = 320 + 8, kHeight = 240 + 8;
+  const int bar = menuBar()->heightForWidth(kWidth);
+  resize(kWidth, kHeight + (bar > 0 ? bar : menuBar()->sizeHint().height()));
 }
 
 void TDisplayWindow::resizeEvent(QResizeEvent* e) {
   TForm::resizeEvent(e);
   FormResize();
-  if (!holdHundred_) return;
-  // The window manager frames the window after it is shown, and the frame
-  // asked for before may then leave less room inside: 100 % is asked for
-  // again, with the frame as it is, until the window is framed at 100 %.
-  if (panel_->size() != QSize(320 + 8, 240 + 8))
-    QTimer::singleShot(0, this, [this] {
-      if (holdHundred_) PlaceAtHundred();
-    });
-  else if (frameGeometry() != geometry())
-    holdHundred_ = false;
 }
 
 void TDisplayWindow::showEvent(QShowEvent* e) {
+  // A first start, or a stored size missing or damaged: 100 %, the picture
+  // 320 x 240 below the menu bar, sized before the window is on the screen.
+  if (!shown_ && !StoredSizeUsable()) PlaceAtHundred();
   TForm::showEvent(e);
   if (!shown_) {
     shown_ = true;
-    // A first start, or a stored size missing or damaged: 100 %, the
-    // picture 320 x 240 below the menu bar, where the window was to be.
-    if (!StoredSizeUsable()) {
-      holdHundred_ = true;
-      QTimer::singleShot(2000, this, [this] { holdHundred_ = false; });
-      PlaceAtHundred();
-    }
     FormResize();
   }
 }

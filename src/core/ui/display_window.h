@@ -137,8 +137,6 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   int presented_ = 0;
   int displayScale_ = 1;
   bool shown_ = false;
-  // Just shown at 100 % for want of a stored size: kept there while framed.
-  bool holdHundred_ = false;
 
   // The key being handled (its text and modifiers) and the keys held.
   QString keyText_;

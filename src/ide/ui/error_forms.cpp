@@ -19,6 +19,10 @@
 #include "ui/key_repeats.h"
 
 namespace talvoc::ui {
+namespace {
+// The width the report's text is wrapped to.
+constexpr int kTextWidth = 360;
+}  // namespace
 
 TErrorForm::TErrorForm(Machine& m, RomTraps& traps, ide::ListingEditor& editor, Settings& settings,
                        QWidget* parent)
@@ -34,7 +38,7 @@ TErrorForm::TErrorForm(Machine& m, RomTraps& traps, ide::ListingEditor& editor, 
   label_ = new QLabel(central);
   label_->setObjectName("Label1");
   label_->setWordWrap(true);
-  label_->setMinimumWidth(360);
+  label_->setFixedWidth(kTextWidth);
   notify_ = new QCheckBox("Notify this error", central);
   notify_->setObjectName("CheckBox1");
   help_ = new QPushButton("Help", central);
@@ -86,10 +90,14 @@ void TErrorForm::Prepare(bool canContinue) {
                                   traps_.LastReportStatement,
                                   settings_.ErrorNotify[static_cast<size_t>(code)], canContinue);
   setWindowTitle(QString::fromStdString(view_.Caption));  // UTF-8: a language's own letters
+  ensurePolished();  // the label's font as it will be shown
   label_->setText(FromEngineText(view_.Text));
-  // The wrapped text's height at the label's width, so that the window's
-  // size comes from the text as laid out, every time.
-  label_->setMinimumHeight(label_->heightForWidth(label_->minimumWidth()));
+  // The wrapped text's height at the label's one width, so that the window's
+  // size comes from this text as laid out, every time (not held at the last
+  // report's height: the label's own answer takes in its least size).
+  label_->setMinimumHeight(0);
+  label_->setMaximumHeight(QWIDGETSIZE_MAX);
+  label_->setFixedHeight(label_->heightForWidth(kTextWidth));
   notify_->setChecked(view_.Notify);
   m_.Host().SetRunning(m_, false);
   editor_.ErrorSession.Begin(canContinue);
@@ -100,7 +108,9 @@ void TErrorForm::Prepare(bool canContinue) {
   // would show at the last report's size and grow a moment later.
   centralWidget()->layout()->activate();
   layout()->activate();
-  adjustSize();
+  // The layout's own size: adjustSize() would keep a window at least 100
+  // pixels tall, a blank band under a short report.
+  resize(sizeHint());
 }
 
 void TErrorForm::ShowError(bool canContinue) {

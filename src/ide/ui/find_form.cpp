@@ -25,7 +25,11 @@ namespace talvoc::ui {
 void TakePlaceOf(TForm* shown, const char* otherName) {
   TForm* other = TApplication::Instance().Find(QString::fromLatin1(otherName));
   if (!other || !other->isVisible()) return;
-  shown->move(other->pos());
+  TRect r = shown->Bounds();
+  const TRect there = other->Bounds();
+  r.Left = there.Left;
+  r.Top = there.Top;
+  shown->SetBounds(r);
   other->close();
 }
 

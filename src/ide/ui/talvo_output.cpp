@@ -352,12 +352,28 @@ void TTalvoOutput::SetInstance(SingleInstance* instance) {
 // --- Start-up -----------------------------------------------------------------------------
 
 void TTalvoOutput::showEvent(QShowEvent* e) {
+  // The window comes on the screen where it was at the last exit, placed
+  // before it is mapped (the settings are read in full once it is up).
+  if (!shownOnce_) {
+    Settings stored;
+    LoadSettings(stored);
+    if (const WindowPlacement* p = stored.FindWindowPlacement(Name().toStdString())) {
+      const QRect desk = DeskArea();
+      ApplyPlacement(ClampPlacement(*p, desk.left(), desk.top(), desk.width(), desk.height()));
+    }
+  }
   TForm::showEvent(e);
   if (shownOnce_) return;
   shownOnce_ = true;
   // The start-up runs once the window is on the screen, so that its
   // messages have the window behind them.
   QTimer::singleShot(0, this, [this] { FormShow(); });
+}
+
+// The desktop as it is now, which a stored placement is brought onto.
+QRect TTalvoOutput::DeskArea() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableVirtualGeometry() : QRect(0, 0, 1024, 768);
 }
 
 void TTalvoOutput::StartFailure() {
@@ -429,8 +445,7 @@ void TTalvoOutput::FormShow() {
   // Every placement read is brought onto the desktop as it is now, also for
   // a window made later.
   const auto place = [this](TForm* form) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect desk = screen ? screen->availableVirtualGeometry() : QRect(0, 0, 1024, 768);
+    const QRect desk = DeskArea();
     if (const WindowPlacement* p = settings_.FindWindowPlacement(form->Name().toStdString()))
       form->ApplyPlacement(ClampPlacement(*p, desk.left(), desk.top(), desk.width(), desk.height()));
   };
@@ -440,7 +455,10 @@ void TTalvoOutput::FormShow() {
   // keeps it on the screen) rather than on top of it.
   if (display_ && !settings_.FindWindowPlacement(display_->Name().toStdString())) {
     const TRect main = Bounds();
-    display_->move(main.Left + main.Width, main.Top);
+    TRect beside = display_->Bounds();
+    beside.Left = main.Left + main.Width;
+    beside.Top = main.Top;
+    display_->SetBounds(beside);
   }
   if (settings_.Opt_EditorCustomFont) {
     TEditorFont defaults = g_editorFont;
@@ -735,8 +753,10 @@ void TTalvoOutput::FocusListing() {
   if (ShuttingDown) return;
   // Set while the window is not yet active, the listing is the focus the
   // window gets back, not the menu bar that kept it after Escape closed a
-  // menu.
-  ActivateSteadily(this, [this] { listing_->setFocus(Qt::OtherFocusReason); });
+  // menu. Asked once, as the box goes, for the key or click that closed it:
+  // a window the user picks after that keeps the keyboard.
+  listing_->setFocus(Qt::OtherFocusReason);
+  activateWindow();
 }
 
 // --- Refresh messages ----------------------------------------------------------------

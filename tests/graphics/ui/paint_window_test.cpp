@@ -783,10 +783,10 @@ TEST_F(CreateTextWindow, LeavesTheTextItPlacesInSight) {
   ASSERT_TRUE(paint && test::WaitFor([&] { return paint->isVisible() && !paint->View().FirstTick; }));
   // The paint window as the user sees it before clicking in it: where it
   // was placed, framed, with its title bar.
-  ASSERT_TRUE(test::WaitFor([&] { return !paint->PlacementPending(); }, 30000));
   const bool framed = QGuiApplication::platformName() == QLatin1String("xcb");
   if (framed) {
-    ASSERT_GT(paint->geometry().top() - paint->frameGeometry().top(), 10) << "no title bar: no window manager?";
+    ASSERT_TRUE(test::WaitFor([&] { return paint->geometry().top() - paint->frameGeometry().top() > 10; }, 30000))
+        << "no title bar: no window manager?";
   }
   graphics::TScrImage& image = paint->Paint().CurrentImage();
   QWidget* port = paint->ViewArea()->viewport();
@@ -826,9 +826,9 @@ TEST_F(CreateTextWindow, LeavesTheTextItPlacesInSight) {
     QTest::keyClicks(text->Memo(), "Spectrum");
     // However late the window manager frames the window, it stands where it
     // was placed, with its own frame, once it has.
-    EXPECT_TRUE(test::WaitFor([&] { return !text->PlacementPending(); }, 30000)) << "zoom " << image.Zoom;
     if (framed) {
-      EXPECT_GT(text->geometry().top() - text->frameGeometry().top(), 10) << "no title bar at zoom " << image.Zoom;
+      EXPECT_TRUE(test::WaitFor([&] { return text->geometry().top() - text->frameGeometry().top() > 10; }, 30000))
+          << "no title bar at zoom " << image.Zoom;
     }
     return std::pair(text->frameGeometry(), textRows());
   };

@@ -87,12 +87,15 @@ class RecordingQtUi : public ui::QtFileUi {
   std::vector<FileDialogRequest> dialogs;
   FileDialogAnswer dialogAnswer;  // to every file dialog (cancelled by default)
   bool messageBoxes = false;  // messages shown in the program's own boxes too
+  bool realBoxes = false;     // questions and file dialogs shown and answered as the program's own
   void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) override {
     messages.push_back({std::string(text), std::string(caption), Owner()});
     if (messageBoxes) QtFileUi::ShowMessage(text, caption, icon);
   }
-  MessageResult Ask(std::string_view text, std::string_view caption, MessageButtons, MessageIcon) override {
+  MessageResult Ask(std::string_view text, std::string_view caption, MessageButtons buttons,
+                    MessageIcon icon) override {
     questions.push_back({std::string(text), std::string(caption), Owner()});
+    if (realBoxes) return QtFileUi::Ask(text, caption, buttons, icon);
     if (answers.empty()) return answer;
     const MessageResult next = answers.front();
     answers.pop_front();
@@ -100,6 +103,7 @@ class RecordingQtUi : public ui::QtFileUi {
   }
   FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) override {
     dialogs.push_back(request);
+    if (realBoxes) return QtFileUi::ShowFileDialog(request);
     return dialogAnswer;
   }
 };

@@ -358,7 +358,6 @@ TEST_F(FirstUse, NoWindowIsMadeThatTheUserDidNotSee) {
   QTest::keyClick(L(), Qt::Key_I, Qt::ControlModifier);
   ui::TForm* paint = Shown<ui::TForm>("ScrPaintForm");
   ASSERT_TRUE(paint);
-  ASSERT_TRUE(WaitFor([&] { return !paint->PlacementPending(); }, 30000));
   paint->close();
   ASSERT_TRUE(Activate());
   EXPECT_EQ(Unseen(), std::vector<std::string>{}) << "after the paint window";

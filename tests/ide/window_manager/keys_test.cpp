@@ -40,39 +40,26 @@ class KeysOnX : public XDesktop {
   // on show; true once it has run and the box has closed. What starts the
   // report is done by start.
   bool WhenReportShows(const std::function<void()>& start, const std::function<void(ui::TForm&)>& act) {
-    bool seen = false;
-    ui::TForm* report = nullptr;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      report = ui::TApplication::Instance().Made(QStringLiteral("ErrorForm"));
-      if (seen || !report || !report->isVisible()) return;
-      seen = true;
-      act(*report);
-      if (report->isVisible()) report->close();
-    });
-    poll.start(20);
-    start();
-    return WaitFor([&] { return seen && !report->isVisible(); }, 20000);
+    return WhenShows(ReportBox, start, [&](QWidget& box) { act(static_cast<ui::TForm&>(box)); });
   }
 
   // Escape in the display window stops the running program; its report box,
   // once it has the keyboard, is closed with a click on Okay or with the
-  // key closeKey. Held, the window manager falls behind as the box closes:
-  // let go, it hands the focus to the display window, which had it before
-  // the box, after the main window asked for it, handling all three in turn.
-  void StopAndCloseTheReport(bool byOkay, XInput::XKeySym closeKey, bool managerHeld) {
+  // key closeKey. With held, the window manager is held as the box closes,
+  // as a busy machine holds it, and stays held for the caller to let go;
+  // without, the window manager has caught up with the box's going.
+  void StopAndCloseTheReport(bool byOkay, XInput::XKeySym closeKey,
+                             std::optional<WindowManagerHold>* held = nullptr) {
     ASSERT_TRUE(ClickDisplay());
     // A press of Escape within a few milliseconds of its last release is
     // taken for a repeat: the user's next Escape comes later than that.
-    QTest::qWait(100);
-    std::optional<WindowManagerHold> held;
+    LaterThanARepeat();
     const bool reported = WhenReportShows([&] { x.Tap(XK_Escape); }, [&](ui::TForm& report) {
       ASSERT_TRUE(WaitForXFocus(&report)) << "the report box never had the keyboard: it is on " << XFocusName();
-      // The user's key comes later than a repeat of the last one would.
-      QTest::qWait(100);
-      if (managerHeld) {
-        held.emplace();
-        ASSERT_TRUE(held->Held()) << "no window manager named to hold";
+      LaterThanARepeat();
+      if (held) {
+        held->emplace();
+        ASSERT_TRUE((*held)->Held()) << "no window manager named to hold";
       }
       if (byOkay) {
         QPushButton* okay = static_cast<ui::TErrorForm&>(report).OkayButton();
@@ -87,13 +74,9 @@ class KeysOnX : public XDesktop {
       }
       EXPECT_TRUE(WaitFor([&] { return !report.isVisible(); })) << "the report box did not close";
     });
-    if (held) {
-      x.AskToActivate(Display().winId());
-      held->Release();
-    }
     ASSERT_TRUE(reported) << "no report box";
     ASSERT_FALSE(M().ProgramActive);
-    ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
+    if (!held) ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
   }
 };
 
@@ -191,7 +174,7 @@ TEST_F(KeysOnX, TheReportBoxStaysWhileTheXServerRepeatsTheHeldEscape) {
     const size_t releases = escape.Releases();
     x.KeyUp(XK_Escape);
     WaitFor([&] { return escape.Releases() > releases; });
-    QTest::qWait(100);
+    LaterThanARepeat();
     keptAfterRelease = report.isVisible();
     x.Tap(XK_Escape);
     closedByPress = WaitFor([&] { return !report.isVisible(); });
@@ -209,9 +192,8 @@ TEST_F(KeysOnX, TheReportBoxStaysWhileTheXServerRepeatsTheHeldEscape) {
 // window's focus. Escape in the display window then stops the program; once
 // the report box closes, by its Okay button or by Escape, the typing goes to
 // the listing, not to the menu bar (whose File menu an "f" would open). Also
-// with a window manager that falls behind, held while the box closes: it
-// hands the focus to the display window, which had it before the box, after
-// the main window asked for it.
+// with a window manager that falls behind, held while the box closes: once
+// let go it does what it was asked in turn.
 TEST_F(KeysOnX, TheListingHasTheKeyboardWhenAReportBoxCloses) {
   settings.ErrorNotify.fill(true);
   ASSERT_TRUE(Start());
@@ -234,7 +216,12 @@ TEST_F(KeysOnX, TheListingHasTheKeyboardWhenAReportBoxCloses) {
     ASSERT_TRUE(file);
     x.Tap(XK_Escape);
     ASSERT_TRUE(WaitFor([&] { return !file->isVisible(); }));
-    ASSERT_NO_FATAL_FAILURE(StopAndCloseTheReport(c.byOkay, XK_Escape, c.managerHeld));
+    std::optional<WindowManagerHold> held;
+    ASSERT_NO_FATAL_FAILURE(StopAndCloseTheReport(c.byOkay, XK_Escape, c.managerHeld ? &held : nullptr));
+    if (held) {
+      held->Release();
+      ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
+    }
     EXPECT_TRUE(WaitFor([&] { return HasXFocus(&Main()) && Main().Listing()->hasFocus(); }))
         << "the listing does not have the keyboard: the X server's focus is on " << XFocusName();
     ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
@@ -251,13 +238,14 @@ TEST_F(KeysOnX, TheListingHasTheKeyboardWhenAReportBoxCloses) {
   }
 }
 
-// The report box closes, by its Okay button or by Return, the listing has
-// the keyboard, and a second later the user picks another window of the
-// program: a click into its field, a click on its title bar (which goes to
-// the window manager, not to the program), or a pager's request. The window
-// keeps the keyboard, and what is typed goes into its field, not into the
-// listing. Also when the window manager fell behind as the box closed (as
-// in the test above).
+// The report box closes, by its Okay button or by Return, and the user then
+// picks another window of the program: a click into its field, a click on
+// its title bar (which goes to the window manager, not to the program), a
+// pager's request, or a request of another program's. The window keeps the
+// keyboard, and what is typed goes into its field, not into the listing.
+// Also when the window manager is held up as the box closes (as a busy
+// machine holds it) and the user picks the window before it has caught up:
+// it then does in turn what the program and the user asked.
 TEST_F(KeysOnX, AWindowPickedAfterAReportBoxKeepsTheKeyboard) {
   settings.ErrorNotify.fill(true);
   ASSERT_TRUE(Start());
@@ -288,9 +276,8 @@ TEST_F(KeysOnX, AWindowPickedAfterAReportBoxKeepsTheKeyboard) {
   // screen's top left corner, the evaluator, which stays above the main
   // window, in the bottom left (it came up in the middle of the main window,
   // where the report box comes up), the CPU window in the bottom right.
-  ASSERT_TRUE(WaitFor([&] {
-    return !Main().PlacementPending() && !evaluate->PlacementPending() && !cpu->PlacementPending();
-  })) << "the windows never came where they were placed";
+  ASSERT_TRUE(WaitFor([&] { return Framed(&Main()) && Framed(evaluate) && Framed(cpu); }))
+      << "the windows never came on the screen";
   const QRect screen = evaluate->screen()->availableGeometry();
   const auto putAt = [&](ui::TForm& form, QPoint corner) {
     form.move(corner);
@@ -320,7 +307,7 @@ TEST_F(KeysOnX, AWindowPickedAfterAReportBoxKeepsTheKeyboard) {
         << "a click did not give the field the keyboard: the X server's focus is on " << XFocusName();
   }
 
-  enum class How { Field, TitleBar, Pager };
+  enum class How { Field, TitleBar, Pager, Request };
   struct Case {
     const char* what;
     QLineEdit* field;
@@ -343,6 +330,14 @@ TEST_F(KeysOnX, AWindowPickedAfterAReportBoxKeepsTheKeyboard) {
                 How::Field, true, true},
            Case{"the evaluator's title bar clicked, the window manager held as Return closed the box", evaluateField,
                 How::TitleBar, false, true},
+           Case{"the CPU window's title bar clicked, the window manager held as Return closed the box", address,
+                How::TitleBar, false, true},
+           Case{"the CPU window picked in a pager, the window manager held as Return closed the box", address,
+                How::Pager, false, true},
+           Case{"the evaluator picked in a pager, the window manager held as Okay closed the box", evaluateField,
+                How::Pager, true, true},
+           Case{"the CPU window asked for by a program, the window manager held as Return closed the box", address,
+                How::Request, false, true},
        }) {
     SCOPED_TRACE(c.what);
     QWidget* window = c.field->window();
@@ -351,13 +346,14 @@ TEST_F(KeysOnX, AWindowPickedAfterAReportBoxKeepsTheKeyboard) {
       x.Tap(XK_F9);
       ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && M().ProgramActive; }));
     }
-    ASSERT_NO_FATAL_FAILURE(StopAndCloseTheReport(c.byOkay, XK_Return, c.managerHeld));
-    ASSERT_TRUE(WaitFor([&] { return HasXFocus(&Main()) && Main().Listing()->hasFocus(); }))
-        << "the listing does not have the keyboard: the X server's focus is on " << XFocusName();
+    std::optional<WindowManagerHold> held;
+    ASSERT_NO_FATAL_FAILURE(StopAndCloseTheReport(c.byOkay, XK_Return, c.managerHeld ? &held : nullptr));
+    // The user sees the listing take the keyboard, or, with the window
+    // manager behind, the box gone, and picks the window.
+    if (!held)
+      ASSERT_TRUE(WaitFor([&] { return HasXFocus(&Main()) && Main().Listing()->hasFocus(); }))
+          << "the listing does not have the keyboard: the X server's focus is on " << XFocusName();
     const std::string listing = Main().Editor().EditText;
-
-    // The user looks a second, then picks the window.
-    QTest::qWait(1000);
     switch (c.how) {
       case How::Field: ClickAt(c.field, c.field->rect().center()); break;
       case How::TitleBar: {
@@ -368,12 +364,13 @@ TEST_F(KeysOnX, AWindowPickedAfterAReportBoxKeepsTheKeyboard) {
         break;
       }
       case How::Pager: x.ActivateAsPager(window->winId()); break;
+      case How::Request: x.AskToActivate(window->winId()); break;
     }
+    if (held) held->Release();
     EXPECT_TRUE(WaitFor([&] { return HasXFocus(c.field) && c.field->hasFocus(); }))
         << "the picked window does not have the keyboard: the X server's focus is on " << XFocusName();
-    // A moment for what must not happen to show: the program asking for the
-    // focus again, and the window manager doing as asked.
-    QTest::qWait(300);
+    // The window manager has done all it was asked, the program's requests
+    // among them: the pick stands.
     ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
     EXPECT_TRUE(HasXFocus(c.field) && c.field->hasFocus())
         << "the picked window lost the keyboard: the X server's focus is on " << XFocusName();

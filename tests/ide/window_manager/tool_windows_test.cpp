@@ -4,6 +4,7 @@
 // once they have gone; a window the user drags right after it opens stays
 // where it was dropped.
 #include <QAbstractButton>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -89,47 +90,11 @@ class ToolWindowsOnX : public XDesktop {
     return up != stack.end() && low != stack.end() && up > low;
   }
 
-  // A real click where the button shows on the screen, once the X server has
-  // its window where Qt has it. A press the window manager held in its grab
-  // while busy with the new window never reaches the button: the user,
-  // seeing nothing happen, clicks again. True once the button had a press.
-  bool ClickWhereShown(QAbstractButton* button) {
-    PressWatch watch(button);
-    const auto reached = [&] { return !watch.target || watch.pressed || !watch.target->isVisible(); };
-    for (int tries = 0; tries < 3 && !reached(); ++tries) {
-      ClickAt(button, button->rect().center());
-      WaitFor(reached, 10000);
-    }
-    return watch.pressed;
-  }
-
-  // Runs act once, from within the modal loop of the window that find gives,
-  // when it is on show; true once act has run and the window has closed
-  // (closed here when act left it open). What opens the window is done by
-  // start.
-  bool WhenShows(const std::function<QWidget*()>& find, const std::function<void()>& start,
-                 const std::function<void(QWidget&)>& act) {
-    bool seen = false;
-    QPointer<QWidget> window;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (seen) return;
-      window = find();
-      if (!window || !window->isVisible()) return;
-      seen = true;
-      act(*window);
-      if (window && window->isVisible()) window->close();
-    });
-    poll.start(20);
-    start();
-    return WaitFor([&] { return seen && (!window || !window->isVisible()); }, 60000);
-  }
-
   // Puts the window that stays on top over the middle of the main window,
   // where the report box and the dialogs come up.
   bool PutOverTheMainWindow(ui::TForm* top) {
-    if (!WaitFor([&] { return Mapped(top) && !top->PlacementPending(); })) {
-      ADD_FAILURE() << top->objectName().toStdString() << " never settled";
+    if (!WaitFor([&] { return Framed(top); })) {
+      ADD_FAILURE() << top->objectName().toStdString() << " never came on the screen";
       return false;
     }
     const QRect frame = top->frameGeometry();
@@ -169,26 +134,10 @@ class ToolWindowsOnX : public XDesktop {
     return StackedAbove(&window, top);
   }
 
-  static QWidget* ReportBox() { return ui::TApplication::Instance().Made(QStringLiteral("ErrorForm")); }
   static QWidget* MessageBox() {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible() && qobject_cast<QMessageBox*>(w)) return w;
     return nullptr;
-  }
-
-  // A drag with the left button from one point of the screen to another, at
-  // a hand's pace: each step once the window manager has handled the last.
-  // False when it stops answering.
-  bool Drag(int fromX, int fromY, int toX, int toY) {
-    x.Press(fromX, fromY);
-    if (!WindowManagerCaughtUp()) return false;
-    constexpr int kSteps = 4;
-    for (int i = 1; i <= kSteps; ++i) {
-      x.MoveTo(fromX + (toX - fromX) * i / kSteps, fromY + (toY - fromY) * i / kSteps);
-      if (!WindowManagerCaughtUp()) return false;
-    }
-    x.Release(toX, toY);
-    return WindowManagerCaughtUp();
   }
 
   static std::string Where(const std::optional<XBox>& frame) {
@@ -225,12 +174,14 @@ TEST_F(ToolWindowsOnX, AReportBoxComesAboveTheWindowsThatStayOnTop) {
 
     // Escape in the main window, later than a repeat of an earlier one.
     ASSERT_TRUE(Activate());
-    QTest::qWait(100);
+    LaterThanARepeat();
     bool above = false, clicked = false, closed = false;
     const auto escape = [&] { x.Tap(XK_Escape); };
     const bool reported = WhenShows(ReportBox, escape, [&](QWidget& box) {
       above = OnScreenAbove(box, top);
-      clicked = ClickWhereShown(static_cast<ui::TErrorForm&>(box).OkayButton());
+      QPushButton* okay = static_cast<ui::TErrorForm&>(box).OkayButton();
+      ClickButton(okay);
+      clicked = !HasFailure();
       closed = WaitFor([&] { return !box.isVisible(); });
     });
     ASSERT_TRUE(reported) << "no report box";
@@ -268,7 +219,8 @@ TEST_F(ToolWindowsOnX, ADialogAndItsMessageBoxComeAboveTheWindowsThatStayOnTop) 
   ui::TForm* evaluate = Open(Opened::EvaluateKeys);
   ASSERT_TRUE(evaluate);
   ASSERT_TRUE(PutOverTheMainWindow(evaluate));
-  ASSERT_TRUE(Activate());
+  ASSERT_TRUE(Activate()) << "the X server's focus is on " << XFocusName() << ", the active window "
+                          << WindowName(x.ActiveWindow());
   bool findAbove = false, boxShown = false, boxAbove = false, boxClicked = false, boxClosed = false;
   const auto findForm = [] { return ui::TApplication::Instance().Made(QStringLiteral("FindForm")); };
   const auto ctrlF = [&] {
@@ -282,7 +234,8 @@ TEST_F(ToolWindowsOnX, ADialogAndItsMessageBoxComeAboveTheWindowsThatStayOnTop) 
   };
   const auto answerTheBox = [&](QWidget& box) {
     boxAbove = OnScreenAbove(box, evaluate);
-    boxClicked = ClickWhereShown(static_cast<QMessageBox&>(box).button(QMessageBox::Ok));
+    ClickButton(static_cast<QMessageBox&>(box).button(QMessageBox::Ok));
+    boxClicked = !HasFailure();
     boxClosed = WaitFor([&] { return !box.isVisible(); });
   };
   const bool found = WhenShows(findForm, ctrlF, [&](QWidget& find) {
@@ -302,6 +255,75 @@ TEST_F(ToolWindowsOnX, ADialogAndItsMessageBoxComeAboveTheWindowsThatStayOnTop) 
   ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
   EXPECT_TRUE(x.InState(evaluate->winId(), "_NET_WM_STATE_ABOVE")) << "Evaluate Expression no longer stays on top";
   EXPECT_TRUE(StackedAbove(evaluate, &Main())) << "Evaluate Expression is under the main window";
+}
+
+// Evaluate Expression open, a line typed, File > New: the question whether
+// to save the changes comes above Evaluate Expression, and once answered Yes
+// the file dialog it leads to (the program has no name yet) does too. Evaluate
+// Expression steps down for the question and stays down until the file
+// dialog has gone too, rather than coming back on top between the two.
+TEST_F(ToolWindowsOnX, WindowsOnTopStayDownFromAQuestionToTheDialogItLeadsTo) {
+  settings.Opt_Predictive = false;
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  const uint16_t vars = M().GetWord(sysvar::VARS);
+  ASSERT_TRUE(TypeLine("10 REM changed"));
+  x.Tap(XK_Return);
+  ASSERT_TRUE(WaitFor([&] { return M().GetWord(sysvar::VARS) > vars; })) << "the line was not entered";
+  ui::TForm* evaluate = Open(Opened::EvaluateKeys);
+  ASSERT_TRUE(evaluate);
+  ASSERT_TRUE(WaitFor([&] { return Framed(evaluate); })) << "Evaluate Expression never came on the screen";
+  ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
+  ASSERT_TRUE(x.InState(evaluate->winId(), "_NET_WM_STATE_ABOVE")) << "Evaluate Expression does not stay on top";
+  ASSERT_TRUE(Activate());
+  fileUi.realBoxes = true;
+  x.StartHearingStateRequests();
+  const auto question = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && qobject_cast<QMessageBox*>(w)) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  const auto fileDialog = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && qobject_cast<QFileDialog*>(w)) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  std::vector<bool> whileUp;
+  bool asked = false;
+  const auto fileNew = [&] {
+    if (QMenu* file = OpenMenu(Main(), "File1")) ClickItem(file, Main().Item(QStringLiteral("New1")));
+  };
+  // The question answered Yes; the file dialog it leads to comes up from
+  // within the program's handling of the answer, and is looked at there.
+  const auto answerYes = [&] {
+    asked = WhenShows(question, fileNew, [&](QWidget& box) {
+      QAbstractButton* yes = static_cast<QMessageBox&>(box).button(QMessageBox::Yes);
+      ASSERT_TRUE(yes) << "the question has no Yes";
+      ClickButton(yes, false);
+    });
+  };
+  const bool dialogShown = WhenShows(fileDialog, answerYes, [&](QWidget& dialog) {
+    ASSERT_TRUE(WaitFor([&] { return Framed(&dialog); })) << "the file dialog never came on the screen";
+    ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
+    whileUp = x.StateRequests(evaluate->winId(), "_NET_WM_STATE_ABOVE");
+    ASSERT_TRUE(WaitForXFocus(&dialog)) << "the file dialog never had the keyboard: it is on " << XFocusName();
+    x.Tap(XK_Escape);
+    WaitFor([&] { return !dialog.isVisible(); });
+  });
+  ASSERT_TRUE(asked) << "File > New asked nothing";
+  ASSERT_TRUE(dialogShown) << "Yes to the question brought no file dialog";
+  ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
+  EXPECT_TRUE(WaitFor([&] { return x.InState(evaluate->winId(), "_NET_WM_STATE_ABOVE"); }))
+      << "Evaluate Expression no longer stays on top";
+  // Asked once to step down, and once, at the end, to come on top again.
+  const auto said = [](const std::vector<bool>& requests) {
+    std::string text;
+    for (const bool above : requests) text += above ? " on top" : " down";
+    return text;
+  };
+  EXPECT_EQ(whileUp, std::vector<bool>{false}) << "while the file dialog was up, the program asked for:" << said(whileUp);
+  const std::vector<bool> all = x.StateRequests(evaluate->winId(), "_NET_WM_STATE_ABOVE");
+  EXPECT_EQ(all, (std::vector<bool>{false, true})) << "the program asked for:" << said(all);
 }
 
 // A window dragged by its title bar as soon as the window manager has put it
@@ -325,10 +347,9 @@ TEST_F(ToolWindowsOnX, AWindowDraggedRightAfterItOpensStaysWhereItWasDropped) {
     std::optional<WindowManagerHold> held;
     ui::TForm* form = Open(c.how, c.managerHeld ? &held : nullptr);
     if (held) {
+      // Held while the program shows the window, as a loaded machine holds
+      // it: the window manager maps and frames it only once let go.
       ASSERT_TRUE(held->Held()) << "no window manager named to hold";
-      // A second, as a loaded machine holds it, while the program waits for
-      // the window to come on the screen.
-      QTest::qWait(1000);
       held->Release();
     }
     ASSERT_TRUE(form);
@@ -353,11 +374,11 @@ TEST_F(ToolWindowsOnX, AWindowDraggedRightAfterItOpensStaysWhereItWasDropped) {
       return now && std::abs(now->x - dropped.x) <= 20 && std::abs(now->y - dropped.y) <= 20;
     };
     ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
-    ASSERT_TRUE(WaitFor([&] { return !form->PlacementPending(); })) << "the window's placement never settled";
-    ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
     const std::optional<XBox> now = frames.FrameOf(form->winId());
     EXPECT_TRUE(nearDrop(now)) << "dropped at " << Where(dropped) << ", the window is at " << Where(now);
-    EXPECT_EQ(form->frameGeometry().topLeft(), now ? QPoint(now->x, now->y) : QPoint());
+    // Qt hears of the move from the window manager too.
+    EXPECT_TRUE(WaitFor([&] { return now && form->frameGeometry().topLeft() == QPoint(now->x, now->y); }))
+        << "Qt has the window at " << form->frameGeometry().x() << "," << form->frameGeometry().y();
     form->close();
     ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
   }

@@ -10,11 +10,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -109,18 +111,13 @@ class XDesktop : public Desktop {
     return test::WaitFor(pred, ms);
   }
 
-  // A click on the point of the widget (its own coordinates).
-  // The click waits until the X server has the widget's window where Qt
-  // has it: on a loaded machine the window manager may place a new window
-  // (a report box) after Qt first mapped it, and Qt hears of the move later;
-  // a click on the old place would miss. And a window of the program that
-  // puts itself where it was asked, after the window manager framed it
-  // elsewhere, moves once more: the user clicks it where it then stands.
+  // A click on the point of the widget (its own coordinates), where the user
+  // sees it: once the X server has the widget's window where Qt has it (on
+  // a loaded machine the window manager may frame a new window, a report
+  // box, after Qt first mapped it, and Qt hears of the place later).
   void ClickAt(QWidget* widget, QPoint at) {
     QWidget* window = widget->window();
-    const auto* form = dynamic_cast<const ui::TForm*>(window);
     WaitFor([&] {
-      if (form && form->PlacementPending()) return false;
       const std::optional<XBox> area = frames.AreaOf(window->winId());
       const QPoint origin = window->mapToGlobal(QPoint(0, 0));
       return area && area->x == origin.x() && area->y == origin.y() && area->width == window->width() &&
@@ -130,35 +127,74 @@ class XDesktop : public Desktop {
     x.Click(p.x(), p.y());
   }
 
-  // A click on a button of a window the window manager has just mapped: a
-  // press it held in its grab while it was busy with the new window never
-  // reaches the program until it has caught up, and one it dropped never
-  // does: the user, seeing nothing happen, clicks again. A press that
-  // reached the program's windows is the user's one click: the button must
-  // have it.
-  void ClickButton(QWidget* button) {
+  // The window is on the screen as the user sees it: the window manager has
+  // framed and mapped it, and the program has heard so (it knows the frame
+  // and has had the window exposed), so that what it does once the window
+  // is there (a focus it asked for before) is done.
+  bool Framed(QWidget* window) {
+    const std::optional<XBox> frame = frames.FrameOf(window->winId());
+    return x.OnScreen(window->winId()) && frame && window->windowHandle() && window->windowHandle()->isExposed() &&
+           window->frameGeometry() == QRect(frame->x, frame->y, frame->width, frame->height);
+  }
+
+  // One click on a button of a window that has just come up, as the user
+  // clicks it: once it is on the screen where Qt has it and the window
+  // manager has done what the window asked of it (a press made while it is
+  // still busy with the new window is held in its grab, not lost). The
+  // button must have the press: a window that drops the click, or comes up
+  // smaller than its own layout and grows under the pointer, fails here.
+  // Unless andWait, the click is left to the window's own loop (the caller
+  // runs within it and returns at once, as the program does once the user
+  // has clicked), and the caller sees that the window went.
+  void ClickButton(QWidget* button, bool andWait = true) {
     PressWatch onButton(button);
     XPressWatch onProgram;
     const auto gone = [&] { return !onButton.target || !onButton.target->isVisible(); };
-    // The user clicks the box as it stands: one shown smaller than its
-    // layout's least size would grow under the pointer.
     QWidget* box = button->window();
+    if (!WaitFor([&] { return gone() || x.OnScreen(box->winId()); })) {
+      ADD_FAILURE() << "the window never came on the screen";
+      return;
+    }
+    if (!WindowManagerCaughtUp()) {
+      ADD_FAILURE() << "the window manager does not answer";
+      return;
+    }
     if (!gone() && (box->width() < box->minimumWidth() || box->height() < box->minimumHeight())) {
       ADD_FAILURE() << "the window is on show smaller than its own layout";
       return;
     }
-    const auto reached = [&] { return onProgram.pressed || gone(); };
-    for (int tries = 0; tries < 3 && !reached(); ++tries) {
-      ClickAt(button, button->rect().center());
-      if (!WaitFor(reached, 10000) && WindowManagerCaughtUp()) WaitFor(reached, 10000);
+    ClickAt(button, button->rect().center());
+    if (!andWait) return;
+    if (!WaitFor([&] { return onButton.pressed || gone(); })) {
+      if (onProgram.pressed)
+        ADD_FAILURE() << "the press reached the program's " << WindowName(onProgram.pressed) << " but not the button";
+      else
+        ADD_FAILURE() << "the click on the button never reached the program";
     }
-    if (!reached()) {
-      ADD_FAILURE() << "three clicks on the button never reached the program";
-      return;
-    }
-    if (!WaitFor([&] { return onButton.pressed || gone(); }))
-      ADD_FAILURE() << "the press reached the program's " << WindowName(onProgram.pressed) << " but not the button";
   }
+
+  // Runs act once, from within the modal loop of the window that find gives,
+  // when it is on show; true once act has run and the window has closed
+  // (closed here when act failed and left it open). What opens the window
+  // is done by start.
+  bool WhenShows(const std::function<QWidget*()>& find, const std::function<void()>& start,
+                 const std::function<void(QWidget&)>& act) {
+    bool seen = false;
+    QPointer<QWidget> window;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (seen) return;
+      window = find();
+      if (!window || !window->isVisible()) return;
+      seen = true;
+      act(*window);
+      if (window && window->isVisible() && ::testing::Test::HasFailure()) window->close();
+    });
+    poll.start(20);
+    start();
+    return WaitFor([&] { return seen && (!window || !window->isVisible()); }, 60000);
+  }
+  static QWidget* ReportBox() { return ui::TApplication::Instance().Made(QStringLiteral("ErrorForm")); }
 
   // Opens a menu of the window's menu bar with a click on its title.
   QMenu* OpenMenu(ui::TForm& window, const char* name) {
@@ -172,6 +208,15 @@ class XDesktop : public Desktop {
   // Clicks an item of an open menu; a submenu's item opens the submenu.
   void ClickItem(QMenu* menu, QAction* item) { ClickAt(menu, menu->actionGeometry(item).center()); }
 
+  // The X server's clock has gone on past a repeat of the last key let go:
+  // a press the user makes now is a fresh one (the program takes a press
+  // within a few milliseconds of its key's release for the X server's
+  // repeat).
+  void LaterThanARepeat() {
+    const unsigned long now = x.ServerTime();
+    WaitFor([&] { return static_cast<uint32_t>(x.ServerTime() - now) > 40; });
+  }
+
   // True once the window manager has handled all that was asked of it
   // and done all that it did in turn (its answers come in order).
   bool WindowManagerCaughtUp() {
@@ -179,6 +224,21 @@ class XDesktop : public Desktop {
     const bool answered = WaitFor([&] { return x.Answered(probe); });
     x.Forget(probe);
     return answered;
+  }
+
+  // A drag with the left button from one point of the screen to another, at
+  // a hand's pace: each step once the window manager has handled the last.
+  // False when it stops answering.
+  bool Drag(int fromX, int fromY, int toX, int toY) {
+    x.Press(fromX, fromY);
+    if (!WindowManagerCaughtUp()) return false;
+    constexpr int kSteps = 4;
+    for (int i = 1; i <= kSteps; ++i) {
+      x.MoveTo(fromX + (toX - fromX) * i / kSteps, fromY + (toY - fromY) * i / kSteps);
+      if (!WindowManagerCaughtUp()) return false;
+    }
+    x.Release(toX, toY);
+    return WindowManagerCaughtUp();
   }
 
   // The window manager's process, held still while it lives, as a loaded
