@@ -76,7 +76,9 @@ class KeysOnX : public XDesktop {
     });
     ASSERT_TRUE(reported) << "no report box";
     ASSERT_FALSE(M().ProgramActive);
-    if (!held) ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
+    if (!held) {
+      ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
+    }
   }
 };
 
@@ -350,9 +352,10 @@ TEST_F(KeysOnX, AWindowPickedAfterAReportBoxKeepsTheKeyboard) {
     ASSERT_NO_FATAL_FAILURE(StopAndCloseTheReport(c.byOkay, XK_Return, c.managerHeld ? &held : nullptr));
     // The user sees the listing take the keyboard, or, with the window
     // manager behind, the box gone, and picks the window.
-    if (!held)
+    if (!held) {
       ASSERT_TRUE(WaitFor([&] { return HasXFocus(&Main()) && Main().Listing()->hasFocus(); }))
           << "the listing does not have the keyboard: the X server's focus is on " << XFocusName();
+    }
     const std::string listing = Main().Editor().EditText;
     switch (c.how) {
       case How::Field: ClickAt(c.field, c.field->rect().center()); break;
