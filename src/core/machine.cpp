@@ -299,6 +299,7 @@ void Machine::SaveMachineState(TMachineSnapshot& s) {
   p.AsidePage = AsidePage;
   p.Rom0Spell = Rom0Spell;
   p.Rom0SpellAside = Rom0SpellAside;
+  p.Rom0SpellEndingSP = Rom0SpellEndingSP;
 }
 
 void Machine::RestoreMachineState(const TMachineSnapshot& s, bool notify) {
@@ -321,6 +322,7 @@ void Machine::RestoreMachineState(const TMachineSnapshot& s, bool notify) {
     AsidePage = p.AsidePage;
     Rom0Spell = p.Rom0Spell;
     Rom0SpellAside = p.Rom0SpellAside;
+    Rom0SpellEndingSP = p.Rom0SpellEndingSP;
   }
   CPU.BorderFill = s.SnapBorder;
   CPU.BorderChanged = 1;

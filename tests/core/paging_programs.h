@@ -91,6 +91,59 @@ KEEP:   LD HL,5B00H
 )";
 }
 
+// A spell in ROM 0 over a stack that holds a word of the page 5B00h-5B57h,
+// pushed before ROM 0 is paged in: its own routine's address at 5B20h
+// (returned into once ROM 1 is back, ownRoutine) or only data (popped).
+// The routine, which the program copies there first, gives 1234 in BC. The
+// page is kept before the spell (at 50000), after two interrupts in it (at
+// 50100) and a frame after rom1 has selected ROM 1 again (at 50200). At
+// 40000.
+inline std::string Rom0SpellOverPushedWord(const char* rom1, bool ownRoutine) {
+  return std::string(R"(
+BANKM   EQU 5B5CH
+OWN     EQU 5B20H
+        ORG 40000
+        LD HL,ROUTINE
+        LD DE,OWN
+        LD BC,ROUTEND-ROUTINE
+        LDIR
+        LD DE,50000
+        CALL KEEP
+        LD HL,DONE
+        PUSH HL
+        LD HL,OWN
+        PUSH HL
+        DI
+        XOR A
+        LD (BANKM),A
+        LD BC,7FFDH
+        OUT (C),A
+        EI
+        HALT
+        HALT
+        LD DE,50100
+        CALL KEEP
+)") + rom1 + R"(
+        HALT
+        LD DE,50200
+        CALL KEEP
+)" + (ownRoutine ? "" : R"(
+        POP HL
+        LD BC,0
+)") + R"(
+        RET
+DONE:   RET
+KEEP:   LD HL,5B00H
+        LD BC,88
+        LDIR
+        RET
+ROUTINE:
+        LD BC,1234
+        RET
+ROUTEND:
+)";
+}
+
 // A program's own hook of SWAP in its spell in ROM 0: after the spell's
 // first interrupt it puts JP HOOK at 5B00h, HOOK counting its calls and
 // then doing what SWAP does; two interrupts later it selects ROM 1 again,
