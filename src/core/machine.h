@@ -501,6 +501,14 @@ class Machine {
   void BuildEmulationLUTs();
   void SaveMachineState(TMachineSnapshot& state);
   void RestoreMachineState(const TMachineSnapshot& state, bool notify);
+  // The page 5B00h-5BFFh as the program has it, for what keeps the machine
+  // without its 128K paging (a 48K snapshot, a session file): its own bytes
+  // where a 128K statement has borrowed the page or a spell in ROM 0 has put
+  // the paging routines (those the program left as they were: what it wrote
+  // over them is its own, as when the spell ends). Of the machine, or of a
+  // state taken of it.
+  std::array<uint8_t, 0x100> ProgramsPage() const;
+  std::array<uint8_t, 0x100> ProgramsPage(const TMachineSnapshot& s) const;
 
   // --- Stack routines for the trap handlers ---------------------------------------
   // They follow the CPU's write rule (nothing written below 4000h while the
@@ -547,6 +555,9 @@ class Machine {
   void EndRom0Spell();
   // The 88 bytes at page are the paging routines as the 128K ROM has them.
   bool HoldsPagingRoutines(const uint8_t* page) const;
+  std::array<uint8_t, 0x100> ProgramsPage(const uint8_t* memory, uint8_t pageIn,
+                                          const std::array<uint8_t, 0x100>& aside, uint8_t spell,
+                                          const std::array<uint8_t, kPagingRoutinesSize>& spellAside) const;
   // The latch is written on ROM 0's way to a ROM 1 routine through SWAP
   // (its interrupt handler, RST 28h; through SWAP itself or a program's
   // hook of it): the stack holds that routine's address with the way back

@@ -85,6 +85,26 @@ bool Machine::HoldsPagingRoutines(const uint8_t* page) const {
   return std::equal(routines, routines + kPagingRoutinesSize, page);
 }
 
+std::array<uint8_t, 0x100> Machine::ProgramsPage(const uint8_t* memory, uint8_t pageIn,
+                                                 const std::array<uint8_t, 0x100>& aside, uint8_t spell,
+                                                 const std::array<uint8_t, kPagingRoutinesSize>& spellAside) const {
+  std::array<uint8_t, 0x100> page;
+  std::copy_n(pageIn ? aside.data() : memory + kSystemPage, page.size(), page.begin());
+  if (spell != kNoRom0Spell && HoldsPagingRoutines(page.data()))
+    std::copy(spellAside.begin(), spellAside.end(), page.begin());
+  return page;
+}
+
+std::array<uint8_t, 0x100> Machine::ProgramsPage() const {
+  return ProgramsPage(Memory.data(), Rom128PageIn, AsidePage, Rom0Spell, Rom0SpellAside);
+}
+
+std::array<uint8_t, 0x100> Machine::ProgramsPage(const TMachineSnapshot& s) const {
+  const TPagingSnapshot& p = s.Paging;
+  if (!p.Valid) return ProgramsPage(s.Mem.data(), 0, {}, kNoRom0Spell, {});
+  return ProgramsPage(s.Mem.data(), p.Rom128PageIn, p.AsidePage, p.Rom0Spell, p.Rom0SpellAside);
+}
+
 void Machine::SelectRom1() {
   if (Rom0Spell == kNoRom0Spell) {
     PageROM(false);

@@ -71,8 +71,9 @@ struct SessionContents {
 std::unique_ptr<SessionContents> ParseSessionFile(std::span<const uint8_t> file);
 
 // Writes the session file for the machine (live: its state taken by the
-// caller) and the project. Failures show the "File Error" box and return
-// false.
+// caller) and the project. The file keeps no 128K paging: each state is
+// kept with its memory as the program has it (Machine::ProgramsPage), as
+// in a 48K snapshot. Failures show the "File Error" box and return false.
 bool SaveSession(const Machine& m, const TMachineSnapshot& live, const SessionProject& project,
                  const std::filesystem::path& file, FileUi& ui);
 
