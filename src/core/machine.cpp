@@ -303,12 +303,14 @@ void Machine::SaveMachineState(TMachineSnapshot& s) {
 }
 
 void Machine::RestoreMachineState(const TMachineSnapshot& s, bool notify) {
+  const bool paging = s.Paging.Valid && s.Paging.RamBanks.size() == RamBanks.size();
+  if (!paging) PageROM(false);
   Memory = s.Mem;
   ReadRegsRecord(CPU, s.Regs);
   CarriedTStates = 0;
   // A snapshot taken in memory also brings back the 128K paging state; the
   // Memory copy already holds the ROM and the bank that were paged in.
-  if (s.Paging.Valid && s.Paging.RamBanks.size() == RamBanks.size()) {
+  if (paging) {
     const TPagingSnapshot& p = s.Paging;
     std::memcpy(RamBanks.data(), p.RamBanks.data(), RamBanks.size());
     CPU.RamBank = p.RamBank & 7;

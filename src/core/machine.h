@@ -499,7 +499,11 @@ class Machine {
   // Logs "Build Emulation LUTs"; the shared tables are built at their first
   // use.
   void BuildEmulationLUTs();
+  // Takes the whole state, 128K paging and all, into a snapshot slot.
   void SaveMachineState(TMachineSnapshot& state);
+  // Puts a state back. A state without its paging (Paging not valid: read
+  // from a session file) runs the 48K ROM: a 128K ROM, a spell in ROM 0 or
+  // a borrowed page of the machine ends first, as at the end of a run.
   void RestoreMachineState(const TMachineSnapshot& state, bool notify);
   // The page 5B00h-5BFFh as the program has it, for what keeps the machine
   // without its 128K paging (a 48K snapshot, a session file): its own bytes

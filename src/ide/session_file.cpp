@@ -162,7 +162,9 @@ std::optional<SessionRestore> LoadSession(Machine& m, const fs::path& file, File
     return std::nullopt;
   }
 
-  // The ROM paged in now stands in for the zeroed ROM area of all three.
+  // The states run the 48K ROM (RestoreMachineState): it stands in for the
+  // zeroed ROM area of all three.
+  if (m.Rom128Paged) m.PageROM(false);
   for (TMachineSnapshot* s : {&contents->Live, &contents->Command, &contents->PreRun})
     std::memcpy(s->Mem.data(), m.Memory.data(), kRomBytes);
   m.CommandState = std::move(contents->Command);

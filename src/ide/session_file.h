@@ -87,8 +87,10 @@ struct SessionRestore {
   std::optional<SessionProject> Project;
 };
 
-// Restores a session into the machine: the ROM area of the three states is
-// taken from the machine's memory as it is now, the command and pre-run
+// Restores a session into the machine: the states run the 48K ROM, which
+// the machine pages in (leaving a 128K ROM, its spell in ROM 0 or a
+// borrowed page, as at the end of a run) and which stands in for the ROM
+// area of the three states, the command and pre-run
 // states are replaced, the current folder changes to the session's when it
 // exists, and the live state is restored without notifying the window. A
 // missing, unreadable or damaged file changes nothing and gives nullopt:

@@ -10,8 +10,11 @@
 
 #include "basic/program_area.h"
 #include "core/booted_spectrum.h"
+#include "core/paging_programs.h"
 #include "files/archive.h"
+#include "emulation/program_control.h"
 #include "files/test_util.h"
+#include "ide/commands.h"
 #include "platform/file_io.h"
 
 namespace talvoc::ide {
@@ -101,6 +104,56 @@ TEST_F(SessionTest, ExitAndRestartGivesTheSameMachineListingAndFolder) {
   // The restored machine goes on working: the variables of the run are there.
   ASSERT_TRUE(second->RunDirectCommand("PRINT AT 10,0;a+b"));
   EXPECT_EQ(second->ScreenRow(10), "12");
+}
+
+// A session restored while the machine is in a 128K ROM, a program's spell
+// in ROM 0 or a 128K statement with the page at 5B00h borrowed (PLAY),
+// comes back as it was saved, with the 48K ROM in: none of the 128K ROM, the
+// spell's routines or the borrowed page reaches it, Force BREAK takes it
+// back to its own pre-run state, and a command runs.
+TEST_F(SessionTest, RestoredInA128kRomTheSessionHasThe48kRom) {
+  auto zx = testing_rom::Boot(true);
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  ASSERT_TRUE(zx->RunDirectCommand("CLEAR 39999"));
+  const std::vector<uint8_t> code = test::PasmoBinary(testing_rom::Rom0Spell(testing_rom::kRom1ByOwnOut, true));
+  ASSERT_FALSE(code.empty()) << "pasmo is not installed (make setup installs it)";
+  for (int i = 0; i < 0x100; ++i) m.Memory[0x5B00 + i] = static_cast<uint8_t>(i ^ 0x3C);
+  m.SaveMachineState(m.CommandState);
+  m.SaveMachineState(m.PreRunState);
+  TMachineSnapshot live;
+  m.SaveMachineState(live);
+  const fs::path file = dir_ / "quiet.tvs";
+  ASSERT_TRUE(SaveSession(m, live, {}, file, ui_));
+  const std::vector<uint8_t> ram = Ram(m);
+
+  struct Case {
+    const char* command;
+    bool spell;  // else a 128K statement
+  };
+  for (const Case& c : {Case{"RANDOMIZE USR 40000", true},
+                        Case{"PLAY \"cdefgabcdefgabcdefgabcdefgabcdefgab\"", false}}) {
+    SCOPED_TRACE(c.command);
+    std::copy(code.begin(), code.end(), m.Memory.begin() + 40000);
+    m.Memory[50100] = 0;
+    m.Memory[50300] = 0;
+    basic::SetEditLineText(m, c.command);
+    basic::EnterEditLine(m);
+    zx->SetRunning(m, true);
+    const auto inRom = [&] { return m.Rom128Paged && (c.spell ? m.Memory[50100] == 0xF5 : m.Rom128PageIn != 0); };
+    for (int i = 0; i < 200 && !inRom(); ++i) zx->Frame();
+    ASSERT_TRUE(inRom()) << "the machine is not in the 128K ROM";
+
+    ASSERT_TRUE(LoadSession(m, file, ui_));
+    EXPECT_EQ(0, std::memcmp(m.Memory.data(), m.Rom48Image.data(), 0x4000)) << "the 48K ROM";
+    EXPECT_EQ(m.Rom128Paged, 0);
+    EXPECT_EQ(Ram(m), ram);
+    ForceBreakMachine(m, zx->Zx().Traps.Run);
+    EXPECT_EQ(Ram(m), ram) << "the session's pre-run state";
+    ASSERT_TRUE(zx->RunDirectCommand("PRINT AT 10,0;7*6"));
+    EXPECT_EQ(zx->ScreenRow(10), "42");
+    ASSERT_TRUE(zx->RunDirectCommand("CLS"));
+  }
 }
 
 TEST_F(SessionTest, FileHoldsNoRomAndFolderLast) {

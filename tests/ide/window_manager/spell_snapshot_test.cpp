@@ -3,19 +3,23 @@
 // first interrupt): a 48K snapshot, .z80 or .sna, and a session file hold
 // the memory as the program left it, its own bytes at 5B00h-5B57h, as a 48K
 // machine resuming it needs them; a 128K snapshot holds the 128K machine's
-// page there, the paging routines among it.
+// page there, the paging routines among it. And the previous session taken
+// up in the spell comes back with the 48K ROM.
 #include <QAction>
 #include <QMenu>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "emulation/headless.h"
 #include "files/snapshot.h"
 #include "files/test_util.h"
 #include "ide/session_file.h"
+#include "ide/ui/main_commands.h"
 #include "platform/file_io.h"
 #include "x_desktop.h"
 
@@ -158,6 +162,37 @@ TEST_F(SpellSnapshotOnX, SavedMachineHoldsTheProgramsBytesAt5B00) {
   }
   EXPECT_TRUE(std::equal(routines, routines + kRoutinesSize, M().Memory.begin() + kPage))
       << "the program's spell ended with a save";
+}
+
+// File > Recent Files > Previous Session while a program is in its spell in
+// ROM 0: the session's machine comes back as it was saved, with the 48K ROM
+// in, and a command typed then runs.
+TEST_F(SpellSnapshotOnX, PreviousSessionInASpellBringsBackThe48kMachine) {
+  settings.ErrorNotify.fill(false);  // reports printed by the ROM
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(M().Rom128Loaded) << "the 128K ROM pair was not loaded";
+  const std::filesystem::path quiet = dir / "quiet.tvs";
+  ASSERT_TRUE(SaveAs(quiet, MessageResult::No));
+  std::filesystem::copy_file(quiet, ui::TMainCommands::SessionFile(),
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(InSpell());
+
+  QMenu* file = OpenMenu(Main(), "File1");
+  ASSERT_TRUE(file);
+  ClickItem(file, Main().Item(QStringLiteral("ReLOAD1")));
+  QMenu* recent = Main().Menu(QStringLiteral("ReLOAD1"));
+  ASSERT_TRUE(recent && WaitFor([&] { return recent->isVisible(); })) << "Recent Files did not open";
+  ClickItem(recent, Main().Item(QStringLiteral("PreviousSession1")));
+  ASSERT_TRUE(WaitFor([&] { return !file->isVisible() && !M().ProgramActive; })) << "the session did not come";
+  EXPECT_EQ(0, std::memcmp(M().Memory.data(), M().Rom48Image.data(), 0x4000)) << "the 48K ROM at 0000h";
+  EXPECT_EQ(M().Rom128Paged, 0);
+
+  ASSERT_TRUE(TypeLine("PRINT 7"));
+  x.Tap(XK_Return);
+  EXPECT_TRUE(WaitFor([&] { return !M().CPU.Running && ScreenRowText(M(), 23).rfind("0 OK", 0) == 0; }))
+      << ScreenRowText(M(), 23);
+  EXPECT_EQ(ScreenRowText(M(), 0), "7");
 }
 
 }  // namespace
