@@ -37,6 +37,17 @@ BANKM   EQU 5B5CH
         RET
 )";
 
+// ROM 0 paged in by the program's own write of the latch, BANKM (5B5Ch)
+// kept, its interrupts on.
+inline constexpr const char* kRom0ByOwnOut = R"(
+        DI
+        XOR A
+        LD (5B5CH),A
+        LD BC,7FFDH
+        OUT (C),A
+        EI
+)";
+
 // The ways a program selects ROM 1 again after its time in ROM 0: its own
 // write of the latch, or a call of the 128K ROM's SWAP at 5B00h.
 inline constexpr const char* kRom1ByOwnOut = R"(
@@ -113,17 +124,12 @@ OWN     EQU 5B20H
         PUSH HL
         LD HL,OWN
         PUSH HL
-        DI
-        XOR A
-        LD (BANKM),A
-        LD BC,7FFDH
-        OUT (C),A
-        EI
+)") + kRom0ByOwnOut + R"(
         HALT
         HALT
         LD DE,50100
         CALL KEEP
-)") + rom1 + R"(
+)" + rom1 + R"(
         HALT
         LD DE,50200
         CALL KEEP

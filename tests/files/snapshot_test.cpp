@@ -5,11 +5,9 @@
 #include <memory>
 #include <random>
 
-#include "basic/edit_line.h"
 #include "core/booted_spectrum.h"
 #include "core/machine.h"
-#include "core/paging_programs.h"
-#include "emulation/program_control.h"
+#include "core/page_away.h"
 #include "emulation/rom_files.h"
 #include "emulation/snapshot_template.h"
 #include "files/transfer.h"
@@ -235,30 +233,16 @@ TEST(Z80, WrittenFilesOfEveryVersionReadBackAsTheSnaImage) {
 // there) and while PLAY, a 128K statement, has borrowed the page for the
 // 128K ROM's; .sna and .z80 of every version alike.
 TEST(Snapshot, A48kSnapshotHoldsTheProgramsOwnPageAt5B00) {
-  const std::vector<uint8_t> code = test::PasmoBinary(testing_rom::Rom0Spell(testing_rom::kRom1ByOwnOut, true));
-  ASSERT_FALSE(code.empty()) << "pasmo is not installed (make setup installs it)";
-  struct Case {
-    const char* command;
-    bool spell;  // else a 128K statement
-  };
-  for (const Case& c : {Case{"RANDOMIZE USR 40000", true},
-                        Case{"PLAY \"cdefgabcdefgabcdefgabcdefgabcdefgab\"", false}}) {
-    SCOPED_TRACE(c.command);
+  for (const testing_rom::PageAway& away : testing_rom::kPageAways) {
+    SCOPED_TRACE(away.command);
     auto zx = testing_rom::Boot(true);
     REQUIRE_BOOTED(zx);
     Machine& m = zx->M();
     ASSERT_TRUE(zx->RunDirectCommand("CLEAR 39999"));
-    std::copy(code.begin(), code.end(), m.Memory.begin() + 40000);
     for (int i = 0; i < 0x100; ++i) m.Memory[0x5B00 + i] = static_cast<uint8_t>(i ^ 0x3C);
     std::vector<uint8_t> own(m.Memory.begin() + 0x5B00, m.Memory.begin() + 0x5C00);
-    if (c.spell) own[0x5C] = 0;  // BANKM as the program sets it
-    m.Memory[50100] = 0;
-    basic::SetEditLineText(m, c.command);
-    basic::EnterEditLine(m);
-    zx->SetRunning(m, true);
-    const auto away = [&] { return c.spell ? m.Memory[50100] == 0xF5 : m.Rom128PageIn != 0; };
-    for (int i = 0; i < 200 && !away(); ++i) zx->Frame();
-    ASSERT_TRUE(away()) << "the page is the program's still";
+    if (away.spell) own[0x5C] = 0;  // BANKM as the program sets it
+    ASSERT_TRUE(testing_rom::TakePageAway(*zx, away));
     ASSERT_NE(std::vector<uint8_t>(m.Memory.begin() + 0x5B00, m.Memory.begin() + 0x5C00), own);
 
     std::vector<std::vector<uint8_t>> images{BuildSna48(m)};

@@ -10,9 +10,8 @@
 
 #include "basic/program_area.h"
 #include "core/booted_spectrum.h"
-#include "core/paging_programs.h"
+#include "core/page_away.h"
 #include "files/archive.h"
-#include "emulation/program_control.h"
 #include "files/test_util.h"
 #include "ide/commands.h"
 #include "platform/file_io.h"
@@ -116,8 +115,6 @@ TEST_F(SessionTest, RestoredInA128kRomTheSessionHasThe48kRom) {
   REQUIRE_BOOTED(zx);
   Machine& m = zx->M();
   ASSERT_TRUE(zx->RunDirectCommand("CLEAR 39999"));
-  const std::vector<uint8_t> code = test::PasmoBinary(testing_rom::Rom0Spell(testing_rom::kRom1ByOwnOut, true));
-  ASSERT_FALSE(code.empty()) << "pasmo is not installed (make setup installs it)";
   for (int i = 0; i < 0x100; ++i) m.Memory[0x5B00 + i] = static_cast<uint8_t>(i ^ 0x3C);
   m.SaveMachineState(m.CommandState);
   m.SaveMachineState(m.PreRunState);
@@ -127,22 +124,10 @@ TEST_F(SessionTest, RestoredInA128kRomTheSessionHasThe48kRom) {
   ASSERT_TRUE(SaveSession(m, live, {}, file, ui_));
   const std::vector<uint8_t> ram = Ram(m);
 
-  struct Case {
-    const char* command;
-    bool spell;  // else a 128K statement
-  };
-  for (const Case& c : {Case{"RANDOMIZE USR 40000", true},
-                        Case{"PLAY \"cdefgabcdefgabcdefgabcdefgabcdefgab\"", false}}) {
-    SCOPED_TRACE(c.command);
-    std::copy(code.begin(), code.end(), m.Memory.begin() + 40000);
-    m.Memory[50100] = 0;
-    m.Memory[50300] = 0;
-    basic::SetEditLineText(m, c.command);
-    basic::EnterEditLine(m);
-    zx->SetRunning(m, true);
-    const auto inRom = [&] { return m.Rom128Paged && (c.spell ? m.Memory[50100] == 0xF5 : m.Rom128PageIn != 0); };
-    for (int i = 0; i < 200 && !inRom(); ++i) zx->Frame();
-    ASSERT_TRUE(inRom()) << "the machine is not in the 128K ROM";
+  for (const testing_rom::PageAway& away : testing_rom::kPageAways) {
+    SCOPED_TRACE(away.command);
+    ASSERT_TRUE(testing_rom::TakePageAway(*zx, away));
+    ASSERT_TRUE(m.Rom128Paged) << "the machine is not in the 128K ROM";
 
     ASSERT_TRUE(LoadSession(m, file, ui_));
     EXPECT_EQ(0, std::memcmp(m.Memory.data(), m.Rom48Image.data(), 0x4000)) << "the 48K ROM";

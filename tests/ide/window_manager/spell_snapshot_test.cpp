@@ -17,6 +17,7 @@
 
 #include "emulation/headless.h"
 #include "files/snapshot.h"
+#include "core/paging_programs.h"
 #include "files/test_util.h"
 #include "ide/session_file.h"
 #include "ide/ui/main_commands.h"
@@ -30,8 +31,7 @@ namespace {
 // pages ROM 0 in with its interrupts on, keeping BANKM, and once two
 // interrupts have gone through ROM 0's handler turns them off, sets the
 // byte at 50300 and loops there: its memory stays as it is. At 40000.
-constexpr const char* kSpellThenStill = R"(
-BANKM   EQU 5B5CH
+const std::string kSpellThenStill = std::string(R"(
         ORG 40000
         LD HL,5B00H
 FILL:   LD A,L
@@ -39,12 +39,7 @@ FILL:   LD A,L
         LD (HL),A
         INC L
         JR NZ,FILL
-        DI
-        XOR A
-        LD (BANKM),A
-        LD BC,7FFDH
-        OUT (C),A
-        EI
+)") + testing_rom::kRom0ByOwnOut + R"(
         HALT
         HALT
         DI
