@@ -299,15 +299,18 @@ void Machine::SaveMachineState(TMachineSnapshot& s) {
   p.AsidePage = AsidePage;
   p.Rom0Spell = Rom0Spell;
   p.Rom0SpellAside = Rom0SpellAside;
+  p.Rom0SpellEndingSP = Rom0SpellEndingSP;
 }
 
 void Machine::RestoreMachineState(const TMachineSnapshot& s, bool notify) {
+  const bool paging = s.Paging.Valid && s.Paging.RamBanks.size() == RamBanks.size();
+  if (!paging) PageROM(false);
   Memory = s.Mem;
   ReadRegsRecord(CPU, s.Regs);
   CarriedTStates = 0;
   // A snapshot taken in memory also brings back the 128K paging state; the
   // Memory copy already holds the ROM and the bank that were paged in.
-  if (s.Paging.Valid && s.Paging.RamBanks.size() == RamBanks.size()) {
+  if (paging) {
     const TPagingSnapshot& p = s.Paging;
     std::memcpy(RamBanks.data(), p.RamBanks.data(), RamBanks.size());
     CPU.RamBank = p.RamBank & 7;
@@ -321,6 +324,7 @@ void Machine::RestoreMachineState(const TMachineSnapshot& s, bool notify) {
     AsidePage = p.AsidePage;
     Rom0Spell = p.Rom0Spell;
     Rom0SpellAside = p.Rom0SpellAside;
+    Rom0SpellEndingSP = p.Rom0SpellEndingSP;
   }
   CPU.BorderFill = s.SnapBorder;
   CPU.BorderChanged = 1;

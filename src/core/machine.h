@@ -127,6 +127,7 @@ struct TPagingSnapshot {
   std::array<uint8_t, 256> AsidePage{};
   uint8_t Rom0Spell = 0;
   std::array<uint8_t, kPagingRoutinesSize> Rom0SpellAside{};
+  uint16_t Rom0SpellEndingSP = 0;
 };
 
 struct TMachineSnapshot {
@@ -326,10 +327,11 @@ class Machine {
   // spell): the paging routines were put at 5B00h-5B57h, and
   // Rom0SpellAside holds the program's bytes that were there. Ending: ROM 1
   // is back, selected from within the routines, which the CPU has still to
-  // leave.
+  // leave (SP was Rom0SpellEndingSP as they wrote the latch).
   enum : uint8_t { kNoRom0Spell = 0, kRom0SpellOn = 1, kRom0SpellEnding = 2 };
   uint8_t Rom0Spell = kNoRom0Spell;
   std::array<uint8_t, kPagingRoutinesSize> Rom0SpellAside{};
+  uint16_t Rom0SpellEndingSP = 0;
   // A file opened from the IDE waits for the tape LOAD trap (its name is
   // already chosen). Kept here rather than in the ROM image, which programs
   // read.
@@ -457,9 +459,9 @@ class Machine {
   // once a spell: what the program then writes there stays, as on a 128.
   // Nothing with another ROM in, nor while a 128K statement has its page in.
   void PutPagingRoutines();
-  // An ending spell ends once the CPU is out of the paging routines, with
-  // no return into them on the stack (the run loop asks while it is
-  // ending, after each instruction run in the routines).
+  // An ending spell ends once the CPU has returned out of the paging
+  // routines, not into an interrupt taken in them (the run loop asks while
+  // it is ending, after each instruction run in the routines).
   void FinishRom0Spell();
   // A 128K statement starts: the program's bytes at 5B00h-5BFFh are put
   // aside and the 128K ROM's page put in (nothing while it is in already).
@@ -497,8 +499,20 @@ class Machine {
   // Logs "Build Emulation LUTs"; the shared tables are built at their first
   // use.
   void BuildEmulationLUTs();
+  // Takes the whole state, 128K paging and all, into a snapshot slot.
   void SaveMachineState(TMachineSnapshot& state);
+  // Puts a state back. A state without its paging (Paging not valid: read
+  // from a session file) runs the 48K ROM: a 128K ROM, a spell in ROM 0 or
+  // a borrowed page of the machine ends first, as at the end of a run.
   void RestoreMachineState(const TMachineSnapshot& state, bool notify);
+  // The page 5B00h-5BFFh as the program has it, for what keeps the machine
+  // without its 128K paging (a 48K snapshot, a session file): its own bytes
+  // where a 128K statement has borrowed the page or a spell in ROM 0 has put
+  // the paging routines (those the program left as they were: what it wrote
+  // over them is its own, as when the spell ends). Of the machine, or of a
+  // state taken of it.
+  std::array<uint8_t, 0x100> ProgramsPage() const;
+  std::array<uint8_t, 0x100> ProgramsPage(const TMachineSnapshot& s) const;
 
   // --- Stack routines for the trap handlers ---------------------------------------
   // They follow the CPU's write rule (nothing written below 4000h while the
@@ -536,16 +550,26 @@ class Machine {
   // PageROM without ending anything.
   void PutRom(bool rom128);
   // A program's write of the latch selects ROM 1: the patched 48K ROM comes
-  // in, which ends its time in ROM 0 unless the write is made on the way
-  // through the paging routines, which come back to ROM 0.
+  // in, which ends its time in ROM 0 unless the write is made on ROM 0's
+  // way to a ROM 1 routine through the paging routines, which come back to
+  // ROM 0.
   void SelectRom1();
   // The spell is over: the program's bytes go back to 5B00h-5B57h unless
   // it changed the routines meanwhile (its own hook of SWAP stays).
   void EndRom0Spell();
-  // The latch is written on the way through the paging routines: ROM 0's
-  // interrupt handler, ROM 0's own calls of ROM 1 and a program's hook of
-  // SWAP all leave a return into them on the stack.
-  bool ReturnsThroughPagingRoutines() const;
+  // The 88 bytes at page are the paging routines as the 128K ROM has them.
+  bool HoldsPagingRoutines(const uint8_t* page) const;
+  std::array<uint8_t, 0x100> ProgramsPage(const uint8_t* memory, uint8_t pageIn,
+                                          const std::array<uint8_t, 0x100>& aside, uint8_t spell,
+                                          const std::array<uint8_t, kPagingRoutinesSize>& spellAside) const;
+  // The latch is written on ROM 0's way to a ROM 1 routine through SWAP
+  // (its interrupt handler, RST 28h; through SWAP itself or a program's
+  // hook of it): the stack holds that routine's address with the way back
+  // into the paging routines under it. A program's own call of SWAP, or
+  // its own OUT, leaves no such pair.
+  bool CallsRom1ThroughPagingRoutines() const;
+  // A return into the paging routines lies among the top stack words.
+  bool ReturnsIntoPagingRoutines() const;
   static bool InPagingRoutines(uint16_t address) {
     return static_cast<uint16_t>(address - kSystemPage) < kPagingRoutinesSize;
   }

@@ -174,6 +174,15 @@ const uint8_t* BankBytes(const Machine& m, int n) {
   return m.RamBanks.data() + n * kBankSize;
 }
 
+// The 48 KB of RAM from 4000h as the program has them, its own bytes at
+// 5B00h (Machine::ProgramsPage): what a 48K snapshot holds.
+std::vector<uint8_t> ProgramsRam48(const Machine& m) {
+  std::vector<uint8_t> ram(m.Memory.begin() + 0x4000, m.Memory.end());
+  const std::array<uint8_t, 0x100> page = m.ProgramsPage();
+  std::copy(page.begin(), page.end(), ram.begin() + (Machine::kSystemPage - 0x4000));
+  return ram;
+}
+
 // The eight banks of a 128K snapshot: bank 5 with the template's screen and
 // page 5B00h, the RAM disk variables of the machine's 128K system page and
 // FLAGS bit 4 (128K mode); the empty RAM-disk catalogue when the RAM disk was
@@ -365,7 +374,8 @@ std::vector<uint8_t> BuildSna48(const Machine& m) {
   std::vector<uint8_t> image(kSna48Size);
   // The border byte is the colour only (port FEh's other bits drive sound).
   WriteSnaHeader(RegsFromCpu(m.CPU, m.CPU.LastFE & 7), image.data());
-  std::copy(m.Memory.begin() + 0x4000, m.Memory.end(), image.begin() + kSnaHeaderSize);
+  const std::vector<uint8_t> ram = ProgramsRam48(m);
+  std::copy(ram.begin(), ram.end(), image.begin() + kSnaHeaderSize);
   PushPcIntoImage(image, m.CPU.PC);
   return image;
 }
@@ -520,14 +530,14 @@ std::vector<uint8_t> BuildZ80(const Machine& m, Z80Version version, bool as128k,
 
   if (version == Z80Version::V145) {
     WriteZ80Header(cpu, cpu.PC, out.data());
-    std::vector<uint8_t> stream =
-        CompressZ80Area(std::span<const uint8_t>(m.Memory.data() + 0x4000, kRam48Size));
+    const std::vector<uint8_t> ram = ProgramsRam48(m);
+    std::vector<uint8_t> stream = CompressZ80Area(ram);
     if (kZ80HeaderSize + stream.size() <= kZ80HeaderSize + kRam48Size - 1) {
       out[12] |= 0x20;
       out.insert(out.end(), stream.begin(), stream.end());
       for (uint8_t b : {0x00, 0xED, 0xED, 0x00}) out.push_back(b);  // the end marker
     } else {
-      out.insert(out.end(), m.Memory.begin() + 0x4000, m.Memory.end());
+      out.insert(out.end(), ram.begin(), ram.end());
     }
     return out;
   }
@@ -553,8 +563,9 @@ std::vector<uint8_t> BuildZ80(const Machine& m, Z80Version version, bool as128k,
     WriteZ80Header(cpu, 0, out.data());
     PutWord(&out[32], cpu.PC);
     out[37] = 2;
-    for (uint16_t start : {0x8000, 0xC000, 0x4000})
-      banks.emplace_back(m.Memory.begin() + start, m.Memory.begin() + start + kBankSize);
+    const std::vector<uint8_t> ram = ProgramsRam48(m);
+    for (size_t start : {0x4000, 0x8000, 0x0000})
+      banks.emplace_back(ram.begin() + start, ram.begin() + start + kBankSize);
     pages = {4, 5, 8};
   }
   PutWord(&out[30], static_cast<uint16_t>(extraLength));

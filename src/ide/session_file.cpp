@@ -1,6 +1,7 @@
 #include "ide/session_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <system_error>
 
@@ -137,8 +138,14 @@ bool SaveSession(const Machine& m, const TMachineSnapshot& live, const SessionPr
   const fs::path folder = fs::current_path(ec);
   std::string folderText = ec ? std::string() : folder.string();
   if (folderText.size() > kMaxSessionFolderBytes) folderText.clear();
-  const std::vector<uint8_t> bytes =
-      BuildSessionFile(live, m.CommandState, m.PreRunState, folderText, &project);
+  // The file keeps no 128K paging: each state is kept with its memory as
+  // the program has it, as in a 48K snapshot.
+  std::array<TMachineSnapshot, 3> kept{live, m.CommandState, m.PreRunState};
+  for (TMachineSnapshot& s : kept) {
+    const std::array<uint8_t, 0x100> page = m.ProgramsPage(s);
+    std::copy(page.begin(), page.end(), s.Mem.begin() + Machine::kSystemPage);
+  }
+  const std::vector<uint8_t> bytes = BuildSessionFile(kept[0], kept[1], kept[2], folderText, &project);
   return WriteFileChecked(ui, file.string(), bytes);
 }
 
@@ -155,7 +162,9 @@ std::optional<SessionRestore> LoadSession(Machine& m, const fs::path& file, File
     return std::nullopt;
   }
 
-  // The ROM paged in now stands in for the zeroed ROM area of all three.
+  // The states run the 48K ROM (RestoreMachineState): it stands in for the
+  // zeroed ROM area of all three.
+  if (m.Rom128Paged) m.PageROM(false);
   for (TMachineSnapshot* s : {&contents->Live, &contents->Command, &contents->PreRun})
     std::memcpy(s->Mem.data(), m.Memory.data(), kRomBytes);
   m.CommandState = std::move(contents->Command);

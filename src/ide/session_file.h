@@ -71,8 +71,9 @@ struct SessionContents {
 std::unique_ptr<SessionContents> ParseSessionFile(std::span<const uint8_t> file);
 
 // Writes the session file for the machine (live: its state taken by the
-// caller) and the project. Failures show the "File Error" box and return
-// false.
+// caller) and the project. The file keeps no 128K paging: each state is
+// kept with its memory as the program has it (Machine::ProgramsPage), as
+// in a 48K snapshot. Failures show the "File Error" box and return false.
 bool SaveSession(const Machine& m, const TMachineSnapshot& live, const SessionProject& project,
                  const std::filesystem::path& file, FileUi& ui);
 
@@ -86,8 +87,10 @@ struct SessionRestore {
   std::optional<SessionProject> Project;
 };
 
-// Restores a session into the machine: the ROM area of the three states is
-// taken from the machine's memory as it is now, the command and pre-run
+// Restores a session into the machine: the states run the 48K ROM, which
+// the machine pages in (leaving a 128K ROM, its spell in ROM 0 or a
+// borrowed page, as at the end of a run) and which stands in for the ROM
+// area of the three states, the command and pre-run
 // states are replaced, the current folder changes to the session's when it
 // exists, and the live state is restored without notifying the window. A
 // missing, unreadable or damaged file changes nothing and gives nullopt:

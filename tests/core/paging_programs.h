@@ -37,6 +37,17 @@ BANKM   EQU 5B5CH
         RET
 )";
 
+// ROM 0 paged in by the program's own write of the latch, BANKM (5B5Ch)
+// kept, its interrupts on.
+inline constexpr const char* kRom0ByOwnOut = R"(
+        DI
+        XOR A
+        LD (5B5CH),A
+        LD BC,7FFDH
+        OUT (C),A
+        EI
+)";
+
 // The ways a program selects ROM 1 again after its time in ROM 0: its own
 // write of the latch, or a call of the 128K ROM's SWAP at 5B00h.
 inline constexpr const char* kRom1ByOwnOut = R"(
@@ -88,6 +99,54 @@ KEEP:   LD HL,5B00H
         LD BC,88
         LDIR
         RET
+)";
+}
+
+// A spell in ROM 0 over a stack that holds a word of the page 5B00h-5B57h,
+// pushed before ROM 0 is paged in: its own routine's address at 5B20h
+// (returned into once ROM 1 is back, ownRoutine) or only data (popped).
+// The routine, which the program copies there first, gives 1234 in BC. The
+// page is kept before the spell (at 50000), after two interrupts in it (at
+// 50100) and a frame after rom1 has selected ROM 1 again (at 50200). At
+// 40000.
+inline std::string Rom0SpellOverPushedWord(const char* rom1, bool ownRoutine) {
+  return std::string(R"(
+BANKM   EQU 5B5CH
+OWN     EQU 5B20H
+        ORG 40000
+        LD HL,ROUTINE
+        LD DE,OWN
+        LD BC,ROUTEND-ROUTINE
+        LDIR
+        LD DE,50000
+        CALL KEEP
+        LD HL,DONE
+        PUSH HL
+        LD HL,OWN
+        PUSH HL
+)") + kRom0ByOwnOut + R"(
+        HALT
+        HALT
+        LD DE,50100
+        CALL KEEP
+)" + rom1 + R"(
+        HALT
+        LD DE,50200
+        CALL KEEP
+)" + (ownRoutine ? "" : R"(
+        POP HL
+        LD BC,0
+)") + R"(
+        RET
+DONE:   RET
+KEEP:   LD HL,5B00H
+        LD BC,88
+        LDIR
+        RET
+ROUTINE:
+        LD BC,1234
+        RET
+ROUTEND:
 )";
 }
 

@@ -340,6 +340,39 @@ TEST(Rom128k, TheProgramsBytesAt5B00ComeBackWithRom1) {
   }
 }
 
+// A program's own selection of ROM 1, by its OUT or through SWAP, ends its
+// spell in ROM 0 whatever its stack holds: with a word of the page 5B00h-
+// 5B57h pushed before the spell (only data, or its own routine's address
+// there, returned into once ROM 1 is back) the page is its own again and
+// its routine runs, as on a 128 (the unpatched pair), where the routine,
+// outside SWAP, never leaves the page. In the spell the page holds the
+// paging routines as the 128's start-up leaves them.
+TEST(Rom128k, AProgramsOwnSelectionOfRom1EndsTheSpellWhateverItsStackHolds) {
+  auto zx = Boot(true);
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  ASSERT_TRUE(zx->RunDirectCommand("CLEAR 39999"));
+  for (const Rom1Way& rom1 : kRom1Ways)
+    for (bool ownRoutine : {false, true}) {
+      SCOPED_TRACE(std::string(rom1.name) + (ownRoutine ? ", its routine at 5B20h returned into" : ", data pushed"));
+      const std::vector<uint8_t> code = test::PasmoBinary(testing_rom::Rom0SpellOverPushedWord(rom1.source, ownRoutine));
+      ASSERT_FALSE(code.empty()) << "pasmo is not installed (make setup installs it)";
+      testing_rom::Reference128 reference(testing_rom::Images().Plus2);
+      ASSERT_TRUE(reference.M());
+      const std::vector<uint8_t> routines = RoutinesPage(*reference.M(), 0x5B00);
+      const std::optional<uint16_t> on128 = reference.Call(code, 40000);
+      ASSERT_TRUE(on128) << "the code came back on the 128";
+      EXPECT_EQ(*on128, ownRoutine ? 1234 : 0) << "BC on the 128";
+
+      FillPage(m);
+      std::copy(code.begin(), code.end(), m.Memory.begin() + 40000);
+      ASSERT_TRUE(zx->RunDirectCommand("CLS: PRINT USR 40000", 500)) << "the code came back";
+      EXPECT_EQ(zx->ScreenRow(0), std::to_string(*on128));
+      EXPECT_EQ(RoutinesPage(m, 50100), routines) << "the paging routines in the spell";
+      EXPECT_EQ(RoutinesPage(m, 50200), RoutinesPage(m, 50000)) << "the program's page, ROM 1 back";
+    }
+}
+
 // A program's own JP at 5B00h in its spell, hooking SWAP: ROM 0's
 // interrupt handler goes through it twice an interrupt, 4 calls over two
 // interrupts, as on a 128 (the unpatched pair), where nothing rewrites the

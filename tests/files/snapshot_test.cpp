@@ -5,7 +5,9 @@
 #include <memory>
 #include <random>
 
+#include "core/booted_spectrum.h"
 #include "core/machine.h"
+#include "core/page_away.h"
 #include "emulation/rom_files.h"
 #include "emulation/snapshot_template.h"
 #include "files/transfer.h"
@@ -223,6 +225,37 @@ TEST(Z80, WrittenFilesOfEveryVersionReadBackAsTheSnaImage) {
     auto back = ReadZ80File(z80);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, BuildSna128(*m));
+  }
+}
+
+// A 48K snapshot taken while the program's page at 5B00h is away holds the
+// program's own bytes there: in its spell in ROM 0 (the paging routines put
+// there) and while PLAY, a 128K statement, has borrowed the page for the
+// 128K ROM's; .sna and .z80 of every version alike.
+TEST(Snapshot, A48kSnapshotHoldsTheProgramsOwnPageAt5B00) {
+  for (const testing_rom::PageAway& away : testing_rom::kPageAways) {
+    SCOPED_TRACE(away.command);
+    auto zx = testing_rom::Boot(true);
+    REQUIRE_BOOTED(zx);
+    Machine& m = zx->M();
+    ASSERT_TRUE(zx->RunDirectCommand("CLEAR 39999"));
+    for (int i = 0; i < 0x100; ++i) m.Memory[0x5B00 + i] = static_cast<uint8_t>(i ^ 0x3C);
+    std::vector<uint8_t> own(m.Memory.begin() + 0x5B00, m.Memory.begin() + 0x5C00);
+    if (away.spell) own[0x5C] = 0;  // BANKM as the program sets it
+    ASSERT_TRUE(testing_rom::TakePageAway(*zx, away));
+    ASSERT_NE(std::vector<uint8_t>(m.Memory.begin() + 0x5B00, m.Memory.begin() + 0x5C00), own);
+
+    std::vector<std::vector<uint8_t>> images{BuildSna48(m)};
+    for (Z80Version v : {Z80Version::V145, Z80Version::V201, Z80Version::V35}) {
+      const std::optional<std::vector<uint8_t>> back = ReadZ80File(BuildZ80(m, v, false));
+      ASSERT_TRUE(back);
+      images.push_back(*back);
+    }
+    for (const std::vector<uint8_t>& image : images) {
+      ASSERT_EQ(image.size(), kSna48Size);
+      const auto page = image.begin() + kSnaHeaderSize + (0x5B00 - 0x4000);
+      EXPECT_EQ(std::vector<uint8_t>(page, page + 0x100), own);
+    }
   }
 }
 

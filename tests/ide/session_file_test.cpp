@@ -10,8 +10,10 @@
 
 #include "basic/program_area.h"
 #include "core/booted_spectrum.h"
+#include "core/page_away.h"
 #include "files/archive.h"
 #include "files/test_util.h"
+#include "ide/commands.h"
 #include "platform/file_io.h"
 
 namespace talvoc::ide {
@@ -101,6 +103,42 @@ TEST_F(SessionTest, ExitAndRestartGivesTheSameMachineListingAndFolder) {
   // The restored machine goes on working: the variables of the run are there.
   ASSERT_TRUE(second->RunDirectCommand("PRINT AT 10,0;a+b"));
   EXPECT_EQ(second->ScreenRow(10), "12");
+}
+
+// A session restored while the machine is in a 128K ROM, a program's spell
+// in ROM 0 or a 128K statement with the page at 5B00h borrowed (PLAY),
+// comes back as it was saved, with the 48K ROM in: none of the 128K ROM, the
+// spell's routines or the borrowed page reaches it, Force BREAK takes it
+// back to its own pre-run state, and a command runs.
+TEST_F(SessionTest, RestoredInA128kRomTheSessionHasThe48kRom) {
+  auto zx = testing_rom::Boot(true);
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  ASSERT_TRUE(zx->RunDirectCommand("CLEAR 39999"));
+  for (int i = 0; i < 0x100; ++i) m.Memory[0x5B00 + i] = static_cast<uint8_t>(i ^ 0x3C);
+  m.SaveMachineState(m.CommandState);
+  m.SaveMachineState(m.PreRunState);
+  TMachineSnapshot live;
+  m.SaveMachineState(live);
+  const fs::path file = dir_ / "quiet.tvs";
+  ASSERT_TRUE(SaveSession(m, live, {}, file, ui_));
+  const std::vector<uint8_t> ram = Ram(m);
+
+  for (const testing_rom::PageAway& away : testing_rom::kPageAways) {
+    SCOPED_TRACE(away.command);
+    ASSERT_TRUE(testing_rom::TakePageAway(*zx, away));
+    ASSERT_TRUE(m.Rom128Paged) << "the machine is not in the 128K ROM";
+
+    ASSERT_TRUE(LoadSession(m, file, ui_));
+    EXPECT_EQ(0, std::memcmp(m.Memory.data(), m.Rom48Image.data(), 0x4000)) << "the 48K ROM";
+    EXPECT_EQ(m.Rom128Paged, 0);
+    EXPECT_EQ(Ram(m), ram);
+    ForceBreakMachine(m, zx->Zx().Traps.Run);
+    EXPECT_EQ(Ram(m), ram) << "the session's pre-run state";
+    ASSERT_TRUE(zx->RunDirectCommand("PRINT AT 10,0;7*6"));
+    EXPECT_EQ(zx->ScreenRow(10), "42");
+    ASSERT_TRUE(zx->RunDirectCommand("CLS"));
+  }
 }
 
 TEST_F(SessionTest, FileHoldsNoRomAndFolderLast) {
