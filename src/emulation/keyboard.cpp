@@ -164,9 +164,12 @@ void Keyboard::MapPCKey(uint16_t vkCode, uint8_t state) {
           SetMatrixKey(vkCode, down);  // Enter, Space, Shift, digits, letters; others none
     }
   }
-  if (m_.TypedChars.empty() &&
+  // No key for the ROM. In a spell in ROM 0 the ROM's own KEYBOARD scans
+  // the matrix: the key it put in LAST_K stays new after its release until
+  // the program takes it, as on a 128.
+  if (m_.TypedChars.empty() && m_.Rom0Spell == Machine::kNoRom0Spell &&
       std::all_of(m_.KeyboardPorts.begin(), m_.KeyboardPorts.end(), [](uint8_t v) { return v == 0xFF; }))
-    m_.Memory[sysvar::FLAGS] &= static_cast<uint8_t>(~0x20);  // no key for the ROM
+    m_.Memory[sysvar::FLAGS] &= static_cast<uint8_t>(~0x20);
 }
 
 // --- Event queue -----------------------------------------------------------------------

@@ -3,10 +3,12 @@
 // Keys reach the machine two ways. Programs that read port FEh see the 8 x 5
 // key matrix, driven by PC key presses and releases (PC keys without a
 // Spectrum key of their own become CAPS SHIFT / SYMBOL SHIFT combinations).
-// The ROM's own key reading never scans the matrix: its KEY-LINE trap is fed
-// typed characters that are already translated (Machine::TypedChars), so the
-// ROM editor gets letters, symbols and editing codes as the PC produced them.
-// A program that calls KEY-SCAN itself gets the matrix, as on the machine.
+// The ROM's own key reading does not scan the matrix: its KEY-LINE trap is
+// fed typed characters that are already translated (Machine::TypedChars), so
+// the ROM editor gets letters, symbols and editing codes as the PC produced
+// them. A program that calls KEY-SCAN itself gets the matrix, as on the
+// machine, and so does the ROM's KEYBOARD that ROM 0's interrupt calls while
+// a program is in its spell in ROM 0, when the keys go to the matrix alone.
 //
 // PC keys are named by the virtual-key codes below; the window layer
 // translates its own key events into them.
