@@ -41,6 +41,17 @@ inline constexpr uint16_t Back = 0x08, Return = 0x0D, Shift = 0x10, Control = 0x
 inline constexpr uint16_t SymbolShift = 0xFF;
 }  // namespace vk
 
+// The Spectrum's CAPS LOCK is FLAGS2 bit 3 in the machine's memory, the one
+// caps state: a program's POKE 23658 sets it, the ROM's CAPS SHIFT+2 and the
+// PC's Caps Lock key toggle it, and letters typed into the display window
+// and the listing come in capitals while it is on. The PC's own lock state
+// (X's lock modifier, which is the whole desktop's) is neither read nor set.
+bool CapsLockOn(const Machine& m);
+// The Caps Lock key: CAPS LOCK toggled as the ROM's editor toggles it for
+// CAPS SHIFT+2 (TV_FLAG bit 3 then has the ROM show its cursor anew), and
+// the status bar's C or L with it.
+void ToggleCapsLock(Machine& m);
+
 // What the keyboard needs to know of the PC. The default is a PC with no
 // key held, no lock on, a plain US layout and no mouse.
 class KeyboardHost {
@@ -49,7 +60,6 @@ class KeyboardHost {
   virtual bool ShiftDown() { return false; }
   virtual bool ControlDown() { return false; }
   virtual bool RightAltDown() { return false; }
-  virtual bool CapsLockOn() { return false; }
   virtual bool NumLockOn() { return false; }
   virtual bool ScrollLockOn() { return false; }
   // The character(s) the keyboard layout gives for vk with the keys now held,
@@ -111,9 +121,7 @@ class Keyboard : public KeyboardPorts {
   // The ROM editor's key code for a display-window key while the ROM edits
   // (FFh: none, the caller then uses MapPCKey).
   uint8_t EditorKeyCode(uint16_t vkCode, bool shift);
-  // The ROM's caps lock and graphics mode follow the PC's lock keys. Caps
-  // Lock is followed when the PC's state changes, so a program's POKE of
-  // FLAGS2 stays until the user presses the key.
+  // The ROM's graphics mode follows the PC's lock key chosen for it.
   void SyncLockKeys();
 
   // --- Kempston mouse -----------------------------------------------------------------
@@ -144,7 +152,6 @@ class Keyboard : public KeyboardPorts {
   KeyboardHost* host_;
   const int* graphicsMethod_;
   uint8_t buttons_ = 0xFF;
-  bool capsSeen_ = false;  // the PC's Caps Lock state at the last sync
   bool mouseSeen_ = false;  // a mouse position has been read
 };
 

@@ -707,8 +707,7 @@ void RomTraps::Inkey(Machine& m) {
     c.PC = 0x2649;
     return;
   }
-  const bool upper = keys_.Host().ShiftDown() || keys_.Host().CapsLockOn() ||
-                     (m.Memory[sysvar::FLAGS2] & 0x08);
+  const bool upper = keys_.Host().ShiftDown() || CapsLockOn(m);
   if (std::isalpha(ch)) ch = static_cast<uint8_t>(upper ? std::toupper(ch) : std::tolower(ch));
   c.A = ch;
   m.Memory[sysvar::FLAGS] |= 0x08;
