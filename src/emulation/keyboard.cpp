@@ -37,6 +37,17 @@ constexpr size_t kMaxTypedChars = 5;
 
 }  // namespace
 
+bool CapsLockOn(const Machine& m) { return (m.Memory[sysvar::FLAGS2] & 8) != 0; }
+
+void ToggleCapsLock(Machine& m) {
+  m.Memory[sysvar::FLAGS2] ^= 8;
+  m.Memory[sysvar::TV_FLAG] |= 8;
+  if (m.CursorMode == 'L' || m.CursorMode == 'C') {
+    m.CursorMode = CapsLockOn(m) ? 'C' : 'L';
+    m.Host().PostMainMessage(MainMessage::StatusBar);
+  }
+}
+
 std::string KeyboardHost::VKToChar(uint16_t vkCode) {
   const bool shift = ShiftDown();
   if (vkCode >= 'A' && vkCode <= 'Z')
@@ -164,9 +175,12 @@ void Keyboard::MapPCKey(uint16_t vkCode, uint8_t state) {
           SetMatrixKey(vkCode, down);  // Enter, Space, Shift, digits, letters; others none
     }
   }
-  if (m_.TypedChars.empty() &&
+  // No key for the ROM. In a spell in ROM 0 the ROM's own KEYBOARD scans
+  // the matrix: the key it put in LAST_K stays new after its release until
+  // the program takes it, as on a 128.
+  if (m_.TypedChars.empty() && m_.Rom0Spell == Machine::kNoRom0Spell &&
       std::all_of(m_.KeyboardPorts.begin(), m_.KeyboardPorts.end(), [](uint8_t v) { return v == 0xFF; }))
-    m_.Memory[sysvar::FLAGS] &= static_cast<uint8_t>(~0x20);  // no key for the ROM
+    m_.Memory[sysvar::FLAGS] &= static_cast<uint8_t>(~0x20);
 }
 
 // --- Event queue -----------------------------------------------------------------------
@@ -228,7 +242,7 @@ bool Keyboard::InGraphicsMode() const { return m_.Memory[sysvar::MODE] == 2; }
 
 uint8_t Keyboard::EditorKeyCode(uint16_t vkCode, bool shift) {
   const bool graphics = InGraphicsMode();
-  const bool caps = host_->CapsLockOn();
+  const bool caps = CapsLockOn(m_);
   const bool editing = basic::IsEditMode(m_);
   auto cursorKey = [&](int key) {
     return basic::EditLineCursorKey(m_, key, shift, host_->ControlDown(),
@@ -260,9 +274,6 @@ uint8_t Keyboard::EditorKeyCode(uint16_t vkCode, bool shift) {
         m_.CPU.PC = static_cast<uint16_t>(m_.CPU.PC + 1);
       }
       if (m_.EmuState == esPaused) m_.CPU.BC = 0;
-      break;
-    case vk::Capital:
-      if (((m_.Memory[sysvar::FLAGS2] & 8) != 0) != caps) code = 0x06;
       break;
     case vk::Control:
       if (GraphicsMethod() == 0 && host_->RightAltDown() && !graphics) code = 0x0F;
@@ -330,12 +341,6 @@ uint8_t Keyboard::EditorKeyCode(uint16_t vkCode, bool shift) {
 }
 
 void Keyboard::SyncLockKeys() {
-  const bool caps = host_->CapsLockOn();
-  if (caps != capsSeen_) {
-    capsSeen_ = caps;
-    uint8_t& flags2 = m_.Memory[sysvar::FLAGS2];
-    flags2 = caps ? static_cast<uint8_t>(flags2 | 8) : static_cast<uint8_t>(flags2 & ~8);
-  }
   const int method = GraphicsMethod();
   if (method != 1 && method != 2) return;
   const bool lock = method == 2 ? host_->NumLockOn() : host_->ScrollLockOn();

@@ -3,10 +3,12 @@
 // Keys reach the machine two ways. Programs that read port FEh see the 8 x 5
 // key matrix, driven by PC key presses and releases (PC keys without a
 // Spectrum key of their own become CAPS SHIFT / SYMBOL SHIFT combinations).
-// The ROM's own key reading never scans the matrix: its KEY-LINE trap is fed
-// typed characters that are already translated (Machine::TypedChars), so the
-// ROM editor gets letters, symbols and editing codes as the PC produced them.
-// A program that calls KEY-SCAN itself gets the matrix, as on the machine.
+// The ROM's own key reading does not scan the matrix: its KEY-LINE trap is
+// fed typed characters that are already translated (Machine::TypedChars), so
+// the ROM editor gets letters, symbols and editing codes as the PC produced
+// them. A program that calls KEY-SCAN itself gets the matrix, as on the
+// machine, and so does the ROM's KEYBOARD that ROM 0's interrupt calls while
+// a program is in its spell in ROM 0, when the keys go to the matrix alone.
 //
 // PC keys are named by the virtual-key codes below; the window layer
 // translates its own key events into them.
@@ -39,6 +41,17 @@ inline constexpr uint16_t Back = 0x08, Return = 0x0D, Shift = 0x10, Control = 0x
 inline constexpr uint16_t SymbolShift = 0xFF;
 }  // namespace vk
 
+// The Spectrum's CAPS LOCK is FLAGS2 bit 3 in the machine's memory, the one
+// caps state: a program's POKE 23658 sets it, the ROM's CAPS SHIFT+2 and the
+// PC's Caps Lock key toggle it, and letters typed into the display window
+// and the listing come in capitals while it is on. The PC's own lock state
+// (X's lock modifier, which is the whole desktop's) is neither read nor set.
+bool CapsLockOn(const Machine& m);
+// The Caps Lock key: CAPS LOCK toggled as the ROM's editor toggles it for
+// CAPS SHIFT+2 (TV_FLAG bit 3 then has the ROM show its cursor anew), and
+// the status bar's C or L with it.
+void ToggleCapsLock(Machine& m);
+
 // What the keyboard needs to know of the PC. The default is a PC with no
 // key held, no lock on, a plain US layout and no mouse.
 class KeyboardHost {
@@ -47,7 +60,6 @@ class KeyboardHost {
   virtual bool ShiftDown() { return false; }
   virtual bool ControlDown() { return false; }
   virtual bool RightAltDown() { return false; }
-  virtual bool CapsLockOn() { return false; }
   virtual bool NumLockOn() { return false; }
   virtual bool ScrollLockOn() { return false; }
   // The character(s) the keyboard layout gives for vk with the keys now held,
@@ -109,9 +121,7 @@ class Keyboard : public KeyboardPorts {
   // The ROM editor's key code for a display-window key while the ROM edits
   // (FFh: none, the caller then uses MapPCKey).
   uint8_t EditorKeyCode(uint16_t vkCode, bool shift);
-  // The ROM's caps lock and graphics mode follow the PC's lock keys. Caps
-  // Lock is followed when the PC's state changes, so a program's POKE of
-  // FLAGS2 stays until the user presses the key.
+  // The ROM's graphics mode follows the PC's lock key chosen for it.
   void SyncLockKeys();
 
   // --- Kempston mouse -----------------------------------------------------------------
@@ -142,7 +152,6 @@ class Keyboard : public KeyboardPorts {
   KeyboardHost* host_;
   const int* graphicsMethod_;
   uint8_t buttons_ = 0xFF;
-  bool capsSeen_ = false;  // the PC's Caps Lock state at the last sync
   bool mouseSeen_ = false;  // a mouse position has been read
 };
 

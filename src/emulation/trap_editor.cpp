@@ -95,8 +95,10 @@ void RomTraps::KeyLine(Machine& m) {
   // (and a program may call for LAST_K), receives typed characters: the
   // scan never runs and finds no key (DE stays FFFFh), so KEYBOARD never
   // goes on to K-DECODE, which stands as the ROM has it for a program's
-  // own call.
-  if (m.GetWord(c.SP) == KeyboardScanned) {
+  // own call. In a program's spell in ROM 0 the KEYBOARD that ROM 0's
+  // interrupt calls through SWAP scans the key matrix, where the keys go
+  // while ROM 0 is in, and decodes the key into LAST_K, as on a 128.
+  if (m.GetWord(c.SP) == KeyboardScanned && m.Rom0Spell == Machine::kNoRom0Spell) {
     keys_.FeedTypedChar();
     if (m.Memory[sysvar::FLAGS] & 0x20) c.F |= FlagZ;
     m.PopPC();

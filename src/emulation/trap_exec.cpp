@@ -670,6 +670,9 @@ void RequestBreak(Machine& m, RunControl& run) {
 void RomTraps::FrameEnded(Machine& m) {
   if (!m.Rom128Paged || !m.ProgramActive || keys_.HasKeyEvents()) return;
   if (!(Run.BreakRequested || host_->BreakKeyDown())) return;
+  // CAPS SHIFT and SPACE held already (Escape held in the display window):
+  // the ROM's scan sees them, and they stay down as long as the key is.
+  if (!(m.KeyboardPorts[0] & 1) && !(m.KeyboardPorts[7] & 1)) return;
   // Held two frames, so the ROM's key scan sees it; the request stays until
   // a report comes out of the 128K ROM or the 48K ROM's own test takes it.
   keys_.QueueKeyEvents({0, vk::Shift, 0, vk::Space, 1, vk::Space, 1, vk::Shift});
@@ -704,8 +707,7 @@ void RomTraps::Inkey(Machine& m) {
     c.PC = 0x2649;
     return;
   }
-  const bool upper = keys_.Host().ShiftDown() || keys_.Host().CapsLockOn() ||
-                     (m.Memory[sysvar::FLAGS2] & 0x08);
+  const bool upper = keys_.Host().ShiftDown() || CapsLockOn(m);
   if (std::isalpha(ch)) ch = static_cast<uint8_t>(upper ? std::toupper(ch) : std::tolower(ch));
   c.A = ch;
   m.Memory[sysvar::FLAGS] |= 0x08;

@@ -8,6 +8,7 @@
 #include "basic/char_codes.h"
 #include "core/system_variables.h"
 #include "core/machine.h"
+#include "emulation/keyboard.h"
 #include "files/settings.h"
 #include "ide/keyword_prediction.h"
 #include "ide/listing_editor.h"
@@ -306,6 +307,9 @@ void ListingEditor::EditorKeyDown(int key, KeyModifiers mods, uint8_t ch) {
     case VkF8:
       if (GraphicsMode) host_->SendTokenTableEntry(mods.Shift ? 16 : 24);
       break;
+    case VkCapital:
+      ToggleCapsLock(m_);  // the Spectrum's CAPS LOCK: letters and the status bar's C or L follow
+      break;
     case VkNumLock:
       if (settings_.Opt_GraphicsMethod == 2) GraphicsMode = !GraphicsMode;
       break;
@@ -368,7 +372,7 @@ void ListingEditor::CharacterEntry(uint8_t ch, KeyModifiers mods, int key) {
         }
         c = static_cast<uint8_t>(144 + idx);
       } else {
-        c = static_cast<uint8_t>((mods.Shift || mods.CapsLock) ? 'A' + idx : 'a' + idx);
+        c = static_cast<uint8_t>((mods.Shift || CapsLockOn(m_)) ? 'A' + idx : 'a' + idx);
       }
     } else if (c == '`') {
       c = 127;

@@ -95,7 +95,7 @@ struct RunButtons {
 // character, the keys below by these numbers (the Windows virtual key
 // numbers), and 0 for any other key that gives a character.
 enum EditorKey : int {
-  VkBack = 8, VkTab = 9, VkReturn = 13, VkShift = 16, VkControl = 17, VkEscape = 27,
+  VkBack = 8, VkTab = 9, VkReturn = 13, VkShift = 16, VkControl = 17, VkCapital = 20, VkEscape = 27,
   VkPrior = 33, VkNext = 34, VkEnd = 35, VkHome = 36, VkLeft = 37, VkUp = 38, VkRight = 39,
   VkDown = 40, VkInsert = 45, VkDelete = 46, VkF1 = 112, VkF2 = 113, VkF3 = 114, VkF7 = 118,
   VkF8 = 119, VkNumLock = 144, VkScroll = 145,
@@ -103,7 +103,6 @@ enum EditorKey : int {
 struct KeyModifiers {
   bool Shift = false;
   bool Ctrl = false;
-  bool CapsLock = false;
   bool RightAlt = false;  // held (graphics method 0)
 };
 

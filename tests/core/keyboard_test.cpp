@@ -13,12 +13,11 @@ namespace talvoc {
 namespace {
 
 struct FakeKeys : KeyboardHost {
-  bool shift = false, ctrl = false, rightAlt = false, caps = false, num = false, scroll = false;
+  bool shift = false, ctrl = false, rightAlt = false, num = false, scroll = false;
   int x = 0, y = 0, scale = 1;
   bool ShiftDown() override { return shift; }
   bool ControlDown() override { return ctrl; }
   bool RightAltDown() override { return rightAlt; }
-  bool CapsLockOn() override { return caps; }
   bool NumLockOn() override { return num; }
   bool ScrollLockOn() override { return scroll; }
   bool CursorPos(int& cx, int& cy) override {
@@ -161,9 +160,9 @@ TEST_F(KeyboardFixture, EditorKeyCodes) {
   host.shift = true;
   EXPECT_EQ(kb.EditorKeyCode('A', true), 'A');
   host.shift = false;
-  host.caps = true;
+  m->Memory[sysvar::FLAGS2] = 8;  // CAPS LOCK
   EXPECT_EQ(kb.EditorKeyCode('Q', false), 'Q');
-  host.caps = false;
+  m->Memory[sysvar::FLAGS2] = 0;
   EXPECT_EQ(kb.EditorKeyCode(vk::Oem3, false), 0x7F);  // "`" is the copyright sign
   EXPECT_EQ(kb.EditorKeyCode(vk::F1 + 1, false), 0x07);
   EXPECT_EQ(kb.EditorKeyCode(vk::Left, false), 0x08);
@@ -198,18 +197,33 @@ TEST_F(KeyboardFixture, EscapeLeavesHaltOnlyWhenHalted) {
   EXPECT_EQ(m->CPU.BC, 0);
 }
 
-TEST_F(KeyboardFixture, CapsLockFollowsPcChangesOnly) {
-  host.caps = true;
+// CAPS LOCK is FLAGS2 bit 3 alone: the Caps Lock key toggles it, as CAPS
+// SHIFT+2 does in the ROM's editor (which then shows its cursor anew), the
+// status bar's C or L with it; the lock keys' sync leaves it as a program
+// POKEd it.
+TEST_F(KeyboardFixture, CapsLockIsTheMachinesFlag) {
+  m->Memory[sysvar::FLAGS2] = 0x10;
+  m->Memory[sysvar::TV_FLAG] = 0;
+  m->CursorMode = 'L';
+  ToggleCapsLock(*m);
+  EXPECT_EQ(m->Memory[sysvar::FLAGS2], 0x18);
+  EXPECT_EQ(m->Memory[sysvar::TV_FLAG], 8) << "the ROM's editor shows its cursor anew";
+  EXPECT_EQ(m->CursorMode, 'C');
+  EXPECT_EQ(kb.EditorKeyCode('Y', false), 'Y');
+  ToggleCapsLock(*m);
+  EXPECT_EQ(m->Memory[sysvar::FLAGS2], 0x10);
+  EXPECT_EQ(m->CursorMode, 'L');
+  EXPECT_EQ(kb.EditorKeyCode('Y', false), 'y');
+  EXPECT_EQ(kb.EditorKeyCode(vk::Capital, false), 0xFF) << "no key code for the ROM";
+  m->CursorMode = 'K';
+  ToggleCapsLock(*m);
+  EXPECT_EQ(m->CursorMode, 'K');
+  m->Memory[sysvar::FLAGS2] = 8;  // the program's POKE 23658,8
   kb.SyncLockKeys();
-  EXPECT_EQ(m->Memory[sysvar::FLAGS2] & 8, 8);
-  m->Memory[sysvar::FLAGS2] &= ~8;  // the program's POKE 23658,0
+  EXPECT_TRUE(CapsLockOn(*m));
+  m->Memory[sysvar::FLAGS2] = 0;
   kb.SyncLockKeys();
-  EXPECT_EQ(m->Memory[sysvar::FLAGS2] & 8, 0);
-  host.caps = false;
-  kb.SyncLockKeys();
-  host.caps = true;
-  kb.SyncLockKeys();
-  EXPECT_EQ(m->Memory[sysvar::FLAGS2] & 8, 8);
+  EXPECT_FALSE(CapsLockOn(*m));
 }
 
 TEST_F(KeyboardFixture, GraphicsLockKeyQueuesOneGraphicsCode) {

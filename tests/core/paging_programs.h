@@ -256,4 +256,57 @@ inline constexpr const char* kOwnBreakScan = R"(
         RRA
 )";
 
+// A spell in ROM 0 that waits for a key: the program sets FLAGS bit 3 (L
+// mode, else K mode) and FLAGS2 bit 3 (CAPS LOCK) as asked, MODE 0, clears
+// LAST_K and FLAGS bit 5, pages ROM 0 in with interrupts on, waits with
+// HALT until its own read of the keyboard finds a key down, takes four
+// interrupts more and selects ROM 1 again; then it keeps LAST_K at 50400
+// and FLAGS at 50401 and returns LAST_K. At 40000.
+inline std::string KeyInSpell(bool lMode, bool capsLock) {
+  return std::string(R"(
+BANKM   EQU 5B5CH
+LAST_K  EQU 5C08H
+FLAGS   EQU 5C3BH
+MODE    EQU 5C41H
+FLAGS2  EQU 5C6AH
+        ORG 40000
+        XOR A
+        LD (LAST_K),A
+        LD (MODE),A
+        LD HL,FLAGS
+        RES 5,(HL)
+)") + (lMode ? "        SET 3,(HL)\n" : "        RES 3,(HL)\n") +
+         (capsLock ? "        LD A,8\n" : "        XOR A\n") + R"(
+        LD (FLAGS2),A
+        DI
+        XOR A
+        LD (BANKM),A
+        LD BC,7FFDH
+        OUT (C),A
+        EI
+WAIT:   HALT
+        XOR A
+        IN A,(0FEH)
+        CPL
+        AND 1FH
+        JR Z,WAIT
+        LD B,4
+MORE:   HALT
+        DJNZ MORE
+        DI
+        LD A,10H
+        LD (BANKM),A
+        LD BC,7FFDH
+        OUT (C),A
+        EI
+        LD A,(LAST_K)
+        LD (50400),A
+        LD C,A
+        LD B,0
+        LD A,(FLAGS)
+        LD (50401),A
+        RET
+)";
+}
+
 }  // namespace talvoc::testing_rom

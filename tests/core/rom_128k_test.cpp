@@ -485,6 +485,63 @@ TEST(Rom128k, BreakInASpellLeavesNoKeyForTheNextProgram) {
   }
 }
 
+// A key held or typed in the display window while a program is in its
+// spell in ROM 0 (the window queues it for the key scan of the ROM that is
+// in): ROM 0's interrupt calls ROM 1's KEYBOARD through SWAP, which finds
+// the key, decodes it in the program's mode and puts it in LAST_K with
+// FLAGS bit 5 set, as on a 128 (the unpatched pair, the key held down).
+TEST(Rom128k, AKeyInASpellReachesLastKAsOnA128) {
+  auto zx = Boot(true);
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  Keyboard& keys = zx->Zx().Keys;
+  ASSERT_TRUE(zx->RunDirectCommand("CLEAR 39999"));
+  struct Case {
+    const char* what;
+    uint16_t key;
+    bool typed;  // pressed and let go, else held through the spell
+    bool lMode, capsLock;
+    uint8_t lastK;
+  };
+  const Case cases[] = {
+      {"5 held", '5', false, true, false, '5'},
+      {"C typed", 'C', true, true, false, 'c'},
+      {"V held, CAPS LOCK on", 'V', false, true, true, 'V'},
+      {"Q typed, CAPS LOCK on", 'Q', true, true, true, 'Q'},
+      {"R held in K mode", 'R', false, false, false, 0xF7},  // RUN
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> code = test::PasmoBinary(testing_rom::KeyInSpell(c.lMode, c.capsLock));
+    ASSERT_FALSE(code.empty()) << "pasmo is not installed (make setup installs it)";
+    testing_rom::Reference128 reference(testing_rom::Images().Plus2);
+    ASSERT_TRUE(reference.M());
+    Machine& r = *reference.M();
+    Keyboard(r).SetMatrixKey(c.key, true);
+    ASSERT_TRUE(reference.Call(code, 40000)) << "the code came back on the 128";
+    EXPECT_EQ(r.Memory[50400], c.lastK) << "the 128's LAST_K";
+    EXPECT_EQ(r.Memory[50401] & 0x20, 0x20) << "the 128's FLAGS: a new key";
+
+    std::copy(code.begin(), code.end(), m.Memory.begin() + 40000);
+    m.Memory[50400] = m.Memory[50401] = 0;
+    basic::SetEditLineText(m, "RANDOMIZE USR 40000");
+    basic::EnterEditLine(m);
+    const int returns = zx->EditorReturns;
+    zx->SetRunning(m, true);
+    for (int i = 0; i < 100 && m.Rom0Spell == Machine::kNoRom0Spell; ++i) zx->Frame();
+    ASSERT_NE(m.Rom0Spell, Machine::kNoRom0Spell) << "the program is in its spell";
+    ASSERT_TRUE(m.Rom128Paged);
+    keys.QueueKeyEvent(0, static_cast<uint8_t>(c.key));
+    if (c.typed) keys.QueueKeyEvent(1, static_cast<uint8_t>(c.key));
+    for (int i = 0; i < 200 && zx->EditorReturns == returns; ++i) zx->Frame();
+    ASSERT_GT(zx->EditorReturns, returns) << "the program came back";
+    EXPECT_EQ(zx->ScreenRow(23), "0 OK, 0:1");
+    EXPECT_EQ(m.Memory[50400], r.Memory[50400]) << "LAST_K";
+    EXPECT_EQ(m.Memory[50401] & 0x20, r.Memory[50401] & 0x20) << "FLAGS bit 5";
+    if (!c.typed) keys.MapPCKey(c.key, 1);
+  }
+}
+
 TEST(Rom128k, SpectrumIsNeverRunAndWithout128kRomNeitherIsPlay) {
   auto zx = Boot(true);
   REQUIRE_BOOTED(zx);

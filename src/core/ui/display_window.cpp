@@ -337,6 +337,11 @@ void TDisplayWindow::FormKeyDown(uint16_t vkCode, bool shift) {
   // Escape BREAKs a running program, as in the listing: at its next
   // statement, or where it waits for a key (INPUT, "scroll?").
   if (vkCode == vk::Escape && m.ProgramActive && m.CPU.Running) RequestBreak(m, emu_.Zx().Traps.Run);
+  // Caps Lock is the Spectrum's CAPS LOCK, whichever ROM is in.
+  if (vkCode == vk::Capital) {
+    ToggleCapsLock(m);
+    return;
+  }
   // A 128K ROM paged in (running a RAM-disk statement, or BASIC after OUT
   // 32765) scans the key matrix itself at each frame's interrupt, as on the
   // machine, and keeps its own KSTATE: the key goes to the matrix alone,
@@ -381,7 +386,8 @@ void TDisplayWindow::keyPressEvent(QKeyEvent* e) {
   }
   // Escape held BREAKs once, at its press: its repeats (after it closed a
   // menu, or while a report shows), also those Qt leaves unmarked, ask for
-  // nothing more. A 128K ROM repeats a held key itself.
+  // nothing more. A 128K ROM repeats a held key itself; Caps Lock held
+  // toggles once.
   if (e->key() == Qt::Key_Escape && IsKeyRepeat(*e)) {
     // An unmarked repeat came after a release that let BREAK go in the
     // matrix: it is down again, as the key is.
@@ -396,7 +402,7 @@ void TDisplayWindow::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
-  if (e->isAutoRepeat() && emu_.M().Rom128Paged) {
+  if (e->isAutoRepeat() && (emu_.M().Rom128Paged || e->key() == Qt::Key_CapsLock)) {
     e->accept();
     return;
   }
@@ -404,7 +410,6 @@ void TDisplayWindow::keyPressEvent(QKeyEvent* e) {
   modifiers_ = e->modifiers();
   keyText_ = e->text();
   switch (e->key()) {
-    case Qt::Key_CapsLock: capsLock_ = !capsLock_; break;
     case Qt::Key_NumLock: numLock_ = !numLock_; break;
     case Qt::Key_ScrollLock: scrollLock_ = !scrollLock_; break;
     default: break;

@@ -86,7 +86,6 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   bool ShiftDown() override;
   bool ControlDown() override;
   bool RightAltDown() override;
-  bool CapsLockOn() override { return capsLock_; }
   bool NumLockOn() override { return numLock_; }
   bool ScrollLockOn() override { return scrollLock_; }
   std::string VKToChar(uint16_t vkCode) override;
@@ -142,7 +141,7 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   QString keyText_;
   Qt::KeyboardModifiers modifiers_;
   std::set<int> held_;
-  bool capsLock_ = false, numLock_ = false, scrollLock_ = false;
+  bool numLock_ = false, scrollLock_ = false;
 };
 
 }  // namespace talvoc::ui

@@ -54,6 +54,7 @@ int TListingWidget::EditorKeyOf(int qtKey) {
     case Qt::Key_Delete: return ide::VkDelete;
     case Qt::Key_NumLock: return ide::VkNumLock;
     case Qt::Key_ScrollLock: return ide::VkScroll;
+    case Qt::Key_CapsLock: return ide::VkCapital;
     default: break;
   }
   if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return ide::VkF1 + (qtKey - Qt::Key_F1);
@@ -160,6 +161,11 @@ void TListingWidget::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
+  // Caps Lock held toggles once.
+  if (e->key() == Qt::Key_CapsLock && e->isAutoRepeat()) {
+    e->accept();
+    return;
+  }
   // Alt combinations (the left Alt key) are menu shortcuts.
   if ((e->modifiers() & Qt::AltModifier) && !(e->modifiers() & Qt::GroupSwitchModifier) && !rightAltHeld_) {
     QAbstractScrollArea::keyPressEvent(e);
@@ -175,8 +181,6 @@ void TListingWidget::keyPressEvent(QKeyEvent* e) {
     const char16_t u = text.at(0).unicode();
     if (u >= 32 && u < 256 && u != 127) ch = static_cast<uint8_t>(u);
   }
-  // A capital without Shift: Caps Lock is on.
-  if (ch >= 'A' && ch <= 'Z' && !mods.Shift) mods.CapsLock = true;
   const int key = EditorKeyOf(e->key(), e->nativeScanCode());
   // Ctrl with a digit key works a source marker and types nothing.
   if (mods.Ctrl && key >= '0' && key <= '9') ch = 0;

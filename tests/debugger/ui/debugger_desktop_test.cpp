@@ -117,7 +117,7 @@ TEST_F(DebuggerDesktop, ToggleBreakpointBelowALineTogglesTheLineAbove) {
   EXPECT_EQ(breakpoints.UsedCount(), 0);
   EXPECT_EQ(clicks.ErrorBeeps(), 1);
 
-  QTest::keyClicks(L(), "10 PRINT 1");
+  TypeKeys(L(), "10 PRINT 1");
   QTest::keyClick(L(), Qt::Key_Return);
   ASSERT_EQ(Main().Editor().CursorLine, 0) << "the cursor on the empty line below";
   QTest::keyClick(L(), Qt::Key_F5);

@@ -140,7 +140,7 @@ class CommandEffects : public CommandGuard {
   // Text typed at the end of the listing (a line not entered yet).
   void TypeAtEnd(const char* text) {
     QTest::keyClick(L(), Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(L(), text);
+    TypeKeys(L(), text);
   }
   QAction* ControlIcon() {
     for (QAction* a : Main().findChild<QToolBar*>(QStringLiteral("CoolBar1"))->actions())
@@ -166,7 +166,7 @@ class CommandEffects : public CommandGuard {
            Choose("SaveBASICas1");
            fileUi.dialogAnswer = {};
            ASSERT_TRUE(std::filesystem::exists(named));
-           QTest::keyClicks(L(), "20 PRINT x");
+           TypeKeys(L(), "20 PRINT x");
            QTest::keyClick(L(), Qt::Key_Return);
            dialogsBefore = fileUi.dialogs.size();
          },
@@ -194,7 +194,7 @@ class CommandEffects : public CommandGuard {
            EXPECT_EQ(Ed().EditText.find("LET x=1"), std::string::npos) << Ed().EditText;
          },
          true},
-        {"File", "Exit1", [this] { QTest::keyClicks(L(), "10 PRINT 1"), QTest::keyClick(L(), Qt::Key_Return); },
+        {"File", "Exit1", [this] { TypeKeys(L(), "10 PRINT 1"), QTest::keyClick(L(), Qt::Key_Return); },
          [this] {
            EXPECT_FALSE(Main().isVisible()) << "the program did not end";
            EXPECT_TRUE(std::filesystem::exists(ui::TMainCommands::SessionFile())) << "no session kept";
@@ -203,7 +203,7 @@ class CommandEffects : public CommandGuard {
         // --- Edit, from "10 LET x=1", "20 PRINT x" ---
         {"Edit", "Undo1",
          [this] {
-           QTest::keyClicks(L(), "30 PRINT 3");
+           TypeKeys(L(), "30 PRINT 3");
            QTest::keyClick(L(), Qt::Key_Return);
            ASSERT_EQ(Lines(), 3);
          },

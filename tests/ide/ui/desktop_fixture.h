@@ -34,6 +34,7 @@
 #include "ide/ui/talvo_output.h"
 #include "core/testdata.h"
 #include "event_loop_watchdog.h"
+#include "ide/ui/typed_keys.h"
 #include "scoped_env.h"
 
 namespace talvoc::test {
@@ -291,7 +292,7 @@ class Desktop : public ::testing::Test {
   // runs it (true once the machine runs).
   bool EnterCommand(const char* text) {
     settings.Opt_Predictive = false;
-    QTest::keyClicks(Main().Listing(), text);
+    TypeKeys(Main().Listing(), text);
     QTest::keyClick(Main().Listing(), Qt::Key_Return);
     return WaitFor([&] { return M().CPU.Running != 0; }, 5000);
   }

@@ -41,7 +41,7 @@ class DesktopUse : public Desktop {
   QWidget* L() { return Main().Listing(); }
   std::string Text() { return Main().Editor().EditText; }
   void TypeLine(const char* text) {
-    QTest::keyClicks(L(), text);
+    TypeKeys(L(), text);
     QTest::keyClick(L(), Qt::Key_Return);
   }
   // The name of the modal window an action opens (closed again at once), or
@@ -78,7 +78,7 @@ TEST_F(DesktopUse, ShortcutsActOnTheStatesOfTheMomentTheyArePressed) {
   ASSERT_TRUE(Activate());
   settings.Opt_Predictive = false;
   TypeLine("10 REM one");
-  QTest::keyClicks(L(), "20 REM two");
+  TypeKeys(L(), "20 REM two");
   ASSERT_NE(Text().find("20 REM two"), std::string::npos);
 
   // Nothing opened a menu since the typing: Ctrl+Z takes the last keys back.
@@ -196,7 +196,7 @@ TEST_F(DesktopUse, TheEditorTakesOverAfterEveryKindOfStart) {
     // The listing takes what is typed next, and Ctrl+F opens Find.
     QWidget* focus = QApplication::focusWidget();
     ASSERT_TRUE(focus);
-    QTest::keyClicks(focus, "40 REM next");
+    TypeKeys(focus, "40 REM next");
     EXPECT_NE(Text().find("40 REM next"), std::string::npos) << Text();
     EXPECT_EQ(ModalOpenedBy([&] { QTest::keyClick(focus, Qt::Key_F, Qt::ControlModifier); }), "FindForm");
     settings.Opt_AutoLoadSession = false;

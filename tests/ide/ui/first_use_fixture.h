@@ -106,7 +106,7 @@ class FirstUse : public Desktop {
     EXPECT_EQ(MadeNames(), (std::vector<std::string>{"TalvoOutput", "DisplayWindow"}));
     settings.Opt_Predictive = false;
     for (const std::string& line : program) {
-      QTest::keyClicks(L(), QString::fromStdString(line));
+      TypeKeys(L(), QString::fromStdString(line));
       QTest::keyClick(L(), Qt::Key_Return);
     }
     return true;

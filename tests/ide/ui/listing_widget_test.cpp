@@ -11,6 +11,7 @@
 
 #include "ide/editor_fixture.h"
 #include "ide/ui/listing_widget.h"
+#include "ide/ui/typed_keys.h"
 #include "core/testdata.h"
 
 namespace talvoc::testing {
@@ -53,7 +54,7 @@ class ListingWidget : public ::testing::Test {
   void TearDown() override { widget_.reset(); }
 
   void Line(const char* text) {
-    QTest::keyClicks(widget_.get(), text);
+    test::TypeKeys(widget_.get(), text);
     QTest::keyClick(widget_.get(), Qt::Key_Return);
     zx_->RunUntilStopped();
   }

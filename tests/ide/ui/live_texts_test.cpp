@@ -19,7 +19,7 @@ class LiveTexts : public Desktop {
  protected:
   QWidget* L() { return Main().Listing(); }
   void TypeLine(const char* text) {
-    QTest::keyClicks(L(), text);
+    TypeKeys(L(), text);
     QTest::keyClick(L(), Qt::Key_Return);
   }
   // Well inside the once-a-second refresh: a text shown now was set by the

@@ -23,7 +23,7 @@ namespace {
 class MainWindowEditor : public Desktop {
  protected:
   void TypeLine(const char* text) {
-    QTest::keyClicks(Main().Listing(), text);
+    TypeKeys(Main().Listing(), text);
     QTest::keyClick(Main().Listing(), Qt::Key_Return);
   }
   size_t ProgramLines() { return basic::ProgramLines(M()).size(); }

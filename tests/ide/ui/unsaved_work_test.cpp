@@ -61,7 +61,7 @@ class UnsavedWork : public Desktop {
   std::string Listing() { return Main().Editor().EditText; }
   int ProgramLines() { return basic::CountProgramLines(M()); }
   void TypeLine(const char* text) {
-    QTest::keyClicks(L(), text);
+    TypeKeys(L(), text);
     QTest::keyClick(L(), Qt::Key_Return);
   }
   // Types a direct command and waits until the editor has the machine again.
