@@ -55,34 +55,13 @@ class AutostartRun : public XDesktop, public ::testing::WithParamInterface<std::
     XDesktop::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     settings.ErrorNotify.fill(true);  // every report in its box, "0 OK" too
-    answer_.setInterval(20);
-    QObject::connect(&answer_, &QTimer::timeout, [this] { AnswerReport(); });
-    answer_.start();
+    AnswerReports();
   }
   void TearDown() override {
-    answer_.stop();
     XDesktop::TearDown();
     // Opening the file entered its folder, which goes with the test.
     std::error_code ec;
     std::filesystem::current_path(folder_, ec);
-  }
-
-  // Every report box is answered with a click on Okay once the window
-  // manager has given it the keyboard; its title is kept.
-  void AnswerReport() {
-    auto* box = ui::TApplication::Instance().MadeAs<ui::TErrorForm>(QStringLiteral("ErrorForm"));
-    if (!box || !box->isVisible()) {
-      answered_ = false;
-      return;
-    }
-    if (answered_ || !box->isActiveWindow()) return;
-    answered_ = true;
-    Reports.push_back(box->windowTitle().toStdString());
-    ClickButton(box->OkayButton());
-  }
-  bool NoReportBox() {
-    ui::TForm* box = ui::TApplication::Instance().Made(QStringLiteral("ErrorForm"));
-    return !box || !box->isVisible();
   }
 
   // The program as a file that runs it from line 10: a tape zmakebas makes,
@@ -121,32 +100,7 @@ class AutostartRun : public XDesktop, public ::testing::WithParamInterface<std::
     return drop.isAccepted();
   }
 
-  // The program runs: at least 25 frames go by with it active.
-  bool Runs() {
-    if (!WaitFor([&] { return M().ProgramActive && M().CPU.Running; })) return false;
-    const uint16_t from = M().GetWord(sysvar::FRAMES);
-    return WaitFor([&] {
-      return M().ProgramActive && M().CPU.Running && static_cast<uint16_t>(M().GetWord(sysvar::FRAMES) - from) >= 25;
-    });
-  }
-
-  // The screen shows the text somewhere.
-  bool ScreenShows(const std::string& text) {
-    for (int row = 0; row < 24; ++row)
-      for (int column = 0; column + static_cast<int>(text.size()) <= 32; ++column) {
-        bool all = true;
-        for (size_t i = 0; i < text.size() && all; ++i)
-          all = CellShows(M(), row, column + static_cast<int>(i), text[i]);
-        if (all) return true;
-      }
-    return false;
-  }
-
-  std::vector<std::string> Reports;
-
  private:
-  QTimer answer_;
-  bool answered_ = false;  // the box on show has been answered
   std::filesystem::path folder_ = std::filesystem::current_path();
 };
 

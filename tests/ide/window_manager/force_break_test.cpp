@@ -33,42 +33,19 @@ class ForceBreakOnX : public XDesktop {
     XDesktop::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     settings.ErrorNotify.fill(true);  // every report in its box, "0 OK" too
-    answer_.setInterval(20);
-    QObject::connect(&answer_, &QTimer::timeout, [this] { AnswerReport(); });
-    answer_.start();
+    AnswerReports();
   }
 
   // The report box's title, up to its line and statement.
   static std::string Code(const std::string& title) { return title.substr(0, title.find(',')); }
 
-  // Every report box is answered as it shows: its title kept, then the
-  // next answer given (from within the box's own loop), or Okay clicked.
-  void AnswerReport() {
-    ui::TForm* box = ui::TApplication::Instance().Made(QStringLiteral("ErrorForm"));
-    if (!box || !box->isVisible()) {
-      answered_ = false;
-      return;
-    }
+  void ReportOnShow() override {
     if (escapeDown_) {
       x.KeyUp(XK_Escape);
       escapeDown_ = false;
     }
-    // Clicked once the window manager has put it in its place and given it
-    // the keyboard.
-    if (answered_ || !box->isActiveWindow()) return;
-    answered_ = true;
-    Reports.push_back(box->windowTitle().toStdString());
-    std::function<void(ui::TErrorForm&)> act = std::move(next_);
-    next_ = nullptr;
-    if (!act) act = [this](ui::TErrorForm& report) { ClickOkay(report); };
-    act(static_cast<ui::TErrorForm&>(*box));
   }
-  void ClickOkay(ui::TErrorForm& report) {
-    QPushButton* okay = report.OkayButton();
-    ClickButton(okay);
-  }
-  // The next report box is answered by act.
-  void AnswerNext(std::function<void(ui::TErrorForm&)> act) { next_ = std::move(act); }
+  void ClickOkay(ui::TErrorForm& report) { ClickButton(report.OkayButton()); }
   // A report came and its box has gone.
   bool Reported(size_t count) {
     return WaitFor([&] {
@@ -77,22 +54,7 @@ class ForceBreakOnX : public XDesktop {
     });
   }
 
-  // The program runs: at least frames frames go by with it active.
-  bool Runs(int frames) {
-    if (!WaitFor([&] { return M().ProgramActive && M().CPU.Running; })) return false;
-    const uint16_t from = M().GetWord(sysvar::FRAMES);
-    return WaitFor([&] {
-      return M().ProgramActive && M().CPU.Running && static_cast<uint16_t>(M().GetWord(sysvar::FRAMES) - from) >= frames;
-    });
-  }
-
-  std::vector<std::string> Reports;
   bool escapeDown_ = false;  // Escape is let go as the next box shows
-
- private:
-  QTimer answer_;
-  bool answered_ = false;  // the box on show has been answered
-  std::function<void(ui::TErrorForm&)> next_;
 };
 
 // Escape tapped in the running program, its release coming as the BREAK's
@@ -242,17 +204,6 @@ class ForceBreakEndsTheRun : public ForceBreakOnX, public ::testing::WithParamIn
     return Runs(25);
   }
 
-  // The screen shows the text somewhere.
-  bool ScreenShows(const std::string& text) {
-    for (int row = 0; row < 24; ++row)
-      for (int column = 0; column + static_cast<int>(text.size()) <= 32; ++column) {
-        bool all = true;
-        for (size_t i = 0; i < text.size() && all; ++i)
-          all = CellShows(M(), row, column + static_cast<int>(i), text[i]);
-        if (all) return true;
-      }
-    return false;
-  }
   // The listing's first row (line 10) is drawn on the listing's own
   // background, as its empty rows are: no running-line bar.
   bool FirstRowPlain() {

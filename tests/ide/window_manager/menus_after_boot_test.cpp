@@ -129,12 +129,9 @@ class MenusAfterTheStart : public XDesktop, public ::testing::WithParamInterface
   void SetUp() override {
     XDesktop::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    answer_.setInterval(20);
-    QObject::connect(&answer_, &QTimer::timeout, [this] { AnswerReport(); });
-    answer_.start();
+    AnswerReports();
   }
   void TearDown() override {
-    answer_.stop();
     Main().SetInstance(nullptr);
     // A second start still waiting for an answer is ended.
     if (second_ > 0 && ::waitpid(second_, nullptr, WNOHANG) == 0) {
@@ -156,24 +153,6 @@ class MenusAfterTheStart : public XDesktop, public ::testing::WithParamInterface
   }
   void Name(const std::filesystem::path& file) { Main().SetCommandLineFile(file.string()); }
 
-  // Every report box is answered with a click on Okay once the window
-  // manager has given it the keyboard; its title is kept.
-  void AnswerReport() {
-    auto* box = ui::TApplication::Instance().MadeAs<ui::TErrorForm>(QStringLiteral("ErrorForm"));
-    if (!box || !box->isVisible()) {
-      answered_ = false;
-      return;
-    }
-    if (answered_ || !box->isActiveWindow()) return;
-    answered_ = true;
-    Reports.push_back(box->windowTitle().toStdString());
-    ClickButton(box->OkayButton());
-  }
-  bool NoReportBox() {
-    ui::TForm* box = ui::TApplication::Instance().Made(QStringLiteral("ErrorForm"));
-    return !box || !box->isVisible();
-  }
-
   // The line is in memory, and the machine waits in the listing editor.
   bool Entered() { return basic::FindLineAddress(M(), 10) >= 0 && !M().CPU.Running && !M().ProgramActive; }
 
@@ -185,14 +164,9 @@ class MenusAfterTheStart : public XDesktop, public ::testing::WithParamInterface
     return greyed;
   }
 
-  std::vector<std::string> Reports;
   std::optional<SingleInstance> instance_;
   pid_t second_ = -1;  // the second start's process
   bool openedDuringStart_ = false;
-
- private:
-  QTimer answer_;
-  bool answered_ = false;  // the box on show has been answered
 };
 
 // Once the start-up is over the menus are as during any run, whichever way

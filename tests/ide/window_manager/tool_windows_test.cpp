@@ -180,8 +180,7 @@ TEST_F(ToolWindowsOnX, AReportBoxComesAboveTheWindowsThatStayOnTop) {
     const bool reported = WhenShows(ReportBox, escape, [&](QWidget& box) {
       above = OnScreenAbove(box, top);
       QPushButton* okay = static_cast<ui::TErrorForm&>(box).OkayButton();
-      ClickButton(okay);
-      clicked = !HasFailure();
+      clicked = ClickButton(okay);
       closed = WaitFor([&] { return !box.isVisible(); });
     });
     ASSERT_TRUE(reported) << "no report box";
@@ -191,8 +190,10 @@ TEST_F(ToolWindowsOnX, AReportBoxComesAboveTheWindowsThatStayOnTop) {
     ASSERT_FALSE(M().ProgramActive);
 
     ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
-    EXPECT_TRUE(x.InState(top->winId(), "_NET_WM_STATE_ABOVE")) << "the window no longer stays on top";
-    EXPECT_TRUE(StackedAbove(top, &Main())) << "the window is under the main window";
+    // On top again once the program is back in its own loop.
+    EXPECT_TRUE(WaitFor([&] { return x.InState(top->winId(), "_NET_WM_STATE_ABOVE"); }))
+        << "the window no longer stays on top";
+    EXPECT_TRUE(WaitFor([&] { return StackedAbove(top, &Main()); })) << "the window is under the main window";
     EXPECT_TRUE(WaitFor([&] { return HasXFocus(&Main()) && Main().Listing()->hasFocus(); }))
         << "the listing does not have the keyboard: the X server's focus is on " << XFocusName();
     top->close();
@@ -234,8 +235,7 @@ TEST_F(ToolWindowsOnX, ADialogAndItsMessageBoxComeAboveTheWindowsThatStayOnTop) 
   };
   const auto answerTheBox = [&](QWidget& box) {
     boxAbove = OnScreenAbove(box, evaluate);
-    ClickButton(static_cast<QMessageBox&>(box).button(QMessageBox::Ok));
-    boxClicked = !HasFailure();
+    boxClicked = ClickButton(static_cast<QMessageBox&>(box).button(QMessageBox::Ok));
     boxClosed = WaitFor([&] { return !box.isVisible(); });
   };
   const bool found = WhenShows(findForm, ctrlF, [&](QWidget& find) {
@@ -253,8 +253,9 @@ TEST_F(ToolWindowsOnX, ADialogAndItsMessageBoxComeAboveTheWindowsThatStayOnTop) 
   EXPECT_TRUE(boxClicked) << "a click where its OK button is did not reach it";
   EXPECT_TRUE(boxClosed) << "the message box did not close";
   ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
-  EXPECT_TRUE(x.InState(evaluate->winId(), "_NET_WM_STATE_ABOVE")) << "Evaluate Expression no longer stays on top";
-  EXPECT_TRUE(StackedAbove(evaluate, &Main())) << "Evaluate Expression is under the main window";
+  EXPECT_TRUE(WaitFor([&] { return x.InState(evaluate->winId(), "_NET_WM_STATE_ABOVE"); }))
+      << "Evaluate Expression no longer stays on top";
+  EXPECT_TRUE(WaitFor([&] { return StackedAbove(evaluate, &Main()); })) << "Evaluate Expression is under the main window";
 }
 
 // Evaluate Expression open, a line typed, File > New: the question whether

@@ -19,11 +19,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <xcb/xcb.h>
 
 #include "core/system_variables.h"
 #include "ide/ui/desktop_fixture.h"
+#include "ide/ui/error_forms.h"
 #include "x_frames.h"
 #include "x_input.h"
 
@@ -143,34 +145,37 @@ class XDesktop : public Desktop {
   // still busy with the new window is held in its grab, not lost). The
   // button must have the press: a window that drops the click, or comes up
   // smaller than its own layout and grows under the pointer, fails here.
-  // Unless andWait, the click is left to the window's own loop (the caller
-  // runs within it and returns at once, as the program does once the user
-  // has clicked), and the caller sees that the window went.
-  void ClickButton(QWidget* button, bool andWait = true) {
+  // True once the button has had the press. Unless andWait, the click is
+  // left to the window's own loop (the caller runs within it and returns at
+  // once, as the program does once the user has clicked), and the caller
+  // sees that the window went.
+  bool ClickButton(QWidget* button, bool andWait = true) {
     PressWatch onButton(button);
     XPressWatch onProgram;
     const auto gone = [&] { return !onButton.target || !onButton.target->isVisible(); };
     QWidget* box = button->window();
     if (!WaitFor([&] { return gone() || x.OnScreen(box->winId()); })) {
       ADD_FAILURE() << "the window never came on the screen";
-      return;
+      return false;
     }
     if (!WindowManagerCaughtUp()) {
       ADD_FAILURE() << "the window manager does not answer";
-      return;
+      return false;
     }
     if (!gone() && (box->width() < box->minimumWidth() || box->height() < box->minimumHeight())) {
       ADD_FAILURE() << "the window is on show smaller than its own layout";
-      return;
+      return false;
     }
     ClickAt(button, button->rect().center());
-    if (!andWait) return;
+    if (!andWait) return true;
     if (!WaitFor([&] { return onButton.pressed || gone(); })) {
       if (onProgram.pressed)
         ADD_FAILURE() << "the press reached the program's " << WindowName(onProgram.pressed) << " but not the button";
       else
         ADD_FAILURE() << "the click on the button never reached the program";
+      return false;
     }
+    return true;
   }
 
   // Runs act once, from within the modal loop of the window that find gives,
@@ -328,6 +333,49 @@ class XDesktop : public Desktop {
     return WaitFor([&] { return !run->isVisible() && !M().ProgramActive; });
   }
 
+  // Every report box from now on is answered as it shows: its title kept in
+  // Reports, then, once the window manager has given it the keyboard, the
+  // act AnswerNext gave (run from within the box's own loop) or a click on
+  // Okay. ReportOnShow() is called while a box is on show, before that.
+  void AnswerReports() {
+    if (answer_.isActive()) return;
+    answer_.setInterval(20);
+    QObject::connect(&answer_, &QTimer::timeout, [this] { AnswerReport(); });
+    answer_.start();
+  }
+  void AnswerNext(std::function<void(ui::TErrorForm&)> act) { next_ = std::move(act); }
+  virtual void ReportOnShow() {}
+  std::vector<std::string> Reports;
+  bool NoReportBox() {
+    QWidget* box = ReportBox();
+    return !box || !box->isVisible();
+  }
+  void TearDown() override {
+    answer_.stop();
+    Desktop::TearDown();
+  }
+
+  // The program runs: at least frames frames go by with it active.
+  bool Runs(int frames = 25) {
+    if (!WaitFor([&] { return M().ProgramActive && M().CPU.Running; })) return false;
+    const uint16_t from = M().GetWord(sysvar::FRAMES);
+    return WaitFor([&] {
+      return M().ProgramActive && M().CPU.Running && static_cast<uint16_t>(M().GetWord(sysvar::FRAMES) - from) >= frames;
+    });
+  }
+
+  // The screen shows the text somewhere.
+  bool ScreenShows(const std::string& text) {
+    for (int row = 0; row < 24; ++row)
+      for (int column = 0; column + static_cast<int>(text.size()) <= 32; ++column) {
+        bool all = true;
+        for (size_t i = 0; i < text.size() && all; ++i)
+          all = CellShows(M(), row, column + static_cast<int>(i), text[i]);
+        if (all) return true;
+      }
+    return false;
+  }
+
   // Types the line into the listing's edit line through the X server, in
   // place of what it held, once the main window has the server's focus. The
   // keys are typed once: a program that takes the focus from the listing on
@@ -366,6 +414,27 @@ class XDesktop : public Desktop {
     ADD_FAILURE() << why;
     return false;
   }
+
+  void AnswerReport() {
+    auto* box = static_cast<ui::TErrorForm*>(ReportBox());
+    if (!box || !box->isVisible()) {
+      answered_ = false;
+      return;
+    }
+    ReportOnShow();
+    if (answered_ || !box->isActiveWindow()) return;
+    answered_ = true;
+    Reports.push_back(box->windowTitle().toStdString());
+    std::function<void(ui::TErrorForm&)> act = std::move(next_);
+    next_ = nullptr;
+    if (act)
+      act(*box);
+    else
+      ClickButton(box->OkayButton());
+  }
+  QTimer answer_;
+  bool answered_ = false;  // the box on show has been answered
+  std::function<void(ui::TErrorForm&)> next_;
 };
 
 }  // namespace talvoc::test
