@@ -55,7 +55,8 @@ TEST_F(XDesktop, ASignalEndsTheProgramWhileExitsQuestionIsOpen) {
       x.Tap(XK_Return);
       x.AskToClose(main);
       ASSERT_TRUE(Poll([&] { return (question = x.FindWindow(child, "Save changes?")) != 0; }, 10000))
-          << "Exit asked no question";
+          << "Exit asked no question; the program " << (::waitpid(child, &status, WNOHANG) == child ? "ended" : "still runs")
+          << "; its log:\n" << WholeText(LogFilePath());
     }();
     if (question) ::kill(child, signal);
     const bool ended = EndsBy(child, 20000, &status);
