@@ -39,11 +39,12 @@ constexpr size_t kMaxTypedChars = 5;
 
 bool CapsLockOn(const Machine& m) { return (m.Memory[sysvar::FLAGS2] & 8) != 0; }
 
-void ToggleCapsLock(Machine& m) {
+void SetCapsLock(Machine& m, bool on) {
+  if (CapsLockOn(m) == on) return;
   m.Memory[sysvar::FLAGS2] ^= 8;
   m.Memory[sysvar::TV_FLAG] |= 8;
   if (m.CursorMode == 'L' || m.CursorMode == 'C') {
-    m.CursorMode = CapsLockOn(m) ? 'C' : 'L';
+    m.CursorMode = on ? 'C' : 'L';
     m.Host().PostMainMessage(MainMessage::StatusBar);
   }
 }
@@ -341,6 +342,7 @@ uint8_t Keyboard::EditorKeyCode(uint16_t vkCode, bool shift) {
 }
 
 void Keyboard::SyncLockKeys() {
+  SetCapsLock(m_, host_->PcCapsLock());
   const int method = GraphicsMethod();
   if (method != 1 && method != 2) return;
   const bool lock = method == 2 ? host_->NumLockOn() : host_->ScrollLockOn();

@@ -41,16 +41,17 @@ inline constexpr uint16_t Back = 0x08, Return = 0x0D, Shift = 0x10, Control = 0x
 inline constexpr uint16_t SymbolShift = 0xFF;
 }  // namespace vk
 
-// The Spectrum's CAPS LOCK is FLAGS2 bit 3 in the machine's memory, the one
-// caps state: a program's POKE 23658 sets it, the ROM's CAPS SHIFT+2 and the
-// PC's Caps Lock key toggle it, and letters typed into the display window
-// and the listing come in capitals while it is on. The PC's own lock state
-// (X's lock modifier, which is the whole desktop's) is neither read nor set.
+// The Spectrum's CAPS LOCK is FLAGS2 bit 3 in the machine's memory, and it
+// follows the PC's Caps Lock, the one lock the whole desktop shares: it is
+// set from the PC's lock when a window of the program gets the keyboard, at
+// each key and whenever the PC's lock changes; a program's POKE 23658 sets
+// the PC's lock (KeyboardHost::SetPcCapsLock), which the Spectrum then
+// follows.
 bool CapsLockOn(const Machine& m);
-// The Caps Lock key: CAPS LOCK toggled as the ROM's editor toggles it for
-// CAPS SHIFT+2 (TV_FLAG bit 3 then has the ROM show its cursor anew), and
-// the status bar's C or L with it.
-void ToggleCapsLock(Machine& m);
+// CAPS LOCK set as the PC's lock is: when it changes, TV_FLAG bit 3 has the
+// ROM's editor show its cursor anew (as after CAPS SHIFT+2) and the status
+// bar's C or L follows.
+void SetCapsLock(Machine& m, bool on);
 
 // What the keyboard needs to know of the PC. The default is a PC with no
 // key held, no lock on, a plain US layout and no mouse.
@@ -60,6 +61,10 @@ class KeyboardHost {
   virtual bool ShiftDown() { return false; }
   virtual bool ControlDown() { return false; }
   virtual bool RightAltDown() { return false; }
+  // The PC's Caps Lock, and setting it. The default is a lock of its own
+  // that only SetPcCapsLock changes.
+  virtual bool PcCapsLock() { return capsLock_; }
+  virtual void SetPcCapsLock(bool on) { capsLock_ = on; }
   virtual bool NumLockOn() { return false; }
   virtual bool ScrollLockOn() { return false; }
   // The character(s) the keyboard layout gives for vk with the keys now held,
@@ -71,6 +76,9 @@ class KeyboardHost {
   virtual int DisplayScale() { return 1; }
   // Page Up / Page Down in the emulated editor recall a command (-1, +1).
   virtual void RecallCommand(Machine& m, int direction) {}
+
+ private:
+  bool capsLock_ = false;
 };
 
 class Keyboard : public KeyboardPorts {
@@ -121,7 +129,8 @@ class Keyboard : public KeyboardPorts {
   // The ROM editor's key code for a display-window key while the ROM edits
   // (FFh: none, the caller then uses MapPCKey).
   uint8_t EditorKeyCode(uint16_t vkCode, bool shift);
-  // The ROM's graphics mode follows the PC's lock key chosen for it.
+  // The ROM's CAPS LOCK follows the PC's Caps Lock, and its graphics mode
+  // the PC's lock key chosen for it.
   void SyncLockKeys();
 
   // --- Kempston mouse -----------------------------------------------------------------

@@ -212,6 +212,8 @@ void RomTraps::RamDone(Machine& m) {
 
 void RomTraps::EndRun(Machine& m) {
   m.ProgramActive = 0;
+  // A BREAK asked for in the run and not taken is none of a later run's.
+  Run.BreakRequested = false;
   Run.StepStatement = 0;
   Run.RunToLine = kNoRunTo;
   Run.GoToStatementTarget = 1;
@@ -623,9 +625,10 @@ void RomTraps::ReportMessage(Machine& m) {
 
 void RomTraps::Poke(Machine& m) {
   TCPUState& c = m.CPU;
-  // LD (BC),A: the ROM area is left as it is. A POKE of FLAGS2 (CAPS LOCK)
-  // changes the emulated caps state only.
+  // LD (BC),A: the ROM area is left as it is. A POKE of FLAGS2 sets the
+  // PC's Caps Lock as its bit 3 (CAPS LOCK) is, which the Spectrum follows.
   if (c.BC >= 0x4000) m.Memory[c.BC] = c.A;
+  if (c.BC == sysvar::FLAGS2) keys_.Host().SetPcCapsLock(c.A & 8);
   m.AccessMap[c.BC] |= Machine::AccessWritten;  // as the LD (BC),A it stands for
   const uint16_t udg = m.GetWord(sysvar::UDG);
   const uint16_t chars = m.GetWord(sysvar::CHARS);

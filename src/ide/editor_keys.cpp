@@ -307,9 +307,6 @@ void ListingEditor::EditorKeyDown(int key, KeyModifiers mods, uint8_t ch) {
     case VkF8:
       if (GraphicsMode) host_->SendTokenTableEntry(mods.Shift ? 16 : 24);
       break;
-    case VkCapital:
-      ToggleCapsLock(m_);  // the Spectrum's CAPS LOCK: letters and the status bar's C or L follow
-      break;
     case VkNumLock:
       if (settings_.Opt_GraphicsMethod == 2) GraphicsMode = !GraphicsMode;
       break;

@@ -27,6 +27,7 @@
 #include "ide/help_pages.h"
 #include "platform/file_io.h"
 #include "ui/key_repeats.h"
+#include "ui/pc_keyboard.h"
 
 namespace talvoc::ui {
 
@@ -337,11 +338,9 @@ void TDisplayWindow::FormKeyDown(uint16_t vkCode, bool shift) {
   // Escape BREAKs a running program, as in the listing: at its next
   // statement, or where it waits for a key (INPUT, "scroll?").
   if (vkCode == vk::Escape && m.ProgramActive && m.CPU.Running) RequestBreak(m, emu_.Zx().Traps.Run);
-  // Caps Lock is the Spectrum's CAPS LOCK, whichever ROM is in.
-  if (vkCode == vk::Capital) {
-    ToggleCapsLock(m);
-    return;
-  }
+  // Caps Lock changes the PC's lock, which CAPS LOCK follows: no key of the
+  // Spectrum's.
+  if (vkCode == vk::Capital) return;
   // A 128K ROM paged in (running a RAM-disk statement, or BASIC after OUT
   // 32765) scans the key matrix itself at each frame's interrupt, as on the
   // machine, and keeps its own KSTATE: the key goes to the matrix alone,
@@ -456,6 +455,12 @@ void TDisplayWindow::wheelEvent(QWheelEvent* e) {
 bool TDisplayWindow::ShiftDown() { return modifiers_ & Qt::ShiftModifier; }
 bool TDisplayWindow::ControlDown() { return modifiers_ & Qt::ControlModifier; }
 bool TDisplayWindow::RightAltDown() { return held_.count(Qt::Key_AltGr) > 0; }
+
+bool TDisplayWindow::PcCapsLock() { return ui::PcCapsLock().value_or(KeyboardHost::PcCapsLock()); }
+
+void TDisplayWindow::SetPcCapsLock(bool on) {
+  if (!ui::SetPcCapsLock(on)) KeyboardHost::SetPcCapsLock(on);
+}
 
 std::string TDisplayWindow::VKToChar(uint16_t vkCode) {
   // The character the PC's layout gave for the key being handled.

@@ -86,6 +86,9 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   bool ShiftDown() override;
   bool ControlDown() override;
   bool RightAltDown() override;
+  // The X server's Caps Lock (off X the keyboard's own).
+  bool PcCapsLock() override;
+  void SetPcCapsLock(bool on) override;
   bool NumLockOn() override { return numLock_; }
   bool ScrollLockOn() override { return scrollLock_; }
   std::string VKToChar(uint16_t vkCode) override;

@@ -46,6 +46,7 @@
 #include "ide/status_bar.h"
 #include "ui/colour_label.h"
 #include "ui/key_repeats.h"
+#include "ui/pc_keyboard.h"
 #include "ide/ui/error_forms.h"
 #include "ide/ui/listing_widget.h"
 #include "ide/ui/main_commands.h"
@@ -337,6 +338,15 @@ void TTalvoOutput::FormCreate() {
   resize(640, 480);
   // Menu states are refreshed before any shortcut is matched (eventFilter).
   qApp->installEventFilter(this);
+  // CAPS LOCK follows the PC's Caps Lock however it changes; Escape is down
+  // as the X server has it when one of the program's windows gets the
+  // keyboard (its release may have gone to a window that is gone since).
+  keysWatch_ = new PcKeyboardWatch(this);
+  keysWatch_->CapsLockChanged = [this](bool on) { SetCapsLock(emu_->M(), on); };
+  keysWatch_->FocusArrived = [this] {
+    escapeHeld_ = PcEscapeDown().value_or(escapeHeld_);
+    if (const std::optional<bool> lock = PcCapsLock()) SetCapsLock(emu_->M(), *lock);
+  };
 }
 
 void TTalvoOutput::SetInstance(SingleInstance* instance) {
@@ -1049,14 +1059,24 @@ bool TTalvoOutput::event(QEvent* e) {
 bool TTalvoOutput::eventFilter(QObject* watched, QEvent* e) {
   switch (e->type()) {
     // Escape held in any of the program's windows BREAKs a running program.
+    // It is held from its press to its release in one of them; when the
+    // X server's focus comes to one, as the server has it then.
     // A shortcut on Escape (a window closing) takes the press itself, so
     // its override counts as the press. The press that closes a menu, and
     // the repeats of a press, are no BREAK.
+    // Pressed while a program runs, it BREAKs it however soon it is let go:
+    // the run takes the BREAK at its next test.
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride: {
       const auto* key = static_cast<QKeyEvent*>(e);
-      if (key->key() == Qt::Key_Escape && !IsKeyRepeat(*key) && !QApplication::activePopupWidget())
+      Machine& m = emu_->M();
+      // Each key brings CAPS LOCK the PC's lock it came with.
+      if (e->type() == QEvent::KeyPress)
+        if (const std::optional<bool> lock = keysWatch_->CapsLockAt(*key)) SetCapsLock(m, *lock);
+      if (key->key() == Qt::Key_Escape && !IsKeyRepeat(*key) && !QApplication::activePopupWidget()) {
         escapeHeld_ = true;
+        if (m.ProgramActive && m.CPU.Running) RequestBreak(m, emu_->Zx().Traps.Run);
+      }
       break;
     }
     case QEvent::KeyRelease:

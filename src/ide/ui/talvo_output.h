@@ -44,6 +44,7 @@ namespace talvoc::ui {
 
 class TColourLabel;
 class TDisplayWindow;
+class PcKeyboardWatch;
 class TListingWidget;
 class TRulerWidget;
 class TMainCommands;
@@ -271,7 +272,11 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // (variables, run buttons, status bar): they are not posted again.
   std::array<std::atomic<bool>, 3> refreshPending_{};
   bool hintShown_ = false;  // the first status panel shows a hint, not the figures
-  bool escapeHeld_ = false;  // Escape is down (pressed in one of the program's windows)
+  // Escape is down, as the X server last said: pressed in one of the
+  // program's windows and not let go, or down when the X server's focus came.
+  bool escapeHeld_ = false;
+  // The X server's word on the Caps Lock and on the focus arriving.
+  PcKeyboardWatch* keysWatch_ = nullptr;
   // The windows besides this one where the Run menu's keys work.
   std::vector<const QWidget*> runKeyWindows_;
 
