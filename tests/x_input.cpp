@@ -66,6 +66,16 @@ void XInput::Key(XKeySym sym, bool press) {
   XSync(d_, False);
 }
 
+bool XInput::CapsLockOn() {
+  XkbStateRec state{};
+  return XkbGetState(d_, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask);
+}
+
+void XInput::SetCapsLock(bool on) {
+  XkbLockModifiers(d_, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
+  XSync(d_, False);
+}
+
 void XInput::SendKey(XWindow w, XKeySym sym, bool press, unsigned long time) {
   XEvent e{};
   e.xkey.type = press ? KeyPress : KeyRelease;

@@ -45,6 +45,10 @@ class XInput {
     Key(sym, true);
     Key(sym, false);
   }
+  // The X server's Caps Lock (XKB's locked modifiers, the whole desktop's
+  // one lock, whose light shows it), and set as another program sets it.
+  bool CapsLockOn();
+  void SetCapsLock(bool on);
   // A key event sent straight to window w through the X server, as the
   // server sends it (with its time stamp, in milliseconds): for the events
   // whose order and time the server decides, such as the release and press

@@ -197,31 +197,34 @@ TEST_F(KeyboardFixture, EscapeLeavesHaltOnlyWhenHalted) {
   EXPECT_EQ(m->CPU.BC, 0);
 }
 
-// CAPS LOCK is FLAGS2 bit 3 alone: the Caps Lock key toggles it, as CAPS
-// SHIFT+2 does in the ROM's editor (which then shows its cursor anew), the
-// status bar's C or L with it; the lock keys' sync leaves it as a program
-// POKEd it.
-TEST_F(KeyboardFixture, CapsLockIsTheMachinesFlag) {
+// CAPS LOCK (FLAGS2 bit 3) follows the PC's Caps Lock at each sync: the
+// ROM's editor shows its cursor anew when it changes (as after CAPS SHIFT+2),
+// the status bar's C or L with it; a FLAGS2 the PC's lock disagrees with
+// gives way to the lock.
+TEST_F(KeyboardFixture, CapsLockFollowsThePcsLock) {
   m->Memory[sysvar::FLAGS2] = 0x10;
   m->Memory[sysvar::TV_FLAG] = 0;
   m->CursorMode = 'L';
-  ToggleCapsLock(*m);
+  host.SetPcCapsLock(true);
+  kb.SyncLockKeys();
   EXPECT_EQ(m->Memory[sysvar::FLAGS2], 0x18);
   EXPECT_EQ(m->Memory[sysvar::TV_FLAG], 8) << "the ROM's editor shows its cursor anew";
   EXPECT_EQ(m->CursorMode, 'C');
   EXPECT_EQ(kb.EditorKeyCode('Y', false), 'Y');
-  ToggleCapsLock(*m);
+  host.SetPcCapsLock(false);
+  kb.SyncLockKeys();
   EXPECT_EQ(m->Memory[sysvar::FLAGS2], 0x10);
   EXPECT_EQ(m->CursorMode, 'L');
   EXPECT_EQ(kb.EditorKeyCode('Y', false), 'y');
   EXPECT_EQ(kb.EditorKeyCode(vk::Capital, false), 0xFF) << "no key code for the ROM";
   m->CursorMode = 'K';
-  ToggleCapsLock(*m);
+  host.SetPcCapsLock(true);
+  kb.SyncLockKeys();
   EXPECT_EQ(m->CursorMode, 'K');
-  m->Memory[sysvar::FLAGS2] = 8;  // the program's POKE 23658,8
+  m->Memory[sysvar::FLAGS2] = 0;
   kb.SyncLockKeys();
   EXPECT_TRUE(CapsLockOn(*m));
-  m->Memory[sysvar::FLAGS2] = 0;
+  host.SetPcCapsLock(false);
   kb.SyncLockKeys();
   EXPECT_FALSE(CapsLockOn(*m));
 }

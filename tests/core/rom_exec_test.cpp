@@ -130,15 +130,23 @@ TEST(ExecTraps, GoSubStackFollowsGoSubAndReturn) {
   EXPECT_EQ(zx->ScreenRow(23), "9 STOP statement, 20:1");
 }
 
-TEST(ExecTraps, PokeLeavesTheRomAndCapsLockIsTheMachinesOwn) {
+// POKE 23658 turns the PC's Caps Lock on or off as its bit 3 is, and the
+// Spectrum's CAPS LOCK follows the PC's lock, however that changed.
+TEST(ExecTraps, PokeLeavesTheRomAndSetsThePcsCapsLock) {
   auto zx = Boot();
   REQUIRE_BOOTED(zx);
   Machine& m = zx->M();
+  Keyboard& keys = zx->Zx().Keys;
   const uint8_t rom5 = m.Memory[5];
   ASSERT_TRUE(zx->RunDirectCommand("POKE 5,0: POKE 23658,8"));
   EXPECT_EQ(m.Memory[5], rom5);
+  EXPECT_TRUE(keys.Host().PcCapsLock());
+  keys.SyncLockKeys();
   EXPECT_EQ(m.Memory[sysvar::FLAGS2] & 8, 8);
-  zx->Zx().Keys.SyncLockKeys();  // the PC's Caps Lock has not changed
+  ASSERT_TRUE(zx->RunDirectCommand("POKE 23658,0"));
+  EXPECT_FALSE(keys.Host().PcCapsLock());
+  keys.Host().SetPcCapsLock(true);  // the Caps Lock key, in any program
+  keys.SyncLockKeys();
   EXPECT_EQ(m.Memory[sysvar::FLAGS2] & 8, 8);
 }
 

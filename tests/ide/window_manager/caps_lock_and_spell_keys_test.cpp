@@ -106,25 +106,20 @@ class TypedAsTheProgramReadsIt : public XDesktop {
   }
   bool Ended() { return WaitFor([&] { return !M().ProgramActive && !M().CPU.Running; }); }
 
-  // The X server's Caps Lock, whose lock the whole desktop shares: pressed
-  // an even number of times by the end of the test, so the next test finds
-  // it as this one did.
-  class CapsLockKey {
+  // The X server's Caps Lock, whose lock the whole desktop shares: put
+  // back as the test found it by its end, so the next test finds it so.
+  class CapsLockKept {
    public:
-    explicit CapsLockKey(XInput& x) : x_(x) {}
-    ~CapsLockKey() {
-      if (presses_ % 2) x_.Tap(XK_Caps_Lock);
+    explicit CapsLockKept(XInput& x) : x_(x), on_(x.CapsLockOn()) {}
+    ~CapsLockKept() {
+      if (x_.CapsLockOn() != on_) x_.SetCapsLock(on_);
     }
-    CapsLockKey(const CapsLockKey&) = delete;
-    CapsLockKey& operator=(const CapsLockKey&) = delete;
-    void Press() {
-      x_.Tap(XK_Caps_Lock);
-      ++presses_;
-    }
+    CapsLockKept(const CapsLockKept&) = delete;
+    CapsLockKept& operator=(const CapsLockKept&) = delete;
 
    private:
     XInput& x_;
-    int presses_ = 0;
+    bool on_;
   };
 };
 
@@ -133,6 +128,7 @@ class TypedAsTheProgramReadsIt : public XDesktop {
 // LAST_K, INKEY$; as on a Spectrum, whose key decoding makes them capitals.
 TEST_F(TypedAsTheProgramReadsIt, CapsLockSetByAProgramGivesItCapitals) {
   settings.ErrorNotify.fill(false);
+  CapsLockKept kept(x);
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Boot());
   struct Case {
@@ -167,30 +163,33 @@ TEST_F(TypedAsTheProgramReadsIt, CapsLockSetByAProgramGivesItCapitals) {
 }
 
 // The Caps Lock key and POKE 23658 change one state, whichever window has
-// the keyboard: Caps Lock in the display window turns off the CAPS LOCK the
-// program turned on; Caps Lock in the listing turns it on again, its letters
-// and the status bar's C or L follow, and so do the keys the next program
-// gets in the display window.
+// the keyboard: the POKE turns the PC's lock on, Caps Lock in the display
+// window turns it off and the program's CAPS LOCK with it; Caps Lock in the
+// listing turns both on again, its letters and the status bar's C or L
+// follow, and so do the keys the next program gets in the display window.
 TEST_F(TypedAsTheProgramReadsIt, TheCapsLockKeyAndAPokeChangeOneState) {
   settings.ErrorNotify.fill(false);
+  CapsLockKept kept(x);
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Boot());
-  CapsLockKey capsLock(x);
   ASSERT_TRUE(Run({"10 POKE 23658,8: INPUT a$: PRINT a$"}));
   ASSERT_TRUE(ClickDisplay()) << "the display window never had the keyboard: it is on " << XFocusName();
   ASSERT_TRUE(WaitsAt(10, true)) << "the program does not wait in INPUT";
-  capsLock.Press();
+  EXPECT_TRUE(x.CapsLockOn()) << "POKE 23658,8 did not turn the PC's Caps Lock on";
+  x.Tap(XK_Caps_Lock);
   ASSERT_TRUE(TypeIntoInput("yes")) << "INPUT did not take the keys";
   ASSERT_TRUE(Ended()) << "the program still waits in INPUT";
   EXPECT_EQ(Row(0), "yes") << "Caps Lock in the display window did not turn CAPS LOCK off";
   EXPECT_EQ(M().GetByte(sysvar::FLAGS2) & 8, 0);
+  EXPECT_FALSE(x.CapsLockOn());
 
   // A line typed in the listing, then taken back.
   ASSERT_TRUE(TypeAtTheEnd("PRINT \"yes"));
   EXPECT_TRUE(WaitFor([&] { return M().CursorMode == 'L'; })) << "the status bar shows " << M().CursorMode;
-  capsLock.Press();
+  x.Tap(XK_Caps_Lock);
   EXPECT_TRUE(WaitFor([&] { return M().CursorMode == 'C'; })) << "the status bar shows " << M().CursorMode;
   EXPECT_EQ(M().GetByte(sysvar::FLAGS2) & 8, 8) << "Caps Lock in the listing did not turn CAPS LOCK on";
+  EXPECT_TRUE(x.CapsLockOn());
   x.Type("no\"");
   EXPECT_TRUE(WaitFor([&] { return Listing().find("PRINT \"yesNO\"\r") != std::string::npos; })) << Listing();
   for (int i = 0; i < 13; ++i) x.Tap(XK_BackSpace);
@@ -203,6 +202,62 @@ TEST_F(TypedAsTheProgramReadsIt, TheCapsLockKeyAndAPokeChangeOneState) {
   ASSERT_TRUE(TypeIntoInput("yes")) << "INPUT did not take the keys";
   ASSERT_TRUE(Ended()) << "the program still waits in INPUT";
   EXPECT_EQ(Row(0), "YES") << "the listing's Caps Lock did not reach the program";
+}
+
+// The PC's Caps Lock, on before the program starts, is the Spectrum's CAPS
+// LOCK from the start: letters typed without Shift come in capitals in the
+// listing, which shows C, and in a program's INPUT in the display window.
+// The Caps Lock key pressed in the program turns both off; POKE 23658,8
+// turns the PC's lock on, and POKE 23658,0 off again.
+TEST_F(TypedAsTheProgramReadsIt, ThePcsCapsLockIsTheSpectrums) {
+  settings.ErrorNotify.fill(false);
+  settings.Opt_Predictive = false;
+  CapsLockKept kept(x);
+  x.SetCapsLock(true);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(Activate()) << "the main window never had the keyboard: it is on " << XFocusName();
+  // Types a line on a fresh line at the end of the listing and enters it.
+  const auto enter = [&](const std::string& typed, const std::string& shown) {
+    x.KeyDown(XK_Control_L);
+    x.Tap(XK_End);
+    x.KeyUp(XK_Control_L);
+    if (Listing() != "\r") x.Tap(XK_Return);
+    x.Type(typed);
+    if (!WaitFor([&] { return Listing().find(shown + "\r") != std::string::npos; })) {
+      ADD_FAILURE() << "the listing holds \"" << Listing() << "\", not \"" << shown << "\"";
+      return false;
+    }
+    EXPECT_EQ(M().CursorMode, shown == "poke 23658,8" ? 'L' : 'C') << "the status bar after " << shown;
+    x.Tap(XK_Return);
+    return true;
+  };
+  const uint16_t vars = M().GetWord(sysvar::VARS);
+  ASSERT_TRUE(enter("10 input a$: print a$", "10 INPUT A$: PRINT A$"));
+  ASSERT_TRUE(WaitFor([&] { return M().GetWord(sysvar::VARS) != vars && !M().CPU.Running; }))
+      << "the line was not entered";
+  x.Tap(XK_F9);
+  ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && M().ProgramActive; })) << "F9 did not run the program";
+  ASSERT_TRUE(ClickDisplay()) << "the display window never had the keyboard: it is on " << XFocusName();
+  ASSERT_TRUE(WaitsAt(10, true)) << "the program does not wait in INPUT";
+  EXPECT_EQ(M().GetByte(sysvar::FLAGS2) & 8, 8) << "INPUT's CAPS LOCK is off";
+  ASSERT_TRUE(TypeIntoInput("yes")) << "INPUT did not take the keys";
+  ASSERT_TRUE(Ended()) << "the program still waits in INPUT";
+  EXPECT_EQ(Row(0), "YES");
+
+  ASSERT_TRUE(Activate()) << "the main window never had the keyboard: it is on " << XFocusName();
+  x.Tap(XK_Caps_Lock);
+  EXPECT_TRUE(WaitFor([&] { return !x.CapsLockOn(); })) << "the Caps Lock key left the PC's lock on";
+  // On the fresh line the status bar shows K; L or C once a keyword is typed.
+  EXPECT_TRUE(WaitFor([&] { return M().CursorMode != 'C' && !(M().GetByte(sysvar::FLAGS2) & 8); }))
+      << "the status bar shows " << M().CursorMode << ", FLAGS2 " << int(M().GetByte(sysvar::FLAGS2));
+
+  ASSERT_TRUE(enter("poke 23658,8", "poke 23658,8"));
+  EXPECT_TRUE(WaitFor([&] { return x.CapsLockOn(); })) << "POKE 23658,8 left the PC's Caps Lock off";
+  EXPECT_TRUE(WaitFor([&] { return M().CursorMode != 'L' && (M().GetByte(sysvar::FLAGS2) & 8) && !M().CPU.Running; }))
+      << "the status bar shows " << M().CursorMode;
+  ASSERT_TRUE(enter("poke 23658,0", "POKE 23658,0"));
+  EXPECT_TRUE(WaitFor([&] { return !x.CapsLockOn(); })) << "POKE 23658,0 left the PC's Caps Lock on";
 }
 
 // In 128K mode machine code pages ROM 0 in with its interrupts on and waits
@@ -229,9 +284,12 @@ TEST_F(TypedAsTheProgramReadsIt, AKeyInASpellInRom0ReachesLastK) {
       {"C typed, CAPS LOCK on", XK_c, false, true, "67"},
       {"5 typed", XK_5, false, false, "53"},
   };
+  CapsLockKept kept(x);
   bool first = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // The PC's lock, which the program's own (set by its code) follows at the key.
+    x.SetCapsLock(c.capsLock);
     const std::vector<uint8_t> code = PasmoBinary(testing_rom::KeyInSpell(true, c.capsLock));
     ASSERT_FALSE(code.empty()) << "pasmo is not installed (make setup installs it)";
     std::copy(code.begin(), code.end(), M().Memory.begin() + 40000);

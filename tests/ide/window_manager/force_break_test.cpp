@@ -102,6 +102,42 @@ TEST_F(ForceBreakOnX, NothingIsLeftPendingAfterAnEscapeBreak) {
   }
 }
 
+// A report box closed with a quick tap of Escape breaks nothing: the press
+// went to the box, its release to no window of the program, and the next
+// command typed in the listing runs to its "0 OK", not "L BREAK". Five
+// rounds, each as a user tries it.
+TEST_F(ForceBreakOnX, AnEscapeThatClosesAReportBoxBreaksNoLaterRun) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(RunProgram("10 PAUSE 50: PRINT 1/0"));
+  for (int round = 1; round <= 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const size_t before = Reports.size();
+    AnswerNext([&](ui::TErrorForm& report) {
+      LaterThanARepeat();
+      x.Tap(XK_Escape);
+      EXPECT_TRUE(WaitFor([&] { return !report.isVisible(); })) << "Escape did not close the report box";
+    });
+    if (round > 1) {
+      ASSERT_TRUE(Activate());
+      x.Tap(XK_F9);
+    }
+    ASSERT_TRUE(Reported(before + 1)) << "the program gave no report";
+    EXPECT_EQ(Code(Reports[before]), "6 Number too big");
+    ASSERT_TRUE(Activate());
+    x.KeyDown(XK_Control_L);
+    x.Tap(XK_End);
+    x.KeyUp(XK_Control_L);
+    x.Tap(XK_Return);
+    x.Type("PRINT 7*6");
+    x.Tap(XK_Return);
+    ASSERT_TRUE(Reported(before + 2)) << "the command gave no report; the listing: " << EditLine();
+    EXPECT_EQ(Reports[before + 1], "0 OK, 0:1");
+    EXPECT_TRUE(ScreenShows("42"));
+    if (HasFailure()) return;
+  }
+}
+
 // A way "10 GO TO 10" comes into the listing and runs, each leaving the
 // cursor where it leaves it.
 class ForceBreakEndsTheRun;
