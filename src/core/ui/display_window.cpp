@@ -385,8 +385,8 @@ void TDisplayWindow::keyPressEvent(QKeyEvent* e) {
   }
   // Escape held BREAKs once, at its press: its repeats (after it closed a
   // menu, or while a report shows), also those Qt leaves unmarked, ask for
-  // nothing more. A 128K ROM repeats a held key itself; Caps Lock held
-  // toggles once.
+  // nothing more. A 128K ROM repeats a held key itself; Caps Lock held is
+  // one press.
   if (e->key() == Qt::Key_Escape && IsKeyRepeat(*e)) {
     // An unmarked repeat came after a release that let BREAK go in the
     // matrix: it is down again, as the key is.

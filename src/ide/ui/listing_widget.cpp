@@ -161,7 +161,7 @@ void TListingWidget::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
-  // Caps Lock held toggles once.
+  // Caps Lock held is one press (the X server locks the PC's lock once).
   if (e->key() == Qt::Key_CapsLock && e->isAutoRepeat()) {
     e->accept();
     return;
