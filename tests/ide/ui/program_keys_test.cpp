@@ -95,6 +95,9 @@ TEST_F(ProgramKeys, EscapeBreaksTheRunningProgramFromEveryWindowAndAtInput) {
        Qt::NoModifier, true, "L BREAK into program"},
       {"Escape held with the Tape Creator in front", {std::begin(kLoop), std::end(kLoop)}, false, tape,
        Qt::Key_Escape, Qt::NoModifier, true, "L BREAK into program"},
+      // Let go before the program's next test for BREAK: its press counts.
+      {"Escape tapped with the Tape Creator in front", {std::begin(kLoop), std::end(kLoop)}, false, tape,
+       Qt::Key_Escape, Qt::NoModifier, false, "L BREAK into program"},
       {"Escape in the display window at INPUT a$", {std::begin(kInput), std::end(kInput)}, true, display,
        Qt::Key_Escape, Qt::NoModifier, false, "H STOP in INPUT"},
       {"Escape in the display window at INPUT LINE", {std::begin(kInputLine), std::end(kInputLine)}, true, display,
