@@ -208,7 +208,8 @@ TEST_F(TypedAsTheProgramReadsIt, TheCapsLockKeyAndAPokeChangeOneState) {
 // LOCK from the start: letters typed without Shift come in capitals in the
 // listing, which shows C, and in a program's INPUT in the display window.
 // The Caps Lock key pressed in the program turns both off; POKE 23658,8
-// turns the PC's lock on, and POKE 23658,0 off again.
+// turns the PC's lock on, and POKE 23658,0 off again; a lock another
+// program sets is followed too.
 TEST_F(TypedAsTheProgramReadsIt, ThePcsCapsLockIsTheSpectrums) {
   settings.ErrorNotify.fill(false);
   settings.Opt_Predictive = false;
@@ -258,6 +259,11 @@ TEST_F(TypedAsTheProgramReadsIt, ThePcsCapsLockIsTheSpectrums) {
       << "the status bar shows " << M().CursorMode;
   ASSERT_TRUE(enter("poke 23658,0", "POKE 23658,0"));
   EXPECT_TRUE(WaitFor([&] { return !x.CapsLockOn(); })) << "POKE 23658,0 left the PC's Caps Lock on";
+  // Another program locks it: CAPS LOCK follows with no key typed here.
+  ASSERT_TRUE(WaitFor([&] { return !(M().GetByte(sysvar::FLAGS2) & 8) && !M().CPU.Running; }));
+  x.SetCapsLock(true);
+  EXPECT_TRUE(WaitFor([&] { return (M().GetByte(sysvar::FLAGS2) & 8) != 0; }))
+      << "CAPS LOCK did not follow the lock set by another program";
 }
 
 // In 128K mode machine code pages ROM 0 in with its interrupts on and waits
