@@ -285,7 +285,9 @@ TEST_F(PlacementsUnderTwm, PlacesHoldStartAfterStartAndNoStartWaits) {
     SCOPED_TRACE("start " + std::to_string(start));
     Run run;
     ASSERT_TRUE(Launch(run));
-    fastest = std::min(fastest, run.mapped);
+    // A start with places saved, which a window manager's answer was
+    // waited for to place.
+    if (start > 1) fastest = std::min(fastest, run.mapped);
     if (start > 1) {
       EXPECT_TRUE(Same(Area(run.main), mainSaved))
           << "the main window is at " << Text(Area(run.main)) << ", saved " << Text(mainSaved);
