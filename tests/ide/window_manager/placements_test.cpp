@@ -153,6 +153,46 @@ class PlacementsOnX : public XDesktop {
     return XBox{*p->Left, *p->Top, *p->Width, *p->Height};
   }
 
+  // Starts in a row from the profile as it is, each closed with the main
+  // window's close button: from the second on, the main and display windows
+  // come up where the first run left them, and the places saved stay the
+  // first run's, to the pixel. The quickest mapping of the main window of a
+  // start with places saved.
+  std::chrono::milliseconds StartsInARow(int starts) {
+    std::optional<XBox> mainSaved, displaySaved;
+    auto fastest = std::chrono::milliseconds::max();
+    for (int start = 1; start <= starts; ++start) {
+      SCOPED_TRACE("start " + std::to_string(start));
+      Run run;
+      if (!Launch(run)) break;
+      if (start > 1) {
+        fastest = std::min(fastest, run.mapped);
+        EXPECT_TRUE(Same(Area(run.main), mainSaved))
+            << "the main window is at " << Text(Area(run.main)) << ", saved " << Text(mainSaved);
+        EXPECT_TRUE(Same(Area(run.display), displaySaved))
+            << "the display window is at " << Text(Area(run.display)) << ", saved " << Text(displaySaved);
+      }
+      if (!Close(run)) break;
+      const Settings written = Written();
+      if (start == 1) {
+        mainSaved = Saved(written, "TalvoOutput");
+        displaySaved = Saved(written, "DisplayWindow");
+        if (!mainSaved || !displaySaved) {
+          ADD_FAILURE() << "no places saved";
+          break;
+        }
+      } else {
+        EXPECT_TRUE(Same(Saved(written, "TalvoOutput"), mainSaved))
+            << "the main window's place was saved as " << Text(Saved(written, "TalvoOutput")) << ", first "
+            << Text(mainSaved);
+        EXPECT_TRUE(Same(Saved(written, "DisplayWindow"), displaySaved))
+            << "the display window's place was saved as " << Text(Saved(written, "DisplayWindow")) << ", first "
+            << Text(displaySaved);
+      }
+    }
+    return fastest;
+  }
+
   static std::string Text(const std::optional<XBox>& b) {
     if (!b) return "none";
     return std::to_string(b->width) + "x" + std::to_string(b->height) + "+" + std::to_string(b->x) + "+" +
@@ -173,33 +213,8 @@ TEST_F(PlacementsOnX, SavedPlacesStayPutOverStartsOnABusyMachine) {
   ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
   ASSERT_TRUE(FreshSettings());
   BusyMachine busy;
-  std::optional<XBox> mainSaved, displaySaved;
-  for (int start = 1; start <= 5; ++start) {
-    SCOPED_TRACE("start " + std::to_string(start));
-    Run run;
-    ASSERT_TRUE(Launch(run));
-    if (start > 1) {
-      EXPECT_TRUE(Same(Area(run.main), mainSaved))
-          << "the main window is at " << Text(Area(run.main)) << ", saved " << Text(mainSaved);
-      EXPECT_TRUE(Same(Area(run.display), displaySaved))
-          << "the display window is at " << Text(Area(run.display)) << ", saved " << Text(displaySaved);
-    }
-    ASSERT_TRUE(Close(run));
-    const Settings written = Written();
-    if (start == 1) {
-      mainSaved = Saved(written, "TalvoOutput");
-      displaySaved = Saved(written, "DisplayWindow");
-      ASSERT_TRUE(mainSaved && displaySaved) << "no places saved";
-    } else {
-      EXPECT_TRUE(Same(Saved(written, "TalvoOutput"), mainSaved))
-          << "the main window's place was saved as " << Text(Saved(written, "TalvoOutput")) << ", first "
-          << Text(mainSaved);
-      EXPECT_TRUE(Same(Saved(written, "DisplayWindow"), displaySaved))
-          << "the display window's place was saved as " << Text(Saved(written, "DisplayWindow")) << ", first "
-          << Text(displaySaved);
-    }
-  }
-
+  StartsInARow(5);
+  ASSERT_FALSE(HasFailure());
   Run run;
   ASSERT_TRUE(Launch(run));
   const std::optional<XBox> frame = frames.FrameOf(run.display);
@@ -279,36 +294,7 @@ TEST_F(PlacementsUnderTwm, PlacesHoldStartAfterStartAndNoStartWaits) {
   frames.LeaveStaleSupport({"_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS", "_NET_WM_STATE"});
   ASSERT_TRUE(FreshSettings());
   BusyMachine busy;
-  std::optional<XBox> mainSaved, displaySaved;
-  auto fastest = std::chrono::milliseconds::max();
-  for (int start = 1; start <= 4; ++start) {
-    SCOPED_TRACE("start " + std::to_string(start));
-    Run run;
-    ASSERT_TRUE(Launch(run));
-    // A start with places saved, which a window manager's answer was
-    // waited for to place.
-    if (start > 1) fastest = std::min(fastest, run.mapped);
-    if (start > 1) {
-      EXPECT_TRUE(Same(Area(run.main), mainSaved))
-          << "the main window is at " << Text(Area(run.main)) << ", saved " << Text(mainSaved);
-      EXPECT_TRUE(Same(Area(run.display), displaySaved))
-          << "the display window is at " << Text(Area(run.display)) << ", saved " << Text(displaySaved);
-    }
-    ASSERT_TRUE(Close(run));
-    const Settings written = Written();
-    if (start == 1) {
-      mainSaved = Saved(written, "TalvoOutput");
-      displaySaved = Saved(written, "DisplayWindow");
-      ASSERT_TRUE(mainSaved && displaySaved) << "no places saved";
-    } else {
-      EXPECT_TRUE(Same(Saved(written, "TalvoOutput"), mainSaved))
-          << "the main window's place was saved as " << Text(Saved(written, "TalvoOutput")) << ", first "
-          << Text(mainSaved);
-      EXPECT_TRUE(Same(Saved(written, "DisplayWindow"), displaySaved))
-          << "the display window's place was saved as " << Text(Saved(written, "DisplayWindow")) << ", first "
-          << Text(displaySaved);
-    }
-  }
+  const std::chrono::milliseconds fastest = StartsInARow(4);
   // A start takes a fraction of a second; one that waited for an answer
   // would take seconds more, every time.
   EXPECT_LT(fastest.count(), 2500) << "the quickest start mapped its main window after " << fastest.count() << " ms";
