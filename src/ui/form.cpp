@@ -428,7 +428,8 @@ void ShowFormUnasked(TForm* form) {
   // at each header).
   if (form->isVisible()) return;
   PlaceForShowing(form);
-  if (const std::optional<TRect> bars = MainWindowBars(form)) {
+  const bool maximised = form->isMaximized() || form->isFullScreen();
+  if (const std::optional<TRect> bars = maximised ? std::nullopt : MainWindowBars(form)) {
     const TRect r = form->Bounds();
     const TRect clear = talvoc::KeepClearOf(r, *bars, ScreenRectOf(form));
     if (clear != r) form->SetBounds(clear);
