@@ -353,7 +353,8 @@ void TTalvoOutput::SetInstance(SingleInstance* instance) {
 
 void TTalvoOutput::showEvent(QShowEvent* e) {
   // The window comes on the screen where it was at the last exit, placed
-  // before it is mapped (the settings are read in full once it is up).
+  // before it is mapped; the settings file is read here, once, and the
+  // start-up takes the rest of it once the window is up.
   if (!shownOnce_) {
     settingsText_ = SettingsFileText(SettingsFilePath());
     Settings stored;
