@@ -3,11 +3,14 @@
 # (Xvfb and openbox, which scripts/setup.sh installs), where every window
 # gets the window manager's frame and title bar. Without them the tests are
 # skipped, and under CI=true they fail.
-# Usage: under_window_manager.sh <test program> <gtest filter>
+# Usage: under_window_manager.sh <test program> <gtest filter> [twm]
+# With twm: Debian's twm in place of openbox, a window manager that says
+# nothing of its frames (no EWMH), set to place windows where they ask.
 set -u
 program="$1"
 filter="$2"
-for tool in Xvfb openbox; do
+wm="${3:-openbox}"
+for tool in Xvfb "$wm"; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "$tool is not installed"
     [ "${CI:-}" = true ] && exit 1
@@ -44,10 +47,26 @@ server=$!
 wait_for_file "$dir/display" || { echo "Xvfb did not start:"; cat "$dir/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -n 1 "$dir/display")"
 
-# openbox runs its start-up command once it manages the screen.
-openbox --sm-disable --startup "sh -c 'echo ready > $dir/managed'" > "$dir/openbox.log" 2>&1 &
-manager=$!
-wait_for_file "$dir/managed" || { echo "openbox did not start:"; cat "$dir/openbox.log"; exit 1; }
+if [ "$wm" = twm ]; then
+  # The tests wait for twm's own windows on the screen before they start.
+  cat > "$dir/twmrc" <<'END'
+RandomPlacement
+UsePPosition "on"
+NoGrabServer
+TitleFont "fixed"
+ResizeFont "fixed"
+MenuFont "fixed"
+IconFont "fixed"
+IconManagerFont "fixed"
+END
+  LC_ALL=C twm -f "$dir/twmrc" > "$dir/twm.log" 2>&1 &
+  manager=$!
+else
+  # openbox runs its start-up command once it manages the screen.
+  openbox --sm-disable --startup "sh -c 'echo ready > $dir/managed'" > "$dir/openbox.log" 2>&1 &
+  manager=$!
+  wait_for_file "$dir/managed" || { echo "openbox did not start:"; cat "$dir/openbox.log"; exit 1; }
+fi
 
 # The tests may hold the manager a moment, to see windows framed late.
 TALVOC_TEST_WINDOW_MANAGER="$manager" QT_QPA_PLATFORM=xcb "$program" --gtest_filter="$filter"

@@ -223,7 +223,7 @@ void WriteRecentList(IniList& ini, std::string_view section, const std::vector<s
 }
 
 WindowPlacement ParsePlacement(std::string_view value) {
-  std::array<std::optional<int>, 5> fields;
+  std::array<std::optional<int>, 6> fields;
   size_t start = 0;
   for (size_t f = 0; f < fields.size() && start <= value.size(); ++f) {
     size_t comma = value.find(',', start);
@@ -233,7 +233,7 @@ WindowPlacement ParsePlacement(std::string_view value) {
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
-  return {fields[0], fields[1], fields[2], fields[3], fields[4]};
+  return {fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
 }
 
 // A damaged file cannot make the placement list grow without bound.
@@ -264,6 +264,7 @@ WindowPlacement ClampPlacement(const WindowPlacement& p, int left, int top, int 
   if (out.Left) out.Left = std::clamp(*out.Left, left, left + width - out.Width.value_or(1));
   if (out.Top) out.Top = std::clamp(*out.Top, top, top + height - out.Height.value_or(1));
   if (out.Visible) out.Visible = *out.Visible != 0;
+  if (out.Maximised) out.Maximised = *out.Maximised != 0;
   return out;
 }
 
@@ -384,19 +385,22 @@ std::string SettingsToText(const Settings& s, const ProjectNames& project) {
                         std::to_string(p.Top.value_or(0)) + "," +
                         std::to_string(p.Width.value_or(0)) + "," +
                         std::to_string(p.Height.value_or(0));
+    if (p.Maximised.value_or(0) != 0) value += ",1";
     ini.IniWriteString("WindowPlacements", name, value);
   }
   return ini.ToText();
 }
 
-void LoadSettings(Settings& s, const std::filesystem::path& file) {
+std::string SettingsFileText(const std::filesystem::path& file) {
   // A settings file is a few kilobytes; anything far larger is not ours.
   constexpr std::uintmax_t kMaxSettingsBytes = 1u << 20;
   auto bytes = platform::ReadWholeFile(file, kMaxSettingsBytes);
   std::string text;
   if (bytes) text.assign(bytes->begin(), bytes->end());
-  SettingsFromText(s, text);
+  return text;
 }
+
+void LoadSettings(Settings& s, const std::filesystem::path& file) { SettingsFromText(s, SettingsFileText(file)); }
 
 void LoadSettings(Settings& s) { LoadSettings(s, SettingsFilePath()); }
 

@@ -42,10 +42,14 @@ struct HighlightStyle {
   bool Italic = false;
 };
 
-// One window's saved bounds; a field missing or unreadable in the file is
-// empty, and the window then keeps its current value.
+// One window's saved bounds: the place and size of the window's own area
+// (inside any frame), its normal ones when it was maximised or minimised. A
+// field missing or unreadable in the file is empty, and the window then
+// keeps its current value. Maximised is 1 for a window closed maximised
+// (written as a sixth field only then; files without it read as normal).
 struct WindowPlacement {
   std::optional<int> Visible, Left, Top, Width, Height;
+  std::optional<int> Maximised = std::nullopt;
   bool operator==(const WindowPlacement&) const = default;
 };
 
@@ -269,6 +273,9 @@ std::filesystem::path SettingsFilePath();
 // s already holds (the defaults for a fresh object). Never fails: damaged or
 // hostile text gives clamped values.
 void SettingsFromText(Settings& s, std::string_view text);
+// The settings file's text (empty when it cannot be read or is far too
+// large to be one).
+std::string SettingsFileText(const std::filesystem::path& file);
 // The complete INI text for s, lines ended by CR LF.
 std::string SettingsToText(const Settings& s, const ProjectNames& project);
 

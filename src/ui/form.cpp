@@ -19,7 +19,6 @@
 
 #include "ui/key_repeats.h"
 #include "ui/modal_stacking.h"
-#include "ui/window_manager.h"
 
 namespace talvoc::ui {
 
@@ -28,7 +27,6 @@ TForm::TForm(const QString& name, QWidget* parent) : QMainWindow(parent) {
   TApplication::Instance().Register(this);
   WatchKeyReleases();
   KeepModalWindowsAbove();
-  AskFrameEstimate();
 }
 
 TForm::~TForm() {
@@ -150,8 +148,8 @@ QMargins TForm::FrameMargins() const {
       break;
     }
   }
-  if (g_lastFrame) return *g_lastFrame;
-  return FrameEstimate().value_or(QMargins());
+  // None framed yet (or no window manager): no frame is guessed.
+  return g_lastFrame.value_or(QMargins());
 }
 
 TRect TForm::Bounds() const {
@@ -170,26 +168,36 @@ void TForm::SetBounds(const TRect& r) {
 }
 
 void TForm::ApplyPlacement(const WindowPlacement& p) {
-  TRect r = Bounds();
+  // The window's own area, where X puts it whatever frame the window
+  // manager adds (Qt asks for static gravity when the area is set).
+  if (!isVisible() && !testAttribute(Qt::WA_Resized)) adjustSize();
+  QRect r = isMaximized() ? normalGeometry() : geometry();
   // A size smaller than the window can be made was never the user's: the
   // window keeps its own.
   const QSize least = minimumSizeHint().expandedTo(minimumSize()).expandedTo(QSize(16, 16));
-  if (p.Left) r.Left = *p.Left;
-  if (p.Top) r.Top = *p.Top;
-  if (p.Width && *p.Width >= least.width()) r.Width = *p.Width;
-  if (p.Height && *p.Height >= least.height()) r.Height = *p.Height;
-  SetBounds(r);
+  if (p.Left) r.moveLeft(*p.Left);
+  if (p.Top) r.moveTop(*p.Top);
+  if (p.Width && *p.Width >= least.width()) r.setWidth(*p.Width);
+  if (p.Height && *p.Height >= least.height()) r.setHeight(*p.Height);
+  // Set before the window maps: a maximised one is mapped maximised, and
+  // the window manager keeps this as its normal place.
+  if (isMaximized()) setWindowState(windowState() & ~Qt::WindowMaximized);
+  setGeometry(r);
+  if (p.Maximised.value_or(0) != 0) setWindowState(windowState() | Qt::WindowMaximized);
   if (p.Visible && *p.Visible) Tag |= ShowAtStart;
 }
 
 WindowPlacement TForm::Placement() const {
-  const TRect r = Bounds();
+  // What the program set and the window manager moved: the window's own
+  // area, its normal one when it is maximised or minimised.
+  const QRect r = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
   WindowPlacement p;
   p.Visible = isVisible() ? 1 : 0;
-  p.Left = r.Left;
-  p.Top = r.Top;
-  p.Width = r.Width;
-  p.Height = r.Height;
+  p.Left = r.x();
+  p.Top = r.y();
+  p.Width = r.width();
+  p.Height = r.height();
+  if (isMaximized()) p.Maximised = 1;
   return p;
 }
 
@@ -353,6 +361,8 @@ int g_firstPlaces = 0;
 
 // Sizes and places a window about to show.
 void PlaceForShowing(TForm* form) {
+  // A maximised window is where the window manager keeps it.
+  if (form->isMaximized() || form->isFullScreen()) return;
   TRect r = form->Bounds();  // sized to its layout before its first show
   // The window manager cuts a caption wider than the window; room is left
   // for the frame's buttons. A size below the layout's least would grow on
@@ -418,7 +428,8 @@ void ShowFormUnasked(TForm* form) {
   // at each header).
   if (form->isVisible()) return;
   PlaceForShowing(form);
-  if (const std::optional<TRect> bars = MainWindowBars(form)) {
+  const bool maximised = form->isMaximized() || form->isFullScreen();
+  if (const std::optional<TRect> bars = maximised ? std::nullopt : MainWindowBars(form)) {
     const TRect r = form->Bounds();
     const TRect clear = talvoc::KeepClearOf(r, *bars, ScreenRectOf(form));
     if (clear != r) form->SetBounds(clear);

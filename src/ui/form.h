@@ -84,16 +84,18 @@ class TForm : public QMainWindow {
   virtual void MenuItemClick(int tag, QObject* sender) {}
 
   // --- Placement ---------------------------------------------------------------------------
-  // A placement is the outer frame. A window is placed and sized before it
-  // is mapped, with the margins of the frame the window manager puts round
-  // it (its own as last framed, or the window manager's estimate), and the
-  // window manager frames it there: the user's moves stand from then on.
+  // A placement is the window's own area (inside the frame), set before the
+  // window maps: X puts it there whatever frame the window manager adds,
+  // and the user's moves stand from then on. A window closed maximised
+  // keeps its normal area and is mapped maximised again.
   void ApplyPlacement(const WindowPlacement& placement);
   WindowPlacement Placement() const;
+  // Bounds of the frame, for keeping windows on the screen and beside one
+  // another: the area with the frame's margins as far as they are known.
   TRect Bounds() const;
   void SetBounds(const TRect& r);
   // The frame's margins round the window: as the window manager framed it,
-  // or as it will.
+  // or the program's other windows (none before any window is framed).
   QMargins FrameMargins() const;
   // The window has a place: one stored in the settings, one given by the
   // program (centred, kept on the screen), or where it was last shown.

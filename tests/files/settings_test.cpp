@@ -188,6 +188,21 @@ TEST(Settings, WindowPlacementFieldsThatAreNotNumbersStayEmpty) {
   EXPECT_EQ(s.FindWindowPlacement("Empty"), nullptr);
 }
 
+// A window closed maximised is written with its normal bounds and a sixth
+// field that marks it maximised; any other keeps the five fields older
+// files hold, and both read back as written.
+TEST(Settings, AMaximisedWindowKeepsItsNormalBoundsInTheFile) {
+  Settings s;
+  s.SetWindowPlacement("TalvoOutput", {1, 40, 30, 640, 480, 1});
+  s.SetWindowPlacement("TapeWindow", {0, 10, 20, 300, 200, 0});
+  const std::string text = SettingsToText(s, {});
+  EXPECT_NE(text.find("TalvoOutput=1,40,30,640,480,1\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("TapeWindow=0,10,20,300,200\r\n"), std::string::npos) << text;
+  const Settings back = FromText(text);
+  EXPECT_EQ(*back.FindWindowPlacement("TalvoOutput"), (WindowPlacement{1, 40, 30, 640, 480, 1}));
+  EXPECT_EQ(*back.FindWindowPlacement("TapeWindow"), (WindowPlacement{0, 10, 20, 300, 200}));
+}
+
 // A placement no desktop holds (it made every start run out of memory
 // painting the listing) is brought within any desktop when read, and onto
 // the actual one when applied.

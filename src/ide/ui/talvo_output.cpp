@@ -363,13 +363,19 @@ void TTalvoOutput::SetInstance(SingleInstance* instance) {
 
 void TTalvoOutput::showEvent(QShowEvent* e) {
   // The window comes on the screen where it was at the last exit, placed
-  // before it is mapped (the settings are read in full once it is up).
+  // before it is mapped; the settings file is read here, once, and the
+  // start-up takes the rest of it once the window is up.
   if (!shownOnce_) {
+    settingsText_ = SettingsFileText(SettingsFilePath());
     Settings stored;
-    LoadSettings(stored);
+    SettingsFromText(stored, settingsText_);
     if (const WindowPlacement* p = stored.FindWindowPlacement(Name().toStdString())) {
       const QRect desk = DeskArea();
       ApplyPlacement(ClampPlacement(*p, desk.left(), desk.top(), desk.width(), desk.height()));
+    } else {
+      // A first start: in the middle of the screen, a place the other
+      // windows can be put beside before the window manager has framed it.
+      CentreForm(this, nullptr);
     }
   }
   TForm::showEvent(e);
@@ -440,7 +446,8 @@ void TTalvoOutput::FormShow() {
   editor_->SetColours(&emu_->Zx().Screen.Palette);
   panel0_->Colours = PaletteOf(emu_->Zx().Screen);
 
-  LoadSettings(settings_);
+  SettingsFromText(settings_, settingsText_);
+  settingsText_.clear();
   ClampSettings(settings_);
   // The setting is the marker file's, which the start goes by.
   settings_.Opt_AllowMultipleInstances = MultipleInstancesAllowed();
@@ -453,10 +460,12 @@ void TTalvoOutput::FormShow() {
     if (const WindowPlacement* p = settings_.FindWindowPlacement(name.toStdString()); p && p->Visible && *p->Visible)
       app.Find(name);
   // Every placement read is brought onto the desktop as it is now, also for
-  // a window made later.
+  // a window made later; a window on show already (the main window) was
+  // placed before it mapped and is not moved again.
   const auto place = [this](TForm* form) {
     const QRect desk = DeskArea();
-    if (const WindowPlacement* p = settings_.FindWindowPlacement(form->Name().toStdString()))
+    const WindowPlacement* p = settings_.FindWindowPlacement(form->Name().toStdString());
+    if (p && !form->isVisible())
       form->ApplyPlacement(ClampPlacement(*p, desk.left(), desk.top(), desk.width(), desk.height()));
   };
   for (TForm* form : app.Forms()) place(form);

@@ -265,6 +265,9 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   bool handedOffTimer_ = false;         // their next look is due
   QSocketNotifier* instanceNotifier_ = nullptr;
   bool shownOnce_ = false;
+  // The settings file as read when the window first showed: the start-up
+  // takes the settings from it, not from a second reading.
+  std::string settingsText_;
   RomImages roms_;
   bool closed_ = false;
   bool askAtExit_ = true;  // the exit asks its questions

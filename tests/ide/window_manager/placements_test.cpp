@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -56,7 +58,34 @@ class PlacementsOnX : public XDesktop {
   struct Run {
     pid_t child = -1;
     XInput::XWindow main = 0, display = 0;
+    // From the start to the main window on the screen.
+    std::chrono::milliseconds mapped{0};
   };
+
+  // Under a window manager that says nothing of its frames (twm).
+  bool silentManager = false;
+
+  // A fresh profile: no sound, no report boxes.
+  static bool FreshSettings() {
+    Settings fresh;
+    fresh.Opt_SoundEnabled = false;
+    fresh.ErrorNotify.fill(false);
+    return platform::WriteFileAtomic(SettingsFilePath(), SettingsToText(fresh, {}));
+  }
+
+  // The program's top-level window whose title starts so (none yet: 0).
+  XInput::XWindow FindWindow(pid_t child, const std::string& title) {
+    if (!silentManager) return x.FindWindow(child, title);
+    // Without a window manager's list of its windows.
+    for (const XInput::XWindow w : frames.TopLevels())
+      if (x.PidOf(w) == child && x.NameOf(w).rfind(title, 0) == 0) return w;
+    return 0;
+  }
+
+  // The window is on the screen in the window manager's frame.
+  bool Managed(XInput::XWindow w) {
+    return w && x.OnScreen(w) && (silentManager ? frames.Reparented(w) : frames.FrameOf(w).has_value());
+  }
 
   // Starts the program as the user does, with the settings it wrote at its
   // last exit; true once its main and display windows are on the screen,
@@ -66,6 +95,7 @@ class PlacementsOnX : public XDesktop {
     fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
     fs::remove(LogFilePath());
     const std::string program = ProgramExecutable().string();
+    const auto started = std::chrono::steady_clock::now();
     run.child = ::fork();
     if (run.child == 0) {
       ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
@@ -75,10 +105,11 @@ class PlacementsOnX : public XDesktop {
     if (run.child < 0) return false;
     const bool shown = Poll(
         [&] {
-          run.main = x.FindWindow(run.child, "TalvoC v");
-          run.display = x.FindWindow(run.child, "TalvoC Display");
-          return run.main && run.display && x.OnScreen(run.main) && x.OnScreen(run.display) &&
-                 frames.FrameOf(run.main) && frames.FrameOf(run.display);
+          run.main = FindWindow(run.child, "TalvoC v");
+          if (run.mapped.count() == 0 && run.main && x.OnScreen(run.main))
+            run.mapped = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+          run.display = FindWindow(run.child, "TalvoC Display");
+          return Managed(run.main) && Managed(run.display);
         },
         120000);
     if (!shown) {
@@ -89,7 +120,9 @@ class PlacementsOnX : public XDesktop {
       ADD_FAILURE() << "the program never started up";
       return false;
     }
-    return WindowManagerCaughtUp();
+    // twm answers nothing; it has done what it does once the windows are
+    // framed on the screen.
+    return silentManager || WindowManagerCaughtUp();
   }
 
   // Closes the program with its main window's close button; true once it
@@ -111,10 +144,53 @@ class PlacementsOnX : public XDesktop {
     return s;
   }
 
+  // The window's own area on the screen, which the program keeps.
+  std::optional<XBox> Area(XInput::XWindow w) { return frames.AreaOf(w); }
+
   static std::optional<XBox> Saved(const Settings& s, const char* name) {
     const WindowPlacement* p = s.FindWindowPlacement(name);
     if (!p || !p->Left || !p->Top || !p->Width || !p->Height) return std::nullopt;
     return XBox{*p->Left, *p->Top, *p->Width, *p->Height};
+  }
+
+  // Starts in a row from the profile as it is, each closed with the main
+  // window's close button: from the second on, the main and display windows
+  // come up where the first run left them, and the places saved stay the
+  // first run's, to the pixel. The quickest mapping of the main window of a
+  // start with places saved.
+  std::chrono::milliseconds StartsInARow(int starts) {
+    std::optional<XBox> mainSaved, displaySaved;
+    auto fastest = std::chrono::milliseconds::max();
+    for (int start = 1; start <= starts; ++start) {
+      SCOPED_TRACE("start " + std::to_string(start));
+      Run run;
+      if (!Launch(run)) break;
+      if (start > 1) {
+        fastest = std::min(fastest, run.mapped);
+        EXPECT_TRUE(Same(Area(run.main), mainSaved))
+            << "the main window is at " << Text(Area(run.main)) << ", saved " << Text(mainSaved);
+        EXPECT_TRUE(Same(Area(run.display), displaySaved))
+            << "the display window is at " << Text(Area(run.display)) << ", saved " << Text(displaySaved);
+      }
+      if (!Close(run)) break;
+      const Settings written = Written();
+      if (start == 1) {
+        mainSaved = Saved(written, "TalvoOutput");
+        displaySaved = Saved(written, "DisplayWindow");
+        if (!mainSaved || !displaySaved) {
+          ADD_FAILURE() << "no places saved";
+          break;
+        }
+      } else {
+        EXPECT_TRUE(Same(Saved(written, "TalvoOutput"), mainSaved))
+            << "the main window's place was saved as " << Text(Saved(written, "TalvoOutput")) << ", first "
+            << Text(mainSaved);
+        EXPECT_TRUE(Same(Saved(written, "DisplayWindow"), displaySaved))
+            << "the display window's place was saved as " << Text(Saved(written, "DisplayWindow")) << ", first "
+            << Text(displaySaved);
+      }
+    }
+    return fastest;
   }
 
   static std::string Text(const std::optional<XBox>& b) {
@@ -135,38 +211,10 @@ class PlacementsOnX : public XDesktop {
 // there at the next start.
 TEST_F(PlacementsOnX, SavedPlacesStayPutOverStartsOnABusyMachine) {
   ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
-  Settings fresh;
-  fresh.Opt_SoundEnabled = false;
-  fresh.ErrorNotify.fill(false);
-  ASSERT_TRUE(platform::WriteFileAtomic(SettingsFilePath(), SettingsToText(fresh, {})));
+  ASSERT_TRUE(FreshSettings());
   BusyMachine busy;
-  std::optional<XBox> mainSaved, displaySaved;
-  for (int start = 1; start <= 5; ++start) {
-    SCOPED_TRACE("start " + std::to_string(start));
-    Run run;
-    ASSERT_TRUE(Launch(run));
-    if (start > 1) {
-      EXPECT_TRUE(Same(frames.FrameOf(run.main), mainSaved))
-          << "the main window is at " << Text(frames.FrameOf(run.main)) << ", saved " << Text(mainSaved);
-      EXPECT_TRUE(Same(frames.FrameOf(run.display), displaySaved))
-          << "the display window is at " << Text(frames.FrameOf(run.display)) << ", saved " << Text(displaySaved);
-    }
-    ASSERT_TRUE(Close(run));
-    const Settings written = Written();
-    if (start == 1) {
-      mainSaved = Saved(written, "TalvoOutput");
-      displaySaved = Saved(written, "DisplayWindow");
-      ASSERT_TRUE(mainSaved && displaySaved) << "no places saved";
-    } else {
-      EXPECT_TRUE(Same(Saved(written, "TalvoOutput"), mainSaved))
-          << "the main window's place was saved as " << Text(Saved(written, "TalvoOutput")) << ", first "
-          << Text(mainSaved);
-      EXPECT_TRUE(Same(Saved(written, "DisplayWindow"), displaySaved))
-          << "the display window's place was saved as " << Text(Saved(written, "DisplayWindow")) << ", first "
-          << Text(displaySaved);
-    }
-  }
-
+  StartsInARow(5);
+  ASSERT_FALSE(HasFailure());
   Run run;
   ASSERT_TRUE(Launch(run));
   const std::optional<XBox> frame = frames.FrameOf(run.display);
@@ -174,16 +222,82 @@ TEST_F(PlacementsOnX, SavedPlacesStayPutOverStartsOnABusyMachine) {
   ASSERT_TRUE(frame && area && area->y > frame->y) << "the display window has no title bar";
   const int grabX = frame->x + frame->width / 2, grabY = (frame->y + area->y) / 2;
   ASSERT_TRUE(Drag(grabX, grabY, grabX - 150, grabY + 110)) << "the window manager does not answer";
-  const std::optional<XBox> dropped = frames.FrameOf(run.display);
-  ASSERT_TRUE(dropped && dropped->x != frame->x && dropped->y != frame->y) << "the drag did not move the window";
+  const std::optional<XBox> dropped = Area(run.display);
+  ASSERT_TRUE(dropped && dropped->x != area->x && dropped->y != area->y) << "the drag did not move the window";
   ASSERT_TRUE(Close(run));
   EXPECT_TRUE(Same(Saved(Written(), "DisplayWindow"), dropped))
       << "dropped at " << Text(dropped) << ", saved " << Text(Saved(Written(), "DisplayWindow"));
   Run again;
   ASSERT_TRUE(Launch(again));
-  EXPECT_TRUE(Same(frames.FrameOf(again.display), dropped))
-      << "dropped at " << Text(dropped) << ", shown at " << Text(frames.FrameOf(again.display));
+  EXPECT_TRUE(Same(Area(again.display), dropped))
+      << "dropped at " << Text(dropped) << ", shown at " << Text(Area(again.display));
   ASSERT_TRUE(Close(again));
+}
+
+// The main window maximised with a double click on its title bar, and the
+// program closed so: it comes back maximised, and a double click brings it
+// back to its own place and size from before.
+TEST_F(PlacementsOnX, AWindowClosedMaximisedKeepsItsNormalPlaceAndSize) {
+  ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
+  ASSERT_TRUE(FreshSettings());
+  const auto maximised = [&](XInput::XWindow w) {
+    return x.InState(w, "_NET_WM_STATE_MAXIMIZED_VERT") && x.InState(w, "_NET_WM_STATE_MAXIMIZED_HORZ");
+  };
+  // A double click in the middle of the window's title bar.
+  const auto toggle = [&](XInput::XWindow w) {
+    const std::optional<XBox> frame = frames.FrameOf(w), area = Area(w);
+    if (!frame || !area || area->y <= frame->y) return false;
+    const int atX = frame->x + frame->width / 2, atY = (frame->y + area->y) / 2;
+    x.Click(atX, atY);
+    x.Click(atX, atY);
+    return WindowManagerCaughtUp();
+  };
+  Run run;
+  ASSERT_TRUE(Launch(run));
+  const std::optional<XBox> normal = Area(run.main);
+  ASSERT_TRUE(normal);
+  ASSERT_TRUE(toggle(run.main)) << "the main window has no title bar, or the window manager does not answer";
+  ASSERT_TRUE(WaitFor([&] { return maximised(run.main) && Area(run.main)->width > normal->width; }))
+      << "the double click did not maximise the window";
+  ASSERT_TRUE(Close(run));
+  const Settings written = Written();
+  EXPECT_TRUE(Same(Saved(written, "TalvoOutput"), normal))
+      << "before it was maximised at " << Text(normal) << ", saved " << Text(Saved(written, "TalvoOutput"));
+
+  Run again;
+  ASSERT_TRUE(Launch(again));
+  EXPECT_TRUE(WaitFor([&] { return maximised(again.main); })) << "it came back at " << Text(Area(again.main));
+  if (maximised(again.main)) {
+    ASSERT_TRUE(toggle(again.main)) << "the main window has no title bar, or the window manager does not answer";
+    EXPECT_TRUE(WaitFor([&] { return !maximised(again.main) && Same(Area(again.main), normal); }))
+        << "before it was maximised at " << Text(normal) << ", back from maximised at " << Text(Area(again.main));
+  }
+  ASSERT_TRUE(Close(again));
+}
+
+// Under a window manager that says nothing of its frames (twm, which also
+// leaves a request in _NET_SUPPORTED that it never answers, as an EWMH one
+// killed leaves it), start after start on a busy machine: the windows come
+// up where the last run left them, the places saved stay the first run's,
+// and no start waits on the window manager.
+class PlacementsUnderTwm : public PlacementsOnX {
+ protected:
+  void SetUp() override {
+    PlacementsOnX::SetUp();
+    silentManager = true;
+  }
+};
+
+TEST_F(PlacementsUnderTwm, PlacesHoldStartAfterStartAndNoStartWaits) {
+  ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
+  ASSERT_TRUE(WaitFor([&] { return frames.RootHasChildren(); })) << "twm never came up";
+  frames.LeaveStaleSupport({"_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS", "_NET_WM_STATE"});
+  ASSERT_TRUE(FreshSettings());
+  BusyMachine busy;
+  const std::chrono::milliseconds fastest = StartsInARow(4);
+  // A start takes a fraction of a second; one that waited for an answer
+  // would take seconds more, every time.
+  EXPECT_LT(fastest.count(), 2500) << "the quickest start mapped its main window after " << fastest.count() << " ms";
 }
 
 }  // namespace

@@ -375,6 +375,12 @@ TEST_F(ToolWindowsOnX, AWindowDraggedRightAfterItOpensStaysWhereItWasDropped) {
       return now && std::abs(now->x - dropped.x) <= 20 && std::abs(now->y - dropped.y) <= 20;
     };
     ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
+    // Left there while the program goes on for two seconds by the X
+    // server's clock (the machine waits in the listing editor): long enough
+    // for the program to have put it back, had it meant to.
+    const unsigned long dropTime = x.ServerTime();
+    ASSERT_TRUE(WaitFor([&] { return static_cast<uint32_t>(x.ServerTime() - dropTime) > 2000; }));
+    ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
     const std::optional<XBox> now = frames.FrameOf(form->winId());
     EXPECT_TRUE(nearDrop(now)) << "dropped at " << Where(dropped) << ", the window is at " << Where(now);
     // Qt hears of the move from the window manager too.

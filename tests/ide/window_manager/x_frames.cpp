@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+
 namespace talvoc::test {
 
 XFrames::XFrames() : d_(XOpenDisplay(nullptr)) {}
@@ -39,6 +40,49 @@ std::optional<XBox> XFrames::FrameOf(XWindow w) {
   }
   if (data) XFree(data);
   return frame;
+}
+
+bool XFrames::Reparented(XWindow w) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!d_ || !XQueryTree(d_, w, &root, &parent, &children, &count)) return false;
+  if (children) XFree(children);
+  return parent && parent != root;
+}
+
+bool XFrames::RootHasChildren() {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!d_ || !XQueryTree(d_, DefaultRootWindow(d_), &root, &parent, &children, &count)) return false;
+  if (children) XFree(children);
+  return count > 0;
+}
+
+std::vector<XFrames::XWindow> XFrames::TopLevels() {
+  std::vector<XWindow> found;
+  const auto childrenOf = [&](Window w) {
+    std::vector<XWindow> list;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (d_ && XQueryTree(d_, w, &root, &parent, &children, &count) && children) list.assign(children, children + count);
+    if (children) XFree(children);
+    return list;
+  };
+  if (!d_) return found;
+  for (const XWindow top : childrenOf(DefaultRootWindow(d_))) {
+    found.push_back(top);
+    for (const XWindow inner : childrenOf(top)) found.push_back(inner);
+  }
+  return found;
+}
+
+void XFrames::LeaveStaleSupport(std::initializer_list<const char*> requests) {
+  if (!d_) return;
+  std::vector<Atom> atoms;
+  for (const char* name : requests) atoms.push_back(XInternAtom(d_, name, False));
+  XChangeProperty(d_, DefaultRootWindow(d_), XInternAtom(d_, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+  XSync(d_, False);
 }
 
 }  // namespace talvoc::test

@@ -5,7 +5,9 @@
 // Xlib's own headers stay in x_frames.cpp (their macros clash with Qt's names).
 #pragma once
 
+#include <initializer_list>
 #include <optional>
+#include <vector>
 
 struct _XDisplay;
 
@@ -32,6 +34,18 @@ class XFrames {
   // Its frame on the screen: the area with the margins the window manager
   // says its frame adds (null when the window manager has not said yet).
   std::optional<XBox> FrameOf(XWindow w);
+  // A window manager has put a frame round the window (it is no longer a
+  // child of the root window).
+  bool Reparented(XWindow w);
+  // The root window has children: a window manager without a word of
+  // EWMH has made its own windows.
+  bool RootHasChildren();
+  // The windows on the root window and in their frames (the top-level
+  // windows, without a window manager's list of them).
+  std::vector<XWindow> TopLevels();
+  // Leaves on the root window what an EWMH window manager that has gone
+  // leaves there: _NET_SUPPORTED naming the requests it answered.
+  void LeaveStaleSupport(std::initializer_list<const char*> requests);
 
  private:
   _XDisplay* d_ = nullptr;
