@@ -150,6 +150,46 @@ ROUTEND:
 )";
 }
 
+// A spell in ROM 0 over a stack that holds the pair ROM 0's own way to a
+// ROM 1 routine leaves there, pushed before ROM 0 is paged in: a ROM 1
+// address (top) over the way back into the paging routines (under), as RST
+// 28h (0000h over 5B14h) or ROM 0's interrupt handler (0038h over 5B00h)
+// leave them. After two interrupts the program selects ROM 1 again with
+// its own write of the latch; the page 5B00h-5B57h is kept before the spell
+// (at 50000), in it (at 50100), right after that write (at 50200) and a
+// frame later (at 50300); then the pair is popped. At 40000.
+inline std::string Rom0SpellOverRom0Pair(uint16_t top, uint16_t under) {
+  return R"(
+BANKM   EQU 5B5CH
+        ORG 40000
+        LD DE,50000
+        CALL KEEP
+        LD HL,)" + std::to_string(under) + R"(
+        PUSH HL
+        LD HL,)" + std::to_string(top) + R"(
+        PUSH HL
+)" + kRom0ByOwnOut + R"(
+        HALT
+        HALT
+        LD DE,50100
+        CALL KEEP
+)" + kRom1ByOwnOut + R"(
+        LD DE,50200
+        CALL KEEP
+        HALT
+        LD DE,50300
+        CALL KEEP
+        POP HL
+        POP HL
+        LD BC,0
+        RET
+KEEP:   LD HL,5B00H
+        LD BC,88
+        LDIR
+        RET
+)";
+}
+
 // A program's own hook of SWAP in its spell in ROM 0: after the spell's
 // first interrupt it puts JP HOOK at 5B00h, HOOK counting its calls and
 // then doing what SWAP does; two interrupts later it selects ROM 1 again,
