@@ -68,7 +68,7 @@ TEST(TapeEntry, BuildersLayTheEntryOutAtItsFixedOffsets) {
   for (int i = 3; i <= 19; ++i) x ^= e[i];
   EXPECT_EQ(e[tape_entry::HeaderChecksum], x);
   EXPECT_EQ(e[21] | (e[22] << 8), 5);
-  EXPECT_EQ(e[tape_entry::DataFlag], 255);
+  EXPECT_EQ(e[23], 255);  // the data block's flag
   EXPECT_EQ(e.back(), 255 ^ 1 ^ 2 ^ 3);
   // No autostart given as 65535 is stored as 32768; short names are padded.
   TTapeEntry p = *MakeProgramTapeEntry("p", 0xFFFF, data, 2);
