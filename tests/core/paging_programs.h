@@ -62,6 +62,14 @@ inline constexpr const char* kRom1BySwap = R"(
         CALL 5B00H
 )";
 
+// KEEP: copies the page 5B00h-5B57h to DE.
+inline constexpr const char* kKeepPage = R"(
+KEEP:   LD HL,5B00H
+        LD BC,88
+        LDIR
+        RET
+)";
+
 // A spell in ROM 0 that keeps what the page 5B00h-5B57h holds before it
 // (at 50000), during it, after its first interrupt (at 50100), and once
 // rom1 has selected ROM 1 again (at 50200): ROM 0 paged in with BANKM kept
@@ -95,11 +103,7 @@ WAIT:   HALT
         LD DE,50200
         CALL KEEP
         RET
-KEEP:   LD HL,5B00H
-        LD BC,88
-        LDIR
-        RET
-)";
+)" + kKeepPage;
 }
 
 // A spell in ROM 0 over a stack that holds a word of the page 5B00h-5B57h,
@@ -139,10 +143,7 @@ OWN     EQU 5B20H
 )") + R"(
         RET
 DONE:   RET
-KEEP:   LD HL,5B00H
-        LD BC,88
-        LDIR
-        RET
+)" + kKeepPage + R"(
 ROUTINE:
         LD BC,1234
         RET
@@ -183,11 +184,7 @@ BANKM   EQU 5B5CH
         POP HL
         LD BC,0
         RET
-KEEP:   LD HL,5B00H
-        LD BC,88
-        LDIR
-        RET
-)";
+)" + kKeepPage;
 }
 
 // A program's own hook of SWAP in its spell in ROM 0: after the spell's
