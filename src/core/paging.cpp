@@ -62,7 +62,7 @@ void Machine::PutPagingRoutines() {
   Rom0SpellInterrupted = 0;
 }
 
-void Machine::NoteRom0JumpIntoPagingRoutines() {
+void Machine::NoteRom0JumpToSwap() {
   if (Rom0Spell == kNoRom0Spell || !Rom128Paged || Rom1Selected || Rom128PageIn) return;
   if (Rom0WaysToRom1 < 0xFF) ++Rom0WaysToRom1;
 }

@@ -616,12 +616,12 @@ template <bool Single>
   op_c3:
     c.MEMPTR = z.Op16(pc + 1);
     // ROM 0's own way to a ROM 1 routine goes through SWAP at 5B00h.
-    if (Machine::InPagingRoutines(c.MEMPTR) && pc < 0x4000) [[unlikely]] m.NoteRom0JumpIntoPagingRoutines();
+    if (c.MEMPTR == Machine::kSystemPage && pc < 0x4000) [[unlikely]] m.NoteRom0JumpToSwap();
     pc = c.MEMPTR;
     NEXT(10);
   op_cd:
     c.MEMPTR = z.Op16(pc + 1);
-    if (Machine::InPagingRoutines(c.MEMPTR) && pc < 0x4000) [[unlikely]] m.NoteRom0JumpIntoPagingRoutines();
+    if (c.MEMPTR == Machine::kSystemPage && pc < 0x4000) [[unlikely]] m.NoteRom0JumpToSwap();
     z.Push(static_cast<uint16_t>(pc + 3));
     pc = c.MEMPTR;
     ++m.ExitFuncDepth;
