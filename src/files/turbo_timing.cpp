@@ -195,7 +195,7 @@ class PilotWalk {
   bool Edge1() {
     int64_t sample = time + kToFirstSample;
     for (;;) {
-      B = (B + 1) % kWrap;
+      B = CountedB(B, 1);
       if (B == 0) {
         time = sample - kPassToSample + kTimeOutReturn;
         return false;
