@@ -300,6 +300,8 @@ void Machine::SaveMachineState(TMachineSnapshot& s) {
   p.Rom0Spell = Rom0Spell;
   p.Rom0SpellAside = Rom0SpellAside;
   p.Rom0SpellEndingSP = Rom0SpellEndingSP;
+  p.Rom0WaysToRom1 = Rom0WaysToRom1;
+  p.Rom0SpellInterrupted = Rom0SpellInterrupted;
 }
 
 void Machine::RestoreMachineState(const TMachineSnapshot& s, bool notify) {
@@ -325,6 +327,8 @@ void Machine::RestoreMachineState(const TMachineSnapshot& s, bool notify) {
     Rom0Spell = p.Rom0Spell;
     Rom0SpellAside = p.Rom0SpellAside;
     Rom0SpellEndingSP = p.Rom0SpellEndingSP;
+    Rom0WaysToRom1 = p.Rom0WaysToRom1;
+    Rom0SpellInterrupted = p.Rom0SpellInterrupted;
   }
   CPU.BorderFill = s.SnapBorder;
   CPU.BorderChanged = 1;

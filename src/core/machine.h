@@ -128,6 +128,7 @@ struct TPagingSnapshot {
   uint8_t Rom0Spell = 0;
   std::array<uint8_t, kPagingRoutinesSize> Rom0SpellAside{};
   uint16_t Rom0SpellEndingSP = 0;
+  uint8_t Rom0WaysToRom1 = 0, Rom0SpellInterrupted = 0;
 };
 
 struct TMachineSnapshot {
@@ -332,6 +333,12 @@ class Machine {
   uint8_t Rom0Spell = kNoRom0Spell;
   std::array<uint8_t, kPagingRoutinesSize> Rom0SpellAside{};
   uint16_t Rom0SpellEndingSP = 0;
+  // In a spell: ROM 0's own jumps and calls to SWAP whose selection of
+  // ROM 1 is still to come (an interrupt may nest one in
+  // another before SWAP's DI). Ending: an interrupt was taken while the CPU
+  // was still in the routines.
+  uint8_t Rom0WaysToRom1 = 0;
+  uint8_t Rom0SpellInterrupted = 0;
   // A file opened from the IDE waits for the tape LOAD trap (its name is
   // already chosen). Kept here rather than in the ROM image, which programs
   // read.
@@ -463,6 +470,13 @@ class Machine {
   // routines, not into an interrupt taken in them (the run loop asks while
   // it is ending, after each instruction run in the routines).
   void FinishRom0Spell();
+  // The CPU runs ROM 0's own JP or CALL to SWAP at 5B00h (its interrupt
+  // handler's and RST 28h's way to a ROM 1 routine): the selection of ROM 1
+  // that follows keeps the spell.
+  void NoteRom0JumpToSwap();
+  // An interrupt is taken (before PC is pushed): in an ending spell with
+  // the CPU still in the routines, the handler returns into them.
+  void NoteInterruptInPagingRoutines();
   // A 128K statement starts: the program's bytes at 5B00h-5BFFh are put
   // aside and the 128K ROM's page put in (nothing while it is in already).
   void BorrowRom128Page();
@@ -551,8 +565,8 @@ class Machine {
   void PutRom(bool rom128);
   // A program's write of the latch selects ROM 1: the patched 48K ROM comes
   // in, which ends its time in ROM 0 unless the write is made on ROM 0's
-  // way to a ROM 1 routine through the paging routines, which come back to
-  // ROM 0.
+  // own way to a ROM 1 routine through the paging routines (noted as ROM 0
+  // jumped to SWAP), which come back to ROM 0.
   void SelectRom1();
   // The spell is over: the program's bytes go back to 5B00h-5B57h unless
   // it changed the routines meanwhile (its own hook of SWAP stays).
@@ -562,14 +576,6 @@ class Machine {
   std::array<uint8_t, 0x100> ProgramsPage(const uint8_t* memory, uint8_t pageIn,
                                           const std::array<uint8_t, 0x100>& aside, uint8_t spell,
                                           const std::array<uint8_t, kPagingRoutinesSize>& spellAside) const;
-  // The latch is written on ROM 0's way to a ROM 1 routine through SWAP
-  // (its interrupt handler, RST 28h; through SWAP itself or a program's
-  // hook of it): the stack holds that routine's address with the way back
-  // into the paging routines under it. A program's own call of SWAP, or
-  // its own OUT, leaves no such pair.
-  bool CallsRom1ThroughPagingRoutines() const;
-  // A return into the paging routines lies among the top stack words.
-  bool ReturnsIntoPagingRoutines() const;
   static bool InPagingRoutines(uint16_t address) {
     return static_cast<uint16_t>(address - kSystemPage) < kPagingRoutinesSize;
   }

@@ -10,11 +10,6 @@ namespace talvoc {
 
 namespace {
 constexpr uint16_t kPagingRoutines = 0x006B;  // in ROM 0: the routines the 128K ROM runs from RAM
-constexpr uint16_t kSwap = 0x5B00;             // SWAP, the first of them in RAM
-constexpr uint16_t kRst28Back = 0x5B14;        // where RST 28h's call of ROM 1 comes back to ROM 0
-constexpr uint16_t kInterruptHandler = 0x0038;
-// Stack words looked at for a way back into the routines.
-constexpr int kStackWordsSeen = 16;
 constexpr uint16_t kRomOutStatement = 0x1E7E;  // PC during the OUT of BASIC's OUT statement
 // The 128K ROM's system variables, as offsets into the page at 5B00h.
 constexpr size_t kRamRst = 0x5D, kBaud = 0x5F, kWidth = 0x64, kOldSp = 0x81, kRenumberFirst = 0x94,
@@ -63,19 +58,32 @@ void Machine::PutPagingRoutines() {
   std::copy_n(Memory.begin() + kSystemPage, kPagingRoutinesSize, Rom0SpellAside.begin());
   CopyPagingRoutines(Memory.data() + kSystemPage);
   Rom0Spell = kRom0SpellOn;
+  Rom0WaysToRom1 = 0;
+  Rom0SpellInterrupted = 0;
+}
+
+void Machine::NoteRom0JumpToSwap() {
+  if (Rom0Spell == kNoRom0Spell || !Rom128Paged || Rom1Selected || Rom128PageIn) return;
+  if (Rom0WaysToRom1 < 0xFF) ++Rom0WaysToRom1;
+}
+
+void Machine::NoteInterruptInPagingRoutines() {
+  if (Rom0Spell == kRom0SpellEnding && InPagingRoutines(CPU.PC)) Rom0SpellInterrupted = 1;
 }
 
 void Machine::FinishRom0Spell() {
   if (Rom0Spell != kRom0SpellEnding || InPagingRoutines(CPU.PC)) return;
   // Above the stack the routines had when they wrote the latch, the CPU has
-  // returned out of them; below it, it may be in an interrupt taken in their
-  // last instructions, which returns into them.
-  if (CPU.SP > Rom0SpellEndingSP || !ReturnsIntoPagingRoutines()) EndRom0Spell();
+  // returned out of them; below it, it is in an interrupt taken in their
+  // last instructions, which returns into them, or has left them another way.
+  if (CPU.SP > Rom0SpellEndingSP || !Rom0SpellInterrupted) EndRom0Spell();
 }
 
 void Machine::EndRom0Spell() {
   if (Rom0Spell == kNoRom0Spell) return;
   Rom0Spell = kNoRom0Spell;
+  Rom0WaysToRom1 = 0;
+  Rom0SpellInterrupted = 0;
   if (HoldsPagingRoutines(Memory.data() + kSystemPage))
     std::copy(Rom0SpellAside.begin(), Rom0SpellAside.end(), Memory.begin() + kSystemPage);
 }
@@ -108,38 +116,22 @@ std::array<uint8_t, 0x100> Machine::ProgramsPage(const TMachineSnapshot& s) cons
 void Machine::SelectRom1() {
   if (Rom0Spell == kNoRom0Spell) {
     PageROM(false);
-  } else if (CallsRom1ThroughPagingRoutines()) {
-    PutRom(false);  // on the way through: ROM 0 comes back
+  } else if (Rom0WaysToRom1 > 0) {
+    // ROM 0's own way to a ROM 1 routine (its interrupt handler, RST 28h):
+    // the routines return to ROM 0.
+    --Rom0WaysToRom1;
+    PutRom(false);
   } else if (InPagingRoutines(CPU.PC)) {
     // The program called SWAP, or a routine like it, for ROM 1: its bytes
     // come back once the CPU has left the routines.
     Rom0Spell = kRom0SpellEnding;
     Rom0SpellEndingSP = CPU.SP;
+    Rom0SpellInterrupted = 0;
     if (Rom128Paged) devices_->SettleKeyEvents(*this);
     PutRom(false);
   } else {
     PageROM(false);  // the program's own write, whatever its stack holds
   }
-}
-
-bool Machine::CallsRom1ThroughPagingRoutines() const {
-  // SWAP returns into the ROM 1 routine, which returns into the routines:
-  // ROM 0's handler at 0038h pushes SWAP's address under ROM 1's handler
-  // there, RST 28h pushes 5B14h under the ROM 1 routine it calls. SWAP
-  // pushes two registers over them before it writes the latch, a program's
-  // hook of SWAP a few more.
-  for (int i = 0; i < kStackWordsSeen; ++i) {
-    const auto at = static_cast<uint16_t>(CPU.SP + 2 * i);
-    const uint16_t rom1 = GetWord(at), back = GetWord(static_cast<uint16_t>(at + 2));
-    if ((rom1 == kInterruptHandler && back == kSwap) || (rom1 < 0x4000 && back == kRst28Back)) return true;
-  }
-  return false;
-}
-
-bool Machine::ReturnsIntoPagingRoutines() const {
-  for (int i = 0; i < kStackWordsSeen; ++i)
-    if (InPagingRoutines(GetWord(static_cast<uint16_t>(CPU.SP + 2 * i)))) return true;
-  return false;
 }
 
 void Machine::CopyPagingRoutines(uint8_t* page) const {

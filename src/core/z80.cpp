@@ -613,9 +613,15 @@ template <bool Single>
   op_d5: z.Push(c.DE); pc += 1; NEXT(11);
   op_e5: z.Push(c.HL); pc += 1; NEXT(11);
   op_f5: z.Push(c.AF); pc += 1; NEXT(11);
-  op_c3: pc = c.MEMPTR = z.Op16(pc + 1); NEXT(10);
+  op_c3:
+    c.MEMPTR = z.Op16(pc + 1);
+    // ROM 0's own way to a ROM 1 routine goes through SWAP at 5B00h.
+    if (c.MEMPTR == Machine::kSystemPage && pc < 0x4000) [[unlikely]] m.NoteRom0JumpToSwap();
+    pc = c.MEMPTR;
+    NEXT(10);
   op_cd:
     c.MEMPTR = z.Op16(pc + 1);
+    if (c.MEMPTR == Machine::kSystemPage && pc < 0x4000) [[unlikely]] m.NoteRom0JumpToSwap();
     z.Push(static_cast<uint16_t>(pc + 3));
     pc = c.MEMPTR;
     ++m.ExitFuncDepth;
@@ -1241,6 +1247,7 @@ uint32_t Machine::DoInterrupt() {
   c.IFF = c.IFF2 = 0;
   c.IntPending = 0;
   ++c.R;  // the acknowledge cycle is an M1 cycle
+  if (Rom0Spell == kRom0SpellEnding) NoteInterruptInPagingRoutines();
   PushWord(c.PC);
   ++ExitFuncDepth;  // the handler's RETI/RET ends it, as a RET ends a CALL
   uint32_t t;

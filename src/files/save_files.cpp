@@ -322,13 +322,12 @@ std::string ProgramEntryToBasText(const TTapeEntry& entry, basic::LiteralConvert
                                   std::vector<basic::UnkeptLine>* unkept) {
   namespace te = tape_entry;
   if (EntryKind(entry) != TapeEntryKind::Pair) return {};
-  const size_t stored = entry.size() > te::Data ? entry.size() - te::Data - 1 : 0;
-  const size_t n = std::min<size_t>(GetWord(&entry[te::Length]), stored);
-  std::vector<uint8_t> image(entry.begin() + te::Data, entry.begin() + static_cast<ptrdiff_t>(te::Data + n));
+  const std::span<const uint8_t> data = PairData(entry);
+  std::vector<uint8_t> image(data.begin(), data.end());
   basic::BasWriteOptions options;
   options.autostart = GetWord(&entry[te::Param1]);
   options.numbers = numbers;
-  return basic::BuildBasText(image, std::min<size_t>(GetWord(&entry[te::Param2]), n), options, unkept);
+  return basic::BuildBasText(image, std::min<size_t>(GetWord(&entry[te::Param2]), image.size()), options, unkept);
 }
 
 bool SaveProgramBlock(FileContext& c, const TTapeEntry& entry) {

@@ -1,5 +1,7 @@
 #include "files/tape.h"
 
+#include <algorithm>
+
 #include "core/machine.h"
 #include "files/tape_image.h"
 
@@ -48,10 +50,21 @@ std::optional<std::vector<uint8_t>> MakeTapBlock(uint8_t flag, std::span<const u
 }
 
 TapeEntryKind EntryKind(const TTapeEntry& e) {
+  if (e.size() < 2) return TapeEntryKind::Lone;
   if (e.size() >= 3 && GetWord(e.data()) == 0) return TapeEntryKind::Unreadable;
   // A data block holds at least its flag and checksum.
-  if (e.size() >= 2 + 19 + 4 && GetWord(e.data()) == 19 && e[2] == 0) return TapeEntryKind::Pair;
+  const size_t first = 2 + size_t{GetWord(e.data())};
+  if (e.size() >= first + 4 && IsHeaderBlock(std::span(e).first(first))) return TapeEntryKind::Pair;
   return TapeEntryKind::Lone;
+}
+
+std::span<const uint8_t> PairData(const TTapeEntry& e) {
+  if (EntryKind(e) != TapeEntryKind::Pair) return {};
+  const auto blocks = TapBlocks(e);
+  if (blocks.size() < 2 || blocks[1].size() < 4) return {};
+  // Length word, flag, bytes, checksum.
+  const size_t stored = blocks[1].size() - 4;
+  return blocks[1].subspan(3, std::min<size_t>(GetWord(&e[tape_entry::Length]), stored));
 }
 
 TTapeEntry MakeUnreadableTapeEntry(uint8_t id, std::span<const uint8_t> body) {
@@ -113,8 +126,22 @@ std::vector<std::span<const uint8_t>> TapBlocks(std::span<const uint8_t> bytes) 
   return blocks;
 }
 
+namespace {
+// What LD-BYTES reads of a header: the flag, the header and the checksum.
+constexpr size_t kHeaderRead = 1 + TTapeHeader::Size + 1;
+}  // namespace
+
+bool ReadsAsHeader(std::span<const uint8_t> fromFlag) {
+  return fromFlag.size() >= kHeaderRead && fromFlag[0] == 0 && XorChecksum(fromFlag.first(kHeaderRead)) == 0;
+}
+
 bool IsLoadableHeaderBlock(std::span<const uint8_t> block) {
-  return block.size() == 2 + 19 && block[2] == 0 && XorChecksum(block.subspan(2)) == 0;
+  return block.size() >= 2 && ReadsAsHeader(block.subspan(2));
+}
+
+bool IsHeaderBlock(std::span<const uint8_t> block) {
+  if (block.size() == 2 + kHeaderRead) return block[2] == 0;
+  return IsLoadableHeaderBlock(block);
 }
 
 std::string TapeProgramFault(std::span<const TTapeEntry> entries) {
@@ -144,7 +171,7 @@ std::string TapeProgramFault(std::span<const TTapeEntry> entries) {
   for (size_t i = 0; i < blocks.size(); ++i) {
     if (unreadable[i]) {
       const auto held = UnreadableBlockBytes(*unreadable[i]);
-      if (unreadableHeader.empty() && held.size() == 19 && held[0] == 0 && held[1] == 0 && XorChecksum(held) == 0)
+      if (unreadableHeader.empty() && ReadsAsHeader(held) && held[1] == 0)
         unreadableHeader = "The header of program \"" + nameOf(held) + "\" cannot be loaded: it is a " +
                            UnreadableBlockName(*unreadable[i]) + kUnreadableReason;
       continue;

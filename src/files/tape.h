@@ -30,25 +30,30 @@ struct TTapeHeader {
 };
 
 // One tape entry: the header block and its data block in TAP form, n + 25
-// bytes for n data bytes; or a lone block in TAP form (a block saved or
+// bytes for n data bytes (more when a block holds bytes after those LOAD
+// reads); or a lone block in TAP form (a block saved or
 // read without a header, or a header whose data block does not follow);
 // or a block of a TZX image that LOAD cannot read, kept as a block length
 // of 0 followed by the block's TZX ID and body.
 using TTapeEntry = std::vector<uint8_t>;
 
 enum class TapeEntryKind {
-  Pair,        // a header block (19 bytes, flag 0) and the data block after it
+  Pair,        // a header block (IsHeaderBlock) and the data block after it
   Lone,        // one block
   Unreadable,  // a TZX block of a signal that LD-BYTES does not read
 };
 TapeEntryKind EntryKind(const TTapeEntry& entry);
 
-// Offsets inside an entry that every reader relies on.
+// Offsets inside an entry that every reader relies on; the data block
+// follows the header block, wherever that ends (PairData).
 namespace tape_entry {
 inline constexpr size_t FirstFlag = 2, Header = 3, Type = 3, Name = 4, Length = 14, Param1 = 16,
-                        Param2 = 18, HeaderChecksum = 20, DataBlockLength = 21, DataFlag = 23,
-                        Data = 24;
+                        Param2 = 18, HeaderChecksum = 20;
 }
+
+// The data bytes of a Pair as LOAD takes them: as many as its header's
+// length asks for, never past the block. Empty for other entries.
+std::span<const uint8_t> PairData(const TTapeEntry& entry);
 
 // A block's data length is stored as length + 2 in a 16-bit word.
 inline constexpr size_t kMaxTapeBlockData = 65533;
@@ -86,9 +91,19 @@ std::optional<TTapeEntry> MakeArrayTapeEntry(std::string_view name, uint8_t varN
 // whose length runs past the end.
 std::vector<std::span<const uint8_t>> TapBlocks(std::span<const uint8_t> bytes);
 
-// A block (TAP form) that the LOAD command takes for a header: 19 bytes of
-// flag 0, header and a checksum that agrees.
+// Bytes from a block's flag on, as LD-BYTES asked for a header reads them:
+// the flag 0, the 17 header bytes and a checksum that agrees over those 19.
+// Bytes after them pass as noise before the next leader.
+bool ReadsAsHeader(std::span<const uint8_t> fromFlag);
+
+// A block (TAP form) that the LOAD command takes for a header.
 bool IsLoadableHeaderBlock(std::span<const uint8_t> block);
+
+// A block (TAP form) that stands on the tape as a header, making one entry
+// with the data block after it: 19 bytes of flag 0 (a checksum that fails
+// shows the header, which LOAD passes over), or a longer block that LOAD
+// takes for a header.
+bool IsHeaderBlock(std::span<const uint8_t> block);
 
 // Why LOAD "" would not bring a program whole from these entries, as a
 // sentence for a message; empty when it would. LOAD "" takes the first

@@ -29,14 +29,8 @@ uint16_t Word(const TTapeEntry& e, size_t at) { return GetWord(&e[at]); }
 bool HasHeader(const TTapeEntry& e) { return EntryKind(e) == TapeEntryKind::Pair; }
 // The entry starts with a header block, with its data block or alone.
 bool StartsWithHeader(const TTapeEntry& e) {
-  return e.size() >= 2 + 19 && Word(e, 0) == 19 && e[te::FirstFlag] == 0;
-}
-
-// The data bytes an entry holds (its length field, never past the block).
-std::span<const uint8_t> EntryData(const TTapeEntry& e) {
-  if (!HasHeader(e)) return {};
-  const size_t stored = e.size() - te::Data - 1;
-  return std::span(e).subspan(te::Data, std::min<size_t>(Word(e, te::Length), stored));
+  const auto blocks = TapBlocks(e);
+  return !blocks.empty() && IsHeaderBlock(blocks[0]);
 }
 
 std::string Trimmed(std::string_view s) {
@@ -48,7 +42,7 @@ std::string Trimmed(std::string_view s) {
 std::vector<uint8_t> HeaderAndData(const TTapeEntry& e) {
   if (!HasHeader(e)) return {};
   std::vector<uint8_t> out(e.begin() + te::Header, e.begin() + te::Header + TTapeHeader::Size);
-  const auto data = EntryData(e);
+  const auto data = PairData(e);
   out.insert(out.end(), data.begin(), data.end());
   return out;
 }
@@ -355,7 +349,7 @@ bool ImportFileToTape(FileContext& c, const std::string& fileName, bool replace)
 std::vector<uint8_t> CodeBlockFileBytes(const TTapeEntry& entry, std::string_view fileName) {
   const std::string ext = LowerExtension(fileName);
   if (ext == ".tvc") return HeaderAndData(entry);
-  const auto data = EntryData(entry);
+  const auto data = PairData(entry);
   if (ext == ".scr") return {data.begin(), data.begin() + static_cast<ptrdiff_t>(std::min<size_t>(data.size(), kScreenBytes))};
   return {data.begin(), data.end()};
 }

@@ -20,12 +20,6 @@ constexpr uint8_t kStandardSpeedBlock = 0x10, kTurboSpeedBlock = 0x11, kTextDesc
 constexpr size_t kTurboHead = 18;
 constexpr uint16_t kPauseMs = 1000;
 
-// A header block: length 19 (flag, 17 header bytes, checksum) and flag 0.
-// Every reader of entries relies on that fixed layout, so a flag-0 block of
-// another length is not taken as a header.
-bool IsHeaderBlock(std::span<const uint8_t> block) {
-  return block.size() == 2 + 19 && block[2] == 0;
-}
 bool IsDataBlock(std::span<const uint8_t> block) { return block.size() >= 4 && block[2] == 0xFF; }
 
 // The tape's blocks into entries, in tape order: a header block and the data

@@ -62,6 +62,14 @@ inline constexpr const char* kRom1BySwap = R"(
         CALL 5B00H
 )";
 
+// KEEP: copies the page 5B00h-5B57h to DE.
+inline constexpr const char* kKeepPage = R"(
+KEEP:   LD HL,5B00H
+        LD BC,88
+        LDIR
+        RET
+)";
+
 // A spell in ROM 0 that keeps what the page 5B00h-5B57h holds before it
 // (at 50000), during it, after its first interrupt (at 50100), and once
 // rom1 has selected ROM 1 again (at 50200): ROM 0 paged in with BANKM kept
@@ -95,11 +103,7 @@ WAIT:   HALT
         LD DE,50200
         CALL KEEP
         RET
-KEEP:   LD HL,5B00H
-        LD BC,88
-        LDIR
-        RET
-)";
+)" + kKeepPage;
 }
 
 // A spell in ROM 0 over a stack that holds a word of the page 5B00h-5B57h,
@@ -139,15 +143,48 @@ OWN     EQU 5B20H
 )") + R"(
         RET
 DONE:   RET
-KEEP:   LD HL,5B00H
-        LD BC,88
-        LDIR
-        RET
+)" + kKeepPage + R"(
 ROUTINE:
         LD BC,1234
         RET
 ROUTEND:
 )";
+}
+
+// A spell in ROM 0 over a stack that holds the pair ROM 0's own way to a
+// ROM 1 routine leaves there, pushed before ROM 0 is paged in: a ROM 1
+// address (top) over the way back into the paging routines (under), as RST
+// 28h (0000h over 5B14h) or ROM 0's interrupt handler (0038h over 5B00h)
+// leave them. After two interrupts the program selects ROM 1 again with
+// its own write of the latch; the page 5B00h-5B57h is kept before the spell
+// (at 50000), in it (at 50100), right after that write (at 50200) and a
+// frame later (at 50300); then the pair is popped. At 40000.
+inline std::string Rom0SpellOverRom0Pair(uint16_t top, uint16_t under) {
+  return R"(
+BANKM   EQU 5B5CH
+        ORG 40000
+        LD DE,50000
+        CALL KEEP
+        LD HL,)" + std::to_string(under) + R"(
+        PUSH HL
+        LD HL,)" + std::to_string(top) + R"(
+        PUSH HL
+)" + kRom0ByOwnOut + R"(
+        HALT
+        HALT
+        LD DE,50100
+        CALL KEEP
+)" + kRom1ByOwnOut + R"(
+        LD DE,50200
+        CALL KEEP
+        HALT
+        LD DE,50300
+        CALL KEEP
+        POP HL
+        POP HL
+        LD BC,0
+        RET
+)" + kKeepPage;
 }
 
 // A program's own hook of SWAP in its spell in ROM 0: after the spell's

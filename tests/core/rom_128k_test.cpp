@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "booted_spectrum.h"
+#include "core/system_variables.h"
 #include "emulation/keyboard.h"
 #include "emulation/program_control.h"
 #include "emulation/traps.h"
@@ -371,6 +372,58 @@ TEST(Rom128k, AProgramsOwnSelectionOfRom1EndsTheSpellWhateverItsStackHolds) {
       EXPECT_EQ(RoutinesPage(m, 50100), routines) << "the paging routines in the spell";
       EXPECT_EQ(RoutinesPage(m, 50200), RoutinesPage(m, 50000)) << "the program's page, ROM 1 back";
     }
+}
+
+// A program's own write of the latch that selects ROM 1 ends its spell in
+// ROM 0 even over a stack that holds the pair ROM 0's own way to a ROM 1
+// routine leaves (RST 28h's, its interrupt handler's): the page is the
+// program's again right after, a frame later and back in BASIC, and the
+// next INPUT takes the keys typed, as it comes back on a 128 (the unpatched
+// pair). In the spell the page holds the paging routines.
+TEST(Rom128k, AProgramsOwnOutEndsTheSpellOverRom0sOwnPairOnItsStack) {
+  auto zx = Boot(true);
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  ASSERT_TRUE(zx->RunDirectCommand("CLEAR 39999"));
+  struct Pair {
+    const char* what;
+    uint16_t top, under;
+  };
+  for (const Pair& pair : {Pair{"RST 28h's pair", 0x0000, 0x5B14}, Pair{"the interrupt handler's pair", 0x0038, 0x5B00}}) {
+    SCOPED_TRACE(pair.what);
+    const std::vector<uint8_t> code = test::PasmoBinary(testing_rom::Rom0SpellOverRom0Pair(pair.top, pair.under));
+    ASSERT_FALSE(code.empty()) << "pasmo is not installed (make setup installs it)";
+    testing_rom::Reference128 reference(testing_rom::Images().Plus2);
+    ASSERT_TRUE(reference.M());
+    const std::vector<uint8_t> routines = RoutinesPage(*reference.M(), 0x5B00);
+    ASSERT_TRUE(reference.Call(code, 40000)) << "the code came back on the 128";
+
+    ASSERT_TRUE(zx->RunDirectCommand("NEW"));
+    PutProgram(m, {"10 CLS: PRINT USR 40000: INPUT a: PRINT a"});
+    const std::vector<uint8_t> own = FillPage(m);
+    const std::vector<uint8_t> ownRoutinesPage(own.begin(), own.begin() + kRoutinesSize);
+    std::copy(code.begin(), code.end(), m.Memory.begin() + 40000);
+    ASSERT_FALSE(zx->RunDirectCommand("RUN", 1));
+    // The keys are typed once INPUT waits (FLAGX bit 5), each one after
+    // the one before was taken.
+    for (int i = 0; i < 300 && !(m.Memory[sysvar::FLAGX] & 0x20); ++i) zx->Frame();
+    ASSERT_TRUE(m.Memory[sysvar::FLAGX] & 0x20) << "INPUT waits";
+    for (char c : std::string("42\r")) {
+      zx->Zx().Keys.AddTypedChar(static_cast<uint8_t>(c));
+      for (int i = 0; i < 300 && m.CPU.Running && !m.TypedChars.empty(); ++i) zx->Frame();
+      EXPECT_TRUE(m.TypedChars.empty()) << "INPUT took the key typed";
+      if (c == '4') {
+        EXPECT_EQ(RoutinesPage(m, 0x5B00), ownRoutinesPage) << "the program's page back in BASIC";
+      }
+    }
+    EXPECT_TRUE(zx->RunUntilStopped(100)) << "the program ended";
+    EXPECT_EQ(zx->ScreenRow(0), "0");
+    EXPECT_EQ(zx->ScreenRow(1), "42");
+    EXPECT_EQ(zx->ScreenRow(23), "0 OK, 10:4");
+    EXPECT_EQ(RoutinesPage(m, 50100), routines) << "the paging routines in the spell";
+    EXPECT_EQ(RoutinesPage(m, 50200), ownRoutinesPage) << "the program's page right after its OUT";
+    EXPECT_EQ(RoutinesPage(m, 50300), ownRoutinesPage) << "the program's page a frame later";
+  }
 }
 
 // A program's own JP at 5B00h in its spell, hooking SWAP: ROM 0's

@@ -346,6 +346,8 @@ TEST(LoaderEntries, ATurboBlockLoadsWhenTheRomReadsItsSignal) {
 // longest on the first's, the pilot pulses needed on the pilot's length (a
 // short pilot sends the leader back to LD-START at some starts, and the
 // second try needs a longer pilot), the shortest 0 on a run of 0 bytes.
+// With the standard 3223 pilot pulses the pulses run out before the
+// leader's own window binds; with 8000 its edges show (1716 and 3368).
 TEST(LoaderEntries, ATurboBlockLoadsToEachEdgeOfTheRomsWindowsAndNoFurther) {
   RomFiles trapped;
   REQUIRE_ROM_FILES(trapped);
@@ -372,6 +374,8 @@ TEST(LoaderEntries, ATurboBlockLoadsToEachEdgeOfTheRomsWindowsAndNoFurther) {
   const Edge edges[] = {
       {"the shortest pilot", {1904}, {1903}, 60},
       {"the longest pilot", {3355}, {3356}},
+      {"the shortest pilot of pulses enough", {1716, 667, 735, 855, 1710, 8000}, {1715, 667, 735, 855, 1710, 8000}},
+      {"the longest pilot of pulses enough", {3368, 667, 735, 855, 1710, 8000}, {3369, 667, 735, 855, 1710, 8000}},
       {"the fewest pilot pulses", {2168, 667, 735, 855, 1710, 2129}, {2168, 667, 735, 855, 1710, 2128}},
       {"the fewest pulses of a pilot read at a second try", {1850, 667, 735, 855, 1710, 4300},
        {1850, 667, 735, 855, 1710, 4299}, 250},

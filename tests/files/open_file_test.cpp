@@ -17,6 +17,7 @@
 #include "files/save_files.h"
 #include "files/settings.h"
 #include "files/snapshot.h"
+#include "files/tape_edit.h"
 #include "files/tape_image.h"
 #include "platform/file_io.h"
 #include "basic/program_fixture.h"
@@ -276,6 +277,91 @@ void MakeZmakebasTape() {
 }
 
 }  // namespace
+
+namespace {
+
+// A tape of one program, "long", autostarting at line 10: its header block
+// carries headerExtra bytes after the flag, the 17 header bytes and their
+// checksum, its data block dataExtra bytes after the program and its
+// checksum: bytes that LD-BYTES, asked for the header's lengths, never reads.
+std::vector<uint8_t> LongBlocksTape(const std::string& program, size_t headerExtra, size_t dataExtra) {
+  const std::vector<uint8_t> image(program.begin(), program.end());
+  const TTapeEntry entry = *MakeProgramTapeEntry("long", 10, image, static_cast<uint16_t>(image.size()));
+  std::vector<uint8_t> tape;
+  for (auto [block, extra] : {std::pair{TapBlocks(entry)[0], headerExtra}, std::pair{TapBlocks(entry)[1], dataExtra}}) {
+    std::vector<uint8_t> longer(block.begin(), block.end());
+    for (size_t i = 0; i < extra; ++i) longer.push_back(static_cast<uint8_t>(0x5A + 29 * i));
+    PutWord(longer.data(), static_cast<uint16_t>(longer.size() - 2));
+    tape.insert(tape.end(), longer.begin(), longer.end());
+  }
+  return tape;
+}
+
+}  // namespace
+
+// Blocks longer than LD-BYTES reads: a header block of 20, 21 or 23 bytes
+// (flag 0, the header and a checksum right over those 19, then bytes the
+// ROM never reads), a data block that runs past the header's length. Taken
+// as the ROM reads them on every path: the tape window names the program,
+// File > Open loads and runs it, "-dumptxt" lists it, LOAD "" from the tape
+// list and LOAD of the tape's file load it, VERIFY agrees, MERGE adds it.
+TEST(OpenFile, BlocksLongerThanTheRomReadsLoadOnEveryPath) {
+  RomFiles b;
+  REQUIRE_ROM_FILES(b);
+  ASSERT_TRUE(b.Command("10 POKE 40000,77"));
+  const std::string program = b.Program();
+  struct Case {
+    size_t headerExtra, dataExtra;
+  };
+  for (const Case& k : {Case{1, 0}, Case{2, 0}, Case{4, 0}, Case{0, 3}, Case{1, 3}}) {
+    SCOPED_TRACE("header block of " + std::to_string(19 + k.headerExtra) + " bytes, data block " +
+                 std::to_string(k.dataExtra) + " bytes past its length");
+    const std::vector<uint8_t> tape = LongBlocksTape(program, k.headerExtra, k.dataExtra);
+    ASSERT_TRUE(platform::WriteFileAtomic("long.tap", tape));
+    const std::vector<TTapeEntry> entries = ReadTapImage(tape);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(TapeEntryText(entries[0]), "Program: long LINE 10");
+    EXPECT_EQ(TapeProgramFault(entries), "");
+
+    ASSERT_TRUE(b.Command("NEW"));
+    b.m().Memory[40000] = 0;
+    b.ui.messages.clear();
+    ASSERT_TRUE(b.Open((b.dir / "long.tap").string()));
+    EXPECT_TRUE(b.ui.messages.empty()) << b.ui.messages.front().text;
+    EXPECT_EQ(b.Program(), program) << "File > Open";
+    EXPECT_EQ(b.m().Memory[40000], 77);
+    EXPECT_EQ(b.Report(), "0 OK, 10:1");
+
+    std::filesystem::remove("long.tap_BASIC.txt");
+    std::string error;
+    EXPECT_TRUE(DumpListingToText(testing_rom::Images(), (b.dir / "long.tap").string(), &error,
+                                  test::BuiltDataArchive()))
+        << error;
+    EXPECT_NE(FileText("long.tap_BASIC.txt").find("10 POKE 40000,77"), std::string::npos) << "-dumptxt";
+
+    b.Tapes().ReplaceEntries(entries);
+    b.Tapes().RedirectLoad = true;
+    ASSERT_TRUE(b.Command("NEW"));
+    b.m().Memory[40000] = 0;
+    ASSERT_TRUE(b.Command("LOAD \"\""));
+    EXPECT_EQ(b.Program(), program) << "LOAD \"\" from the tape list";
+    EXPECT_EQ(b.Report(), "0 OK, 10:1");
+    b.Tapes().WindTo(0);
+    ASSERT_TRUE(b.Command("VERIFY \"\""));
+    EXPECT_EQ(b.Report(), "0 OK, 0:1") << "VERIFY";
+    ASSERT_TRUE(b.Command("NEW"));
+    b.Tapes().WindTo(0);
+    ASSERT_TRUE(b.Command("MERGE \"\""));
+    EXPECT_EQ(b.Program(), program) << "MERGE";
+
+    b.Tapes().RedirectLoad = false;
+    ASSERT_TRUE(b.Command("NEW"));
+    b.m().Memory[40000] = 0;
+    ASSERT_TRUE(b.Command("LOAD \"long.tap\""));
+    EXPECT_EQ(b.Program(), program) << "LOAD of the tape's file";
+    EXPECT_EQ(b.m().Memory[40000], 77);
+  }
+}
 
 // A tape made by zmakebas opens through the ROM's LOAD and runs.
 TEST(OpenFile, ZmakebasTapeAutoRuns) {

@@ -169,8 +169,7 @@ TEST(TapeEntries, MemoryBlocksAreCutAt65535) {
   const auto e = MemoryBlockEntry(memory, 65530, 100);
   ASSERT_TRUE(e);
   EXPECT_EQ(TapeEntryText(*e), "Bytes: Unnamed CODE 65530,6");
-  EXPECT_EQ(std::vector<uint8_t>(e->begin() + te::Data, e->end() - 1),
-            std::vector<uint8_t>(memory.begin() + 65530, memory.end()));
+  EXPECT_TRUE(std::ranges::equal(PairData(*e), std::span(memory).subspan(65530)));
   EXPECT_FALSE(MemoryBlockEntry(memory, 100, 0));
   EXPECT_EQ(TapeEntryText(*ScreenEntry(memory)), "Bytes: Unnamed CODE 16384,6912");
   // A whole 64 KB does not fit one block: it is cut to what a block holds.
@@ -261,8 +260,7 @@ TEST(TapeEntries, ProgramBlockSavedAsBasReadsBackTheSameBytes) {
   ASSERT_TRUE(ImportFileToTape(c, bas, true));
   ASSERT_EQ(b.tape.TapeEntries.size(), 1u);
   const TTapeEntry& back = b.tape.TapeEntries[0];
-  EXPECT_EQ(std::vector<uint8_t>(back.begin() + te::Data, back.end() - 1),
-            std::vector<uint8_t>(entries[0].begin() + te::Data, entries[0].end() - 1));
+  EXPECT_TRUE(std::ranges::equal(PairData(back), PairData(entries[0])));
   EXPECT_EQ(TapeEntryText(back), "Program: back LINE 10");
 }
 

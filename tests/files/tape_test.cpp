@@ -25,6 +25,13 @@ std::vector<uint8_t> HeaderBlock(uint8_t type, std::string_view name, uint16_t l
   return Block(0, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
+// A block (TAP form) with bytes after its checksum, its length word counting them.
+std::vector<uint8_t> RunningOn(std::vector<uint8_t> block, std::vector<uint8_t> more) {
+  block.insert(block.end(), more.begin(), more.end());
+  PutWord(block.data(), static_cast<uint16_t>(block.size() - 2));
+  return block;
+}
+
 std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
   std::vector<uint8_t> out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -68,7 +75,7 @@ TEST(TapeEntry, BuildersLayTheEntryOutAtItsFixedOffsets) {
   for (int i = 3; i <= 19; ++i) x ^= e[i];
   EXPECT_EQ(e[tape_entry::HeaderChecksum], x);
   EXPECT_EQ(e[21] | (e[22] << 8), 5);
-  EXPECT_EQ(e[tape_entry::DataFlag], 255);
+  EXPECT_EQ(e[23], 255);  // the data block's flag
   EXPECT_EQ(e.back(), 255 ^ 1 ^ 2 ^ 3);
   // No autostart given as 65535 is stored as 32768; short names are padded.
   TTapeEntry p = *MakeProgramTapeEntry("p", 0xFFFF, data, 2);
@@ -105,6 +112,10 @@ TEST(TapImage, EveryBlockIsKeptInTapeOrder) {
   cut.pop_back();  // the data block runs past the end, which ends the tape
   auto bad = Concat({h1, d});
   bad.back() ^= 0xFF;  // checksums are copied, not checked
+  // A header block of 20 bytes that LD-BYTES takes for a header (its checksum
+  // right over the first 19), and one it does not (the checksum over all 20).
+  auto longer = RunningOn(h1, {0x5A}), longerNoHeader = longer;
+  longerNoHeader[longerNoHeader.size() - 2] ^= 0x5A;
   const struct {
     std::vector<uint8_t> file;
     std::vector<TTapeEntry> entries;
@@ -113,8 +124,11 @@ TEST(TapImage, EveryBlockIsKeptInTapeOrder) {
       {Concat({h1, other}), {h1, other}},
       {h1, {h1}},
       {Concat({d, h1, d, d}), {d, Concat({h1, d}), d}},
-      // A flag-0 block that is not 19 bytes long is no header.
+      // A flag-0 block shorter than 19 bytes is no header, nor a longer one
+      // whose first 19 do not load as one.
       {Concat({short0, d}), {short0, d}},
+      {Concat({longer, d}), {Concat({longer, d})}},
+      {Concat({longerNoHeader, d}), {longerNoHeader, d}},
       {cut, {h1}},
       {bad, {bad}},
       // A block of length 0 holds no flag: nothing.
@@ -143,6 +157,10 @@ TEST(TapeProgram, TheMissingOrDamagedBlockIsNamed) {
   turboHeader[16] = 0;
   for (auto* body : {&turboHeader, &pureHeader}) body->insert(body->end(), prog.begin() + 2, prog.end());
   const std::string header = "The header of program \"game\" cannot be loaded: it is a ";
+  // A header block of 20 bytes with its checksum over all 20: LD-BYTES,
+  // reading 19, finds it damaged.
+  auto wholeChecksum = RunningOn(prog, {0x5A});
+  wholeChecksum[wholeChecksum.size() - 2] ^= 0x5A;
   const struct {
     std::vector<TTapeEntry> tape;
     std::string fault;
@@ -155,6 +173,11 @@ TEST(TapeProgram, TheMissingOrDamagedBlockIsNamed) {
       {{MakeUnreadableTapeEntry(0x11, turboHeader), Concat({prog, data})}, ""},
       {{Concat({HeaderBlock(3, "code", 3), data}), Concat({prog, data})}, ""},
       {{Concat({prog, longer})}, ""},
+      // A header block that runs on past the 19 bytes LD-BYTES reads.
+      {{Concat({RunningOn(prog, {7, 7, 0x5A, 1}), longer})}, ""},
+      {{RunningOn(prog, {7})}, named + "is missing: the tape ends after its header."},
+      {{Concat({RunningOn(prog, {7}), Block(255, {1, 2})})}, named + "is cut short: it holds 2 bytes where its header asks for 3."},
+      {{Concat({wholeChecksum, data})}, "The tape holds no program."},
       {{Concat({HeaderBlock(3, "code", 3), data})}, "The tape holds no program."},
       {{prog}, named + "is missing: the tape ends after its header."},
       {{prog, MakeUnreadableTapeEntry(0x11, turbo)},

@@ -292,7 +292,7 @@ void TTapeWindow::SaveBlockAs() {
   const std::optional<size_t> sel = Selected();
   if (!sel || *sel >= Tape().TapeEntries.size()) return;
   const TTapeEntry entry = Tape().TapeEntries[*sel];
-  if (EntryKind(entry) != TapeEntryKind::Pair || entry.size() <= tape_entry::Data) return;
+  if (EntryKind(entry) != TapeEntryKind::Pair) return;
   FileContext c = Files();
   switch (entry[tape_entry::Type]) {
     case 0: SaveProgramBlock(c, entry); break;

@@ -44,6 +44,8 @@ TEST_P(TurboPilotStarts, LoadsAfterEveryWait) {
 
 INSTANTIATE_TEST_SUITE_P(Edges, TurboPilotStarts,
                          ::testing::Values(PilotEdge{"ShortestPilot", {1904}}, PilotEdge{"LongestPilot", {3355}},
+                                           PilotEdge{"ShortestPilotOfPulsesEnough", {1716, 667, 735, 855, 1710, 8000}},
+                                           PilotEdge{"LongestPilotOfPulsesEnough", {3368, 667, 735, 855, 1710, 8000}},
                                          PilotEdge{"FewestPilotPulses", {2168, 667, 735, 855, 1710, 2129}},
                                          PilotEdge{"FewestPulsesOfAPilotReadAtASecondTry",
                                                    {1850, 667, 735, 855, 1710, 4300}}),

@@ -57,7 +57,10 @@ std::vector<ProgramCase> ProgramCases() {
 }
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-std::vector<uint8_t> EntryData(const TTapeEntry& e) { return {e.begin() + tape_entry::Data, e.end() - 1}; }
+std::vector<uint8_t> EntryData(const TTapeEntry& e) {
+  const auto data = PairData(e);
+  return {data.begin(), data.end()};
+}
 
 // A protected loader (three lines numbered 1, a hidden number other than
 // the one shown, blanks outside strings, machine code after a statement)
@@ -196,7 +199,7 @@ TEST_F(BasSave, WhatATextCannotHoldIsNamedFirstAndATapeImageKeepsIt) {
   ASSERT_TRUE(kept);
   const std::vector<TTapeEntry> entries = ReadTapImage(*kept);
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(std::vector<uint8_t>(entries[0].begin() + tape_entry::Data, entries[0].end() - 1), image);
+  EXPECT_EQ(EntryData(entries[0]), image);
   EXPECT_EQ(Main().Project.ProjectFileName, (dir / "kept.tap").string());
   std::filesystem::remove(dir / "kept.tap");
   fileUi.questions.clear();
