@@ -5,6 +5,8 @@
 
 #include <QMargins>
 
+class QWidget;
+
 #include <optional>
 
 namespace talvoc::ui {
@@ -17,5 +19,17 @@ void AskFrameEstimate();
 // mapped yet (its answer waited for a moment, the first time); none without
 // a window manager that answers.
 std::optional<QMargins> FrameEstimate();
+
+// Follows the time of the X server's events as the program gets them (the
+// user's keys and clicks among them), from now on (on X, once).
+void FollowServerTime();
+
+// Asks the window manager to give a window on the screen the keyboard, as
+// the user's latest input does (the request carries its time, so that an
+// input the user makes after it wins): through the window manager, never a
+// focus set behind its back, which the window manager's own choice as
+// another window goes would undo. False when it cannot be asked so (not on
+// X, or the window is not on the screen): the caller asks Qt.
+bool AskToActivate(QWidget* window);
 
 }  // namespace talvoc::ui

@@ -183,6 +183,9 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // Gives the listing the keyboard, its window made the active one (a
   // report box closed).
   void FocusListing();
+  // A run starts: the display window comes up with the keyboard (once for
+  // the run unless userStarted: the user started another).
+  void GiveRunTheKeyboard(bool userStarted);
   // The Run menu's keys (F9, F7, Ctrl+F9...) work in form too, as here:
   // for the windows that show the program's state.
   void ShareRunKeys(TForm* form);
@@ -241,6 +244,7 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   void ShowReport();
   // The run buttons and Run menu items as the editor works them out.
   void ApplyRunButtons(const ide::RunButtons& b);
+  static void Unminimise(QWidget* window);
 
   Settings& settings_;
   QtFileUi& ui_;
@@ -272,6 +276,8 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   std::array<std::atomic<bool>, 3> refreshPending_{};
   bool hintShown_ = false;  // the first status panel shows a hint, not the figures
   bool escapeHeld_ = false;  // Escape is down (pressed in one of the program's windows)
+  bool runAsked_ = false;      // the run in progress has asked for the keyboard
+  bool listingAsked_ = false;  // a report box's closing asked for the listing
   // The windows besides this one where the Run menu's keys work.
   std::vector<const QWidget*> runKeyWindows_;
 
