@@ -26,6 +26,23 @@ namespace {
 
 constexpr const char* kInputLines[] = {"10 INPUT \"n? \";n", "20 PRINT n*2"};
 
+// The key presses the display window has, from the X server or handed on by
+// the main window.
+class DisplayPresses : public QObject {
+ public:
+  explicit DisplayPresses(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress && watched == window_) ++count;
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
+
 class RunKeysOnX : public XDesktop {
  protected:
   void SetUp() override {
@@ -47,12 +64,23 @@ class RunKeysOnX : public XDesktop {
     return true;
   }
 
-  // Answers the program's INPUT with 21 typed at once, as the user types on
-  // (not looking where the keyboard is), and waits for the run's end: its
-  // "0 OK" box closed with a click and the listing editor back in charge.
+  // Answers the program's INPUT with 21 and Enter as its question shows
+  // (the ROM's INPUT takes the keys typed from then on), typed on at once,
+  // not looking where the keyboard is, key after key as the machine takes
+  // them; then waits for the run's end: its "0 OK" box closed with a click
+  // and the listing editor back in charge.
   void AnswerTheInput(int returns) {
-    x.Type("21");
-    x.Tap(XK_Return);
+    ASSERT_TRUE(WaitFor([&] {
+      return M().ProgramActive && M().CPU.Running && (M().GetByte(sysvar::FLAGX) & 0x20) && ScreenShows("n?");
+    })) << "the program never asked its question";
+    DisplayPresses presses(&Display());
+    for (const XInput::XKeySym key : {XInput::XKeySym{XK_2}, XInput::XKeySym{XK_1}, XInput::XKeySym{XK_Return}}) {
+      const int before = presses.count;
+      x.Tap(key);
+      ASSERT_TRUE(WaitFor([&] {
+        return presses.count > before && M().TypedChars.empty() && !(M().GetByte(sysvar::FLAGS) & 0x20);
+      })) << "the program never had the key: the X server's focus is on " << XFocusName();
+    }
     ASSERT_TRUE(WaitFor([&] {
       return !Reports.empty() && NoReportBox() && Main().EditorReturns > returns && !M().CPU.Running &&
              !M().ProgramActive;
@@ -90,8 +118,8 @@ class RunKeysOnX : public XDesktop {
   }
 };
 
-// F9 runs the program, and 21 Enter typed at once answers its INPUT. The
-// display window was asked for once.
+// F9 runs the program, and 21 Enter typed at once answers its INPUT, with
+// no click on the display window first. The display window was asked for once.
 TEST_F(RunKeysOnX, AnInputIsAnsweredByKeysTypedRightAfterF9) {
   AnswerReports();
   ASSERT_TRUE(Start());
@@ -105,7 +133,8 @@ TEST_F(RunKeysOnX, AnInputIsAnsweredByKeysTypedRightAfterF9) {
   EXPECT_EQ(x.ActivationRequests(Display().winId()), 1) << "the display window was not asked for once";
 }
 
-// RUN typed into the listing and entered, then 21 Enter typed at once.
+// RUN typed into the listing and entered, then 21 Enter typed at once as
+// the question shows.
 TEST_F(RunKeysOnX, AnInputIsAnsweredByKeysTypedRightAfterRunIsEntered) {
   AnswerReports();
   ASSERT_TRUE(Start());
