@@ -169,6 +169,14 @@ TEST_F(RunKeysOnX, AnInputIsAnsweredAfterATapeOpenedWithItsProgram) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Boot());
   const int returns = Main().EditorReturns;
+  // Opening the file enters its folder, which goes with the test.
+  struct Folder {
+    std::filesystem::path was = std::filesystem::current_path();
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::current_path(was, ec);
+    }
+  } folder;
   fileUi.dialogAnswer = {true, {(dir / "prog.tap").string()}, 0};
   ASSERT_TRUE(Activate());
   x.StartHearingStateRequests();
