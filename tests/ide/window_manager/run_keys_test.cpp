@@ -26,23 +26,6 @@ namespace {
 
 constexpr const char* kInputLines[] = {"10 INPUT \"n? \";n", "20 PRINT n*2"};
 
-// The key presses the display window has, from the X server or handed on by
-// the main window.
-class DisplayPresses : public QObject {
- public:
-  explicit DisplayPresses(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::KeyPress && watched == window_) ++count;
-    return false;
-  }
-
- private:
-  QWidget* window_;
-};
-
 class RunKeysOnX : public XDesktop {
  protected:
   void SetUp() override {
@@ -73,7 +56,7 @@ class RunKeysOnX : public XDesktop {
     ASSERT_TRUE(WaitFor([&] {
       return M().ProgramActive && M().CPU.Running && (M().GetByte(sysvar::FLAGX) & 0x20) && ScreenShows("n?");
     })) << "the program never asked its question";
-    DisplayPresses presses(&Display());
+    PressCount presses(&Display());
     for (const XInput::XKeySym key : {XInput::XKeySym{XK_2}, XInput::XKeySym{XK_1}, XInput::XKeySym{XK_Return}}) {
       const int before = presses.count;
       x.Tap(key);
@@ -118,42 +101,33 @@ class RunKeysOnX : public XDesktop {
   }
 };
 
-// F9 runs the program, and 21 Enter typed at once answers its INPUT, with
-// no click on the display window first. The display window was asked for once.
-TEST_F(RunKeysOnX, AnInputIsAnsweredByKeysTypedRightAfterF9) {
+// The program run with F9, then with RUN typed into the listing and
+// entered: 21 Enter typed at once as its question shows answers its INPUT,
+// with no click on the display window first, which was asked for once.
+TEST_F(RunKeysOnX, AnInputIsAnsweredByKeysTypedAsTheRunStarts) {
   AnswerReports();
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Boot());
   ASSERT_TRUE(EnterLines());
-  const int returns = Main().EditorReturns;
-  x.StartHearingStateRequests();
-  x.Tap(XK_F9);
-  ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && M().ProgramActive; })) << "F9 did not run the program";
-  ASSERT_NO_FATAL_FAILURE(AnswerTheInput(returns));
-  EXPECT_EQ(x.ActivationRequests(Display().winId()), 1) << "the display window was not asked for once";
-}
-
-// RUN typed into the listing and entered, then 21 Enter typed at once as
-// the question shows.
-TEST_F(RunKeysOnX, AnInputIsAnsweredByKeysTypedRightAfterRunIsEntered) {
-  AnswerReports();
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(Boot());
-  ASSERT_TRUE(EnterLines());
-  const int returns = Main().EditorReturns;
-  // On a fresh line at the end of the listing, as Ctrl+End and Return put it.
-  ASSERT_TRUE(Activate());
-  x.KeyDown(XK_Control_L);
-  x.Tap(XK_End);
-  x.KeyUp(XK_Control_L);
-  x.Tap(XK_Return);
-  x.Type("RUN");
-  ASSERT_TRUE(WaitFor([&] { return EditLine().find("RUN") != std::string::npos; })) << EditLine();
-  x.StartHearingStateRequests();
-  x.Tap(XK_Return);
-  ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && M().ProgramActive; })) << "RUN did not run the program";
-  ASSERT_NO_FATAL_FAILURE(AnswerTheInput(returns));
-  EXPECT_EQ(x.ActivationRequests(Display().winId()), 1) << "the display window was not asked for once";
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "RUN entered" : "F9");
+    const int returns = Main().EditorReturns;
+    ASSERT_TRUE(Activate());
+    if (typed) {
+      // On a fresh line at the end of the listing, as Ctrl+End and Return put it.
+      x.KeyDown(XK_Control_L);
+      x.Tap(XK_End);
+      x.KeyUp(XK_Control_L);
+      x.Tap(XK_Return);
+      x.Type("RUN");
+      ASSERT_TRUE(WaitFor([&] { return EditLine().find("RUN") != std::string::npos; })) << EditLine();
+    }
+    x.StartHearingStateRequests();
+    x.Tap(typed ? XK_Return : XK_F9);
+    ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && M().ProgramActive; })) << "the program did not run";
+    ASSERT_NO_FATAL_FAILURE(AnswerTheInput(returns));
+    EXPECT_EQ(x.ActivationRequests(Display().winId()), 1) << "the display window was not asked for once";
+  }
 }
 
 // A tape whose program starts itself, chosen with File > Open: the tape
