@@ -1,13 +1,11 @@
 #include "ui/window_manager.h"
 
 #include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QWidget>
 #include <QWindow>
 
 #include <xcb/xcb.h>
-
-#include <QApplication>
 
 #include <chrono>
 #include <cstdlib>
