@@ -275,28 +275,43 @@ void XInput::Forget(XWindow probe) {
 
 void XInput::StartHearingStateRequests() {
   // A request to the window manager goes to the root window for those who
-  // hear of changes to the windows on it too.
-  XSelectInput(d_, DefaultRootWindow(d_), SubstructureNotifyMask);
+  // hear of changes to the windows on it too, or to the root window itself
+  // (as Qt sends its requests for the focus).
+  XSelectInput(d_, DefaultRootWindow(d_), SubstructureNotifyMask | StructureNotifyMask);
   XSync(d_, False);
-  stateRequests_.clear();
+  requests_.clear();
+}
+
+const std::vector<XInput::Request>& XInput::HeardRequests() {
+  XSync(d_, False);
+  XEvent e;
+  while (XCheckTypedEvent(d_, ClientMessage, &e)) {
+    if (e.xclient.format != 32) continue;
+    requests_.push_back(
+        {e.xclient.window, e.xclient.message_type, std::vector<long>(e.xclient.data.l, e.xclient.data.l + 5)});
+  }
+  // The other changes heard of are no one's.
+  while (XCheckMaskEvent(d_, SubstructureNotifyMask | StructureNotifyMask, &e)) {
+  }
+  return requests_;
 }
 
 std::vector<bool> XInput::StateRequests(XWindow w, const char* state) {
-  XSync(d_, False);
   const Atom type = AtomOf(d_, "_NET_WM_STATE");
-  XEvent e;
-  while (XCheckTypedEvent(d_, ClientMessage, &e)) {
-    if (e.xclient.message_type != type || e.xclient.format != 32) continue;
-    stateRequests_.emplace_back(e.xclient.window, std::vector<long>(e.xclient.data.l, e.xclient.data.l + 5));
-  }
-  // The other changes heard of are no one's.
-  while (XCheckMaskEvent(d_, SubstructureNotifyMask, &e)) {
-  }
   const long wanted = static_cast<long>(AtomOf(d_, state));
   std::vector<bool> requests;
-  for (const auto& [window, data] : stateRequests_)
-    if (window == w && (data[1] == wanted || data[2] == wanted)) requests.push_back(data[0] == 1);
+  for (const Request& r : HeardRequests())
+    if (r.window == w && r.type == type && (r.data[1] == wanted || r.data[2] == wanted))
+      requests.push_back(r.data[0] == 1);
   return requests;
+}
+
+int XInput::ActivationRequests(XWindow w) {
+  const Atom type = AtomOf(d_, "_NET_ACTIVE_WINDOW");
+  int count = 0;
+  for (const Request& r : HeardRequests())
+    if (r.window == w && r.type == type && r.data[0] == 1) ++count;
+  return count;
 }
 
 unsigned long XInput::ServerTime() {

@@ -109,6 +109,10 @@ class XInput {
   // take it away).
   void StartHearingStateRequests();
   std::vector<bool> StateRequests(XWindow w, const char* state);
+  // The requests programs sent the window manager, from
+  // StartHearingStateRequests() on, to give the window the focus
+  // (_NET_ACTIVE_WINDOW) as an application asks for its own window.
+  int ActivationRequests(XWindow w);
   // The X server's time now, in milliseconds (the clock its events are
   // stamped with; it wraps at 32 bits).
   unsigned long ServerTime();
@@ -120,11 +124,18 @@ class XInput {
 
  private:
   void Key(XKeySym sym, bool press);
+  // The requests to the window manager heard so far, with those now waiting.
+  struct Request {
+    XWindow window;
+    unsigned long type;
+    std::vector<long> data;
+  };
+  const std::vector<Request>& HeardRequests();
   std::vector<long> Cardinals(XWindow w, const char* property, const char* kind);
 
   _XDisplay* d_ = nullptr;
   XWindow clock_ = 0;  // a window of our own whose property changes tell the time
-  std::vector<std::pair<XWindow, std::vector<long>>> stateRequests_;  // heard so far
+  std::vector<Request> requests_;  // heard so far
   std::vector<unsigned char> down_;  // keys held, let go at the end
 };
 

@@ -243,7 +243,12 @@ std::string AutoLineNumber(const Machine& m, std::string_view text) {
 }
 
 void QueueTypedChar(Machine& m, uint8_t c) {
-  if (m.CPU.IFF == 0) m.TypedChars.clear();
+  // With interrupts disabled only the last key stays. A frame ends with its
+  // interrupt just taken (interrupts off at the handler's first
+  // instruction): keys typed there, between frames, are all kept.
+  const TCPUState& cpu = m.CPU;
+  const uint16_t handler = cpu.IntMode == 2 ? m.GetWord(static_cast<uint16_t>((cpu.I << 8) | 0xFF)) : 0x0038;
+  if (cpu.IFF == 0 && cpu.PC != handler) m.TypedChars.clear();
   m.TypedChars.push_back(static_cast<char>(c));
   if (m.TypedChars.size() > kMaxTypedChars) m.TypedChars.resize(kMaxTypedChars);
 }

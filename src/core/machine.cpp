@@ -337,11 +337,13 @@ void Machine::RestoreMachineState(const TMachineSnapshot& s, bool notify) {
   host_->RenderScreen(*this);
   host_->PresentDisplay(*this);
   PortOut(0x00FE, lastFE);
-  host_->SetRunning(*this, s.Regs[regs_offset::Running] != 0);
+  // The state is whole before the host hears of the running state, which
+  // it shows with the program's state (paused, running, editing).
   ProgramActive = s.SnapProgramActive;
   RomEditorBusy = 0;
   CursorMode = s.SnapCursorMode;
   EmuState = s.SnapState;
+  host_->SetRunning(*this, s.Regs[regs_offset::Running] != 0);
   if (notify) {
     host_->PostMainMessage(MainMessage::UpdateRunButtons);
     host_->PostMainMessage(MainMessage::ProgramChanged);

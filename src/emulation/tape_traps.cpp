@@ -411,6 +411,8 @@ void TapeTraps::LoadHeader(Machine& m) {
     m.CommandState = m.LoadState;
     m.OpenFilePending = 0;
     openedFile_ = true;
+    // A program that starts itself once loaded: its run has begun.
+    if (programLoadPending_ && GetWord(&transfer_.TransferHeader[13]) < 0x8000) host_->BringDisplayToFront();
     // The machine is the opened file's from here on, past any start-up: a
     // file opened while the ROM was still starting ends that start-up.
     m.EmuState = esNormal;

@@ -243,7 +243,7 @@ bool ListingEditor::TestLine(bool checkSyntax, bool& executed) {
     }
     basic::EnterEditLine(m_);
     UpdateCursorPos(std::min(lineStart, TextLength(EditText)), false);
-    host_->ShowDisplayWindow();
+    host_->RunStarts();
     OpenBrackets = 0;
     m_.Host().SetRunning(m_, true);
     executed = true;
@@ -590,6 +590,8 @@ void ListingEditor::TypeCommand(const std::string& text) {
   m_.SaveMachineState(m_.PreRunState);
   basic::SetEditLineText(m_, text);
   basic::EnterEditLine(m_);
+  // A single step stops at once: the keyboard stays in the listing.
+  if (!run_ || !run_->StepStatement) host_->RunStarts();
   m_.Host().SetRunning(m_, true);
 }
 
@@ -610,6 +612,7 @@ void ListingEditor::RunProgram() {
 
 void ListingEditor::StartAtLine(int line) {
   if (!MachineRunning() && ProgramActive()) {
+    if (!run_ || !run_->StepStatement) host_->RunStarts();
     m_.Host().SetRunning(m_, true);
     UpdateRunButtons();
   } else {
@@ -661,6 +664,7 @@ void ListingEditor::ContinueProgram() {
     }
     void EditorEnter() override { ed.EditorKeyDown(VkReturn, {}); }
   } adaptor(*this);
+  if (!ProgramActive()) host_->RunStarts();
   basic::ContinueProgram(m_, adaptor);
 }
 
@@ -684,6 +688,7 @@ void ListingEditor::GoToStatement(int line, int statement) {
     m_.PutByte(sysvar::SUBPPC, static_cast<uint8_t>(statement));
     m_.PutWord(sysvar::CH_ADD, static_cast<uint16_t>(addr));
     host_->ClearKeyQueue();
+    host_->RunStarts();
     m_.Host().SetRunning(m_, true);
   } else {
     if (run_) {

@@ -29,6 +29,8 @@ bool ListingEditor::ProgramActive() const { return m_.ProgramActive != 0; }
 
 bool ListingEditor::MachineRunning() const { return m_.CPU.Running != 0; }
 
+bool ListingEditor::RunHasTheKeys() const { return MachineRunning() && m_.EmuState != esStarting; }
+
 int ListingEditor::Cell() const { return 8 * std::max(1, settings_.Opt_FontScale); }
 
 void ListingEditor::InsertAt(int pos, std::string_view text) {

@@ -122,7 +122,10 @@ class ListingEditorHost {
   // Whether the variables window knows a variable of that name.
   virtual bool VarExists(std::string_view name) { return false; }
   virtual void UpdateVarsList() {}
-  virtual void ShowDisplayWindow() {}
+  // A run the user started (a command entered, Run, GO TO, CONTINUE): the
+  // display window comes up with the keyboard, so that the keys typed from
+  // now on reach the program.
+  virtual void RunStarts() {}
   virtual void BringMainWindowToFront() {}
   // Renders the emulated screen and presents it in the display window.
   virtual void RenderAndPresent() {}
@@ -237,6 +240,9 @@ class ListingEditor {
     return ide::GetStatementText(EditText, line, statement);
   }
   bool ProgramActive() const;
+  // The machine runs a command or a program the user started (not its
+  // start-up): the keys typed are the program's, not the listing's.
+  bool RunHasTheKeys() const;
 
   // --- Listing rebuild, layout and drawing --------------------------------------------
   // Rebuilds EditText from the program in memory.

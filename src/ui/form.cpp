@@ -19,6 +19,7 @@
 
 #include "ui/key_repeats.h"
 #include "ui/modal_stacking.h"
+#include "ui/window_manager.h"
 
 namespace talvoc::ui {
 
@@ -27,6 +28,7 @@ TForm::TForm(const QString& name, QWidget* parent) : QMainWindow(parent) {
   TApplication::Instance().Register(this);
   WatchKeyReleases();
   KeepModalWindowsAbove();
+  FollowServerTime();
 }
 
 TForm::~TForm() {
@@ -396,13 +398,18 @@ std::optional<TRect> MainWindowBars(const TForm* form) {
   return TRect{frame.x(), frame.y(), frame.width(), std::max(0, barsBottom - frame.y())};
 }
 
-void ShowPlaced(TForm* form, bool modal) {
+void ShowPlaced(TForm* form, bool modal, bool unasked = false) {
   TApplication& app = TApplication::Instance();
   if (app.ClearRaiseRequest) app.ClearRaiseRequest();
   // A window the user minimised comes back as it was: showing it alone
   // would leave it minimised.
   if (form->isMinimized()) form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
   if (!modal) {
+    // A window that opens by itself leaves the keyboard where the user has
+    // it (a running program's keys); one the user asked for takes it. The
+    // window manager goes by the window's user time, which Qt sets from this.
+    form->setAttribute(Qt::WA_ShowWithoutActivating, unasked);
+    if (QWindow* handle = form->windowHandle()) handle->setProperty("_q_showWithoutActivating", unasked);
     form->show();
     form->raise();
     return;
@@ -434,7 +441,7 @@ void ShowFormUnasked(TForm* form) {
     const TRect clear = talvoc::KeepClearOf(r, *bars, ScreenRectOf(form));
     if (clear != r) form->SetBounds(clear);
   }
-  ShowPlaced(form, false);
+  ShowPlaced(form, false, true);
 }
 
 namespace {

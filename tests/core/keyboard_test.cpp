@@ -151,6 +151,28 @@ TEST_F(KeyboardFixture, TypedCharacters) {
   EXPECT_EQ(kb.InkeyChar, 0x91);
 }
 
+// A frame ends with its interrupt just taken, which turns interrupts off at
+// the handler's first instruction: keys typed between frames all stay, in
+// interrupt mode 1 and 2 alike; elsewhere with interrupts off only the last.
+TEST_F(KeyboardFixture, KeysTypedBetweenFramesAllStay) {
+  m->CPU.IFF = m->CPU.IFF2 = 0;
+  m->CPU.I = 0x80;
+  m->PutWord(0x80FF, 0x9000);
+  struct Case {
+    int mode;
+    uint16_t pc;
+    const char* kept;
+  };
+  for (const Case& c : {Case{1, 0x0038, "21\r"}, Case{2, 0x9000, "21\r"}, Case{1, 0x9000, "\r"}, Case{2, 0x0038, "\r"}}) {
+    SCOPED_TRACE(c.mode);
+    m->CPU.IntMode = static_cast<uint8_t>(c.mode);
+    m->CPU.PC = c.pc;
+    m->TypedChars.clear();
+    for (uint8_t ch : {'2', '1', '\r'}) kb.AddTypedChar(ch);
+    EXPECT_EQ(m->TypedChars, c.kept);
+  }
+}
+
 TEST_F(KeyboardFixture, EditorKeyCodes) {
   EXPECT_EQ(kb.EditorKeyCode(vk::Back, false), 0x0C);
   EXPECT_FALSE(kb.ForwardDeletePending);

@@ -152,6 +152,10 @@ bool TListingWidget::IsRightAlt(const QKeyEvent* e) {
   return e->key() == Qt::Key_AltGr || (e->key() == Qt::Key_Alt && e->nativeScanCode() == 108);
 }
 
+bool TListingWidget::RunTakes(const QKeyEvent& e) const {
+  return e.key() != Qt::Key_Escape && editor_.RunHasTheKeys();
+}
+
 void TListingWidget::keyPressEvent(QKeyEvent* e) {
   if (IsRightAlt(e)) {
     rightAltHeld_ = true;
@@ -169,6 +173,13 @@ void TListingWidget::keyPressEvent(QKeyEvent* e) {
   // Alt combinations (the left Alt key) are menu shortcuts.
   if ((e->modifiers() & Qt::AltModifier) && !(e->modifiers() & Qt::GroupSwitchModifier) && !rightAltHeld_) {
     QAbstractScrollArea::keyPressEvent(e);
+    return;
+  }
+  // Typed while a run is on its way to the display window (the window
+  // manager has yet to hand it the keyboard), a key is the program's: the
+  // main window passes it on. Escape stays the editor's BREAK.
+  if (RunTakes(*e)) {
+    e->ignore();
     return;
   }
   ide::KeyModifiers mods;
@@ -195,6 +206,10 @@ void TListingWidget::keyReleaseEvent(QKeyEvent* e) {
       editor_.EditorKeyUp(ide::VkControl);
     }
     e->accept();
+    return;
+  }
+  if (RunTakes(*e)) {
+    e->ignore();
     return;
   }
   if (!e->isAutoRepeat()) editor_.EditorKeyUp(EditorKeyOf(e->key()));

@@ -47,7 +47,7 @@ class TListingWidget : public QAbstractScrollArea, public ide::ListingEditorHost
   void RefreshBreakpoints() override { outer_->RefreshBreakpoints(); }
   bool VarExists(std::string_view name) override { return outer_->VarExists(name); }
   void UpdateVarsList() override { outer_->UpdateVarsList(); }
-  void ShowDisplayWindow() override { outer_->ShowDisplayWindow(); }
+  void RunStarts() override { outer_->RunStarts(); }
   void BringMainWindowToFront() override { outer_->BringMainWindowToFront(); }
   void RenderAndPresent() override { outer_->RenderAndPresent(); }
   void RunButtonsChanged(const ide::RunButtons& b) override { outer_->RunButtonsChanged(b); }
@@ -82,6 +82,8 @@ class TListingWidget : public QAbstractScrollArea, public ide::ListingEditorHost
  private:
   void UpdateScrollRanges();
   static bool IsRightAlt(const QKeyEvent* e);
+  // The key goes to the running program, not to the editor.
+  bool RunTakes(const QKeyEvent& e) const;
 
   ide::ListingEditor& editor_;
   Settings& settings_;

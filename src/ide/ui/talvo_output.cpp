@@ -47,6 +47,7 @@
 #include "ui/colour_label.h"
 #include "ui/key_repeats.h"
 #include "ui/pc_keyboard.h"
+#include "ui/window_manager.h"
 #include "ide/ui/error_forms.h"
 #include "ide/ui/listing_widget.h"
 #include "ide/ui/main_commands.h"
@@ -124,9 +125,7 @@ class TTalvoOutput::EditorSide : public ide::ListingEditorHost {
   void PlayClick(int kind) override { w_.emu_->Snd().PlayClick(kind); }
   // Lines the user should see go to the log window, as the other commands' do.
   void AddLogLine(std::string_view text) override { w_.Commands->AddLogLine(text); }
-  void ShowDisplayWindow() override {
-    if (w_.display_ && !w_.display_->isVisible()) ShowForm(w_.display_, false);
-  }
+  void RunStarts() override { w_.GiveRunTheKeyboard(true); }
   void BringMainWindowToFront() override { w_.BringMainWindowToFront(); }
   void RenderAndPresent() override {
     variables_ = nullptr;  // memory may have changed under the editor (undo, redo)
@@ -656,7 +655,12 @@ void TTalvoOutput::FollowBench() {
     BringMainWindowToFront();
   }));
   Follow(b.ReportToShow.Subscribe([this] { ShowReport(); }));
-  Follow(b.DisplayToFront.Subscribe([this] { SetRaiseRequest(true); }));
+  // A file opened brings a program that starts itself: its run has the
+  // keyboard, asked for once however the opening says so.
+  Follow(b.DisplayToFront.Subscribe([this] {
+    SetRaiseRequest(true);
+    GiveRunTheKeyboard(false);
+  }));
   Follow(b.TapeWindowWanted.Subscribe([] {
     if (TForm* tape = TApplication::Instance().Find(QStringLiteral("TapeWindow"))) ShowFormUnasked(tape);
   }));
@@ -764,18 +768,53 @@ void TTalvoOutput::ApplyRunButtons(const ide::RunButtons& b) {
 }
 
 void TTalvoOutput::BringMainWindowToFront() {
+  runAsked_ = false;
+  // The report box asked for the listing as it closed, for the input that
+  // closed it: a second request, later, would take the keyboard from a
+  // window the user picked meanwhile.
+  if (listingAsked_) {
+    listingAsked_ = false;
+    return;
+  }
+  Unminimise(this);
   raise();
-  activateWindow();
+  if (!AskToActivate(this)) activateWindow();
 }
 
 void TTalvoOutput::FocusListing() {
   if (ShuttingDown) return;
+  runAsked_ = false;
+  listingAsked_ = true;
   // Set while the window is not yet active, the listing is the focus the
   // window gets back, not the menu bar that kept it after Escape closed a
   // menu. Asked once, as the box goes, for the key or click that closed it:
-  // a window the user picks after that keeps the keyboard.
+  // a window the user picks after that keeps the keyboard. A window
+  // minimised during the run comes back to take it.
   listing_->setFocus(Qt::OtherFocusReason);
-  activateWindow();
+  Unminimise(this);
+  if (!AskToActivate(this)) activateWindow();
+}
+
+void TTalvoOutput::GiveRunTheKeyboard(bool userStarted) {
+  // A run the user started asks afresh; the ways a run's start is told
+  // besides (a file that starts its program) ask once for the run.
+  if (userStarted) {
+    runAsked_ = false;
+    listingAsked_ = false;
+  }
+  if (!display_ || ShuttingDown || runAsked_) return;
+  runAsked_ = true;
+  // Asked now, from the user's key or click (its time goes with the
+  // request), never later from a timer: an input the user makes after it wins.
+  if (!display_->isVisible()) ShowForm(display_, false);
+  Unminimise(display_);
+  if (display_->isActiveWindow()) return;
+  display_->raise();
+  if (!AskToActivate(display_)) display_->activateWindow();
+}
+
+void TTalvoOutput::Unminimise(QWidget* window) {
+  if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
 }
 
 // --- Refresh messages ----------------------------------------------------------------
@@ -1195,6 +1234,7 @@ void TTalvoOutput::OpenFile(const std::string& fileName) {
   // offered for saving first, as New and Exit do.
   if (!Commands->AskSaveChanges()) return;
   emit FileOpenRequested(QString::fromStdString(fileName));
+  runAsked_ = false;  // a program the file brings is a run of its own
   emu_->Zx().Transfer.TransferFileName = fileName;
   if (basic::OpenProgramFile(emu_->M(), emu_->Zx().Transfer, fileName, *bench_)) WakePump();
   else ui_.ShowMessage("Could not open the file:\r" + FileNamePart(fileName) + "\r" + std::string(kDataArchiveName) +

@@ -184,6 +184,9 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // Gives the listing the keyboard, its window made the active one (a
   // report box closed).
   void FocusListing();
+  // A run starts: the display window comes up with the keyboard (once for
+  // the run unless userStarted: the user started another).
+  void GiveRunTheKeyboard(bool userStarted);
   // The Run menu's keys (F9, F7, Ctrl+F9...) work in form too, as here:
   // for the windows that show the program's state.
   void ShareRunKeys(TForm* form);
@@ -242,6 +245,7 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   void ShowReport();
   // The run buttons and Run menu items as the editor works them out.
   void ApplyRunButtons(const ide::RunButtons& b);
+  static void Unminimise(QWidget* window);
 
   Settings& settings_;
   QtFileUi& ui_;
@@ -280,6 +284,8 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   bool escapeHeld_ = false;
   // The X server's word on the Caps Lock and on the focus arriving.
   PcKeyboardWatch* keysWatch_ = nullptr;
+  bool runAsked_ = false;      // the run in progress has asked for the keyboard
+  bool listingAsked_ = false;  // a report box's closing asked for the listing
   // The windows besides this one where the Run menu's keys work.
   std::vector<const QWidget*> runKeyWindows_;
 

@@ -15,22 +15,6 @@
 namespace talvoc::test {
 namespace {
 
-// The key presses a window gets.
-class PressCount : public QObject {
- public:
-  explicit PressCount(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::KeyPress && watched == window_) ++count;
-    return false;
-  }
-
- private:
-  QWidget* window_;
-};
-
 class TypedAsTheProgramReadsIt : public XDesktop {
  protected:
   QWidget* Picture() { return Display().findChild<QWidget*>(QStringLiteral("DisplayIMG")); }

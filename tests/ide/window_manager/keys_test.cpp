@@ -255,6 +255,9 @@ TEST_F(KeysOnX, AWindowPickedAfterAReportBoxKeepsTheKeyboard) {
   // The program typed and run, Expression Evaluator opened with its keys,
   // the CPU window from the View menu with the mouse.
   ASSERT_TRUE(RunProgram("10 GO TO 10"));
+  // The run has the keyboard in the display window: the user goes back to
+  // the main window for its keys.
+  ASSERT_TRUE(Activate());
   x.KeyDown(XK_Control_L);
   x.Tap(XK_F7);
   x.KeyUp(XK_Control_L);

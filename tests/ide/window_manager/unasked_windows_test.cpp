@@ -87,8 +87,11 @@ TEST_F(UnaskedOnX, TheTapeWindowOpenedByALoadLeavesTheMenuBarInReach) {
     return said;
   }();
   EXPECT_TRUE(M().CPU.Running && M().ProgramActive) << "MERGE stopped looking";
+  // The display window comes to the front as the run starts, where the user
+  // put it; the tape window that opened by itself keeps clear of the bars.
   const std::vector<std::string> covering = CoveringTheBars();
-  EXPECT_TRUE(covering.empty()) << "the main window's bars are covered by " << covering.front();
+  EXPECT_EQ(std::count(covering.begin(), covering.end(), x.NameOf(tape->winId())), 0)
+      << "the main window's bars are covered by the tape window";
 
   QMenu* run = OpenMenu(Main(), "Run1");
   ASSERT_TRUE(run) << "a click on the Run menu's title did not open it";

@@ -31,6 +31,22 @@
 
 namespace talvoc::test {
 
+// The key presses a window gets (those another window hands on to it too).
+class PressCount : public QObject {
+ public:
+  explicit PressCount(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress && watched == window_) ++count;
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
+
 // Whether a widget has had a mouse press since the watch began.
 class PressWatch : public QObject {
  public:
