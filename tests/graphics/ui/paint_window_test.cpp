@@ -836,6 +836,13 @@ TEST_F(CreateTextWindow, LeavesTheTextItPlacesInSight) {
     QTest::keyClick(text->Memo(), Qt::Key_Escape);
     ASSERT_TRUE(test::WaitFor([&] { return !text->isVisible(); }));
   };
+  // The paint window at the screen's top, clicks near the picture's top:
+  // the window opens below the text.
+  {
+    const QRect room = paint->screen()->availableGeometry();
+    paint->move(room.left() + 20, room.top());
+    ASSERT_TRUE(test::WaitFor([&] { return paint->frameGeometry().top() == room.top(); }));
+  }
   for (int zoom = 1; zoom <= 4; ++zoom) {
     ASSERT_EQ(image.Zoom, zoom);
     const auto [frame, rows] = typeAt(100, 50);
