@@ -383,6 +383,7 @@ void TDisplayWindow::keyPressEvent(QKeyEvent* e) {
     e->ignore();
     return;
   }
+  if (PassedOn(e)) return;
   // Escape held BREAKs once, at its press: its repeats (after it closed a
   // menu, or while a report shows), also those Qt leaves unmarked, ask for
   // nothing more. A 128K ROM repeats a held key itself; Caps Lock held is
@@ -419,9 +420,17 @@ void TDisplayWindow::keyPressEvent(QKeyEvent* e) {
 }
 
 void TDisplayWindow::keyReleaseEvent(QKeyEvent* e) {
+  if (PassedOn(e)) return;
   if (e->isAutoRepeat()) return;  // a held key repeats its press only
   KeyReleased(*e);
   e->accept();
+}
+
+bool TDisplayWindow::PassedOn(QKeyEvent* e) {
+  // A key held for the machine stays the machine's to its release.
+  if (!KeyWhileStopped || emu_.M().CPU.Running || held_.count(e->key())) return false;
+  KeyWhileStopped(e);
+  return true;
 }
 
 void TDisplayWindow::KeyReleased(const QKeyEvent& e) {

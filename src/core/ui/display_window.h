@@ -53,6 +53,10 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   std::function<void()> PrintScreenRequested;
   // Opens a help page, as the main window's help items do.
   std::function<void(const std::string& page)> OpenHelp;
+  // Takes a key pressed or let go here while the machine is stopped: it is
+  // the listing's (typed as a run ended, before the window manager gave the
+  // keyboard back, or after a click on the picture).
+  std::function<void(QKeyEvent* e)> KeyWhileStopped;
   // Start-up: any size is allowed until the main window is up.
   bool StartingUp = true;
   void EndStartingUp();
@@ -120,6 +124,8 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   void OnEnterMenuLoop();
   // A key let go: the machine's key too.
   void KeyReleased(const QKeyEvent& e);
+  // Hands a key to KeyWhileStopped when it is not the machine's.
+  bool PassedOn(QKeyEvent* e);
   DisplayLayoutOptions LayoutOptions() const;
   void SetWindowRegion();
   // The stored size of the window is there and one the user could have made.

@@ -1,5 +1,7 @@
 #include "ide/ui/forms.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QString>
 #include <QTimer>
 
@@ -42,6 +44,7 @@
 #include "ide/ui/talvonet_window.h"
 #include "ide/ui/token_form.h"
 #include "ide/ui/main_commands.h"
+#include "ide/ui/listing_widget.h"
 #include "ide/ui/talvo_output.h"
 #include "files/tape_image.h"
 
@@ -290,8 +293,14 @@ void CreateLaterForms(TTalvoOutput& mainWindow) {
   // Each is made the first time it is asked for (TApplication::Find).
   for (const char* name : kLaterForms)
     app.RegisterMaker(QString::fromLatin1(name), [name, main] { return MakeLaterForm(name, main); });
-  if (auto* display = app.MadeAs<TDisplayWindow>(QStringLiteral("DisplayWindow")))
+  if (auto* display = app.MadeAs<TDisplayWindow>(QStringLiteral("DisplayWindow"))) {
     display->OpenHelp = [main](const std::string& page) { main->Commands->ShowHelp(page); };
+    // Where the main window types: the listing, or the control that has its focus.
+    display->KeyWhileStopped = [main](QKeyEvent* e) {
+      QWidget* to = main->focusWidget() ? main->focusWidget() : main->Listing();
+      QCoreApplication::sendEvent(to, e);
+    };
+  }
   ShowConsoleWhenWanted(*main);
   for (const char* name : kRunKeyForms)
     app.WhenMade(QString::fromLatin1(name), [main](TForm* form) { main->ShareRunKeys(form); });

@@ -216,6 +216,31 @@ TEST_F(RunKeysOnX, AMainWindowMinimisedDuringTheRunComesBackWithTheKeyboard) {
       << "the typing did not reach the listing: " << EditLine();
 }
 
+// A command typed and entered, then, with the command ended, the display
+// window picked by a click on its picture, as a loaded machine's window
+// manager may hand it the keyboard late: the next line typed there reaches
+// the listing whole and is entered, none of its keys left to the machine.
+TEST_F(RunKeysOnX, ALineTypedInTheDisplayWindowAfterACommandReachesTheListing) {
+  settings.ErrorNotify.fill(false);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(Activate());
+  x.Type("print 7*6");
+  x.Tap(XK_Return);
+  ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running && ScreenShows("42"); })) << "the command did not end";
+  ASSERT_TRUE(WaitFor([&] { return HasXFocus(&Main()); }))
+      << "the listing does not have the keyboard after the command: it is on " << XFocusName();
+  ASSERT_TRUE(ClickDisplay()) << "the display window never had the keyboard: it is on " << XFocusName();
+  const uint16_t vars = M().GetWord(sysvar::VARS);
+  x.Type("10 rem done");
+  EXPECT_TRUE(WaitFor([&] { return EditLine().find("10 rem done") != std::string::npos; }))
+      << "the listing has \"" << EditLine() << "\"";
+  x.Tap(XK_Return);
+  EXPECT_TRUE(WaitFor([&] { return M().GetWord(sysvar::VARS) > vars && !M().CPU.Running; }))
+      << "the line was not entered";
+  EXPECT_TRUE(M().TypedChars.empty()) << "keys were left to the machine";
+}
+
 // File > Open with nothing running, the save question answered No and the
 // file dialog cancelled: the program is as it was, and the message line
 // does not say that a program is paused.
