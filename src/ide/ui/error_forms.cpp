@@ -79,6 +79,16 @@ bool TErrorForm::eventFilter(QObject* watched, QEvent* e) {
     e->accept();  // an accepted override keeps the shortcuts from the key
     return true;
   }
+  // Return answers the button that has the keyboard, else Okay, the box's
+  // default (the tick box clicked just before, say).
+  if (e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      auto* button = qobject_cast<QPushButton*>(watched);
+      (button ? button : okay_)->click();
+      return true;
+    }
+  }
   return TForm::eventFilter(watched, e);
 }
 

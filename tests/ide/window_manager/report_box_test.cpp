@@ -2,6 +2,7 @@
 // up at its own text's size and place, whatever report came before it, and
 // stays there while it is on show.
 #include <QAbstractNativeEventFilter>
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -134,6 +135,37 @@ TEST_F(ReportBoxOnX, EachReportComesUpAtItsOwnSizeAndStays) {
     for (const QPoint& place : s->places)
       EXPECT_EQ(place, s->places.front()) << "the box moved on the screen after it was mapped";
   }
+}
+
+// The box's tick box clicked, so that the report is no longer notified,
+// then Return typed, as the Okay button drawn as the box's default asks:
+// the box closes and the report stays unnotified; the next command's "0 OK"
+// brings no box.
+TEST_F(ReportBoxOnX, ReturnAfterTheTickBoxIsClickedClosesTheBox) {
+  settings.ErrorNotify.fill(true);
+  settings.Opt_Predictive = false;
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  const auto enter = [&] {
+    if (TypeLine("PRINT 7*6")) x.Tap(XK_Return);
+  };
+  const bool reported = WhenShows(ReportBox, enter, [&](QWidget& window) {
+    auto& box = static_cast<ui::TErrorForm&>(window);
+    ASSERT_TRUE(WaitForXFocus(&box)) << "the report box never had the keyboard: it is on " << XFocusName();
+    ASSERT_TRUE(ClickButton(box.NotifyBox())) << "the tick box did not have the click";
+    ASSERT_TRUE(WaitFor([&] { return !box.NotifyBox()->isChecked(); })) << "the click did not clear the tick";
+    LaterThanARepeat();
+    x.Tap(XK_Return);
+    EXPECT_TRUE(WaitFor([&] { return !box.isVisible(); })) << "Return did not close the box";
+  });
+  ASSERT_TRUE(reported) << "no report box";
+  EXPECT_FALSE(settings.ErrorNotify[0]) << "the cleared tick was not kept";
+  const int returns = Main().EditorReturns;
+  ASSERT_TRUE(TypeLine("PRINT 7*6"));
+  x.Tap(XK_Return);
+  EXPECT_TRUE(WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running; }))
+      << "the command did not end";
+  EXPECT_TRUE(NoReportBox()) << "the report was notified";
 }
 
 }  // namespace
