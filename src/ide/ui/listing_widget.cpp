@@ -153,7 +153,7 @@ bool TListingWidget::IsRightAlt(const QKeyEvent* e) {
 }
 
 bool TListingWidget::RunTakes(const QKeyEvent& e) const {
-  return e.key() != Qt::Key_Escape && editor_.RunHasTheKeys();
+  return e.key() != Qt::Key_Escape && (editor_.RunHasTheKeys() || (RunKeysHeld && RunKeysHeld()));
 }
 
 void TListingWidget::keyPressEvent(QKeyEvent* e) {
@@ -176,8 +176,9 @@ void TListingWidget::keyPressEvent(QKeyEvent* e) {
     return;
   }
   // Typed while a run is on its way to the display window (the window
-  // manager has yet to hand it the keyboard), a key is the program's: the
-  // main window passes it on. Escape stays the editor's BREAK.
+  // manager has yet to hand it the keyboard), a key is the run's: the main
+  // window passes it on, or keeps it for the listing if the run ends before
+  // the hand-over. Escape stays the editor's BREAK.
   if (RunTakes(*e)) {
     e->ignore();
     return;

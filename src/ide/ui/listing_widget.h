@@ -10,6 +10,8 @@
 #include <QAbstractScrollArea>
 #include <QTimer>
 
+#include <functional>
+
 #include "ide/listing_editor.h"
 
 namespace talvoc::ui {
@@ -26,6 +28,9 @@ class TListingWidget : public QAbstractScrollArea, public ide::ListingEditorHost
   ~TListingWidget() override;
 
   ide::ListingEditor& Editor() { return editor_; }
+  // Keys typed earlier wait for a run (they go first): the keys typed now
+  // join them.
+  std::function<bool()> RunKeysHeld;
   // The character ruler shown above the Syntax Helper (repainted with the
   // listing); null for none.
   void SetRuler(TRulerWidget* ruler) { ruler_ = ruler; }

@@ -291,6 +291,7 @@ void TTalvoOutput::FormCreate() {
   auto* listing = new TListingWidget(*editor_, settings_, editorSide_.get(), client);
   listing->setObjectName("ListingScrollBox");
   listing_ = listing;
+  listing->RunKeysHeld = [this] { return HoldsRunKeys(); };
   listing->setContextMenuPolicy(Qt::CustomContextMenu);
   // The point comes in the viewport's pixels, as the editor's mouse does.
   connect(listing, &QWidget::customContextMenuRequested, this, [this, listing, popup](const QPoint& p) {
@@ -624,6 +625,11 @@ void TTalvoOutput::CPUBreak(bool wasRunning) {
 
 void TTalvoOutput::RunningChanged(bool running) {
   if (running) WakePump();
+  // Stopped before the display window had the keyboard (a command that
+  // ended at once): the keys typed meanwhile are the listing's.
+  if (!running && !runKeys_.empty())
+    QMetaObject::invokeMethod(
+        this, [this] { if (!Running() && !runKeys_.empty()) HandOnRunKeys(TypingWidget()); }, Qt::QueuedConnection);
   UpdateRunButtons();
   // The helper says paused or running now, also while a trap's window (a
   // report) holds the pump.
@@ -1132,6 +1138,12 @@ bool TTalvoOutput::eventFilter(QObject* watched, QEvent* e) {
         escapeHeld_ = false;
       break;
     case QEvent::ApplicationDeactivate: escapeHeld_ = false; break;
+    // The window manager gave the run's display window the keyboard: the
+    // keys typed for the run meanwhile are the program's, ahead of any typed
+    // there.
+    case QEvent::WindowActivate:
+      if (watched == display_ && Running() && !runKeys_.empty()) HandOnRunKeys(display_);
+      break;
     // A modal window (the report box a BREAK brings) blocks the window the
     // key was pressed in: Qt hands its release to no one there.
     case QEvent::WindowBlocked: escapeHeld_ = false; break;
@@ -1160,6 +1172,7 @@ void TTalvoOutput::ShareRunKeys(TForm* form) {
 
 void TTalvoOutput::ReleaseHeldKeys() {
   escapeHeld_ = false;
+  runKeys_.clear();
   if (display_) display_->ReleaseKeys();
 }
 
@@ -1218,14 +1231,38 @@ void TTalvoOutput::resizeEvent(QResizeEvent* e) {
 // --- Keys: until the listing editor takes them, a running machine gets them. ---------
 
 void TTalvoOutput::keyPressEvent(QKeyEvent* e) {
-  if (display_ && Running()) QCoreApplication::sendEvent(display_, e);
-  else TForm::keyPressEvent(e);
+  if (!PassRunKey(e)) TForm::keyPressEvent(e);
 }
 
 void TTalvoOutput::keyReleaseEvent(QKeyEvent* e) {
-  if (display_ && Running()) QCoreApplication::sendEvent(display_, e);
-  else TForm::keyReleaseEvent(e);
+  if (!PassRunKey(e)) TForm::keyReleaseEvent(e);
 }
+
+bool TTalvoOutput::PassRunKey(QKeyEvent* e) {
+  if (!display_) return false;
+  if (Running()) {
+    // The display window has the keyboard and nothing waits: the key is the
+    // program's now. Else it waits for the window manager's hand-over.
+    if (runKeys_.empty() && display_->isActiveWindow()) QCoreApplication::sendEvent(display_, e);
+    else runKeys_.emplace_back(static_cast<QKeyEvent*>(e->clone()));
+    return true;
+  }
+  if (runKeys_.empty()) return false;
+  // Stopped with keys waiting: they go first, then this one.
+  runKeys_.emplace_back(static_cast<QKeyEvent*>(e->clone()));
+  HandOnRunKeys(TypingWidget());
+  return true;
+}
+
+void TTalvoOutput::HandOnRunKeys(QWidget* to) {
+  // Taken out first: a key handed on that starts another run (Enter on a
+  // command) leaves the keys after it waiting for that run.
+  std::vector<std::unique_ptr<QKeyEvent>> keys;
+  keys.swap(runKeys_);
+  for (auto& key : keys) QCoreApplication::sendEvent(to, key.get());
+}
+
+QWidget* TTalvoOutput::TypingWidget() { return focusWidget() ? focusWidget() : listing_; }
 
 // --- Files -------------------------------------------------------------------------
 

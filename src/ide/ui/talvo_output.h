@@ -194,6 +194,10 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // Every key held in the program's windows counts as let go: none is left
   // to BREAK a run or to be held in the machine.
   void ReleaseHeldKeys();
+  // Keys typed in the listing for a run wait here, in order, until the
+  // display window has the keyboard (they are the program's) or the machine
+  // has stopped before it had (a command that ended at once: the listing's).
+  bool HoldsRunKeys() const { return !runKeys_.empty(); }
 
  signals:
   // A refresh message was handled (in posting order).
@@ -246,6 +250,12 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // The run buttons and Run menu items as the editor works them out.
   void ApplyRunButtons(const ide::RunButtons& b);
   static void Unminimise(QWidget* window);
+  // A key the listing left to the run: true when it was taken here.
+  bool PassRunKey(QKeyEvent* e);
+  // Sends the keys held for the run to the widget, in the order typed.
+  void HandOnRunKeys(QWidget* to);
+  // Where the keys go when the machine is stopped.
+  QWidget* TypingWidget();
 
   Settings& settings_;
   QtFileUi& ui_;
@@ -285,6 +295,7 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // The X server's word on the Caps Lock and on the focus arriving.
   PcKeyboardWatch* keysWatch_ = nullptr;
   bool runAsked_ = false;      // the run in progress has asked for the keyboard
+  std::vector<std::unique_ptr<QKeyEvent>> runKeys_;  // presses and releases, as typed
   bool listingAsked_ = false;  // a report box's closing asked for the listing
   // The windows besides this one where the Run menu's keys work.
   std::vector<const QWidget*> runKeyWindows_;

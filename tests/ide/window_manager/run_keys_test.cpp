@@ -241,6 +241,29 @@ TEST_F(RunKeysOnX, ALineTypedInTheDisplayWindowAfterACommandReachesTheListing) {
   EXPECT_TRUE(M().TypedChars.empty()) << "keys were left to the machine";
 }
 
+// A command entered while the window manager is held, as a busy machine
+// holds it, and a line typed on while the command runs, before the display
+// window could have the keyboard: once the command has ended the line is
+// the listing's, whole, and its Enter enters it.
+TEST_F(RunKeysOnX, ALineTypedOnWhileACommandRunsReachesTheListing) {
+  settings.ErrorNotify.fill(false);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(Activate());
+  const uint16_t vars = M().GetWord(sysvar::VARS);
+  WindowManagerHold held;
+  ASSERT_TRUE(held.Held()) << "no window manager to hold";
+  x.Type("for i=1 to 300: next i");
+  x.Tap(XK_Return);
+  ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && M().ProgramActive; })) << "the command did not run";
+  x.Type("10 rem done");
+  x.Tap(XK_Return);
+  EXPECT_TRUE(WaitFor([&] {
+    return !M().CPU.Running && M().GetWord(sysvar::VARS) > vars &&
+           Main().Editor().EditText.find("10 REM done") != std::string::npos;
+  })) << "the line did not reach the listing: " << EditLine();
+}
+
 // File > Open with nothing running, the save question answered No and the
 // file dialog cancelled: the program is as it was, and the message line
 // does not say that a program is paused.
