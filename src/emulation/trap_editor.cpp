@@ -154,9 +154,13 @@ void RomTraps::Editor(Machine& m) {
   const basic::EditLineSpan span = basic::GetEditLineSpan(m);
   const uint16_t xptr = m.GetWord(sysvar::X_PTR);
   const bool marked = (xptr >> 8) != 0 && xptr >= span.start && xptr <= span.end;
+  // Keys typed ahead of the editor (right after a run's start, before its
+  // INPUT) are its first keys: the line's rewriting keeps them waiting.
+  const std::string typedAhead = m.TypedChars;
   const std::string tokens = basic::GetEditLineText(m);
   const std::string spelled = basic::DeTokeniseLine(tokens, false);
   basic::SetEditLineText(m, spelled);
+  m.TypedChars = typedAhead;
   if (marked) {
     const size_t at = basic::DeTokeniseLine(tokens.substr(0, xptr - span.start), false).size();
     m.PutWord(sysvar::X_PTR,

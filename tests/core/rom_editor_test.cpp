@@ -197,6 +197,25 @@ TEST(EditorTraps, LongEditLineShowsItsLast672Characters) {
   EXPECT_EQ(zx->ScreenRow(2), "") << "21 lines of 32 shown, \"REM\" not among them";
 }
 
+// Keys typed as a program's INPUT starts, still waiting when the ROM's
+// editor comes in, are the INPUT's first keys.
+TEST(EditorTraps, KeysWaitingAsInputStartsAreItsFirstKeys) {
+  auto zx = Boot();
+  REQUIRE_BOOTED(zx);
+  Machine& m = zx->M();
+  PutProgram(m, {"10 INPUT n: PRINT n*2"});
+  m.CPUBreakpoints[0x0F2C] = 1;  // EDITOR
+  basic::SetEditLineText(m, "RUN");
+  basic::EnterEditLine(m);
+  zx->Continue();
+  ASSERT_TRUE(zx->RunUntilStopped(50) && m.CPUBreakHit && m.CPU.PC == 0x0F2C) << "INPUT's editor was not reached";
+  m.CPUBreakpoints[0x0F2C] = 0;
+  for (char c : std::string("21\r")) zx->Zx().Keys.AddTypedChar(static_cast<uint8_t>(c));
+  zx->Continue();
+  ASSERT_TRUE(zx->RunUntilStopped(200)) << "the INPUT still waits";
+  EXPECT_EQ(zx->ScreenRow(0), "42");
+}
+
 TEST(EditorTraps, InputLineIsNotTokenised) {
   auto zx = Boot();
   REQUIRE_BOOTED(zx);
