@@ -44,7 +44,6 @@
 #include "ide/ui/talvonet_window.h"
 #include "ide/ui/token_form.h"
 #include "ide/ui/main_commands.h"
-#include "ide/ui/listing_widget.h"
 #include "ide/ui/talvo_output.h"
 #include "files/tape_image.h"
 
@@ -295,11 +294,7 @@ void CreateLaterForms(TTalvoOutput& mainWindow) {
     app.RegisterMaker(QString::fromLatin1(name), [name, main] { return MakeLaterForm(name, main); });
   if (auto* display = app.MadeAs<TDisplayWindow>(QStringLiteral("DisplayWindow"))) {
     display->OpenHelp = [main](const std::string& page) { main->Commands->ShowHelp(page); };
-    // Where the main window types: the listing, or the control that has its focus.
-    display->KeyWhileStopped = [main](QKeyEvent* e) {
-      QWidget* to = main->focusWidget() ? main->focusWidget() : main->Listing();
-      QCoreApplication::sendEvent(to, e);
-    };
+    display->KeyWhileStopped = [main](QKeyEvent* e) { QCoreApplication::sendEvent(main->TypingWidget(), e); };
   }
   ShowConsoleWhenWanted(*main);
   for (const char* name : kRunKeyForms)

@@ -198,6 +198,9 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // display window has the keyboard (they are the program's) or the machine
   // has stopped before it had (a command that ended at once: the listing's).
   bool HoldsRunKeys() const { return !runKeys_.empty(); }
+  // Where the keys typed for this window go: the listing, or the control
+  // that has its focus.
+  QWidget* TypingWidget();
 
  signals:
   // A refresh message was handled (in posting order).
@@ -254,8 +257,6 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   bool PassRunKey(QKeyEvent* e);
   // Sends the keys held for the run to the widget, in the order typed.
   void HandOnRunKeys(QWidget* to);
-  // Where the keys go when the machine is stopped.
-  QWidget* TypingWidget();
 
   Settings& settings_;
   QtFileUi& ui_;
