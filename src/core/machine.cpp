@@ -308,6 +308,7 @@ void Machine::RestoreMachineState(const TMachineSnapshot& s, bool notify) {
   const bool paging = s.Paging.Valid && s.Paging.RamBanks.size() == RamBanks.size();
   if (!paging) PageROM(false);
   Memory = s.Mem;
+  ++StatesRestored;
   ReadRegsRecord(CPU, s.Regs);
   CarriedTStates = 0;
   // A snapshot taken in memory also brings back the 128K paging state; the

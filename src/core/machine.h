@@ -359,6 +359,10 @@ class Machine {
   // selected).
   std::string TypedChars;
   uint16_t EditAnchor = 0;
+  // Counts the times the memory was replaced as a whole, not by the code the
+  // machine ran: a state or snapshot restored, the machine started afresh.
+  // What changed then is no change the program made (CAPS LOCK among it).
+  uint32_t StatesRestored = 0;
   // Editor state stored in snapshots (the editor and the traps keep them).
   uint8_t ProgramActive = 0;
   uint8_t CursorMode = 'L';

@@ -88,7 +88,7 @@ void Keyboard::ClearKeyboard() {
 void Keyboard::ReleaseKeys() {
   m_.KeyboardPorts.fill(0xFF);
   InkeyChar = 0;
-  m_.Memory[sysvar::KSTATE + 4] = 0xFF;
+  kstateKey_ = 0xFF;
 }
 
 bool Keyboard::SetMatrixKey(uint16_t vkCode, bool down) {
@@ -176,12 +176,15 @@ void Keyboard::MapPCKey(uint16_t vkCode, uint8_t state) {
           SetMatrixKey(vkCode, down);  // Enter, Space, Shift, digits, letters; others none
     }
   }
-  // No key for the ROM. In a spell in ROM 0 the ROM's own KEYBOARD scans
-  // the matrix: the key it put in LAST_K stays new after its release until
-  // the program takes it, as on a 128.
-  if (m_.TypedChars.empty() && m_.Rom0Spell == Machine::kNoRom0Spell &&
-      std::all_of(m_.KeyboardPorts.begin(), m_.KeyboardPorts.end(), [](uint8_t v) { return v == 0xFF; }))
+  // No key for the ROM: a typed key fed to it and not taken is new no
+  // more. In a spell in ROM 0 the ROM's own KEYBOARD scans the matrix: the
+  // key it put in LAST_K stays new after its release until the program
+  // takes it, as on a 128.
+  if (newKeyFed_ && m_.TypedChars.empty() && m_.Rom0Spell == Machine::kNoRom0Spell &&
+      std::all_of(m_.KeyboardPorts.begin(), m_.KeyboardPorts.end(), [](uint8_t v) { return v == 0xFF; })) {
     m_.Memory[sysvar::FLAGS] &= static_cast<uint8_t>(~0x20);
+    newKeyFed_ = false;
+  }
 }
 
 // --- Event queue -----------------------------------------------------------------------
@@ -231,10 +234,21 @@ void Keyboard::AddTypedChar(uint8_t ch) {
   InkeyChar = ch;
 }
 
+void Keyboard::KeyboardRoutine() {
+  if (kstateKey_) m_.Memory[sysvar::KSTATE + 4] = *kstateKey_;
+  kstateKey_.reset();
+  // The key fed last was taken (the ROM cleared the new key's flag).
+  if (!(m_.Memory[sysvar::FLAGS] & 0x20)) newKeyFed_ = false;
+  FeedTypedChar();
+}
+
 void Keyboard::FeedTypedChar() {
   uint8_t& flags = m_.Memory[sysvar::FLAGS];
   if ((flags & 0x20) || m_.TypedChars.empty()) return;
+  // The ROM takes a key: its CAPS LOCK is the one in force.
+  SyncCapsLock();
   flags |= 0x20;
+  newKeyFed_ = true;
   m_.Memory[sysvar::LAST_K] = static_cast<uint8_t>(m_.TypedChars[0]);
   m_.TypedChars.erase(0, 1);
 }
@@ -243,7 +257,7 @@ bool Keyboard::InGraphicsMode() const { return m_.Memory[sysvar::MODE] == 2; }
 
 uint8_t Keyboard::EditorKeyCode(uint16_t vkCode, bool shift) {
   const bool graphics = InGraphicsMode();
-  const bool caps = CapsLockOn(m_);
+  const bool caps = CapsLock();
   const bool editing = basic::IsEditMode(m_);
   auto cursorKey = [&](int key) {
     return basic::EditLineCursorKey(m_, key, shift, host_->ControlDown(),
@@ -342,7 +356,6 @@ uint8_t Keyboard::EditorKeyCode(uint16_t vkCode, bool shift) {
 }
 
 void Keyboard::SyncLockKeys() {
-  SetCapsLock(m_, host_->PcCapsLock());
   const int method = GraphicsMethod();
   if (method != 1 && method != 2) return;
   const bool lock = method == 2 ? host_->NumLockOn() : host_->ScrollLockOn();
@@ -350,6 +363,36 @@ void Keyboard::SyncLockKeys() {
   if (lock != InGraphicsMode() && m_.TypedChars.find('\x0F') == std::string::npos &&
       m_.TypedChars.size() < kMaxTypedChars)
     m_.TypedChars.push_back('\x0F');
+}
+
+// --- CAPS LOCK ------------------------------------------------------------------------
+
+void Keyboard::PcCapsLockIs(bool on) { pcCapsLock_ = on; }
+
+bool Keyboard::SpectrumChangedCaps() const {
+  // Memory replaced as a whole (a snapshot, a state restored) is no change
+  // the program made: the PC's lock stands.
+  return m_.StatesRestored == restoresSeen_ && CapsLockOn(m_) != capsAgreed_;
+}
+
+bool Keyboard::CapsLock() const { return SpectrumChangedCaps() ? CapsLockOn(m_) : pcCapsLock_; }
+
+void Keyboard::SyncCapsLock() {
+  if (SpectrumChangedCaps()) {
+    CapsLockSetByProgram();
+    return;
+  }
+  restoresSeen_ = m_.StatesRestored;
+  capsAgreed_ = pcCapsLock_;
+  SetCapsLock(m_, pcCapsLock_);
+}
+
+void Keyboard::CapsLockSetByProgram() {
+  restoresSeen_ = m_.StatesRestored;
+  capsAgreed_ = CapsLockOn(m_);
+  if (pcCapsLock_ == capsAgreed_) return;
+  pcCapsLock_ = capsAgreed_;
+  host_->SetPcCapsLock(capsAgreed_);
 }
 
 // --- Kempston mouse ------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,16 +42,16 @@ inline constexpr uint16_t Back = 0x08, Return = 0x0D, Shift = 0x10, Control = 0x
 inline constexpr uint16_t SymbolShift = 0xFF;
 }  // namespace vk
 
-// The Spectrum's CAPS LOCK is FLAGS2 bit 3 in the machine's memory, and it
-// follows the PC's Caps Lock, the one lock the whole desktop shares: it is
-// set from the PC's lock when a window of the program gets the keyboard, at
-// each key and whenever the PC's lock changes; a program's POKE 23658 sets
-// the PC's lock (KeyboardHost::SetPcCapsLock), which the Spectrum then
-// follows.
+// The Spectrum's CAPS LOCK is FLAGS2 bit 3 in the machine's memory; the PC's
+// Caps Lock is the one lock the whole desktop shares. They are one state:
+// whichever side changed it since they last agreed gives it to the other
+// (Keyboard::SyncCapsLock). The Spectrum's side is changed by the program
+// (POKE 23658, its own code, CAPS SHIFT+2 taken by the ROM), the PC's by the
+// Caps Lock key in any program.
 bool CapsLockOn(const Machine& m);
-// CAPS LOCK set as the PC's lock is: when it changes, TV_FLAG bit 3 has the
-// ROM's editor show its cursor anew (as after CAPS SHIFT+2) and the status
-// bar's C or L follows.
+// CAPS LOCK written into the machine's memory: when it changes, TV_FLAG bit
+// 3 has the ROM's editor show its cursor anew (as after CAPS SHIFT+2) and
+// the status bar's C or L follows.
 void SetCapsLock(Machine& m, bool on);
 
 // What the keyboard needs to know of the PC. The default is a PC with no
@@ -95,7 +96,8 @@ class Keyboard : public KeyboardPorts {
   void ClearKeyboard();
   // Every key the user holds is let go (the keys' window lost the keyboard,
   // which then never sees their release): the matrix all up, no key for
-  // INKEY$ or KSTATE. Queued sequences finish on their own.
+  // INKEY$ or KSTATE (from the ROM's next KEYBOARD). Queued sequences finish
+  // on their own.
   void ReleaseKeys();
   // Presses (state 0) or releases (state 1) the Spectrum keys of a PC key.
   void MapPCKey(uint16_t vkCode, uint8_t state);
@@ -129,9 +131,36 @@ class Keyboard : public KeyboardPorts {
   // The ROM editor's key code for a display-window key while the ROM edits
   // (FFh: none, the caller then uses MapPCKey).
   uint8_t EditorKeyCode(uint16_t vkCode, bool shift);
-  // The ROM's CAPS LOCK follows the PC's Caps Lock, and its graphics mode
-  // the PC's lock key chosen for it.
+  // The ROM's graphics mode follows the PC's lock key chosen for it: a
+  // GRAPHICS code is typed for the ROM to take.
   void SyncLockKeys();
+
+  // --- CAPS LOCK --------------------------------------------------------------------
+  // The PC's Caps Lock as the desktop last told it (a key's own state, the
+  // lock changed in any program). Nothing is written into the machine.
+  void PcCapsLockIs(bool on);
+  bool HeardPcCapsLock() const { return pcCapsLock_; }
+  // The lock in force now: the Spectrum's when the program changed it since
+  // the two last agreed, else the PC's. Nothing is written.
+  bool CapsLock() const;
+  // Makes the two one state, the side that changed winning: the PC's lock
+  // is set, or CAPS LOCK written into the machine's memory. Called only where
+  // that memory is the ROM's key handling's or the listing editor's: as the
+  // ROM takes a typed key or waits for one, and while the editor has the
+  // machine. A program that keeps its own bytes over the system variables
+  // and reads the keys itself never has them written.
+  void SyncCapsLock();
+  // The program itself set CAPS LOCK (a POKE of FLAGS2): the PC's lock
+  // follows, whatever the PC's lock did meanwhile.
+  void CapsLockSetByProgram();
+  // The ROM's KEYBOARD routine runs (the frame interrupt's call): KSTATE
+  // has the key held since its last call, then the next typed character is
+  // fed (FeedTypedChar).
+  void KeyboardRoutine();
+  // KSTATE's key for programs that read it (KSTATE+4: the key code of a
+  // held letter, digit, space or Enter, FFh for none), written by the next
+  // KeyboardRoutine.
+  void HeldKeyIs(uint8_t code) { kstateKey_ = code; }
 
   // --- Kempston mouse -----------------------------------------------------------------
   void UpdateKempstonMouse() override;
@@ -156,7 +185,14 @@ class Keyboard : public KeyboardPorts {
   int GraphicsMethod() const { return graphicsMethod_ ? *graphicsMethod_ : 0; }
   bool InGraphicsMode() const;
 
+  bool SpectrumChangedCaps() const;
+
   Machine& m_;
+  bool pcCapsLock_ = false;
+  bool capsAgreed_ = false;     // the lock both sides last shared
+  uint32_t restoresSeen_ = 0;   // Machine::StatesRestored at that time
+  std::optional<uint8_t> kstateKey_;  // owed to KSTATE+4
+  bool newKeyFed_ = false;            // FLAGS bit 5 set by FeedTypedChar, not yet taken
   KeyboardHost nullHost_;
   KeyboardHost* host_;
   const int* graphicsMethod_;

@@ -99,7 +99,7 @@ void RomTraps::KeyLine(Machine& m) {
   // interrupt calls through SWAP scans the key matrix, where the keys go
   // while ROM 0 is in, and decodes the key into LAST_K, as on a 128.
   if (m.GetWord(c.SP) == KeyboardScanned && m.Rom0Spell == Machine::kNoRom0Spell) {
-    keys_.FeedTypedChar();
+    keys_.KeyboardRoutine();
     if (m.Memory[sysvar::FLAGS] & 0x20) c.F |= FlagZ;
     m.PopPC();
     return;

@@ -208,6 +208,7 @@ void RomTraps::RamDone(Machine& m) {
   host_->SetProjectUntitled();
   m.FastMode = 0;
   c.BorderChanged = 1;
+  ++m.StatesRestored;  // a machine started afresh
 }
 
 void RomTraps::EndRun(Machine& m) {
@@ -625,10 +626,10 @@ void RomTraps::ReportMessage(Machine& m) {
 
 void RomTraps::Poke(Machine& m) {
   TCPUState& c = m.CPU;
-  // LD (BC),A: the ROM area is left as it is. A POKE of FLAGS2 sets the
-  // PC's Caps Lock as its bit 3 (CAPS LOCK) is, which the Spectrum follows.
+  // LD (BC),A: the ROM area is left as it is. A POKE of FLAGS2 sets CAPS
+  // LOCK (its bit 3), which the PC's Caps Lock follows.
   if (c.BC >= 0x4000) m.Memory[c.BC] = c.A;
-  if (c.BC == sysvar::FLAGS2) keys_.Host().SetPcCapsLock(c.A & 8);
+  if (c.BC == sysvar::FLAGS2) keys_.CapsLockSetByProgram();
   m.AccessMap[c.BC] |= Machine::AccessWritten;  // as the LD (BC),A it stands for
   const uint16_t udg = m.GetWord(sysvar::UDG);
   const uint16_t chars = m.GetWord(sysvar::CHARS);
@@ -710,6 +711,8 @@ void RomTraps::Inkey(Machine& m) {
     c.PC = 0x2649;
     return;
   }
+  // The ROM decodes the key with its CAPS LOCK, the one in force.
+  keys_.SyncCapsLock();
   const bool upper = keys_.Host().ShiftDown() || CapsLockOn(m);
   if (std::isalpha(ch)) ch = static_cast<uint8_t>(upper ? std::toupper(ch) : std::tolower(ch));
   c.A = ch;

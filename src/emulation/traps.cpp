@@ -102,7 +102,10 @@ void RomTraps::WaitKeyRestart(Machine& m) {
     m.PopPC();
     return;
   }
-  m.CPU.PC = 0x15DE;  // the input channel keeps waiting
+  // The input channel keeps waiting: for a key, in the ROM's own key
+  // handling, which keeps CAPS LOCK (its cursor shows it).
+  keys_.SyncCapsLock();
+  m.CPU.PC = 0x15DE;
 }
 
 void RomTraps::NextLoop(Machine& m) {

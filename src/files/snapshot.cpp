@@ -398,6 +398,7 @@ std::vector<uint8_t> BuildSna128(const Machine& m, std::span<const uint8_t> tmpl
 
 bool RestoreSnaSnapshot(Machine& m, std::span<const uint8_t> sna) {
   if (sna.size() < kSna48Size) return false;
+  ++m.StatesRestored;
   SnapRegs r = ReadSnaHeader(sna.data());
   TCPUState& c = m.CPU;
   c.I = r.I;
@@ -681,6 +682,7 @@ std::span<const uint8_t> Sna128Bank(std::span<const uint8_t> sna, int n) {
 
 void RestoreSnapshotState(Machine& m, std::span<const uint8_t> sna, std::span<const uint8_t> view) {
   if (view.size() < kSna48Size) return;
+  ++m.StatesRestored;
   RestoreRamDisk(m, sna);
   auto word = [&](uint16_t addr) { return GetWord(view.data() + kSnaHeaderSize + addr - 0x4000); };
   const uint16_t ramtop = word(kRamtop), pRamt = word(kPRamt), udg = word(kUdg);

@@ -5,9 +5,12 @@
 #include <QKeyEvent>
 
 #include <cstdint>
-#include <cstring>
 
 #include <xcb/xcb.h>
+// XKB's header names a member "explicit", a word of C++'s.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 // Xlib last: its macros clash with Qt's names.
 #include <X11/XKBlib.h>
@@ -81,7 +84,7 @@ bool PcKeyboardWatch::Newer(uint32_t time) {
   return true;
 }
 
-std::optional<bool> PcKeyboardWatch::CapsLockAt(const QKeyEvent& e) {
+std::optional<bool> PcKeyboardWatch::TakeCapsLockOf(const QKeyEvent& e) {
   if (!XDisplay() || e.key() == Qt::Key_CapsLock || !Newer(static_cast<uint32_t>(e.timestamp())))
     return std::nullopt;
   return (e.nativeModifiers() & LockMask) != 0;
@@ -94,15 +97,11 @@ bool PcKeyboardWatch::nativeEventFilter(const QByteArray& type, void* message, q
   if (kind == XCB_FOCUS_IN) {
     if (FocusArrived) FocusArrived();
   } else if (xkbEventBase_ >= 0 && kind == xkbEventBase_) {
-    // XKB's StateNotify as the server sends it: its kind at byte 1, the
-    // locked modifiers at 12, what changed at 26.
-    const auto* bytes = reinterpret_cast<const uint8_t*>(event);
-    uint16_t changed = 0;
-    uint32_t time = 0;
-    std::memcpy(&changed, bytes + 26, sizeof changed);
-    std::memcpy(&time, bytes + 4, sizeof time);
-    if (bytes[1] == XkbStateNotify && (changed & XkbModifierLockMask)) {
-      const bool on = (bytes[12] & LockMask) != 0;
+    // XKB's events share one event code, their own kind after it.
+    const auto* state = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
+    if (state->xkbType == XCB_XKB_STATE_NOTIFY && (state->changed & XCB_XKB_STATE_PART_MODIFIER_LOCK)) {
+      const bool on = (state->lockedMods & XCB_MOD_MASK_LOCK) != 0;
+      const uint32_t time = state->time;
       // Qt hands this batch's key events on after the filters have seen the
       // whole batch: the change waits behind them, and whichever of them
       // came later on the server's clock wins.

@@ -37,11 +37,11 @@ class PcKeyboardWatch : public QObject, public QAbstractNativeEventFilter {
   // as its event arrives, before the key events that follow it.
   std::function<void()> FocusArrived;
 
-  // The Caps Lock as it was when the key of e went down (the lock in the X
-  // event's own state); none off X, for the Caps Lock key itself (its event
-  // has the lock as it was before the key), and for a key older than the
-  // last change handled.
-  std::optional<bool> CapsLockAt(const QKeyEvent& e);
+  // Takes the Caps Lock as it was when the key of e went down (the lock in
+  // the X event's own state) as the newest news of it: none off X, for the
+  // Caps Lock key itself (its event has the lock as it was before the key),
+  // and for a key older than the last change taken.
+  std::optional<bool> TakeCapsLockOf(const QKeyEvent& e);
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 

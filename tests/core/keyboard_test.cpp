@@ -2,7 +2,9 @@
 // the Kempston mouse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "core/system_variables.h"
 #include "emulation/keyboard.h"
@@ -219,36 +221,103 @@ TEST_F(KeyboardFixture, EscapeLeavesHaltOnlyWhenHalted) {
   EXPECT_EQ(m->CPU.BC, 0);
 }
 
-// CAPS LOCK (FLAGS2 bit 3) follows the PC's Caps Lock at each sync: the
-// ROM's editor shows its cursor anew when it changes (as after CAPS SHIFT+2),
-// the status bar's C or L with it; a FLAGS2 the PC's lock disagrees with
-// gives way to the lock.
-TEST_F(KeyboardFixture, CapsLockFollowsThePcsLock) {
+// CAPS LOCK (FLAGS2 bit 3) and the PC's Caps Lock are one state. News of
+// the PC's lock writes nothing; a sync (where the ROM's key handling or the
+// editor has the memory) writes it, and the ROM's editor shows its cursor
+// anew (as after CAPS SHIFT+2), the status bar's C or L with it. A change
+// the program made itself (machine code, CAPS SHIFT+2) goes the other way:
+// the PC's lock follows. Memory replaced as a whole is no such change.
+TEST_F(KeyboardFixture, CapsLockIsOneStateWithThePcsLock) {
+  // The Caps Lock key pressed in any program: the desktop's lock, and the
+  // news of it.
+  const auto capsLockKey = [&](bool on) {
+    host.SetPcCapsLock(on);
+    kb.PcCapsLockIs(on);
+  };
   m->Memory[sysvar::FLAGS2] = 0x10;
   m->Memory[sysvar::TV_FLAG] = 0;
   m->CursorMode = 'L';
-  host.SetPcCapsLock(true);
-  kb.SyncLockKeys();
+  kb.SyncCapsLock();
+  capsLockKey(true);
+  EXPECT_EQ(m->Memory[sysvar::FLAGS2], 0x10) << "news of the PC's lock wrote the memory";
+  EXPECT_EQ(kb.EditorKeyCode('Y', false), 'Y') << "a key typed now has the PC's lock";
+  kb.SyncCapsLock();
   EXPECT_EQ(m->Memory[sysvar::FLAGS2], 0x18);
   EXPECT_EQ(m->Memory[sysvar::TV_FLAG], 8) << "the ROM's editor shows its cursor anew";
   EXPECT_EQ(m->CursorMode, 'C');
-  EXPECT_EQ(kb.EditorKeyCode('Y', false), 'Y');
-  host.SetPcCapsLock(false);
-  kb.SyncLockKeys();
+  capsLockKey(false);
+  kb.SyncCapsLock();
   EXPECT_EQ(m->Memory[sysvar::FLAGS2], 0x10);
   EXPECT_EQ(m->CursorMode, 'L');
   EXPECT_EQ(kb.EditorKeyCode('Y', false), 'y');
   EXPECT_EQ(kb.EditorKeyCode(vk::Capital, false), 0xFF) << "no key code for the ROM";
-  m->CursorMode = 'K';
-  host.SetPcCapsLock(true);
-  kb.SyncLockKeys();
-  EXPECT_EQ(m->CursorMode, 'K');
-  m->Memory[sysvar::FLAGS2] = 0;
-  kb.SyncLockKeys();
+
+  // The program sets it: its keys are capitals, and the PC's lock follows
+  // at the sync.
+  m->Memory[sysvar::FLAGS2] |= 8;
+  EXPECT_EQ(kb.EditorKeyCode('Y', false), 'Y');
+  EXPECT_FALSE(host.PcCapsLock());
+  kb.SyncCapsLock();
+  EXPECT_TRUE(host.PcCapsLock());
   EXPECT_TRUE(CapsLockOn(*m));
-  host.SetPcCapsLock(false);
-  kb.SyncLockKeys();
+  // The PC's lock changes after that: it wins.
+  capsLockKey(false);
+  kb.SyncCapsLock();
   EXPECT_FALSE(CapsLockOn(*m));
+
+  // A state restored (the run taken back) with the lock on is no change of
+  // the program's: the PC's lock stands.
+  TMachineSnapshot before;
+  m->SaveMachineState(before);
+  before.Mem[sysvar::FLAGS2] |= 8;
+  m->RestoreMachineState(before, false);
+  kb.SyncCapsLock();
+  EXPECT_FALSE(host.PcCapsLock());
+  EXPECT_FALSE(CapsLockOn(*m));
+
+  // A POKE of FLAGS2 is the program's, whatever the PC's lock did meanwhile.
+  capsLockKey(true);
+  m->Memory[sysvar::FLAGS2] &= static_cast<uint8_t>(~8);
+  kb.CapsLockSetByProgram();
+  EXPECT_FALSE(host.PcCapsLock());
+  EXPECT_FALSE(CapsLockOn(*m));
+}
+
+// The keys write the machine's memory only through the ROM's own key
+// handling: KSTATE+4 as its KEYBOARD runs, CAPS LOCK as it takes a typed
+// key, and the new key's flag let go only when it was the ROM's fed key. A
+// program that reads the matrix itself, its interrupts off, keeps every
+// byte of the system variables' area.
+TEST_F(KeyboardFixture, KeysWriteTheSystemVariablesOnlyThroughTheRom) {
+  for (uint32_t a = 0x5C00; a < 0x5D00; ++a) m->Memory[a] = static_cast<uint8_t>(a * 7 + 0x20);
+  const std::vector<uint8_t> before(m->Memory.begin() + 0x5C00, m->Memory.begin() + 0x5D00);
+  kb.PcCapsLockIs(!CapsLockOn(*m));  // the Caps Lock key in another program
+  for (uint16_t key : {uint16_t{'Q'}, uint16_t{vk::Space}, uint16_t{vk::Return}}) {
+    kb.MapPCKey(key, 0);
+    kb.HeldKeyIs(static_cast<uint8_t>(key));
+    kb.MapPCKey(key, 1);
+    kb.HeldKeyIs(0xFF);
+  }
+  kb.ReleaseKeys();
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), m->Memory.begin() + 0x5C00));
+
+  m->Memory[sysvar::FLAGS] = 0;
+  kb.HeldKeyIs('Q');
+  kb.AddTypedChar('q');
+  kb.KeyboardRoutine();
+  EXPECT_EQ(m->Memory[sysvar::KSTATE + 4], 'Q');
+  EXPECT_EQ(m->Memory[sysvar::LAST_K], 'q');
+  EXPECT_TRUE(CapsLockOn(*m)) << "the ROM took a key: its CAPS LOCK is the PC's";
+  EXPECT_EQ(m->Memory[sysvar::FLAGS], 0x20);
+  kb.MapPCKey('Q', 0);
+  kb.MapPCKey('Q', 1);
+  EXPECT_EQ(m->Memory[sysvar::FLAGS], 0) << "the key fed and not taken is new no more";
+  // A new key's flag the ROM set otherwise (a BREAK ending a PAUSE) stays.
+  m->Memory[sysvar::FLAGS] = 0x20;
+  kb.KeyboardRoutine();
+  kb.MapPCKey('Q', 0);
+  kb.MapPCKey('Q', 1);
+  EXPECT_EQ(m->Memory[sysvar::FLAGS], 0x20);
 }
 
 TEST_F(KeyboardFixture, GraphicsLockKeyQueuesOneGraphicsCode) {

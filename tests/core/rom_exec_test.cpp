@@ -141,12 +141,12 @@ TEST(ExecTraps, PokeLeavesTheRomAndSetsThePcsCapsLock) {
   ASSERT_TRUE(zx->RunDirectCommand("POKE 5,0: POKE 23658,8"));
   EXPECT_EQ(m.Memory[5], rom5);
   EXPECT_TRUE(keys.Host().PcCapsLock());
-  keys.SyncLockKeys();
+  keys.SyncCapsLock();
   EXPECT_EQ(m.Memory[sysvar::FLAGS2] & 8, 8);
   ASSERT_TRUE(zx->RunDirectCommand("POKE 23658,0"));
   EXPECT_FALSE(keys.Host().PcCapsLock());
-  keys.Host().SetPcCapsLock(true);  // the Caps Lock key, in any program
-  keys.SyncLockKeys();
+  keys.PcCapsLockIs(true);  // the Caps Lock key, in any program
+  keys.SyncCapsLock();
   EXPECT_EQ(m.Memory[sysvar::FLAGS2] & 8, 8);
 }
 

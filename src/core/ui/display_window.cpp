@@ -346,7 +346,7 @@ void TDisplayWindow::FormKeyDown(uint16_t vkCode, bool shift) {
   // machine, and keeps its own KSTATE: the key goes to the matrix alone,
   // through the queue that holds each press for two frames, so a quick tap
   // is seen. The 48K ROM never scans it and takes typed characters; KSTATE
-  // is kept for programs that read it.
+  // is kept for programs that read it, by the ROM's KEYBOARD, which owns it.
   if (m.Rom128Paged) {
     keys.QueueKeyEvent(0, static_cast<uint8_t>(vkCode));
     return;
@@ -358,7 +358,7 @@ void TDisplayWindow::FormKeyDown(uint16_t vkCode, bool shift) {
   keys.MapPCKey(vkCode, 0);
   const bool plain = (vkCode >= 'A' && vkCode <= 'Z') || (vkCode >= '0' && vkCode <= '9') ||
                      vkCode == vk::Space || vkCode == vk::Return;
-  m.Memory[sysvar::KSTATE + 4] = plain ? static_cast<uint8_t>(vkCode) : 0xFF;
+  keys.HeldKeyIs(plain ? static_cast<uint8_t>(vkCode) : 0xFF);
 }
 
 void TDisplayWindow::FormKeyUp(uint16_t vkCode) {
@@ -372,7 +372,7 @@ void TDisplayWindow::FormKeyUp(uint16_t vkCode) {
     return;
   }
   keys.MapPCKey(vkCode, 1);
-  m.Memory[sysvar::KSTATE + 4] = 0xFF;
+  keys.HeldKeyIs(0xFF);
 }
 
 void TDisplayWindow::keyPressEvent(QKeyEvent* e) {

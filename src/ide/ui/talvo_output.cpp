@@ -338,15 +338,16 @@ void TTalvoOutput::FormCreate() {
   resize(640, 480);
   // Menu states are refreshed before any shortcut is matched (eventFilter).
   qApp->installEventFilter(this);
-  // CAPS LOCK follows the PC's Caps Lock however it changes; Escape is down
-  // as the X server has it when one of the program's windows gets the
+  // The machine hears of the PC's Caps Lock however it changes; Escape is
+  // down as the X server has it when one of the program's windows gets the
   // keyboard (its release may have gone to a window that is gone since).
   keysWatch_ = new PcKeyboardWatch(this);
-  keysWatch_->CapsLockChanged = [this](bool on) { SetCapsLock(emu_->M(), on); };
+  keysWatch_->CapsLockChanged = [this](bool on) { PcCapsLockIs(on); };
   keysWatch_->FocusArrived = [this] {
     escapeHeld_ = PcEscapeDown().value_or(escapeHeld_);
-    if (const std::optional<bool> lock = PcCapsLock()) SetCapsLock(emu_->M(), *lock);
+    if (const std::optional<bool> lock = PcCapsLock()) PcCapsLockIs(*lock);
   };
+  if (const std::optional<bool> lock = PcCapsLock()) emu_->Zx().Keys.PcCapsLockIs(*lock);
 }
 
 void TTalvoOutput::SetInstance(SingleInstance* instance) {
@@ -688,6 +689,9 @@ void TTalvoOutput::FollowBench() {
 void TTalvoOutput::EditorTookOver() {
   ++EditorReturns;
   EnableMenus();
+  // The editor has the machine: CAPS LOCK and the PC's lock are one again
+  // (the program's own change of it, if any, now the PC's too).
+  emu_->Zx().Keys.SyncCapsLock();
 }
 
 void TTalvoOutput::ShowReport() {
@@ -1124,9 +1128,9 @@ bool TTalvoOutput::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::ShortcutOverride: {
       const auto* key = static_cast<QKeyEvent*>(e);
       Machine& m = emu_->M();
-      // Each key brings CAPS LOCK the PC's lock it came with.
+      // Each key brings the PC's Caps Lock it came with.
       if (e->type() == QEvent::KeyPress)
-        if (const std::optional<bool> lock = keysWatch_->CapsLockAt(*key)) SetCapsLock(m, *lock);
+        if (const std::optional<bool> lock = keysWatch_->TakeCapsLockOf(*key)) PcCapsLockIs(*lock);
       if (key->key() == Qt::Key_Escape && !IsKeyRepeat(*key) && !QApplication::activePopupWidget()) {
         escapeHeld_ = true;
         if (m.ProgramActive && m.CPU.Running) RequestBreak(m, emu_->Zx().Traps.Run);
@@ -1263,6 +1267,16 @@ void TTalvoOutput::HandOnRunKeys(QWidget* to) {
 }
 
 QWidget* TTalvoOutput::TypingWidget() { return focusWidget() ? focusWidget() : listing_; }
+
+void TTalvoOutput::PcCapsLockIs(bool on) {
+  Keyboard& keys = emu_->Zx().Keys;
+  keys.PcCapsLockIs(on);
+  // The listing editor has the machine: its CAPS LOCK follows at once (the
+  // status bar's C or L with it). A program's memory is its own: it hears of
+  // the lock as the ROM takes its next key.
+  const Machine& m = emu_->M();
+  if (!m.CPU.Running && !m.ProgramActive && m.EmuState != esStarting) keys.SyncCapsLock();
+}
 
 // --- Files -------------------------------------------------------------------------
 

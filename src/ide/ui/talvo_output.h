@@ -257,6 +257,8 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   bool PassRunKey(QKeyEvent* e);
   // Sends the keys held for the run to the widget, in the order typed.
   void HandOnRunKeys(QWidget* to);
+  // The PC's Caps Lock, as the desktop has it now.
+  void PcCapsLockIs(bool on);
 
   Settings& settings_;
   QtFileUi& ui_;

@@ -94,16 +94,31 @@ TEST_F(Desktop, TypingInTheDisplayWindowReachesTheRom) {
   ASSERT_TRUE(WaitFor([&] { return CellShows(M(), 0, 0, '4') && CellShows(M(), 0, 1, '2'); }, 5000));
 }
 
+// A running program's keys: the matrix follows the key at once, KSTATE
+// (KSTATE+4, 23556) as the ROM's KEYBOARD next runs, which owns it.
 TEST_F(Desktop, MatrixKeysFollowPressAndRelease) {
   ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(Activate());
+  settings.Opt_Predictive = false;
+  TypeKeys(Main().Listing(), "10 GO TO 10");
+  QTest::keyClick(Main().Listing(), Qt::Key_Return);
+  QTest::keyClick(Main().Listing(), Qt::Key_F9);
+  ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && M().GetWord(sysvar::PPC) == 10; }));
+  const auto framesOn = [&] {
+    const uint16_t from = M().GetWord(sysvar::FRAMES);
+    return WaitFor([&] { return static_cast<uint16_t>(M().GetWord(sysvar::FRAMES) - from) >= 2; });
+  };
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q");
   QApplication::sendEvent(&Display(), &press);
   EXPECT_EQ(M().KeyboardPorts[2] & 1, 0);  // Q held: half-row FBFE, bit 0
-  EXPECT_EQ(M().GetByte(23552 + 4), 'Q');
+  ASSERT_TRUE(framesOn());
+  EXPECT_EQ(M().GetByte(sysvar::KSTATE + 4), 'Q');
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier, "q");
   QApplication::sendEvent(&Display(), &release);
   EXPECT_EQ(M().KeyboardPorts[2] & 1, 1);
-  EXPECT_EQ(M().GetByte(23552 + 4), 0xFF);
+  ASSERT_TRUE(framesOn());
+  EXPECT_EQ(M().GetByte(sysvar::KSTATE + 4), 0xFF);
 }
 
 TEST_F(Desktop, ZoomSizesAndScalingMethods) {
