@@ -19,7 +19,6 @@
 
 #include "ui/key_repeats.h"
 #include "ui/modal_stacking.h"
-#include "ui/window_manager.h"
 
 namespace talvoc::ui {
 
@@ -28,7 +27,6 @@ TForm::TForm(const QString& name, QWidget* parent) : QMainWindow(parent) {
   TApplication::Instance().Register(this);
   WatchKeyReleases();
   KeepModalWindowsAbove();
-  FollowServerTime();
 }
 
 TForm::~TForm() {

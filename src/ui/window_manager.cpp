@@ -1,90 +1,90 @@
 #include "ui/window_manager.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "ui/x_connection.h"
 
 namespace talvoc::ui {
 namespace {
 
-// The time of the latest X event that carries one, as Qt keeps it for its
-// own requests.
-class ServerTime : public QAbstractNativeEventFilter {
- public:
-  xcb_timestamp_t latest = XCB_CURRENT_TIME;
-  int inputExtension = -1;  // the input extension's opcode
+// The window property's first 32-bit value, or none.
+xcb_window_t WindowProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_ATOM_WINDOW, 0, 1), nullptr);
+  xcb_window_t value = XCB_NONE;
+  if (reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+    value = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+  std::free(reply);
+  return value;
+}
 
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (type != "xcb_generic_event_t") return false;
-    const auto* e = static_cast<const xcb_generic_event_t*>(message);
-    switch (e->response_type & 0x7F) {
-      case XCB_KEY_PRESS:
-      case XCB_KEY_RELEASE:
-      case XCB_BUTTON_PRESS:
-      case XCB_BUTTON_RELEASE:
-      case XCB_MOTION_NOTIFY:
-      case XCB_ENTER_NOTIFY:
-      case XCB_LEAVE_NOTIFY:
-        latest = reinterpret_cast<const xcb_key_press_event_t*>(e)->time;
-        break;
-      case XCB_PROPERTY_NOTIFY: latest = reinterpret_cast<const xcb_property_notify_event_t*>(e)->time; break;
-      case XCB_GE_GENERIC: {
-        // The input extension's device events (Qt takes the mouse so) carry
-        // the time after their type and device.
-        uint32_t time = 0;
-        std::memcpy(&time, reinterpret_cast<const uint8_t*>(e) + 12, sizeof time);
-        const auto* g = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
-        if (g->extension == inputExtension && g->event_type >= 2 && g->event_type <= 6) latest = time;
-        break;
-      }
-      default: break;
-    }
-    return false;
+// A window manager runs that takes _NET_ACTIVE_WINDOW: the window it names
+// on the root (_NET_SUPPORTING_WM_CHECK) is there and names itself, as only
+// a live one's does (a window manager that died leaves the root's
+// properties behind), and the root lists the request as supported.
+bool WindowManagerActivates(xcb_connection_t* c, xcb_window_t root) {
+  const xcb_atom_t check = AtomOf(c, "_NET_SUPPORTING_WM_CHECK");
+  const xcb_window_t manager = WindowProperty(c, root, check);
+  if (manager == XCB_NONE || WindowProperty(c, manager, check) != manager) return false;
+  const xcb_atom_t active = AtomOf(c, "_NET_ACTIVE_WINDOW");
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, root, AtomOf(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096), nullptr);
+  bool supported = false;
+  if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / 4;
+    for (int i = 0; i < count && !supported; ++i) supported = atoms[i] == active;
   }
-};
-ServerTime* g_time = nullptr;
+  std::free(reply);
+  return supported;
+}
+
+// The X server's time of the latest event Qt has had (the user's keys and
+// clicks among them), as Qt's own requests carry it.
+xcb_timestamp_t LatestEventTime() {
+  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!native || !screen) return XCB_CURRENT_TIME;
+  return static_cast<xcb_timestamp_t>(reinterpret_cast<quintptr>(native->nativeResourceForScreen("apptime", screen)));
+}
 
 }  // namespace
 
-void FollowServerTime() {
-  if (g_time || !XConnection()) return;
-  g_time = new ServerTime;
-  xcb_connection_t* c = XConnection();
-  const char name[] = "XInputExtension";
-  if (xcb_query_extension_reply_t* reply =
-          xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr)) {
-    if (reply->present) g_time->inputExtension = reply->major_opcode;
-    std::free(reply);
-  }
-  QCoreApplication::instance()->installNativeEventFilter(g_time);
-}
-
-bool AskToActivate(QWidget* window) {
+void Activate(QWidget* window) {
   xcb_connection_t* c = XConnection();
   const QWindow* handle = window->windowHandle();
-  if (!c || !g_time || !handle || !handle->isExposed()) return false;
+  if (!c || !handle || !handle->isExposed()) {
+    window->activateWindow();
+    return;
+  }
   const auto w = static_cast<xcb_window_t>(window->winId());
+  const xcb_window_t root = RootOf(c, w);
+  const xcb_timestamp_t time = LatestEventTime();
+  if (!WindowManagerActivates(c, root)) {
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, w, time);
+    xcb_flush(c);
+    return;
+  }
   xcb_client_message_event_t e{};
   e.response_type = XCB_CLIENT_MESSAGE;
   e.format = 32;
   e.window = w;
   e.type = AtomOf(c, "_NET_ACTIVE_WINDOW");
   e.data.data32[0] = 1;  // from an application
-  e.data.data32[1] = g_time->latest;
+  e.data.data32[1] = time;
   const QWidget* active = QApplication::activeWindow();
   e.data.data32[2] = active && active->windowHandle() ? static_cast<uint32_t>(active->winId()) : XCB_NONE;
-  xcb_send_event(c, 0, RootOf(c, w), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&e));
   xcb_flush(c);
-  return true;
 }
 
 }  // namespace talvoc::ui

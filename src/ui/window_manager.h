@@ -1,21 +1,20 @@
-// Requests to the window manager on X: the keyboard for a window, asked as
-// the user's own latest input asks it.
+// The keyboard for a window on X, asked as the user's own latest input asks
+// it: through the window manager when one that takes such requests runs, by
+// the X server's focus itself when none does (none at all, one that answers
+// no EWMH request, one that has died).
 #pragma once
 
 class QWidget;
 
 namespace talvoc::ui {
 
-// Follows the time of the X server's events as the program gets them (the
-// user's keys and clicks among them), from now on (on X, once).
-void FollowServerTime();
-
-// Asks the window manager to give a window on the screen the keyboard, as
-// the user's latest input does (the request carries its time, so that an
-// input the user makes after it wins): through the window manager, never a
-// focus set behind its back, which the window manager's own choice as
-// another window goes would undo. False when it cannot be asked so (not on
-// X, or the window is not on the screen): the caller asks Qt.
-bool AskToActivate(QWidget* window);
+// Gives the window the keyboard, asked once. A window manager that takes
+// requests is asked with the time of the user's latest input, so that an
+// input the user makes after it wins and a window the user picked since
+// keeps the keyboard; never a focus set behind its back, which its own
+// choice as another window goes would undo. Without such a window manager
+// the window gets the X server's focus. Off X, or before the window is on
+// the screen, Qt asks.
+void Activate(QWidget* window);
 
 }  // namespace talvoc::ui

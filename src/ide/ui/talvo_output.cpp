@@ -788,7 +788,7 @@ void TTalvoOutput::BringMainWindowToFront() {
   }
   Unminimise(this);
   raise();
-  if (!AskToActivate(this)) activateWindow();
+  Activate(this);
 }
 
 void TTalvoOutput::FocusListing() {
@@ -802,7 +802,7 @@ void TTalvoOutput::FocusListing() {
   // minimised during the run comes back to take it.
   listing_->setFocus(Qt::OtherFocusReason);
   Unminimise(this);
-  if (!AskToActivate(this)) activateWindow();
+  Activate(this);
 }
 
 void TTalvoOutput::GiveRunTheKeyboard(bool userStarted) {
@@ -815,12 +815,14 @@ void TTalvoOutput::GiveRunTheKeyboard(bool userStarted) {
   if (!display_ || ShuttingDown || runAsked_) return;
   runAsked_ = true;
   // Asked now, from the user's key or click (its time goes with the
-  // request), never later from a timer: an input the user makes after it wins.
+  // request), never later from a timer: an input the user makes after it
+  // wins. Keys typed before the window has it still reach the run
+  // (PassRunKey).
   if (!display_->isVisible()) ShowForm(display_, false);
   Unminimise(display_);
   if (display_->isActiveWindow()) return;
   display_->raise();
-  if (!AskToActivate(display_)) display_->activateWindow();
+  Activate(display_);
 }
 
 void TTalvoOutput::Unminimise(QWidget* window) {
