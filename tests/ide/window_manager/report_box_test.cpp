@@ -160,12 +160,15 @@ TEST_F(ReportBoxOnX, ReturnAfterTheTickBoxIsClickedClosesTheBox) {
   });
   ASSERT_TRUE(reported) << "no report box";
   EXPECT_FALSE(settings.ErrorNotify[0]) << "the cleared tick was not kept";
+  // A box that came now would be answered, and counted.
+  AnswerReports();
+  const size_t boxes = Reports.size();
   const int returns = Main().EditorReturns;
   ASSERT_TRUE(TypeLine("PRINT 7*6"));
   x.Tap(XK_Return);
-  EXPECT_TRUE(WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running; }))
+  EXPECT_TRUE(WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running && NoReportBox(); }))
       << "the command did not end";
-  EXPECT_TRUE(NoReportBox()) << "the report was notified";
+  EXPECT_EQ(Reports.size(), boxes) << "the report was notified";
 }
 
 }  // namespace

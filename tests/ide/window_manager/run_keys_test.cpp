@@ -179,12 +179,18 @@ TEST_F(RunKeysOnX, AWindowPickedWhileTheProgramIsHeldKeepsTheKeyboard) {
   ASSERT_TRUE(frame && area && area->y > frame->y) << "the display window has no title bar";
   xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
   ASSERT_NO_FATAL_FAILURE(BreakAndCloseTheReport([&] {
-    // What the program asked for so far is sent; then it stops for a while
-    // and the user picks the window meanwhile.
+    // What the program asked for so far is sent; then it stops (its own
+    // loop does not turn) while the user picks the window and the window
+    // manager has handled the pick.
     xcb_flush(connection);
     x.Click(frame->x + frame->width / 2, (frame->y + area->y) / 2);
     x.StartHearingStateRequests();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const XInput::XWindow probe = x.AskWindowManager();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!x.Answered(probe) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(x.Answered(probe)) << "the window manager does not answer";
+    x.Forget(probe);
   }));
   ASSERT_TRUE(WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running; }))
       << "the listing editor did not take over";
