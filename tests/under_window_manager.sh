@@ -3,14 +3,17 @@
 # (Xvfb and openbox, which scripts/setup.sh installs), where every window
 # gets the window manager's frame and title bar. Without them the tests are
 # skipped, and under CI=true they fail.
-# Usage: under_window_manager.sh <test program> <gtest filter> [twm]
+# Usage: under_window_manager.sh <test program> <gtest filter> [twm|none]
 # With twm: Debian's twm in place of openbox, a window manager that says
 # nothing of its frames (no EWMH), set to place windows where they ask.
+# With none: the X server alone, no window manager.
 set -u
 program="$1"
 filter="$2"
 wm="${3:-openbox}"
-for tool in Xvfb "$wm"; do
+tools=(Xvfb)
+[ "$wm" != none ] && tools+=("$wm")
+for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "$tool is not installed"
     [ "${CI:-}" = true ] && exit 1
@@ -47,7 +50,9 @@ server=$!
 wait_for_file "$dir/display" || { echo "Xvfb did not start:"; cat "$dir/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -n 1 "$dir/display")"
 
-if [ "$wm" = twm ]; then
+if [ "$wm" = none ]; then
+  :
+elif [ "$wm" = twm ]; then
   # The tests wait for twm's own windows on the screen before they start.
   cat > "$dir/twmrc" <<'END'
 RandomPlacement
@@ -68,5 +73,6 @@ else
   wait_for_file "$dir/managed" || { echo "openbox did not start:"; cat "$dir/openbox.log"; exit 1; }
 fi
 
-# The tests may hold the manager a moment, to see windows framed late.
+# The tests may hold the manager a moment, to see windows framed late
+# (none named: there is no window manager).
 TALVOC_TEST_WINDOW_MANAGER="$manager" QT_QPA_PLATFORM=xcb "$program" --gtest_filter="$filter"

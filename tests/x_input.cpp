@@ -7,6 +7,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 
 namespace talvoc::test {
@@ -99,6 +100,29 @@ void XInput::Type(const std::string& text) {
     Tap(sym);
     if (shifted) KeyUp(XK_Shift_L);
   }
+}
+
+void XInput::TypeAtPace(const std::string& text, unsigned long msPerKey) {
+  // The X server spaces the keys itself: each event of the XTEST request
+  // waits its delay after the one before.
+  for (const char c : text) {
+    const KeySym sym = static_cast<unsigned char>(c == '\r' ? XK_Return : static_cast<unsigned char>(c));
+    const KeyCode code = XKeysymToKeycode(d_, c == '\r' ? XK_Return : sym);
+    if (!code) continue;
+    const bool shifted = c != '\r' && XkbKeycodeToKeysym(d_, code, 0, 0) != sym;
+    const KeyCode shift = XKeysymToKeycode(d_, XK_Shift_L);
+    if (shifted) XTestFakeKeyEvent(d_, shift, True, msPerKey);
+    XTestFakeKeyEvent(d_, code, True, shifted ? 0 : msPerKey);
+    XTestFakeKeyEvent(d_, code, False, 0);
+    if (shifted) XTestFakeKeyEvent(d_, shift, False, 0);
+  }
+  // Sent, not waited for: the program takes the keys as they come.
+  XFlush(d_);
+}
+
+void XInput::FocusOn(XWindow w) {
+  XSetInputFocus(d_, w, RevertToParent, CurrentTime);
+  XSync(d_, False);
 }
 
 void XInput::Click(int x, int y) {
@@ -260,15 +284,45 @@ void XInput::Minimise(XWindow w) {
   XSync(d_, False);
 }
 
+bool XInput::EwmhManager() {
+  const std::vector<long> manager = Cardinals(DefaultRootWindow(d_), "_NET_SUPPORTING_WM_CHECK", "WINDOW");
+  if (manager.empty()) return false;
+  const std::vector<long> itself = Cardinals(static_cast<Window>(manager[0]), "_NET_SUPPORTING_WM_CHECK", "WINDOW");
+  return !itself.empty() && itself[0] == manager[0];
+}
+
 XInput::XWindow XInput::AskWindowManager() {
   const Window probe = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
-  SendMessage(d_, DefaultRootWindow(d_), probe, "_NET_REQUEST_FRAME_EXTENTS", {});
+  if (EwmhManager()) {
+    SendMessage(d_, DefaultRootWindow(d_), probe, "_NET_REQUEST_FRAME_EXTENTS", {});
+    return probe;
+  }
+  // A window manager without a word of EWMH frames a window it is asked to
+  // map once it has done what was asked before; with none there is nothing
+  // to wait for.
+  const char* manager = std::getenv("TALVOC_TEST_WINDOW_MANAGER");
+  if (!manager || !*manager) {
+    XDestroyWindow(d_, probe);
+    XSync(d_, False);
+    return 0;
+  }
+  XMapWindow(d_, probe);
+  XSync(d_, False);
   return probe;
 }
 
-bool XInput::Answered(XWindow probe) { return !Cardinals(probe, "_NET_FRAME_EXTENTS", "CARDINAL").empty(); }
+bool XInput::Answered(XWindow probe) {
+  if (!probe) return true;
+  if (!Cardinals(probe, "_NET_FRAME_EXTENTS", "CARDINAL").empty()) return true;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d_, probe, &root, &parent, &children, &count)) return false;
+  if (children) XFree(children);
+  return parent != root;
+}
 
 void XInput::Forget(XWindow probe) {
+  if (!probe) return;
   XDestroyWindow(d_, probe);
   XSync(d_, False);
 }

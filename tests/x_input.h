@@ -57,6 +57,12 @@ class XInput {
   // Types text of printable ASCII, Shift held for the characters on a key's
   // second level.
   void Type(const std::string& text);
+  // Types text (printable ASCII, '\r' for Return) as fast hands type it:
+  // the X server lets msPerKey go by before each key.
+  void TypeAtPace(const std::string& text, unsigned long msPerKey);
+  // Gives window w the X server's input focus, as a program does that sets
+  // it itself (with no window manager, the only way the focus moves).
+  void FocusOn(XWindow w);
   // The pointer moved to (x, y) of the screen and the left button clicked there.
   void Click(int x, int y);
   // The pointer moved to (x, y) of the screen; the left button pressed or
@@ -96,10 +102,15 @@ class XInput {
   // Asks the window manager to minimise the window, as its title bar's
   // button or a task bar does.
   void Minimise(XWindow w);
+  // A window manager runs that keeps EWMH (_NET_SUPPORTING_WM_CHECK names a
+  // window that names itself, as only a live one's does).
+  bool EwmhManager();
   // A request the window manager answers in turn, after all that came
   // before it: a frame's extents asked for a window of our own, which is
-  // never shown. Answered(probe) is true once it has answered; Forget ends
-  // the probe.
+  // never shown; for a window manager without EWMH (one named in
+  // TALVOC_TEST_WINDOW_MANAGER) a tiny window of our own to frame; with
+  // none, nothing (0). Answered(probe) is true once it has answered; Forget
+  // ends the probe.
   XWindow AskWindowManager();
   bool Answered(XWindow probe);
   void Forget(XWindow probe);

@@ -364,6 +364,7 @@ void TapeTraps::LoadHeader(Machine& m) {
       case LoadResult::MachineReplaced:
         // A session replaced the whole machine: the LOAD does not go on.
         m.OpenFilePending = 0;
+        host_->OpeningEnded();
         return;
       case LoadResult::Reported: break;
     }
@@ -376,6 +377,7 @@ void TapeTraps::LoadHeader(Machine& m) {
       // the report; the user is told why in a box instead (a cancelled
       // dialog needs no telling).
       m.RestoreMachineState(m.LoadState, true);
+      host_->OpeningEnded();
       host_->UpdateRunButtons();
       m.OpenFilePending = 0;
       OpenFailure = ctx.reportDetail;

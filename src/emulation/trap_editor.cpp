@@ -106,6 +106,7 @@ void RomTraps::KeyLine(Machine& m) {
   }
   // A program's own CALL KEY-SCAN reads the key matrix: the covered
   // IN A,(C), and the ROM's scan goes on.
+  Run.ReadsKeys = true;
   c.PC = 0x0298;
   c.MEMPTR = static_cast<uint16_t>(c.BC + 1);
   c.A = m.PortIn(c.BC);
@@ -148,6 +149,7 @@ void RomTraps::TokenPrinting(Machine& m, uint16_t trap) {
 
 void RomTraps::Editor(Machine& m) {
   m.RomEditorBusy = 1;
+  if (m.ProgramActive) Run.ReadsKeys = true;  // INPUT
   m.CPU.HL = m.GetWord(sysvar::ERR_SP);
   // After a syntax error X_PTR points into the tokenised line; it is moved to
   // the same character of the spelled-out line.

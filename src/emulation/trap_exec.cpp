@@ -213,6 +213,7 @@ void RomTraps::RamDone(Machine& m) {
 
 void RomTraps::EndRun(Machine& m) {
   m.ProgramActive = 0;
+  Run.ReadsKeys = false;
   // A BREAK asked for in the run and not taken is none of a later run's.
   Run.BreakRequested = false;
   Run.StepStatement = 0;
@@ -258,6 +259,7 @@ void RomTraps::CommandStarts(Machine& m) {
   m.CPU.PC = 0x12EE;
   host_->MarkSyntaxHelperDirty();
   m.ProgramActive = 1;
+  Run.ReadsKeys = false;  // a command starts reading no key
   RestoreReportTexts(m);
   if (Run.ShownProgramActive != m.ProgramActive) {
     m.Host().PostMainMessage(MainMessage::UpdateRunButtons);
@@ -319,6 +321,7 @@ void RomTraps::Statement(Machine& m) {
   }
   TrapLine = m.GetWord(sysvar::PPC);
   if (TrapLine == kDirectCommand) return;
+  Run.ReadsKeys = true;  // a program runs: the keys are its own
   if (tape_) tape_->ProgramRuns();  // an opened file's LOAD, if any, is over
   TrapStatement = m.Memory[sysvar::SUBPPC];
   // The breakpoint map has rows for lines 0-9999 only; a POKEd line number
@@ -421,12 +424,15 @@ void RomTraps::StatementDispatch(Machine& m) {
   c.F = token < 0xCE ? FlagC : 0;
   StatementToken = token;
   c.A = static_cast<uint8_t>(token - 0xCE);
-  // A PAUSE of the running program lasts until the next statement starts.
+  // A PAUSE of the running program lasts until the next statement starts;
+  // a key ends it.
   if (m.Memory[sysvar::FLAGS] & 0x80) {
-    if (token == basic::TokPause)
+    if (token == basic::TokPause) {
       m.EmuState = esPaused;
-    else if (m.EmuState == esPaused)
+      Run.ReadsKeys = true;
+    } else if (m.EmuState == esPaused) {
       m.EmuState = esNormal;
+    }
   }
 }
 
@@ -672,6 +678,10 @@ void RequestBreak(Machine& m, RunControl& run) {
 }
 
 void RomTraps::FrameEnded(Machine& m) {
+  // The program's own code (in RAM, or a 128K ROM it paged in) reads the
+  // keyboard as it likes.
+  if (m.ProgramActive && (m.CPU.PC >= 0x4000 || m.Rom128Paged || m.Rom0Spell != Machine::kNoRom0Spell))
+    Run.ReadsKeys = true;
   if (!m.Rom128Paged || !m.ProgramActive || keys_.HasKeyEvents()) return;
   if (!(Run.BreakRequested || host_->BreakKeyDown())) return;
   // CAPS SHIFT and SPACE held already (Escape held in the display window):
@@ -689,6 +699,7 @@ void RomTraps::BreakKey(Machine& m) {
   // machine: the trap does the LD A,$7F it covers and the ROM's code runs on.
   const uint16_t caller = m.GetWord(m.CPU.SP);
   if (caller != kStmtRetBreakTest && caller != kCopyBreakTest) {
+    Run.ReadsKeys = true;
     m.CPU.A = 0x7F;
     m.CPU.PC = 0x1F56;
     return;
@@ -705,6 +716,7 @@ void RomTraps::BreakKey(Machine& m) {
 
 void RomTraps::Inkey(Machine& m) {
   TCPUState& c = m.CPU;
+  Run.ReadsKeys = true;
   uint8_t ch = keys_.InkeyChar;
   if (!ch) {
     c.F &= static_cast<uint8_t>(~FlagZ);  // no key: the empty string

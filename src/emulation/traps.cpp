@@ -104,6 +104,7 @@ void RomTraps::WaitKeyRestart(Machine& m) {
   }
   // The input channel keeps waiting: for a key, in the ROM's own key
   // handling, which keeps CAPS LOCK (its cursor shows it).
+  Run.ReadsKeys = true;
   keys_.SyncCapsLock();
   m.CPU.PC = 0x15DE;
 }

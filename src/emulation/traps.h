@@ -68,6 +68,12 @@ struct RunControl {
   bool ContinueResumes = false;
   bool TraceExecution = false;         // the editor follows every statement
   bool BreakRequested = false;         // BREAK at the next check
+  // The run reads the keyboard: a program line or the program's own code
+  // runs, a 128K ROM is paged in, or a statement waits for or reads a key
+  // (INPUT, PAUSE, INKEY$, "scroll?"). Until then the keys typed while a
+  // typed command runs are the listing's, not the machine's. Each command
+  // starts without it.
+  bool ReadsKeys = false;
   // The program's lines (basic::ProgramChecksum) as the last run left them
   // when it ended with a report or a reset; none before the first such end.
   std::optional<uint32_t> ProgramAtRunEnd;

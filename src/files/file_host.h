@@ -68,6 +68,9 @@ class FileHost {
   // A loaded program will run: the display window comes to the front.
   virtual void BringDisplayToFront() {}
   virtual void UpdateRunButtons() {}
+  // An opening that brought nothing gave the machine back as it was before:
+  // its run has ended, and nothing it asked for is left (a BREAK).
+  virtual void OpeningEnded() {}
 
   // --- Project notes ------------------------------------------------------------
   // The notes kept with the program, one line each ("#Note" lines of .bas

@@ -34,6 +34,11 @@ void Workbench::RunTakenBack() {
   if (!m.CPU.Running) ReturnToEditor(m);
 }
 
+void Workbench::OpeningEnded() {
+  zx_.Traps.Run.BreakRequested = false;
+  zx_.Traps.Run.ReadsKeys = false;
+}
+
 // --- TrapHost ----------------------------------------------------------------------------------
 
 void Workbench::ReturnToEditor(Machine&) {

@@ -46,6 +46,7 @@ class Workbench : public TrapHost, public FileHost, public basic::ProgramRunHost
   // The run buttons as the editor works them out, and whether they show an
   // active program.
   void UpdateRunButtons() override;
+  void OpeningEnded() override;
 
   // --- What the main window follows ------------------------------------------------------
   // The listing editor has taken the machine over (the ROM waits for a key).

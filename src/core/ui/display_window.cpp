@@ -428,9 +428,8 @@ void TDisplayWindow::keyReleaseEvent(QKeyEvent* e) {
 
 bool TDisplayWindow::PassedOn(QKeyEvent* e) {
   // A key held for the machine stays the machine's to its release.
-  if (!KeyWhileStopped || emu_.M().CPU.Running || held_.count(e->key())) return false;
-  KeyWhileStopped(e);
-  return true;
+  if (held_.count(e->key())) return false;
+  return KeyElsewhere ? KeyElsewhere(e) : !emu_.M().CPU.Running;
 }
 
 void TDisplayWindow::KeyReleased(const QKeyEvent& e) {

@@ -53,10 +53,12 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   std::function<void()> PrintScreenRequested;
   // Opens a help page, as the main window's help items do.
   std::function<void(const std::string& page)> OpenHelp;
-  // Takes a key pressed or let go here while the machine is stopped: it is
-  // the listing's (typed as a run ended, before the window manager gave the
-  // keyboard back, or after a click on the picture).
-  std::function<void(QKeyEvent* e)> KeyWhileStopped;
+  // Takes a key pressed or let go here that is not the machine's now (the
+  // machine is stopped, or runs a command that reads no key): true when it
+  // went elsewhere (the listing), false when it is the machine's.
+  std::function<bool(QKeyEvent* e)> KeyElsewhere;
+  // The machine has the key down, pressed here or handed on here.
+  bool HoldsKey(int key) const { return held_.count(key) > 0; }
   // Start-up: any size is allowed until the main window is up.
   bool StartingUp = true;
   void EndStartingUp();
@@ -124,7 +126,7 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   void OnEnterMenuLoop();
   // A key let go: the machine's key too.
   void KeyReleased(const QKeyEvent& e);
-  // Hands a key to KeyWhileStopped when it is not the machine's.
+  // Hands a key to KeyElsewhere: true when it is not the machine's.
   bool PassedOn(QKeyEvent* e);
   DisplayLayoutOptions LayoutOptions() const;
   void SetWindowRegion();

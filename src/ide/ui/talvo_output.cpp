@@ -291,7 +291,7 @@ void TTalvoOutput::FormCreate() {
   auto* listing = new TListingWidget(*editor_, settings_, editorSide_.get(), client);
   listing->setObjectName("ListingScrollBox");
   listing_ = listing;
-  listing->RunKeysHeld = [this] { return HoldsRunKeys(); };
+  listing->KeyForTheRun = [this](const QKeyEvent& e) { return KeyForTheRun(e); };
   listing->setContextMenuPolicy(Qt::CustomContextMenu);
   // The point comes in the viewport's pixels, as the editor's mouse does.
   connect(listing, &QWidget::customContextMenuRequested, this, [this, listing, popup](const QPoint& p) {
@@ -569,6 +569,9 @@ void TTalvoOutput::PumpTick() {
   pumpWanted_ = false;
   const PumpStep step = emu_->IdleProc();
   inPump_ = false;
+  // The run has come to read the keyboard, or has ended: the keys typed
+  // for it meanwhile go on.
+  HandOnWaitingKeys();
   // The start-up may end without the editor taking over: a file opened
   // during it brings a program that runs itself, or a session.
   if (!menusEnabled_ && emu_->M().EmuState != esStarting) EnableMenus();
@@ -626,11 +629,11 @@ void TTalvoOutput::CPUBreak(bool wasRunning) {
 
 void TTalvoOutput::RunningChanged(bool running) {
   if (running) WakePump();
-  // Stopped before the display window had the keyboard (a command that
-  // ended at once): the keys typed meanwhile are the listing's.
-  if (!running && !runKeys_.empty())
-    QMetaObject::invokeMethod(
-        this, [this] { if (!Running() && !runKeys_.empty()) HandOnRunKeys(TypingWidget()); }, Qt::QueuedConnection);
+  // Stopped (here within a frame, or by a command of the user's): the keys
+  // typed while a command ran that read none are the listing's, once the
+  // stop is done.
+  if (!running && !waitingKeys_.empty())
+    QMetaObject::invokeMethod(this, [this] { HandOnWaitingKeys(); }, Qt::QueuedConnection);
   UpdateRunButtons();
   // The helper says paused or running now, also while a trap's window (a
   // report) holds the pump.
@@ -1133,7 +1136,10 @@ bool TTalvoOutput::eventFilter(QObject* watched, QEvent* e) {
       // Each key brings the PC's Caps Lock it came with.
       if (e->type() == QEvent::KeyPress)
         if (const std::optional<bool> lock = keysWatch_->TakeCapsLockOf(*key)) PcCapsLockIs(*lock);
-      if (key->key() == Qt::Key_Escape && !IsKeyRepeat(*key) && !QApplication::activePopupWidget()) {
+      // Escape in a box or dialog (a question, the file dialog a LOAD
+      // opens) closes it: no BREAK.
+      if (key->key() == Qt::Key_Escape && !IsKeyRepeat(*key) && !QApplication::activePopupWidget() &&
+          !QApplication::activeModalWidget()) {
         escapeHeld_ = true;
         if (m.ProgramActive && m.CPU.Running) RequestBreak(m, emu_->Zx().Traps.Run);
       }
@@ -1144,12 +1150,6 @@ bool TTalvoOutput::eventFilter(QObject* watched, QEvent* e) {
         escapeHeld_ = false;
       break;
     case QEvent::ApplicationDeactivate: escapeHeld_ = false; break;
-    // The window manager gave the run's display window the keyboard: the
-    // keys typed for the run meanwhile are the program's, ahead of any typed
-    // there.
-    case QEvent::WindowActivate:
-      if (watched == display_ && Running() && !runKeys_.empty()) HandOnRunKeys(display_);
-      break;
     // A modal window (the report box a BREAK brings) blocks the window the
     // key was pressed in: Qt hands its release to no one there.
     case QEvent::WindowBlocked: escapeHeld_ = false; break;
@@ -1172,13 +1172,14 @@ void TTalvoOutput::ShareRunKeys(TForm* form) {
   // The same actions: a key works the item as it stands, from either window.
   for (QAction* item : Menu(QStringLiteral("Run1"))->actions())
     if (!item->shortcut().isEmpty()) form->addAction(item);
+  // The keys the window has no use for are the running program's.
+  if (form != display_) form->UnusedKey = [this](QKeyEvent* e) { return PassRunKey(e, false); };
   runKeyWindows_.push_back(form);
   connect(form, &QObject::destroyed, this, [this, form] { std::erase(runKeyWindows_, form); });
 }
 
 void TTalvoOutput::ReleaseHeldKeys() {
   escapeHeld_ = false;
-  runKeys_.clear();
   if (display_) display_->ReleaseKeys();
 }
 
@@ -1234,38 +1235,81 @@ void TTalvoOutput::resizeEvent(QResizeEvent* e) {
   SetSyntaxHelper();
 }
 
-// --- Keys: until the listing editor takes them, a running machine gets them. ---------
+// --- Keys ----------------------------------------------------------------------------
+// A key typed in any of the program's windows while the run reads the
+// keyboard (a program runs, or a command waits for or reads a key) is the
+// machine's at once, wherever the window manager has put the keyboard. A
+// typed command that reads none leaves the keys typed while it runs to the
+// listing: they wait, in the order typed, and go there as it ends, or to the
+// machine the moment it comes to read a key. A key the machine has down is
+// let go there.
 
 void TTalvoOutput::keyPressEvent(QKeyEvent* e) {
-  if (!PassRunKey(e)) TForm::keyPressEvent(e);
+  if (!PassRunKey(e, true)) TForm::keyPressEvent(e);
 }
 
 void TTalvoOutput::keyReleaseEvent(QKeyEvent* e) {
-  if (!PassRunKey(e)) TForm::keyReleaseEvent(e);
+  if (!PassRunKey(e, true)) TForm::keyReleaseEvent(e);
 }
 
-bool TTalvoOutput::PassRunKey(QKeyEvent* e) {
+bool TTalvoOutput::MachineReadsKeys() {
+  // The machine starting up is nobody's but its own: the listing takes no key.
+  return Running() && (emu_->Zx().Traps.Run.ReadsKeys || emu_->M().EmuState == esStarting);
+}
+
+bool TTalvoOutput::KeyForTheRun(const QKeyEvent& e) const {
+  return !waitingKeys_.empty() || (e.type() == QEvent::KeyRelease && display_ && display_->HoldsKey(e.key()));
+}
+
+bool TTalvoOutput::PassRunKey(QKeyEvent* e, bool listing) {
   if (!display_) return false;
-  if (Running()) {
-    // The display window has the keyboard and nothing waits: the key is the
-    // program's now. Else it waits for the window manager's hand-over.
-    if (runKeys_.empty() && display_->isActiveWindow()) QCoreApplication::sendEvent(display_, e);
-    else runKeys_.emplace_back(static_cast<QKeyEvent*>(e->clone()));
+  if (e->type() == QEvent::KeyRelease && display_->HoldsKey(e->key())) {
+    QCoreApplication::sendEvent(display_, e);
     return true;
   }
-  if (runKeys_.empty()) return false;
-  // Stopped with keys waiting: they go first, then this one.
-  runKeys_.emplace_back(static_cast<QKeyEvent*>(e->clone()));
-  HandOnRunKeys(TypingWidget());
+  if (MachineReadsKeys()) {
+    HandOnWaitingKeys();
+    QCoreApplication::sendEvent(display_, e);
+    return true;
+  }
+  // Another window's key is its own unless the machine reads it.
+  if (!listing) return false;
+  if (!Running() && waitingKeys_.empty()) return false;
+  WaitForTheRun(e);
   return true;
 }
 
-void TTalvoOutput::HandOnRunKeys(QWidget* to) {
+bool TTalvoOutput::DisplayKeyElsewhere(QKeyEvent* e) {
+  // A key the machine has down stays the machine's to its release; Escape
+  // is the running machine's BREAK.
+  if (e->type() == QEvent::KeyRelease && display_->HoldsKey(e->key())) return false;
+  if (MachineReadsKeys() || (Running() && e->key() == Qt::Key_Escape)) {
+    HandOnWaitingKeys();
+    return false;
+  }
+  if (Running() || !waitingKeys_.empty()) {
+    WaitForTheRun(e);
+    return true;
+  }
+  // The machine is stopped: the key is typed where the main window types.
+  QCoreApplication::sendEvent(TypingWidget(), e);
+  return true;
+}
+
+void TTalvoOutput::WaitForTheRun(QKeyEvent* e) {
+  waitingKeys_.emplace_back(static_cast<QKeyEvent*>(e->clone()));
+  HandOnWaitingKeys();
+}
+
+void TTalvoOutput::HandOnWaitingKeys() {
+  if (waitingKeys_.empty()) return;
+  QWidget* to = !Running() ? TypingWidget() : MachineReadsKeys() ? display_ : nullptr;
+  if (!to) return;  // the command runs on, reading no key
   // Taken out first: a key handed on that starts another run (Enter on a
   // command) leaves the keys after it waiting for that run.
   std::vector<std::unique_ptr<QKeyEvent>> keys;
-  keys.swap(runKeys_);
-  for (auto& key : keys) QCoreApplication::sendEvent(to, key.get());
+  keys.swap(waitingKeys_);
+  for (auto& key : keys) QCoreApplication::sendEvent(to == display_ ? display_ : TypingWidget(), key.get());
 }
 
 QWidget* TTalvoOutput::TypingWidget() { return focusWidget() ? focusWidget() : listing_; }
@@ -1288,6 +1332,10 @@ void TTalvoOutput::OpenFile(const std::string& fileName) {
   if (!Commands->AskSaveChanges()) return;
   emit FileOpenRequested(QString::fromStdString(fileName));
   runAsked_ = false;  // a program the file brings is a run of its own
+  // It starts afresh: it reads no key until its program runs, and no BREAK
+  // an earlier run left is its own.
+  emu_->Zx().Traps.Run.ReadsKeys = false;
+  emu_->Zx().Traps.Run.BreakRequested = false;
   emu_->Zx().Transfer.TransferFileName = fileName;
   if (basic::OpenProgramFile(emu_->M(), emu_->Zx().Transfer, fileName, *bench_)) WakePump();
   else ui_.ShowMessage("Could not open the file:\r" + FileNamePart(fileName) + "\r" + std::string(kDataArchiveName) +

@@ -194,10 +194,13 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // Every key held in the program's windows counts as let go: none is left
   // to BREAK a run or to be held in the machine.
   void ReleaseHeldKeys();
-  // Keys typed in the listing for a run wait here, in order, until the
-  // display window has the keyboard (they are the program's) or the machine
-  // has stopped before it had (a command that ended at once: the listing's).
-  bool HoldsRunKeys() const { return !runKeys_.empty(); }
+  // The main window takes the key from the listing: keys wait for a
+  // command's run to end (the listing has them after it), or the machine
+  // holds the key down (its release is the machine's).
+  bool KeyForTheRun(const QKeyEvent& e) const;
+  // A key pressed or let go in the display window that is not the
+  // machine's now: true when it went elsewhere (the listing, or to wait).
+  bool DisplayKeyElsewhere(QKeyEvent* e);
   // Where the keys typed for this window go: the listing, or the control
   // that has its focus.
   QWidget* TypingWidget();
@@ -253,10 +256,17 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // The run buttons and Run menu items as the editor works them out.
   void ApplyRunButtons(const ide::RunButtons& b);
   static void Unminimise(QWidget* window);
-  // A key the listing left to the run: true when it was taken here.
-  bool PassRunKey(QKeyEvent* e);
-  // Sends the keys held for the run to the widget, in the order typed.
-  void HandOnRunKeys(QWidget* to);
+  // The machine reads the keyboard: it runs, and what it runs reads keys.
+  bool MachineReadsKeys();
+  // A key the listing (or, not listing, another window of the program's
+  // state) left unused: true when it was taken for the run.
+  bool PassRunKey(QKeyEvent* e, bool listing);
+  // The key waits for the command's run: see HandOnWaitingKeys.
+  void WaitForTheRun(QKeyEvent* e);
+  // The keys typed while a command ran that read none go on, in the order
+  // typed: to the listing once the machine has stopped, to the machine once
+  // the run reads the keyboard; else they wait on.
+  void HandOnWaitingKeys();
   // The PC's Caps Lock, as the desktop has it now.
   void PcCapsLockIs(bool on);
 
@@ -298,7 +308,7 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // The X server's word on the Caps Lock and on the focus arriving.
   PcKeyboardWatch* keysWatch_ = nullptr;
   bool runAsked_ = false;      // the run in progress has asked for the keyboard
-  std::vector<std::unique_ptr<QKeyEvent>> runKeys_;  // presses and releases, as typed
+  std::vector<std::unique_ptr<QKeyEvent>> waitingKeys_;  // presses and releases, as typed
   bool listingAsked_ = false;  // a report box's closing asked for the listing
   // The windows besides this one where the Run menu's keys work.
   std::vector<const QWidget*> runKeyWindows_;

@@ -4,6 +4,7 @@
 // held or typed while machine code is in its spell in ROM 0, which 48K
 // BASIC's KEYBOARD, called by ROM 0's interrupt, puts into LAST_K.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,83 @@ TEST_F(TypedAsTheProgramReadsIt, ThePcsCapsLockIsTheSpectrums) {
   x.SetCapsLock(true);
   EXPECT_TRUE(WaitFor([&] { return (M().GetByte(sysvar::FLAGS2) & 8) != 0; }))
       << "CAPS LOCK did not follow the lock set by another program";
+}
+
+// Machine code that keeps its own bytes over the system variables
+// (5C00h-5CFFh), its interrupts off, reading the keys itself: keys typed in
+// the display window and in the main window, the keyboard moved between
+// them, and the Caps Lock changed by another program leave every byte as
+// the program wrote it.
+TEST_F(TypedAsTheProgramReadsIt, AProgramOverTheSystemVariablesKeepsEveryByte) {
+  settings.ErrorNotify.fill(false);
+  CapsLockKept lock(x);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  const std::vector<uint8_t> code = PasmoBinary(
+      "\torg 40000\n"
+      "\tdi\n"
+      "\tld hl,5C00H\n"
+      "fill:\tld a,l\n"
+      "\txor 0A5H\n"
+      "\tld (hl),a\n"
+      "\tinc l\n"
+      "\tjr nz,fill\n"
+      "keys:\tld a,0\n"
+      "\tin a,(0FEH)\n"
+      "\tjr keys\n");
+  ASSERT_FALSE(code.empty()) << "pasmo is not installed (make setup installs it)";
+  std::copy(code.begin(), code.end(), M().Memory.begin() + 40000);
+  const auto written = [&] {
+    for (int a = 0x5C00; a <= 0x5CFF; ++a)
+      if (M().Memory[a] != ((a & 0xFF) ^ 0xA5)) return a;
+    return 0;
+  };
+  ASSERT_TRUE(Run({"10 CLEAR 39999: RANDOMIZE USR 40000"}));
+  ASSERT_TRUE(WaitFor([&] { return RunsIn(M(), 40000, 40000 + static_cast<uint16_t>(code.size())) && !written(); }))
+      << "the program never came to its own loop";
+  Keyboard& keys = Main().Emu().Zx().Keys;
+  PressCount presses(&Display());
+  const auto typed = [&](const char* text) {
+    const int before = presses.count;
+    x.Type(text);
+    return WaitFor([&] { return presses.count >= before + static_cast<int>(std::strlen(text)); });
+  };
+  ASSERT_TRUE(ClickDisplay()) << "the display window never had the keyboard: it is on " << XFocusName();
+  ASSERT_TRUE(typed("qz 1")) << "the display window did not have the keys";
+  EXPECT_EQ(written(), 0) << "keys in the display window wrote " << std::hex << written();
+  ClickAt(Main().Listing(), Main().Listing()->rect().center());
+  ASSERT_TRUE(WaitForXFocus(&Main())) << "the main window never had the keyboard: it is on " << XFocusName();
+  ASSERT_TRUE(typed("ab")) << "the keys typed in the main window did not reach the program";
+  EXPECT_EQ(written(), 0) << "keys in the main window wrote " << std::hex << written();
+  ASSERT_TRUE(ClickDisplay()) << "the display window never had the keyboard: it is on " << XFocusName();
+  EXPECT_EQ(written(), 0) << "the keyboard arriving wrote " << std::hex << written();
+  for (const bool on : {!x.CapsLockOn(), x.CapsLockOn()}) {
+    x.SetCapsLock(on);
+    ASSERT_TRUE(WaitFor([&] { return keys.HeardPcCapsLock() == on; })) << "the program never heard of the lock";
+    EXPECT_EQ(written(), 0) << "the Caps Lock of another program wrote " << std::hex << written();
+  }
+}
+
+// Machine code that turns CAPS LOCK on itself (LD A,(23658): OR 8:
+// LD (23658),A) before an INPUT: "yes" typed comes as YES, as on a
+// Spectrum, and the PC's Caps Lock follows.
+TEST_F(TypedAsTheProgramReadsIt, CapsLockSetByMachineCodeGivesCapitals) {
+  settings.ErrorNotify.fill(false);
+  CapsLockKept kept(x);
+  x.SetCapsLock(false);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  const std::vector<uint8_t> code =
+      PasmoBinary("\torg 40000\n\tld a,(23658)\n\tor 8\n\tld (23658),a\n\tret\n");
+  ASSERT_FALSE(code.empty()) << "pasmo is not installed (make setup installs it)";
+  std::copy(code.begin(), code.end(), M().Memory.begin() + 40000);
+  ASSERT_TRUE(Run({"10 CLEAR 39999: RANDOMIZE USR 40000: INPUT a$: PRINT a$"}));
+  ASSERT_TRUE(ClickDisplay()) << "the display window never had the keyboard: it is on " << XFocusName();
+  ASSERT_TRUE(WaitsAt(10, true)) << "the program does not wait in INPUT";
+  EXPECT_TRUE(WaitFor([&] { return x.CapsLockOn(); })) << "the PC's Caps Lock did not follow the program's";
+  ASSERT_TRUE(TypeIntoInput("yes")) << "INPUT did not take the keys";
+  ASSERT_TRUE(Ended()) << "the program still waits in INPUT";
+  EXPECT_EQ(Row(0), "YES");
 }
 
 // In 128K mode machine code pages ROM 0 in with its interrupts on and waits

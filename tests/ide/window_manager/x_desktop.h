@@ -288,12 +288,13 @@ class XDesktop : public Desktop {
 
   // The window has the keyboard as the X server and the window manager
   // have it: the server's input focus is in its top-level window, which
-  // the window manager names the active one, and Qt counts it active. Qt
+  // the window manager names the active one (one that keeps EWMH), and Qt
+  // counts it active. Qt
   // can count a window active before the window manager has given it the
   // server's focus; keys typed then go elsewhere.
   bool HasXFocus(QWidget* widget) {
     const XInput::XWindow top = widget->window()->winId();
-    return x.HasFocus(top) && x.ActiveWindow() == top && widget->window()->isActiveWindow();
+    return x.HasFocus(top) && (!x.EwmhManager() || x.ActiveWindow() == top) && widget->window()->isActiveWindow();
   }
   bool WaitForXFocus(QWidget* widget) { return WaitFor([&] { return HasXFocus(widget); }); }
   // Where the X server's focus is, for a failure's message.
