@@ -220,14 +220,6 @@ void TForm::showEvent(QShowEvent* e) {
   framed_ = true;
 }
 
-void TForm::keyPressEvent(QKeyEvent* e) {
-  if (!(UnusedKey && UnusedKey(e))) QMainWindow::keyPressEvent(e);
-}
-
-void TForm::keyReleaseEvent(QKeyEvent* e) {
-  if (!(UnusedKey && UnusedKey(e))) QMainWindow::keyReleaseEvent(e);
-}
-
 void TForm::hideEvent(QHideEvent* e) {
   FrameMargins();  // kept for its next showing
   QMainWindow::hideEvent(e);

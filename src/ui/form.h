@@ -108,11 +108,6 @@ class TForm : public QMainWindow {
   // exists: a window subscribes to what it shows when it is made.
   void Follow(Subscription subscription) { follows_.push_back(std::move(subscription)); }
 
-  // --- Keys ------------------------------------------------------------------------------
-  // Offered a key pressed or let go in the window that none of its controls
-  // took: true when it was taken (the running program's).
-  std::function<bool(QKeyEvent* e)> UnusedKey;
-
   // --- Modal showing -----------------------------------------------------------------------
   // Shows the window application-modal and returns when it is hidden.
   void ShowModal();
@@ -125,8 +120,6 @@ class TForm : public QMainWindow {
   void hideEvent(QHideEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
-  void keyReleaseEvent(QKeyEvent* e) override;
 
  private:
   // The margins of the frame the window manager last put round the window.

@@ -14,6 +14,8 @@ THexGrid::THexGrid(debugger::THexDocument& doc, QWidget* parent)
     : QAbstractScrollArea(parent), doc_(doc), font_(QStringLiteral("Liberation Mono"), 10) {
   font_.setStyleHint(QFont::Monospace);
   setFocusPolicy(Qt::StrongFocus);
+  // Its keys edit the bytes it shows, also while a program runs.
+  setProperty("TakesTyping", true);
   viewport()->setFont(font_);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }

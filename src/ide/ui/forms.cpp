@@ -71,11 +71,12 @@ constexpr const char* kLaterForms[] = {
 static_assert(std::size(kLaterForms) == 47);
 
 // The windows that show the running program's state (the debugger's, the
-// machine's and its outputs): the Run menu's keys work in them too.
+// machine's, its tape and its outputs): the Run menu's keys work in them
+// too, and the running program has the keys typed there.
 constexpr const char* kRunKeyForms[] = {
     "DisplayWindow",  "BreakpointsWindow", "WatchWindow", "VariablesWindow", "SysVarsWindow", "CommandWindow",
     "GOSUBWindow",    "LogWindow",         "EvaluationWindow", "HexWindow", "MemMapWindow",  "ProfileForm",
-    "CPUWindow",      "ConsoleOutForm",    "PrinterForm",
+    "CPUWindow",      "ConsoleOutForm",    "PrinterForm",  "TapeWindow",
 };
 
 // The window of a name that needs nothing of the main window (null for

@@ -1149,6 +1149,14 @@ bool TTalvoOutput::eventFilter(QObject* watched, QEvent* e) {
       if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && !static_cast<QKeyEvent*>(e)->isAutoRepeat())
         escapeHeld_ = false;
       break;
+    default: break;
+  }
+  // A key typed in a window of the program's state while the run reads the
+  // keyboard is the run's, unless it types into a field.
+  if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
+    if (auto* widget = qobject_cast<QWidget*>(watched); widget && RunTakesFrom(widget, static_cast<QKeyEvent*>(e)))
+      return true;
+  switch (e->type()) {
     case QEvent::ApplicationDeactivate: escapeHeld_ = false; break;
     // A modal window (the report box a BREAK brings) blocks the window the
     // key was pressed in: Qt hands its release to no one there.
@@ -1172,8 +1180,6 @@ void TTalvoOutput::ShareRunKeys(TForm* form) {
   // The same actions: a key works the item as it stands, from either window.
   for (QAction* item : Menu(QStringLiteral("Run1"))->actions())
     if (!item->shortcut().isEmpty()) form->addAction(item);
-  // The keys the window has no use for are the running program's.
-  if (form != display_) form->UnusedKey = [this](QKeyEvent* e) { return PassRunKey(e, false); };
   runKeyWindows_.push_back(form);
   connect(form, &QObject::destroyed, this, [this, form] { std::erase(runKeyWindows_, form); });
 }
@@ -1245,11 +1251,25 @@ void TTalvoOutput::resizeEvent(QResizeEvent* e) {
 // let go there.
 
 void TTalvoOutput::keyPressEvent(QKeyEvent* e) {
-  if (!PassRunKey(e, true)) TForm::keyPressEvent(e);
+  if (!PassRunKey(e)) TForm::keyPressEvent(e);
 }
 
 void TTalvoOutput::keyReleaseEvent(QKeyEvent* e) {
-  if (!PassRunKey(e, true)) TForm::keyReleaseEvent(e);
+  if (!PassRunKey(e)) TForm::keyReleaseEvent(e);
+}
+
+bool TTalvoOutput::RunTakesFrom(QWidget* widget, QKeyEvent* e) {
+  // The windows of the program's state: a key not typed into a field.
+  QWidget* window = widget->window();
+  if (!display_ || window == display_ || !HasRunKeys(window) || QApplication::activeModalWidget() ||
+      QApplication::activePopupWidget())
+    return false;
+  const bool heldRelease = e->type() == QEvent::KeyRelease && display_->HoldsKey(e->key());
+  if (!heldRelease && (!MachineReadsKeys() || widget->testAttribute(Qt::WA_InputMethodEnabled) ||
+                       widget->property("TakesTyping").toBool()))
+    return false;
+  QCoreApplication::sendEvent(display_, e);
+  return true;
 }
 
 bool TTalvoOutput::MachineReadsKeys() {
@@ -1261,7 +1281,7 @@ bool TTalvoOutput::KeyForTheRun(const QKeyEvent& e) const {
   return !waitingKeys_.empty() || (e.type() == QEvent::KeyRelease && display_ && display_->HoldsKey(e.key()));
 }
 
-bool TTalvoOutput::PassRunKey(QKeyEvent* e, bool listing) {
+bool TTalvoOutput::PassRunKey(QKeyEvent* e) {
   if (!display_) return false;
   if (e->type() == QEvent::KeyRelease && display_->HoldsKey(e->key())) {
     QCoreApplication::sendEvent(display_, e);
@@ -1272,8 +1292,6 @@ bool TTalvoOutput::PassRunKey(QKeyEvent* e, bool listing) {
     QCoreApplication::sendEvent(display_, e);
     return true;
   }
-  // Another window's key is its own unless the machine reads it.
-  if (!listing) return false;
   if (!Running() && waitingKeys_.empty()) return false;
   WaitForTheRun(e);
   return true;

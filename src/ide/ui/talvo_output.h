@@ -258,9 +258,11 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   static void Unminimise(QWidget* window);
   // The machine reads the keyboard: it runs, and what it runs reads keys.
   bool MachineReadsKeys();
-  // A key the listing (or, not listing, another window of the program's
-  // state) left unused: true when it was taken for the run.
-  bool PassRunKey(QKeyEvent* e, bool listing);
+  // A key the listing left unused: true when it was taken for the run.
+  bool PassRunKey(QKeyEvent* e);
+  // A key typed in a window of the program's state that the run takes:
+  // handed to the machine (true).
+  bool RunTakesFrom(QWidget* widget, QKeyEvent* e);
   // The key waits for the command's run: see HandOnWaitingKeys.
   void WaitForTheRun(QKeyEvent* e);
   // The keys typed while a command ran that read none go on, in the order

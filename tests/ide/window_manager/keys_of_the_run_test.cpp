@@ -7,6 +7,7 @@
 // command that reads no key leaves the keys typed while it runs to the
 // listing, in order; Escape that cancels a dialog BREAKs nothing.
 #include <QFileDialog>
+#include <QScreen>
 
 #include <string>
 #include <vector>
@@ -40,41 +41,57 @@ class KeysOfTheRun : public XDesktop {
       x.Type(line);
       x.Tap(XK_Return);
       if (!WaitFor([&] { return M().GetWord(sysvar::VARS) > vars && !M().CPU.Running; })) {
-        ADD_FAILURE() << "the line was not entered: the listing has \"" << EditLine() << "\"; the X server's focus is on "
-                      << XFocusName();
+        ADD_FAILURE() << "the line was not entered: the listing has \"" << EditLine()
+                      << "\"; the X server's focus is on " << XFocusName();
         return false;
       }
     }
     return true;
   }
 
-  // The keyboard moved back to the main window while the program runs: by
-  // a click on the listing, or, with no window manager to move it, set by
-  // a program of the user's.
-  bool BackToTheMainWindow() {
+  // The keyboard moved to a window while the program runs: by a click on
+  // the control, or, with no window manager to move it, set by a program
+  // of the user's.
+  bool KeyboardTo(QWidget* control) {
+    QWidget* window = control->window();
     if (Managed())
-      ClickAt(Main().Listing(), Main().Listing()->rect().center());
+      ClickAt(control, control->rect().center());
     else
-      x.FocusOn(Main().winId());
-    return WaitFor([&] { return x.HasFocus(Main().winId()) && Main().isActiveWindow(); });
+      x.FocusOn(window->winId());
+    return WaitFor([&] { return x.HasFocus(window->winId()) && window->isActiveWindow(); });
   }
 
   bool Ended() { return WaitFor([&] { return !M().ProgramActive && !M().CPU.Running; }); }
 
+  // The pointer rests on the desktop, away from the program's windows: a
+  // window manager whose focus follows the pointer gives none of them the
+  // keyboard of its own accord.
+  void PointerAway() {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    x.MoveTo(screen.right() - 1, screen.bottom() - 1);
+  }
+
   // INKEY$ and INPUT answered by keys typed in the main window after the
-  // keyboard went back there during the run; the listing is as it was.
-  void TheRunHasTheKeysOfTheMainWindow() {
+  // keyboard went back there during the run, INKEY$ by a key typed in the
+  // tape window (a window of the program's state, a list); the listing is
+  // as it was.
+  void TheRunHasTheKeysOfItsWindows() {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(Boot());
+    ui::TForm* tape = ui::TApplication::Instance().Find(QStringLiteral("TapeWindow"));
+    ASSERT_TRUE(tape);
+    QWidget* listing = Main().Listing();
     struct Case {
       const char* reads;
       std::vector<std::string> lines;
       bool input;  // the answer typed and entered (else the q key held until the program has it)
+      QWidget* typedIn;
       const char* shows;
     };
     const Case cases[] = {
-        {"INKEY$", {"10 IF INKEY$=\"\" THEN GO TO 10", "20 PRINT \"got\""}, false, "got"},
-        {"INPUT", {"10 INPUT a$", "20 PRINT a$"}, true, "21"},
+        {"INKEY$ in the main window", {"10 IF INKEY$=\"\" THEN GO TO 10", "20 PRINT \"got\""}, false, listing, "got"},
+        {"INPUT in the main window", {"10 INPUT a$", "20 PRINT a$"}, true, listing, "21"},
+        {"INKEY$ in the tape window", {"10 IF INKEY$=\"\" THEN GO TO 10", "20 PRINT \"got\""}, false, tape, "got"},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.reads);
@@ -88,7 +105,13 @@ class KeysOfTheRun : public XDesktop {
       const std::string listing = Main().Editor().EditText;
       x.Tap(XK_F9);
       ASSERT_TRUE(Runs()) << "F9 did not run the program; the X server's focus is on " << XFocusName();
-      ASSERT_TRUE(BackToTheMainWindow()) << "the main window never had the keyboard back: it is on " << XFocusName();
+      if (c.typedIn == tape) {
+        // Opened now, as its menu item opens it: it comes up over the others.
+        ui::ShowForm(tape, false);
+        ASSERT_TRUE(WaitFor([&] { return x.OnScreen(tape->winId()); }));
+        ASSERT_TRUE(WindowManagerCaughtUp());
+      }
+      ASSERT_TRUE(KeyboardTo(c.typedIn)) << "the window never had the keyboard: it is on " << XFocusName();
       if (c.input) {
         x.Type("21");
         x.Tap(XK_Return);
@@ -106,9 +129,10 @@ class KeysOfTheRun : public XDesktop {
     }
   }
 
-  // The keyboard is in the listing from the start: lines typed at once are
-  // entered, and F9 runs them.
+  // The keyboard is in the listing from the start, wherever the pointer
+  // is: lines typed at once are entered, and F9 runs them.
   void F9RightAfterTheStartRunsTheProgram() {
+    PointerAway();
     ASSERT_TRUE(Start());
     ASSERT_TRUE(Boot());
     ASSERT_TRUE(EnterLines({"10 PRINT 7*6"}));
@@ -117,12 +141,15 @@ class KeysOfTheRun : public XDesktop {
         << "F9 did not run the program: the X server's focus is on " << XFocusName();
   }
 
-  // A report box closed with Return: F9 at once runs the program again,
-  // with no click first.
+  // A report box closed with Return, the pointer away from the program's
+  // windows: F9 at once runs the program again, with no click first.
   void F9AfterAReportBoxRunsTheProgramAgain() {
     settings.ErrorNotify.fill(true);
     AnswerReports();
-    AnswerNext([&](ui::TErrorForm&) { x.Tap(XK_Return); });
+    AnswerNext([&](ui::TErrorForm&) {
+      PointerAway();
+      x.Tap(XK_Return);
+    });
     ASSERT_TRUE(Start());
     ASSERT_TRUE(Boot());
     ASSERT_TRUE(Activate());
@@ -139,20 +166,37 @@ class KeysOfTheRun : public XDesktop {
 class KeysOfTheRunOnX : public KeysOfTheRun {};
 class KeysOfTheRunUnderTwm : public KeysOfTheRun {};
 class KeysOfTheRunWithoutWindowManager : public KeysOfTheRun {};
+// An EWMH window manager killed with -9 left its word on the root window:
+// none answers the requests it names.
+class KeysOfTheRunWithoutWindowManagerThatDied : public KeysOfTheRun {
+ protected:
+  void SetUp() override {
+    KeysOfTheRun::SetUp();
+    frames.LeaveStaleSupport({"_NET_SUPPORTED", "_NET_ACTIVE_WINDOW", "_NET_WM_STATE", "_NET_FRAME_EXTENTS",
+                              "_NET_REQUEST_FRAME_EXTENTS"});
+  }
+};
 
-TEST_F(KeysOfTheRunOnX, TheRunHasTheKeysOfTheMainWindow) { TheRunHasTheKeysOfTheMainWindow(); }
-TEST_F(KeysOfTheRunUnderTwm, TheRunHasTheKeysOfTheMainWindow) { TheRunHasTheKeysOfTheMainWindow(); }
-TEST_F(KeysOfTheRunWithoutWindowManager, TheRunHasTheKeysOfTheMainWindow) { TheRunHasTheKeysOfTheMainWindow(); }
+TEST_F(KeysOfTheRunOnX, TheRunHasTheKeysOfItsWindows) { TheRunHasTheKeysOfItsWindows(); }
+TEST_F(KeysOfTheRunUnderTwm, TheRunHasTheKeysOfItsWindows) { TheRunHasTheKeysOfItsWindows(); }
+TEST_F(KeysOfTheRunWithoutWindowManager, TheRunHasTheKeysOfItsWindows) { TheRunHasTheKeysOfItsWindows(); }
+TEST_F(KeysOfTheRunWithoutWindowManagerThatDied, TheRunHasTheKeysOfItsWindows) { TheRunHasTheKeysOfItsWindows(); }
 
 TEST_F(KeysOfTheRunOnX, F9RightAfterTheStartRunsTheProgram) { F9RightAfterTheStartRunsTheProgram(); }
 TEST_F(KeysOfTheRunUnderTwm, F9RightAfterTheStartRunsTheProgram) { F9RightAfterTheStartRunsTheProgram(); }
 TEST_F(KeysOfTheRunWithoutWindowManager, F9RightAfterTheStartRunsTheProgram) {
   F9RightAfterTheStartRunsTheProgram();
 }
+TEST_F(KeysOfTheRunWithoutWindowManagerThatDied, F9RightAfterTheStartRunsTheProgram) {
+  F9RightAfterTheStartRunsTheProgram();
+}
 
 TEST_F(KeysOfTheRunOnX, F9AfterAReportBoxRunsTheProgramAgain) { F9AfterAReportBoxRunsTheProgramAgain(); }
 TEST_F(KeysOfTheRunUnderTwm, F9AfterAReportBoxRunsTheProgramAgain) { F9AfterAReportBoxRunsTheProgramAgain(); }
 TEST_F(KeysOfTheRunWithoutWindowManager, F9AfterAReportBoxRunsTheProgramAgain) {
+  F9AfterAReportBoxRunsTheProgramAgain();
+}
+TEST_F(KeysOfTheRunWithoutWindowManagerThatDied, F9AfterAReportBoxRunsTheProgramAgain) {
   F9AfterAReportBoxRunsTheProgramAgain();
 }
 

@@ -315,7 +315,12 @@ class XDesktop : public Desktop {
 
   // Gives the main window the keyboard, as a click on it does, and waits
   // until the X server's focus is there, where typed keys then go.
-  bool Activate() { return Desktop::Activate() && WaitForXFocus(&Main()); }
+  bool Activate() {
+    // With no window manager the user's own tool moves the X server's focus.
+    const char* manager = std::getenv("TALVOC_TEST_WINDOW_MANAGER");
+    if (!manager || !*manager) x.FocusOn(Main().winId());
+    return Desktop::Activate() && WaitForXFocus(&Main());
+  }
 
   // Starts the program, and boots it, as Desktop's do; the user then waits
   // until the windows the start opened are on the screen and the window

@@ -82,6 +82,11 @@ void XFrames::LeaveStaleSupport(std::initializer_list<const char*> requests) {
   for (const char* name : requests) atoms.push_back(XInternAtom(d_, name, False));
   XChangeProperty(d_, DefaultRootWindow(d_), XInternAtom(d_, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+  // Its check window, named on the root, is gone with it.
+  const Window check = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+  XChangeProperty(d_, DefaultRootWindow(d_), XInternAtom(d_, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&check), 1);
+  XDestroyWindow(d_, check);
   XSync(d_, False);
 }
 

@@ -44,7 +44,8 @@ class XFrames {
   // windows, without a window manager's list of them).
   std::vector<XWindow> TopLevels();
   // Leaves on the root window what an EWMH window manager that has gone
-  // leaves there: _NET_SUPPORTED naming the requests it answered.
+  // leaves there: _NET_SUPPORTED naming the requests it answered, and
+  // _NET_SUPPORTING_WM_CHECK naming its check window, which is gone.
   void LeaveStaleSupport(std::initializer_list<const char*> requests);
 
  private:
