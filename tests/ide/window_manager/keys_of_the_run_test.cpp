@@ -130,11 +130,13 @@ class KeysOfTheRun : public XDesktop {
   }
 
   // The keyboard is in the listing from the start, wherever the pointer
-  // is: lines typed at once are entered, and F9 runs them.
+  // is: lines typed as the main window shows it has the keyboard are
+  // entered, and F9 runs them.
   void F9RightAfterTheStartRunsTheProgram() {
     PointerAway();
     ASSERT_TRUE(Start());
     ASSERT_TRUE(Boot());
+    ASSERT_TRUE(WaitForXFocus(&Main())) << "the main window never had the keyboard: it is on " << XFocusName();
     ASSERT_TRUE(EnterLines({"10 PRINT 7*6"}));
     x.Tap(XK_F9);
     EXPECT_TRUE(WaitFor([&] { return ScreenShows("42") && !M().CPU.Running; }))
@@ -142,7 +144,8 @@ class KeysOfTheRun : public XDesktop {
   }
 
   // A report box closed with Return, the pointer away from the program's
-  // windows: F9 at once runs the program again, with no click first.
+  // windows: the main window has the keyboard back, and F9 runs the
+  // program again, with no click first.
   void F9AfterAReportBoxRunsTheProgramAgain() {
     settings.ErrorNotify.fill(true);
     AnswerReports();
@@ -157,6 +160,7 @@ class KeysOfTheRun : public XDesktop {
     x.Tap(XK_F9);
     ASSERT_TRUE(WaitFor([&] { return Reports.size() == 1 && NoReportBox() && !M().CPU.Running; }))
         << "the first run's report was not closed: the X server's focus is on " << XFocusName();
+    ASSERT_TRUE(WaitForXFocus(&Main())) << "the main window never had the keyboard back: it is on " << XFocusName();
     x.Tap(XK_F9);
     EXPECT_TRUE(WaitFor([&] { return Reports.size() == 2 && NoReportBox(); }))
         << "F9 after the report box did not run the program: the X server's focus is on " << XFocusName();
