@@ -319,6 +319,7 @@ inline PulseTimings StandardTimings(std::span<const uint8_t> bytes) {
 // after start T-states of silence: each pulse ends with an edge.
 inline std::vector<uint64_t> BlockEdges(const PulseTimings& timings, std::span<const uint8_t> bytes, uint64_t start) {
   std::vector<uint64_t> edges;
+  edges.reserve(timings.pilotPulses + 2 + 16 * bytes.size());
   uint64_t t = start;
   const auto pulse = [&](uint32_t length) {
     t += length;

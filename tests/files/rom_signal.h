@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/booted_spectrum.h"
@@ -91,16 +92,32 @@ class RomSignalReader {
   // True when the ROM loads block played with timings, its first edge at
   // firstEdge: back at the loader with carry set and the bytes in place.
   bool Loads(const PulseTimings& timings, std::span<const uint8_t> block, uint64_t firstEdge) {
-    std::vector<uint64_t> edges = BlockEdges(timings, block, firstEdge - timings.pilot);
-    const uint64_t end = edges.back() + 2'000'000;
-    return Play(std::move(edges), end, nullptr) && (M().CPU.F & FlagC) &&
+    return PlayBlock(timings, block, firstEdge, loader_results::Back) && (M().CPU.F & FlagC) &&
            std::equal(block.begin() + 1, block.end() - 1, M().Memory.begin() + ask_.at);
+  }
+  // The time, from firstEdge, at which the ROM first reaches address on
+  // the same signal, stopped there (M() as it is then); none when it is back
+  // at the loader first or never gets there.
+  std::optional<uint64_t> Reaches(const PulseTimings& timings, std::span<const uint8_t> block, uint64_t firstEdge,
+                                  uint16_t address) {
+    if (!PlayBlock(timings, block, firstEdge, address)) return std::nullopt;
+    return stoppedAt_ - firstEdge;
   }
 
  private:
-  // Runs the loader from its start on the signal of edges until it is back,
-  // or until limit T-states; samples gets LD-SAMPLE's reads of the EAR bit.
-  bool Play(std::vector<uint64_t> edges, uint64_t limit, std::vector<std::pair<uint64_t, int>>* samples) {
+  // The block's signal, its first edge at firstEdge, played as Play does,
+  // with the time allowed after the last edge for the loader to be back.
+  bool PlayBlock(const PulseTimings& timings, std::span<const uint8_t> block, uint64_t firstEdge, uint16_t until) {
+    std::vector<uint64_t> edges = BlockEdges(timings, block, firstEdge - timings.pilot);
+    const uint64_t end = edges.back() + 2'000'000;
+    return Play(std::move(edges), end, nullptr, until);
+  }
+  // Runs the loader from its start on the signal of edges until the PC is
+  // at until (by default back at the loader), false when the loader is
+  // back first or limit T-states pass; samples gets LD-SAMPLE's reads of
+  // the EAR bit.
+  bool Play(std::vector<uint64_t> edges, uint64_t limit, std::vector<std::pair<uint64_t, int>>* samples,
+            uint16_t until = loader_results::Back) {
     Machine& r = M();
     std::copy(code_.begin(), code_.end(), r.Memory.begin() + 32768);
     std::fill_n(r.Memory.begin() + ask_.at - 2, ask_.length + 4, 0);
@@ -109,16 +126,11 @@ class RomSignalReader {
     IoBus& machineBus = r.Bus();
     SampleLog tape(machineBus, std::move(edges), samples);
     r.SetIoBus(&tape);
-    bool back = true;
-    while (r.CPU.PC != loader_results::Back) {
-      if (tape.now > limit) {
-        back = false;
-        break;
-      }
+    while (r.CPU.PC != until && r.CPU.PC != loader_results::Back && tape.now <= limit)
       tape.now += r.ExecuteInstruction();
-    }
     r.SetIoBus(&machineBus);
-    return back;
+    stoppedAt_ = tape.now;
+    return r.CPU.PC == until;
   }
   // The signal, noting the time of each read of port FEh and B then (LD-SAMPLE
   // reads it with B just counted).
@@ -139,6 +151,7 @@ class RomSignalReader {
   std::unique_ptr<HeadlessSpectrum> zx_;
   std::vector<uint8_t> code_;
   TCPUState registers_;
+  uint64_t stoppedAt_ = 0;  // when the last play stopped, from the loader's start
 };
 
 }  // namespace talvoc::test

@@ -3,11 +3,29 @@
 // the pilot's first edge, what the ROM does depends only on when LD-WAIT's
 // second ends: the edge's lag plus 13 T-states for each turn of DJNZ from
 // the B that LD-EDGE-1 left, 0-3360 T-states over every place of LD-START's
-// loop the edge may fall at. Each block is played once for each of those
+// loop the edge may fall at. Each block is played from each of those
 // waits; the normal suite plays the edges of every window at 59 of them.
+//
+// The waits meet again. Where LD-LEADER starts (0580h: LD-WAIT over, the
+// pilot's next two edges seen) and where LD-SYNC starts (058Fh: the leader
+// read) every register is alike whatever the start but B, which is set anew
+// there, and C, the level (and the border sent from it); the machine keeps
+// no time of its own. So from the same place at the same time after the
+// first edge, with the same C, on the same signal, the ROM does the same.
+// Each start is played up to its first meeting with LD-LEADER, on to
+// LD-SYNC only when no start before met LD-LEADER at that time with that
+// C, and whole only when none met LD-SYNC so; the others take the verdict
+// of the start played on. A start that never gets there fails: LD-BYTES
+// reads no byte before LD-SYNC. The 3361 waits meet LD-LEADER at 59 to 527
+// times and LD-SYNC at 59 to 177, so the rows of 8000 pulses, most of them
+// spent in LD-SYNC's loop, are played whole that often and not 3361 times.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <ostream>
+#include <tuple>
+#include <vector>
 
 #include "files/rom_signal.h"
 #include "files/tape_image.h"
@@ -32,11 +50,33 @@ TEST_P(TurboPilotStarts, LoadsAfterEveryWait) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_NE(EntryKind(entries[0]), TapeEntryKind::Unreadable);
   const std::vector<uint64_t> samples = rom.SamplesOfATurn();
+  // LD-LEADER's and LD-SYNC's first instructions, where the waits meet.
+  constexpr uint16_t kMeetings[] = {0x0580, 0x058F};
+  // The verdicts by where the ROM was met, when (from the first edge) and C.
+  std::map<std::tuple<uint16_t, uint64_t, uint8_t>, bool> verdicts;
   std::vector<int> failed;
   for (int wait = 0; wait <= 58 + 13 * 254; ++wait) {
     // The sample of the pass that leaves B at pass, the edge lag before it.
     const int pass = std::min(255, 1 + wait / 13), lag = wait - 13 * (pass - 1);
-    if (!rom.Loads(timings, block, samples[pass] - lag)) failed.push_back(wait);
+    const uint64_t firstEdge = samples[pass] - lag;
+    std::vector<bool*> met;  // the meetings no start reached before, that this one's verdict is for
+    std::optional<bool> loads;
+    for (uint16_t at : kMeetings) {
+      const std::optional<uint64_t> time = rom.Reaches(timings, block, firstEdge, at);
+      if (!time) {
+        loads = false;
+        break;
+      }
+      const auto [verdict, first] = verdicts.try_emplace({at, *time, rom.M().CPU.C}, false);
+      if (!first) {
+        loads = verdict->second;
+        break;
+      }
+      met.push_back(&verdict->second);
+    }
+    if (!loads.has_value()) loads = rom.Loads(timings, block, firstEdge);
+    for (bool* verdict : met) *verdict = *loads;
+    if (!*loads) failed.push_back(wait);
   }
   EXPECT_TRUE(failed.empty()) << "the ROM fails it after " << failed.size() << " waits, the first of "
                               << failed.front() << " T-states";
