@@ -218,11 +218,11 @@ void TForm::ApplyPlacement(const WindowPlacement& p) {
   if (p.Top) r.moveTop(*p.Top);
   if (p.Width && *p.Width >= least.width()) r.setWidth(*p.Width);
   if (p.Height && *p.Height >= least.height()) r.setHeight(*p.Height);
-  // Set before the window maps: a maximised one is mapped maximised, and
-  // the window manager keeps this as its normal place.
+  // Set before the window maps; a maximised one is maximised once it has
+  // mapped here, so that the window manager keeps this as its normal place.
   if (isMaximized()) setWindowState(windowState() & ~Qt::WindowMaximized);
   PlaceFrame(r.topLeft(), r.size());
-  if (p.Maximised.value_or(0) != 0) setWindowState(windowState() | Qt::WindowMaximized);
+  maximiseWhenMapped_ = p.Maximised.value_or(0) != 0;
   if (p.Visible && *p.Visible) Tag |= ShowAtStart;
 }
 
@@ -284,6 +284,16 @@ void TForm::ShowModal() {
   if (isVisible()) loop.exec(QEventLoop::DialogExec);
   modalLoop_ = nullptr;
   setWindowModality(Qt::NonModal);
+}
+
+void TForm::setVisible(bool visible) {
+  QMainWindow::setVisible(visible);
+  // The window manager has the map request first: mapped maximised, some
+  // window managers would keep the maximised size as the normal one.
+  if (visible && maximiseWhenMapped_) {
+    maximiseWhenMapped_ = false;
+    setWindowState(windowState() | Qt::WindowMaximized);
+  }
 }
 
 void TForm::showEvent(QShowEvent* e) {

@@ -110,6 +110,8 @@ class TForm : public QMainWindow {
   // Shown at least once since it was made.
   bool ShownOnce() const { return framed_; }
 
+  void setVisible(bool visible) override;
+
   // --- Models followed ----------------------------------------------------------------------
   // Keeps a subscription to a model's observers for as long as the window
   // exists: a window subscribes to what it shows when it is made.
@@ -144,6 +146,8 @@ class TForm : public QMainWindow {
   // The frame's corner as the window was placed, or last seen on the screen
   // in its normal state.
   std::optional<QPoint> corner_;
+  // Placed as a window closed maximised: maximised once it maps.
+  bool maximiseWhenMapped_ = false;
   // The normal places the window has had, the latest last, each with
   // whether its frame spanned the screen's free area across or down (a
   // size the window manager gave it to maximise it).

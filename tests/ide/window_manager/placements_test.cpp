@@ -398,5 +398,31 @@ TEST_F(PlacementsUnderTwm, PlacesInTheFileKeepEveryTitleBarOnTheScreen) {
   PlacesInTheFileKeepTitleBarsOnTheScreen();
 }
 
+// Under icewm on a 1024 x 768 screen (under_window_manager.sh): a window
+// manager that resizes a window it maximises before it says the window is
+// maximised, and that keeps the maximised size as the normal one of a
+// window mapped maximised.
+class PlacementsUnderIcewm : public PlacementsOnX {
+ protected:
+  void SetUp() override {
+    PlacementsOnX::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(WaitFor([&] { return frames.ManagerAnnounced(); })) << "icewm never came up";
+  }
+};
+
+TEST_F(PlacementsUnderIcewm, PlacesHoldStartAfterStartOnABusyMachine) {
+  ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
+  ASSERT_TRUE(FreshSettings());
+  BusyMachine busy;
+  StartsInARow(3);
+}
+
+TEST_F(PlacementsUnderIcewm, AWindowClosedMaximisedKeepsItsNormalPlaceAndSize) {
+  ClosedMaximisedComesBackMaximisedAndThenAsBefore();
+}
+
+TEST_F(PlacementsUnderIcewm, PlacesInTheFileKeepEveryTitleBarOnTheScreen) { PlacesInTheFileKeepTitleBarsOnTheScreen(); }
+
 }  // namespace
 }  // namespace talvoc::test

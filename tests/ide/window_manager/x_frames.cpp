@@ -65,6 +65,19 @@ XBox XFrames::Screen() {
   return XBox{0, 0, DisplayWidth(d_, DefaultScreen(d_)), DisplayHeight(d_, DefaultScreen(d_))};
 }
 
+bool XFrames::ManagerAnnounced() {
+  if (!d_) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool there = XGetWindowProperty(d_, DefaultRootWindow(d_), XInternAtom(d_, "_NET_SUPPORTING_WM_CHECK", False),
+                                        0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                     data && count == 1;
+  if (data) XFree(data);
+  return there;
+}
+
 bool XFrames::Reparented(XWindow w) {
   Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;

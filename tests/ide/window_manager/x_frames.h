@@ -43,6 +43,9 @@ class XFrames {
   bool Reparented(XWindow w);
   // The screen's size, at 0,0.
   XBox Screen();
+  // A window manager that follows EWMH has said it manages the screen
+  // (_NET_SUPPORTING_WM_CHECK on the root window).
+  bool ManagerAnnounced();
   // The root window has children: a window manager without a word of
   // EWMH has made its own windows.
   bool RootHasChildren();
