@@ -329,6 +329,27 @@ class PlacementsOnX : public XDesktop {
             << Text(Saved(written, cases[i].name));
     }
   }
+
+  // A first start: the main and display windows come up side by side on the
+  // screen, neither over the other.
+  void FirstStartPutsTheWindowsSideBySide() {
+    ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
+    ASSERT_TRUE(FreshSettings());
+    Run run;
+    ASSERT_TRUE(Launch(run));
+    const std::optional<XBox> main = Frame(run.main), display = Frame(run.display);
+    const XBox screen = frames.Screen();
+    ASSERT_TRUE(main && display);
+    const auto onScreen = [&](const XBox& b) {
+      return b.x >= 0 && b.y >= 0 && b.x + b.width <= screen.width && b.y + b.height <= screen.height;
+    };
+    EXPECT_TRUE(onScreen(*main) && onScreen(*display))
+        << "on a screen of " << screen.width << "x" << screen.height << " the main window's frame is at " << Text(main)
+        << ", the display window's at " << Text(display);
+    EXPECT_FALSE(main->Overlaps(*display))
+        << "the main window's frame is at " << Text(main) << ", the display window's at " << Text(display);
+    ASSERT_TRUE(Close(run));
+  }
 };
 
 // Five starts in a row from a fresh profile on a busy machine, each closed
@@ -368,6 +389,8 @@ TEST_F(PlacementsOnX, AWindowClosedMaximisedKeepsItsNormalPlaceAndSize) {
 
 TEST_F(PlacementsOnX, PlacesInTheFileKeepEveryTitleBarOnTheScreen) { PlacesInTheFileKeepTitleBarsOnTheScreen(); }
 
+TEST_F(PlacementsOnX, AFirstStartPutsTheDisplayWindowBesideTheMainWindow) { FirstStartPutsTheWindowsSideBySide(); }
+
 // Under a window manager that says nothing of its frames (twm, which also
 // leaves a request in _NET_SUPPORTED that it never answers, as an EWMH one
 // killed leaves it), start after start on a busy machine: the windows come
@@ -398,6 +421,11 @@ TEST_F(PlacementsUnderTwm, PlacesInTheFileKeepEveryTitleBarOnTheScreen) {
   PlacesInTheFileKeepTitleBarsOnTheScreen();
 }
 
+TEST_F(PlacementsUnderTwm, AFirstStartPutsTheDisplayWindowBesideTheMainWindow) {
+  ASSERT_TRUE(WaitFor([&] { return frames.RootHasChildren(); })) << "twm never came up";
+  FirstStartPutsTheWindowsSideBySide();
+}
+
 // Under icewm on a 1024 x 768 screen (under_window_manager.sh): a window
 // manager that resizes a window it maximises before it says the window is
 // maximised, and that keeps the maximised size as the normal one of a
@@ -423,6 +451,10 @@ TEST_F(PlacementsUnderIcewm, AWindowClosedMaximisedKeepsItsNormalPlaceAndSize) {
 }
 
 TEST_F(PlacementsUnderIcewm, PlacesInTheFileKeepEveryTitleBarOnTheScreen) { PlacesInTheFileKeepTitleBarsOnTheScreen(); }
+
+TEST_F(PlacementsUnderIcewm, AFirstStartPutsTheDisplayWindowBesideTheMainWindow) {
+  FirstStartPutsTheWindowsSideBySide();
+}
 
 }  // namespace
 }  // namespace talvoc::test
