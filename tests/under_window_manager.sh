@@ -3,14 +3,16 @@
 # (Xvfb and openbox, which scripts/setup.sh installs), where every window
 # gets the window manager's frame and title bar. Without them the tests are
 # skipped, and under CI=true they fail.
-# Usage: under_window_manager.sh <test program> <gtest filter> [twm|none]
+# Usage: under_window_manager.sh <test program> <gtest filter> [twm|icewm|none] [screen]
 # With twm: Debian's twm in place of openbox, a window manager that says
 # nothing of its frames (no EWMH), set to place windows where they ask.
-# With none: the X server alone, no window manager.
+# With icewm: icewm in place of openbox. With none: the X server alone, no
+# window manager. screen: the screen's size (1280x1024 unless given).
 set -u
 program="$1"
 filter="$2"
 wm="${3:-openbox}"
+screen="${4:-1280x1024}"
 tools=(Xvfb)
 [ "$wm" != none ] && tools+=("$wm")
 for tool in "${tools[@]}"; do
@@ -45,7 +47,7 @@ wait_for_file() {
 
 # The server chooses a free display number and writes it once it accepts
 # connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$dir/display" 2> "$dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3> "$dir/display" 2> "$dir/xvfb.log" &
 server=$!
 wait_for_file "$dir/display" || { echo "Xvfb did not start:"; cat "$dir/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -n 1 "$dir/display")"
@@ -65,6 +67,11 @@ IconFont "fixed"
 IconManagerFont "fixed"
 END
   LC_ALL=C twm -f "$dir/twmrc" > "$dir/twm.log" 2>&1 &
+  manager=$!
+elif [ "$wm" = icewm ]; then
+  # The tests wait for icewm to say on the root window that it manages the
+  # screen before they start.
+  icewm > "$dir/icewm.log" 2>&1 &
   manager=$!
 else
   # openbox runs its start-up command once it manages the screen.

@@ -42,11 +42,13 @@ struct HighlightStyle {
   bool Italic = false;
 };
 
-// One window's saved bounds: the place and size of the window's own area
-// (inside any frame), its normal ones when it was maximised or minimised. A
-// field missing or unreadable in the file is empty, and the window then
-// keeps its current value. Maximised is 1 for a window closed maximised
-// (written as a sixth field only then; files without it read as normal).
+// One window's saved bounds: where the window manager put the frame's
+// top-left corner (the window's own, without a frame) and the size of the
+// window's own area (inside any frame), its normal ones when it was
+// maximised or minimised. A field missing or unreadable in the file is
+// empty, and the window then keeps its current value. Maximised is 1 for a
+// window closed maximised (written as a sixth field only then; files
+// without it read as normal).
 struct WindowPlacement {
   std::optional<int> Visible, Left, Top, Width, Height;
   std::optional<int> Maximised = std::nullopt;
@@ -55,7 +57,8 @@ struct WindowPlacement {
 
 // A placement brought onto an area of the desktop (left, top, width,
 // height): no larger than the area, and placed so that the window lies on
-// it. Missing fields stay missing.
+// it, its frame's corner (and so its title bar) on the area. Missing
+// fields stay missing.
 WindowPlacement ClampPlacement(const WindowPlacement& p, int left, int top, int width, int height);
 
 // The largest desktop a placement may span whatever the screens (sizes and

@@ -18,10 +18,12 @@ namespace talvoc {
 
 class FileUi;
 
-// Entries of a TAP file, every block in tape order: each header block (flag
-// 0, 19 bytes long) followed by a data block (flag 255) makes one entry,
-// every other block an entry of its own; a block of length 0 holds nothing
-// and is passed over; a block whose length runs past the end ends the file.
+// Entries of a TAP file, every block in tape order: each header block
+// (IsHeaderBlock: flag 0 and 19 bytes long, or longer with its first 19
+// bytes read as a header) followed by a data block (flag 255) makes one
+// entry, every other block an entry of its own; a block of length 0 holds
+// nothing and is passed over; a block whose length runs past the end ends
+// the file.
 std::vector<TTapeEntry> ReadTapImage(std::span<const uint8_t> bytes);
 
 struct TzxReadResult {

@@ -40,6 +40,22 @@ TRect FirstPlace(const TRect& form, const TRect& origin, int step, const TRect& 
   return KeepFormOnScreen(form, origin.Left + down, top, screen);
 }
 
+std::pair<TRect, TRect> SideBySide(const TRect& first, const TRect& second, int leastFirstWidth, const TRect& screen) {
+  // Room for a frame's sides at each of the three gaps.
+  constexpr int kSides = 16;
+  int width = first.Width;
+  if (screen.Width - width - second.Width < 3 * kSides)
+    width = std::max(std::min(width, leastFirstWidth), screen.Width - second.Width - 3 * kSides);
+  const int spare = screen.Width - width - second.Width;
+  const int top = screen.Top + std::max(0, (screen.Height - first.Height) / 2);
+  if (spare < 0)
+    return {{screen.Left, top, width, first.Height},
+            {screen.Left + screen.Width - second.Width, top, second.Width, second.Height}};
+  const int gap = spare / 3;
+  const TRect left{screen.Left + gap, top, width, first.Height};
+  return {left, {left.Left + width + gap, top, second.Width, second.Height}};
+}
+
 TRect KeepBoundsOnScreen(int left, int top, int width, int height, const TRect& screen) {
   constexpr int kMargin = 16;
   const int right = screen.Left + screen.Width, bottom = screen.Top + screen.Height;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "emulation/present.h"
 
@@ -28,6 +29,14 @@ TRect KeepBoundsOnScreen(int left, int top, int width, int height, const TRect& 
 // window (from 1) goes step cascade steps down, so windows opened one after
 // another do not cover each other. Always kept on the screen.
 TRect FirstPlace(const TRect& form, const TRect& origin, int step, const TRect& screen);
+// Where two windows open that have no places yet (a first start): side by
+// side, the first on the left, their tops level with the first window in
+// the middle of the screen's height; the room left across is shared out
+// before, between and after them, where their frames' sides go. Where that
+// leaves less than a frame's sides need, the first is made narrower, down
+// to leastFirstWidth; where even that does not fit, the first stands at the
+// screen's left edge and the second at its right edge, over the first.
+std::pair<TRect, TRect> SideBySide(const TRect& first, const TRect& second, int leastFirstWidth, const TRect& screen);
 
 // Where a window opens that works on a line of text (rows lineTop to
 // lineBottom - 1) and should leave it in sight: its frame gap pixels below

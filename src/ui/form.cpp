@@ -152,26 +152,63 @@ QMargins TForm::FrameMargins() const {
   return g_lastFrame.value_or(QMargins());
 }
 
+bool TForm::Mapped() const {
+  const QWindow* handle = windowHandle();
+  return handle && handle->isVisible();
+}
+
 TRect TForm::Bounds() const {
   // Never shown nor sized: the window's own size is its layout's.
   if (!isVisible() && !testAttribute(Qt::WA_Resized)) const_cast<TForm*>(this)->adjustSize();
-  const QRect frame = geometry().marginsAdded(FrameMargins());
-  return {frame.x(), frame.y(), frame.width(), frame.height()};
+  const QMargins m = FrameMargins();
+  const QRect area = geometry();
+  // On the screen, the frame is where the window manager has it (before
+  // it frames the window, the window stands at the corner it was given);
+  // off it, where it was last.
+  QPoint corner = area.topLeft() - QPoint(m.left(), m.top());
+  if (Mapped()) {
+    const QMargins known = QtFrameMargins(this);
+    corner = area.topLeft() - QPoint(known.left(), known.top());
+  } else if (corner_) {
+    corner = *corner_;
+  }
+  return {corner.x(), corner.y(), area.width() + m.left() + m.right(), area.height() + m.top() + m.bottom()};
 }
 
 void TForm::SetBounds(const TRect& r) {
-  // The window's own place and size inside the frame: the window manager
-  // puts the frame round it there (on the screen, or when it maps it).
   const QMargins m = FrameMargins();
-  setGeometry(r.Left + m.left(), r.Top + m.top(), std::max(1, r.Width - m.left() - m.right()),
-              std::max(1, r.Height - m.top() - m.bottom()));
+  const QSize size(std::max(1, r.Width - m.left() - m.right()), std::max(1, r.Height - m.top() - m.bottom()));
+  if (!Mapped()) {
+    PlaceFrame({r.Left, r.Top}, size);
+    return;
+  }
+  // On the screen: the window's own area inside the frame it has.
+  setGeometry(QRect(QPoint(r.Left + m.left(), r.Top + m.top()), size));
+}
+
+void TForm::PlaceFrame(QPoint corner, QSize size) {
+  // Qt's area first, then the same corner as the frame's: on X the window
+  // maps with north-west gravity at that corner, also when it is the place
+  // the window had already (Qt would send no position then).
+  setGeometry(QRect(corner, size));
+  create();
+  corner_ = corner;
+  normalPlaces_ = {{QRect(corner, size), false}};
+  QWindow* handle = windowHandle();
+  if (!handle) return;
+  handle->setFramePosition(corner);
+  // A platform that knows the frame already has put the window's own area
+  // inside it: the widget takes that area, and the corner stays the
+  // frame's (showing would put the area at the corner otherwise).
+  if (handle->geometry().topLeft() != corner) {
+    setGeometry(handle->geometry());
+    handle->setFramePosition(corner);
+  }
 }
 
 void TForm::ApplyPlacement(const WindowPlacement& p) {
-  // The window's own area, where X puts it whatever frame the window
-  // manager adds (Qt asks for static gravity when the area is set).
   if (!isVisible() && !testAttribute(Qt::WA_Resized)) adjustSize();
-  QRect r = isMaximized() ? normalGeometry() : geometry();
+  QRect r = NormalPlace();
   // A size smaller than the window can be made was never the user's: the
   // window keeps its own.
   const QSize least = minimumSizeHint().expandedTo(minimumSize()).expandedTo(QSize(16, 16));
@@ -179,18 +216,50 @@ void TForm::ApplyPlacement(const WindowPlacement& p) {
   if (p.Top) r.moveTop(*p.Top);
   if (p.Width && *p.Width >= least.width()) r.setWidth(*p.Width);
   if (p.Height && *p.Height >= least.height()) r.setHeight(*p.Height);
-  // Set before the window maps: a maximised one is mapped maximised, and
-  // the window manager keeps this as its normal place.
+  // Set before the window maps; a maximised one is maximised once it has
+  // mapped here, so that the window manager keeps this as its normal place.
   if (isMaximized()) setWindowState(windowState() & ~Qt::WindowMaximized);
-  setGeometry(r);
-  if (p.Maximised.value_or(0) != 0) setWindowState(windowState() | Qt::WindowMaximized);
+  PlaceFrame(r.topLeft(), r.size());
+  maximiseWhenMapped_ = p.Maximised.value_or(0) != 0;
   if (p.Visible && *p.Visible) Tag |= ShowAtStart;
 }
 
+QRect TForm::NormalPlace() const {
+  if (!isMaximized() && !isFullScreen()) {
+    const TRect b = Bounds();
+    return {b.Left, b.Top, width(), height()};
+  }
+  // Some window managers give the window its maximised size before they
+  // say it is maximised: a place whose frame spanned the screen was theirs.
+  for (auto it = normalPlaces_.rbegin(); it != normalPlaces_.rend(); ++it)
+    if (!it->spansScreen) return it->place;
+  if (!normalPlaces_.empty()) return normalPlaces_.back().place;
+  const TRect b = Bounds();
+  return {b.Left, b.Top, width(), height()};
+}
+
+void TForm::NoteNormalPlace() {
+  // What the window system reports of the window on the screen; the
+  // program's own placing is noted as it is made.
+  if (!Mapped() || isMaximized() || isFullScreen() || isMinimized()) return;
+  const TRect b = Bounds();
+  corner_ = QPoint(b.Left, b.Top);
+  const QRect place(b.Left, b.Top, width(), height());
+  if (!normalPlaces_.empty() && normalPlaces_.back().place == place) return;
+  // Sized as a maximised window: its place may be reported before the
+  // window is moved there.
+  const QRect free = screen() ? screen()->availableGeometry() : QRect();
+  const bool spans = b.Width >= free.width() || b.Height >= free.height();
+  // A few: the latest places are the ones that count.
+  constexpr size_t kKept = 8;
+  if (normalPlaces_.size() == kKept) normalPlaces_.erase(normalPlaces_.begin());
+  normalPlaces_.push_back({place, spans});
+}
+
 WindowPlacement TForm::Placement() const {
-  // What the program set and the window manager moved: the window's own
-  // area, its normal one when it is maximised or minimised.
-  const QRect r = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+  // What the program set and the window manager moved, its normal place when
+  // it is maximised or minimised.
+  const QRect r = NormalPlace();
   WindowPlacement p;
   p.Visible = isVisible() ? 1 : 0;
   p.Left = r.x();
@@ -215,6 +284,16 @@ void TForm::ShowModal() {
   setWindowModality(Qt::NonModal);
 }
 
+void TForm::setVisible(bool visible) {
+  QMainWindow::setVisible(visible);
+  // The window manager has the map request first: mapped maximised, some
+  // window managers would keep the maximised size as the normal one.
+  if (visible && maximiseWhenMapped_) {
+    maximiseWhenMapped_ = false;
+    setWindowState(windowState() | Qt::WindowMaximized);
+  }
+}
+
 void TForm::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   framed_ = true;
@@ -229,6 +308,21 @@ void TForm::hideEvent(QHideEvent* e) {
 void TForm::closeEvent(QCloseEvent* e) {
   // Windows live until the program ends: closing only hides them.
   e->accept();
+}
+
+void TForm::moveEvent(QMoveEvent* e) {
+  QMainWindow::moveEvent(e);
+  NoteNormalPlace();
+}
+
+void TForm::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  NoteNormalPlace();
+}
+
+void TForm::changeEvent(QEvent* e) {
+  QMainWindow::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange) NoteNormalPlace();
 }
 
 // --- TApplication --------------------------------------------------------------------------

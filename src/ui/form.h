@@ -84,15 +84,22 @@ class TForm : public QMainWindow {
   virtual void MenuItemClick(int tag, QObject* sender) {}
 
   // --- Placement ---------------------------------------------------------------------------
-  // A placement is the window's own area (inside the frame), set before the
-  // window maps: X puts it there whatever frame the window manager adds,
-  // and the user's moves stand from then on. A window closed maximised
-  // keeps its normal area and is mapped maximised again.
+  // A placement is where the frame's top-left corner is and the size of the
+  // window's own area (inside the frame). It is set before the window maps,
+  // the corner as X's north-west reference point: every window manager puts
+  // its frame's corner there, whatever the frame (or the window's own corner,
+  // with none), so no frame is guessed; the user's moves stand from then on.
+  // A window closed maximised keeps its normal placement and is mapped
+  // maximised again.
   void ApplyPlacement(const WindowPlacement& placement);
   WindowPlacement Placement() const;
   // Bounds of the frame, for keeping windows on the screen and beside one
-  // another: the area with the frame's margins as far as they are known.
+  // another: its corner, and the area with the frame's margins as far as
+  // they are known.
   TRect Bounds() const;
+  // Puts the frame there: before the window maps, its corner exactly and
+  // the area as large as the frame's margins known leave; on the screen,
+  // by the margins the window manager has given it.
   void SetBounds(const TRect& r);
   // The frame's margins round the window: as the window manager framed it,
   // or the program's other windows (none before any window is framed).
@@ -102,6 +109,8 @@ class TForm : public QMainWindow {
   bool HasPlace() const { return framed_ || testAttribute(Qt::WA_Moved); }
   // Shown at least once since it was made.
   bool ShownOnce() const { return framed_; }
+
+  void setVisible(bool visible) override;
 
   // --- Models followed ----------------------------------------------------------------------
   // Keeps a subscription to a model's observers for as long as the window
@@ -120,8 +129,33 @@ class TForm : public QMainWindow {
   void hideEvent(QHideEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
+  // The window is mapped (shown on the X server, or on its way there).
+  bool Mapped() const;
+  // Sets the frame's corner and the window's own size, before it maps.
+  void PlaceFrame(QPoint corner, QSize size);
+  // The place the window has when it is neither maximised nor full screen:
+  // the frame's corner and the window's own size.
+  QRect NormalPlace() const;
+  // Notes the place the window has now, when it is in its normal state.
+  void NoteNormalPlace();
+  // The frame's corner as the window was placed, or last seen on the screen
+  // in its normal state.
+  std::optional<QPoint> corner_;
+  // Placed as a window closed maximised: maximised once it maps.
+  bool maximiseWhenMapped_ = false;
+  // The normal places the window has had, the latest last, each with
+  // whether its frame spanned the screen's free area across or down (a
+  // size the window manager gave it to maximise it).
+  struct NormalPlaceSeen {
+    QRect place;
+    bool spansScreen = false;
+  };
+  std::vector<NormalPlaceSeen> normalPlaces_;
   // The margins of the frame the window manager last put round the window.
   mutable std::optional<QMargins> frame_;
   // Shown at least once.

@@ -55,6 +55,25 @@ TEST(WindowPlacement, AFirstPlaceIsBesideItsOriginElseCascadedAndAlwaysOnTheScre
   EXPECT_EQ(FirstPlace({0, 0, 1100, 800}, {100, 100, 400, 300}, 1, kScreen), (TRect{0, 0, 1100, 800}));
 }
 
+TEST(WindowPlacement, TwoFirstWindowsStandSideBySideWithRoomBetweenThem) {
+  const TRect main{0, 0, 640, 480}, display{0, 0, 328, 267};
+  struct Row {
+    const char* screen;
+    TRect on, main, display;
+  };
+  for (const Row& r : {
+           Row{"wide: the room left shared in three", {0, 0, 1280, 1024}, {104, 272, 640, 480}, {848, 272, 328, 267}},
+           Row{"1024 wide", kScreen, {18, 144, 640, 480}, {676, 144, 328, 267}},
+           Row{"a screen beside another", {1280, 24, 1024, 744}, {1298, 156, 640, 480}, {1956, 156, 328, 267}},
+           Row{"too narrow for both: the first narrower", {0, 0, 800, 600}, {16, 60, 424, 480}, {456, 60, 328, 267}},
+           Row{"too narrow even so: the second over the first", {0, 0, 600, 400}, {0, 0, 300, 480}, {272, 0, 328, 267}},
+       }) {
+    const auto [first, second] = SideBySide(main, display, 300, r.on);
+    EXPECT_EQ(first, r.main) << r.screen;
+    EXPECT_EQ(second, r.display) << r.screen;
+  }
+}
+
 TEST(WindowPlacement, AWindowKeepsClearOfABandItWouldCover) {
   const TRect band{200, 100, 700, 50};  // a main window's title and menu bars
   struct Row {

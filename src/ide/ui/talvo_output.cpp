@@ -373,9 +373,16 @@ void TTalvoOutput::showEvent(QShowEvent* e) {
     if (const WindowPlacement* p = stored.FindWindowPlacement(Name().toStdString())) {
       const QRect desk = DeskArea();
       ApplyPlacement(ClampPlacement(*p, desk.left(), desk.top(), desk.width(), desk.height()));
+    } else if (display_ && !stored.FindWindowPlacement(display_->Name().toStdString())) {
+      // A first start: the display window beside the main window, both
+      // placed before either maps, where no frame is known yet.
+      const auto [main, display] =
+          SideBySide(Bounds(), display_->Bounds(), menuBar()->sizeHint().width(), ScreenRectOf(this));
+      SetBounds(main);
+      display_->SetBounds(display);
     } else {
-      // A first start: in the middle of the screen, a place the other
-      // windows can be put beside before the window manager has framed it.
+      // In the middle of the screen, a place the other windows can be put
+      // beside before the window manager has framed it.
       CentreForm(this, nullptr);
     }
   }
@@ -471,15 +478,10 @@ void TTalvoOutput::FormShow() {
   };
   for (TForm* form : app.Forms()) place(form);
   app.FormMade = place;
-  // First start: the display window stands beside the main window (showing
-  // keeps it on the screen) rather than on top of it.
-  if (display_ && !settings_.FindWindowPlacement(display_->Name().toStdString())) {
-    const TRect main = Bounds();
-    TRect beside = display_->Bounds();
-    beside.Left = main.Left + main.Width;
-    beside.Top = main.Top;
-    display_->SetBounds(beside);
-  }
+  // A display window without a place of its own stands beside the main
+  // window, not on top of it (placed with it at a first start).
+  if (display_ && !display_->HasPlace())
+    display_->SetBounds(talvoc::FirstPlace(display_->Bounds(), Bounds(), 0, ScreenRectOf(this)));
   if (settings_.Opt_EditorCustomFont) {
     TEditorFont defaults = g_editorFont;
     LoadEditorFont(g_editorFont, defaults,

@@ -393,12 +393,12 @@ TEST_F(DesktopUse, AnImpossibleSavedSizeGivesTheWindowItsOwn) {
   EXPECT_TRUE(WaitFor(
       [&] {
         return Display().ImageRect().width() >= 320 && Display().ImageRect().height() >= 240 &&
-               Display().geometry().topLeft() == QPoint(40, 50);
+               Display().frameGeometry().topLeft() == QPoint(40, 50);
       },
       30000));
   EXPECT_GE(Display().ImageRect().width(), 320);
   EXPECT_GE(Display().ImageRect().height(), 240);
-  EXPECT_EQ(Display().geometry().topLeft(), QPoint(40, 50));
+  EXPECT_EQ(Display().frameGeometry().topLeft(), QPoint(40, 50));
 }
 
 // The toolbar and the status bar follow what the user does: the Insert key,

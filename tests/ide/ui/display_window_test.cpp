@@ -123,6 +123,10 @@ TEST_F(Desktop, MatrixKeysFollowPressAndRelease) {
 
 TEST_F(Desktop, ZoomSizesAndScalingMethods) {
   ASSERT_TRUE(Start());
+  // On a screen that holds 300 %.
+  QScreen* desk = ScreenNamed("Desk");
+  ASSERT_TRUE(desk);
+  ASSERT_TRUE(MoveToScreen(&Display(), desk));
   Display().SetScale(300);
   EXPECT_EQ(Display().ImageRect().size(), QSize(960, 720));
   ASSERT_TRUE(WaitFor([&] { return Display().Picture().width() == 960; }));

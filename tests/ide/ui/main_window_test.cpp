@@ -78,6 +78,8 @@ TEST_F(Desktop, MenuStatesFollowTheMachine) {
   M().ProgramActive = 1;
   M().CPU.Running = 1;  // a program runs
   Main().Project.SetProjectName((dir / "game.bas").string());
+  // On a screen that holds 300 %.
+  ASSERT_TRUE(MoveToScreen(&Display(), ScreenNamed("Desk")));
   Display().SetScale(300);
   Display().hide();
   Main().UpdateMenu();

@@ -87,9 +87,10 @@ TEST_F(Desktop, WindowsAreMadeWhenFirstAskedForAndTheMarkedOnesShown) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
   EXPECT_EQ(names.size(), 56u);
-  // Made later, the token table takes its place from the settings.
-  EXPECT_EQ(app.Find("TokenForm")->geometry().left(), 60);
-  EXPECT_EQ(app.Find("TokenForm")->geometry().top(), 70);
+  // Made later, the token table takes its place from the settings (its
+  // frame's corner).
+  EXPECT_EQ(app.Find("TokenForm")->Bounds().Left, 60);
+  EXPECT_EQ(app.Find("TokenForm")->Bounds().Top, 70);
   EXPECT_TRUE(Main().isVisible());
   EXPECT_TRUE(Display().isVisible());  // always shown at start
   // The display window has no place yet: it stands beside the main window,

@@ -1585,6 +1585,8 @@ TEST_F(WindowCommandEffects, UdgEditor) {
 
 TEST_F(WindowCommandEffects, DisplayWindow) {
   ASSERT_TRUE(FreshStart({"10 INPUT a$: PRINT a$"}));
+  // On a screen that holds 400 %, and less than 600 %.
+  ASSERT_TRUE(MoveToScreen(&Display(), ScreenNamed("Desk")));
   RunEffects(Display(), DisplayEffects());
 }
 

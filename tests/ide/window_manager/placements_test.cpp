@@ -144,8 +144,18 @@ class PlacementsOnX : public XDesktop {
     return s;
   }
 
-  // The window's own area on the screen, which the program keeps.
+  // The window's own area on the screen.
   std::optional<XBox> Area(XInput::XWindow w) { return frames.AreaOf(w); }
+  // The frame round it on the screen: as the window manager says, or its
+  // own window round ours where it says nothing.
+  std::optional<XBox> Frame(XInput::XWindow w) { return silentManager ? frames.OuterWindowOf(w) : frames.FrameOf(w); }
+  // The window's place as the program keeps it: where the window manager
+  // put the frame's top-left corner, and the window's own size.
+  std::optional<XBox> Placed(XInput::XWindow w) {
+    const std::optional<XBox> frame = Frame(w), area = Area(w);
+    if (!frame || !area) return std::nullopt;
+    return XBox{frame->x, frame->y, area->width, area->height};
+  }
 
   static std::optional<XBox> Saved(const Settings& s, const char* name) {
     const WindowPlacement* p = s.FindWindowPlacement(name);
@@ -167,10 +177,10 @@ class PlacementsOnX : public XDesktop {
       if (!Launch(run)) break;
       if (start > 1) {
         fastest = std::min(fastest, run.mapped);
-        EXPECT_TRUE(Same(Area(run.main), mainSaved))
-            << "the main window is at " << Text(Area(run.main)) << ", saved " << Text(mainSaved);
-        EXPECT_TRUE(Same(Area(run.display), displaySaved))
-            << "the display window is at " << Text(Area(run.display)) << ", saved " << Text(displaySaved);
+        EXPECT_TRUE(Same(Placed(run.main), mainSaved))
+            << "the main window is at " << Text(Placed(run.main)) << ", saved " << Text(mainSaved);
+        EXPECT_TRUE(Same(Placed(run.display), displaySaved))
+            << "the display window is at " << Text(Placed(run.display)) << ", saved " << Text(displaySaved);
       }
       if (!Close(run)) break;
       const Settings written = Written();
@@ -201,6 +211,145 @@ class PlacementsOnX : public XDesktop {
   static bool Same(const std::optional<XBox>& a, const std::optional<XBox>& b) {
     return a && b && a->x == b->x && a->y == b->y && a->width == b->width && a->height == b->height;
   }
+
+  // The window is maximised as the window manager has it.
+  bool Maximised(XInput::XWindow w) {
+    return x.InState(w, "_NET_WM_STATE_MAXIMIZED_VERT") && x.InState(w, "_NET_WM_STATE_MAXIMIZED_HORZ");
+  }
+  // A double click in the middle of the window's title bar, which maximises
+  // it or brings it back; true once the window manager has done it.
+  bool DoubleClickTitleBar(XInput::XWindow w) {
+    const std::optional<XBox> frame = Frame(w), area = Area(w);
+    if (!frame || !area || area->y <= frame->y) return false;
+    const int atX = frame->x + frame->width / 2, atY = (frame->y + area->y) / 2;
+    x.Click(atX, atY);
+    x.Click(atX, atY);
+    return WindowManagerCaughtUp();
+  }
+
+  // The main window maximised with a double click on its title bar, and the
+  // program closed so: it comes back maximised, and a double click brings it
+  // back to its own place and size from before.
+  void ClosedMaximisedComesBackMaximisedAndThenAsBefore() {
+    ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
+    ASSERT_TRUE(FreshSettings());
+    Run run;
+    ASSERT_TRUE(Launch(run));
+    const std::optional<XBox> normal = Placed(run.main);
+    ASSERT_TRUE(normal);
+    ASSERT_TRUE(DoubleClickTitleBar(run.main)) << "the main window has no title bar, or the window manager does not answer";
+    ASSERT_TRUE(WaitFor([&] { return Maximised(run.main) && Area(run.main)->width > normal->width; }))
+        << "the double click did not maximise the window";
+    ASSERT_TRUE(Close(run));
+    const Settings written = Written();
+    EXPECT_TRUE(Same(Saved(written, "TalvoOutput"), normal))
+        << "before it was maximised at " << Text(normal) << ", saved " << Text(Saved(written, "TalvoOutput"));
+
+    Run again;
+    ASSERT_TRUE(Launch(again));
+    EXPECT_TRUE(WaitFor([&] { return Maximised(again.main); })) << "it came back at " << Text(Placed(again.main));
+    if (Maximised(again.main)) {
+      ASSERT_TRUE(DoubleClickTitleBar(again.main))
+          << "the main window has no title bar, or the window manager does not answer";
+      EXPECT_TRUE(WaitFor([&] { return !Maximised(again.main) && Same(Placed(again.main), normal); }))
+          << "before it was maximised at " << Text(normal) << ", back from maximised at " << Text(Placed(again.main));
+    }
+    ASSERT_TRUE(Close(again));
+  }
+
+  // Places in the settings file that the screen cannot show as they are, and
+  // places at its edges, each a window's line: every window comes up with
+  // its frame's top-left corner on the screen (its title bar in reach), a
+  // place on the screen where it was; the places saved are those shown, and
+  // the next start shows them again. On a busy machine.
+  void PlacesInTheFileKeepTitleBarsOnTheScreen() {
+    ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
+    struct Case {
+      const char* name;   // the window's key in the file
+      const char* title;  // how its title starts
+      WindowPlacement line;
+      bool kept;  // the line's corner is on the screen, and the frame's corner comes there
+      const char* what;
+    };
+    const Case cases[] = {
+        {"TalvoOutput", "TalvoC v", {1, 0, 0, 642, 505}, true,
+         "the line an earlier version wrote (its frame) for a window at the screen's top-left corner"},
+        {"DisplayWindow", "TalvoC Display", {1, 300, 1, 328, 267}, true, "one pixel below the screen's top"},
+        {"LogWindow", "Log Window", {1, 100, 100, 99999, 99999}, false, "far larger than the screen"},
+        {"SysVarsWindow", "System Variables", {1, 0, 0, 420, 300}, true, "at 0,0"},
+        {"CommandWindow", "Command History", {1, -50, -80, 300, 250}, false, "beyond the screen's top-left corner"},
+    };
+    Settings lines;
+    lines.Opt_SoundEnabled = false;
+    lines.ErrorNotify.fill(false);
+    for (const Case& c : cases) lines.SetWindowPlacement(c.name, c.line);
+    ASSERT_TRUE(platform::WriteFileAtomic(SettingsFilePath(), SettingsToText(lines, {})));
+    const XBox screen = frames.Screen();
+    BusyMachine busy;
+    std::vector<std::optional<XBox>> shown(std::size(cases));
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE("start " + std::to_string(start));
+      Run run;
+      ASSERT_TRUE(Launch(run));
+      std::vector<XInput::XWindow> windows;
+      for (const Case& c : cases) {
+        XInput::XWindow w = 0;
+        EXPECT_TRUE(WaitFor([&] { return Managed(w = FindWindow(run.child, c.title)); }))
+            << c.name << " never came on the screen";
+        windows.push_back(w);
+      }
+      ASSERT_FALSE(HasFailure());
+      ASSERT_TRUE(silentManager || WindowManagerCaughtUp());
+      for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.name) + ", " + c.what);
+        const std::optional<XBox> placed = Placed(windows[i]);
+        ASSERT_TRUE(placed);
+        EXPECT_TRUE(placed->x >= 0 && placed->y >= 0 && placed->x < screen.width && placed->y < screen.height)
+            << "the frame's corner is at " << placed->x << "," << placed->y;
+        if (c.kept) {
+          EXPECT_TRUE(placed->x == *c.line.Left && placed->y == *c.line.Top)
+              << "the frame's corner is at " << placed->x << "," << placed->y << ", the line has " << *c.line.Left
+              << "," << *c.line.Top;
+        }
+        EXPECT_TRUE(placed->width <= screen.width && placed->height <= screen.height)
+            << "the window is " << Text(placed) << " on a screen of " << screen.width << "x" << screen.height;
+        if (start == 1) {
+          shown[i] = placed;
+        } else {
+          EXPECT_TRUE(Same(placed, shown[i])) << "the first start showed it at " << Text(shown[i]) << ", this one at "
+                                              << Text(placed);
+        }
+      }
+      ASSERT_TRUE(Close(run));
+      const Settings written = Written();
+      for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_TRUE(Same(Saved(written, cases[i].name), shown[i]))
+            << cases[i].name << " (" << cases[i].what << ") was shown at " << Text(shown[i]) << ", saved as "
+            << Text(Saved(written, cases[i].name));
+    }
+  }
+
+  // A first start: the main and display windows come up side by side on the
+  // screen, neither over the other.
+  void FirstStartPutsTheWindowsSideBySide() {
+    ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
+    ASSERT_TRUE(FreshSettings());
+    Run run;
+    ASSERT_TRUE(Launch(run));
+    const std::optional<XBox> main = Frame(run.main), display = Frame(run.display);
+    const XBox screen = frames.Screen();
+    ASSERT_TRUE(main && display);
+    const auto onScreen = [&](const XBox& b) {
+      return b.x >= 0 && b.y >= 0 && b.x + b.width <= screen.width && b.y + b.height <= screen.height;
+    };
+    EXPECT_TRUE(onScreen(*main) && onScreen(*display))
+        << "on a screen of " << screen.width << "x" << screen.height << " the main window's frame is at " << Text(main)
+        << ", the display window's at " << Text(display);
+    EXPECT_FALSE(main->Overlaps(*display))
+        << "the main window's frame is at " << Text(main) << ", the display window's at " << Text(display);
+    ASSERT_TRUE(Close(run));
+  }
 };
 
 // Five starts in a row from a fresh profile on a busy machine, each closed
@@ -222,58 +371,25 @@ TEST_F(PlacementsOnX, SavedPlacesStayPutOverStartsOnABusyMachine) {
   ASSERT_TRUE(frame && area && area->y > frame->y) << "the display window has no title bar";
   const int grabX = frame->x + frame->width / 2, grabY = (frame->y + area->y) / 2;
   ASSERT_TRUE(Drag(grabX, grabY, grabX - 150, grabY + 110)) << "the window manager does not answer";
-  const std::optional<XBox> dropped = Area(run.display);
-  ASSERT_TRUE(dropped && dropped->x != area->x && dropped->y != area->y) << "the drag did not move the window";
+  const std::optional<XBox> dropped = Placed(run.display);
+  ASSERT_TRUE(dropped && dropped->x != frame->x && dropped->y != frame->y) << "the drag did not move the window";
   ASSERT_TRUE(Close(run));
   EXPECT_TRUE(Same(Saved(Written(), "DisplayWindow"), dropped))
       << "dropped at " << Text(dropped) << ", saved " << Text(Saved(Written(), "DisplayWindow"));
   Run again;
   ASSERT_TRUE(Launch(again));
-  EXPECT_TRUE(Same(Area(again.display), dropped))
-      << "dropped at " << Text(dropped) << ", shown at " << Text(Area(again.display));
+  EXPECT_TRUE(Same(Placed(again.display), dropped))
+      << "dropped at " << Text(dropped) << ", shown at " << Text(Placed(again.display));
   ASSERT_TRUE(Close(again));
 }
 
-// The main window maximised with a double click on its title bar, and the
-// program closed so: it comes back maximised, and a double click brings it
-// back to its own place and size from before.
 TEST_F(PlacementsOnX, AWindowClosedMaximisedKeepsItsNormalPlaceAndSize) {
-  ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
-  ASSERT_TRUE(FreshSettings());
-  const auto maximised = [&](XInput::XWindow w) {
-    return x.InState(w, "_NET_WM_STATE_MAXIMIZED_VERT") && x.InState(w, "_NET_WM_STATE_MAXIMIZED_HORZ");
-  };
-  // A double click in the middle of the window's title bar.
-  const auto toggle = [&](XInput::XWindow w) {
-    const std::optional<XBox> frame = frames.FrameOf(w), area = Area(w);
-    if (!frame || !area || area->y <= frame->y) return false;
-    const int atX = frame->x + frame->width / 2, atY = (frame->y + area->y) / 2;
-    x.Click(atX, atY);
-    x.Click(atX, atY);
-    return WindowManagerCaughtUp();
-  };
-  Run run;
-  ASSERT_TRUE(Launch(run));
-  const std::optional<XBox> normal = Area(run.main);
-  ASSERT_TRUE(normal);
-  ASSERT_TRUE(toggle(run.main)) << "the main window has no title bar, or the window manager does not answer";
-  ASSERT_TRUE(WaitFor([&] { return maximised(run.main) && Area(run.main)->width > normal->width; }))
-      << "the double click did not maximise the window";
-  ASSERT_TRUE(Close(run));
-  const Settings written = Written();
-  EXPECT_TRUE(Same(Saved(written, "TalvoOutput"), normal))
-      << "before it was maximised at " << Text(normal) << ", saved " << Text(Saved(written, "TalvoOutput"));
-
-  Run again;
-  ASSERT_TRUE(Launch(again));
-  EXPECT_TRUE(WaitFor([&] { return maximised(again.main); })) << "it came back at " << Text(Area(again.main));
-  if (maximised(again.main)) {
-    ASSERT_TRUE(toggle(again.main)) << "the main window has no title bar, or the window manager does not answer";
-    EXPECT_TRUE(WaitFor([&] { return !maximised(again.main) && Same(Area(again.main), normal); }))
-        << "before it was maximised at " << Text(normal) << ", back from maximised at " << Text(Area(again.main));
-  }
-  ASSERT_TRUE(Close(again));
+  ClosedMaximisedComesBackMaximisedAndThenAsBefore();
 }
+
+TEST_F(PlacementsOnX, PlacesInTheFileKeepEveryTitleBarOnTheScreen) { PlacesInTheFileKeepTitleBarsOnTheScreen(); }
+
+TEST_F(PlacementsOnX, AFirstStartPutsTheDisplayWindowBesideTheMainWindow) { FirstStartPutsTheWindowsSideBySide(); }
 
 // Under a window manager that says nothing of its frames (twm, which also
 // leaves a request in _NET_SUPPORTED that it never answers, as an EWMH one
@@ -298,6 +414,46 @@ TEST_F(PlacementsUnderTwm, PlacesHoldStartAfterStartAndNoStartWaits) {
   // A start takes a fraction of a second; one that waited for an answer
   // would take seconds more, every time.
   EXPECT_LT(fastest.count(), 2500) << "the quickest start mapped its main window after " << fastest.count() << " ms";
+}
+
+TEST_F(PlacementsUnderTwm, PlacesInTheFileKeepEveryTitleBarOnTheScreen) {
+  ASSERT_TRUE(WaitFor([&] { return frames.RootHasChildren(); })) << "twm never came up";
+  PlacesInTheFileKeepTitleBarsOnTheScreen();
+}
+
+TEST_F(PlacementsUnderTwm, AFirstStartPutsTheDisplayWindowBesideTheMainWindow) {
+  ASSERT_TRUE(WaitFor([&] { return frames.RootHasChildren(); })) << "twm never came up";
+  FirstStartPutsTheWindowsSideBySide();
+}
+
+// Under icewm on a 1024 x 768 screen (under_window_manager.sh): a window
+// manager that resizes a window it maximises before it says the window is
+// maximised, and that keeps the maximised size as the normal one of a
+// window mapped maximised.
+class PlacementsUnderIcewm : public PlacementsOnX {
+ protected:
+  void SetUp() override {
+    PlacementsOnX::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(WaitFor([&] { return frames.ManagerAnnounced(); })) << "icewm never came up";
+  }
+};
+
+TEST_F(PlacementsUnderIcewm, PlacesHoldStartAfterStartOnABusyMachine) {
+  ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
+  ASSERT_TRUE(FreshSettings());
+  BusyMachine busy;
+  StartsInARow(3);
+}
+
+TEST_F(PlacementsUnderIcewm, AWindowClosedMaximisedKeepsItsNormalPlaceAndSize) {
+  ClosedMaximisedComesBackMaximisedAndThenAsBefore();
+}
+
+TEST_F(PlacementsUnderIcewm, PlacesInTheFileKeepEveryTitleBarOnTheScreen) { PlacesInTheFileKeepTitleBarsOnTheScreen(); }
+
+TEST_F(PlacementsUnderIcewm, AFirstStartPutsTheDisplayWindowBesideTheMainWindow) {
+  FirstStartPutsTheWindowsSideBySide();
 }
 
 }  // namespace

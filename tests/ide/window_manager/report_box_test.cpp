@@ -19,14 +19,16 @@
 namespace talvoc::test {
 namespace {
 
-// The sizes and places the X server gives the program's windows from the
-// time each is mapped: its own size at every change, and its place on the
-// screen as the window manager tells it (a window manager's notices carry
-// the place on the screen; the server's own, the place in the frame).
+// The sizes and places the X server gives the program's windows while each
+// is mapped: its own size at every change, and its place on the screen as
+// the window manager tells it (a window manager's notices carry the place
+// on the screen; the server's own, the place in the frame). Once a window
+// is unmapped, the window manager moves it out of its frame, which the
+// user does not see.
 class XGeometryWatch : public QAbstractNativeEventFilter {
  public:
   struct Record {
-    bool mapped = false;
+    bool mapped = false, unmapped = false;
     std::vector<QSize> sizes;
     std::vector<QPoint> places;
   };
@@ -46,10 +48,12 @@ class XGeometryWatch : public QAbstractNativeEventFilter {
     const uint8_t kind = e->response_type & 0x7F;
     if (kind == XCB_MAP_NOTIFY) {
       records_[reinterpret_cast<const xcb_map_notify_event_t*>(e)->window].mapped = true;
+    } else if (kind == XCB_UNMAP_NOTIFY) {
+      records_[reinterpret_cast<const xcb_unmap_notify_event_t*>(e)->window].unmapped = true;
     } else if (kind == XCB_CONFIGURE_NOTIFY) {
       const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
       Record& r = records_[c->window];
-      if (!r.mapped) return false;
+      if (!r.mapped || r.unmapped) return false;
       r.sizes.emplace_back(c->width, c->height);
       if (e->response_type & 0x80) r.places.emplace_back(c->x, c->y);
     }

@@ -42,6 +42,42 @@ std::optional<XBox> XFrames::FrameOf(XWindow w) {
   return frame;
 }
 
+std::optional<XBox> XFrames::OuterWindowOf(XWindow w) {
+  if (!d_) return std::nullopt;
+  // Up to the window that is a child of the root window.
+  Window top = w;
+  for (;;) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d_, top, &root, &parent, &children, &count)) return std::nullopt;
+    if (children) XFree(children);
+    if (!parent || parent == root) break;
+    top = parent;
+  }
+  XWindowAttributes a{};
+  if (top == w || !XGetWindowAttributes(d_, top, &a)) return std::nullopt;
+  // The window's place is its border's outer corner.
+  return XBox{a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+}
+
+XBox XFrames::Screen() {
+  if (!d_) return {};
+  return XBox{0, 0, DisplayWidth(d_, DefaultScreen(d_)), DisplayHeight(d_, DefaultScreen(d_))};
+}
+
+bool XFrames::ManagerAnnounced() {
+  if (!d_) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool there = XGetWindowProperty(d_, DefaultRootWindow(d_), XInternAtom(d_, "_NET_SUPPORTING_WM_CHECK", False),
+                                        0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                     data && count == 1;
+  if (data) XFree(data);
+  return there;
+}
+
 bool XFrames::Reparented(XWindow w) {
   Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;

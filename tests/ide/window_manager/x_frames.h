@@ -34,9 +34,18 @@ class XFrames {
   // Its frame on the screen: the area with the margins the window manager
   // says its frame adds (null when the window manager has not said yet).
   std::optional<XBox> FrameOf(XWindow w);
+  // The frame a window manager that says nothing of its frames (no
+  // _NET_FRAME_EXTENTS) has put round the window: its window on the root
+  // window, with its border (null before the window is framed).
+  std::optional<XBox> OuterWindowOf(XWindow w);
   // A window manager has put a frame round the window (it is no longer a
   // child of the root window).
   bool Reparented(XWindow w);
+  // The screen's size, at 0,0.
+  XBox Screen();
+  // A window manager that follows EWMH has said it manages the screen
+  // (_NET_SUPPORTING_WM_CHECK on the root window).
+  bool ManagerAnnounced();
   // The root window has children: a window manager without a word of
   // EWMH has made its own windows.
   bool RootHasChildren();
