@@ -219,6 +219,11 @@ XInput::XWindow XInput::FocusedWindow() {
   return focus;
 }
 
+XInput::XWindow XInput::OwnerOf(XWindow w) {
+  Window owner = 0;
+  return XGetTransientForHint(d_, w, &owner) ? owner : 0;
+}
+
 bool XInput::HasFocus(XWindow w) {
   Window focus = 0, root = 0, parent = 0, *children = nullptr;
   int revert = 0;

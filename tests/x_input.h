@@ -77,6 +77,9 @@ class XInput {
   std::vector<XWindow> ClientWindows(bool stacked = false);
   pid_t PidOf(XWindow w);
   std::string NameOf(XWindow w);
+  // The window it is a box of (WM_TRANSIENT_FOR; 0: none), which the window
+  // manager keeps it with and gives the keyboard back to as it goes.
+  XWindow OwnerOf(XWindow w);
   // The window of process pid whose name starts with prefix (0: none).
   XWindow FindWindow(pid_t pid, const std::string& prefix);
   // The window has the X server's input focus (it or one of its own windows).

@@ -27,6 +27,10 @@ constexpr int kTextWidth = 360;
 TErrorForm::TErrorForm(Machine& m, RomTraps& traps, ide::ListingEditor& editor, Settings& settings,
                        QWidget* parent)
     : TForm("ErrorForm", parent), m_(m), traps_(traps), editor_(editor), settings_(settings) {
+  // The main window's box: the window manager keeps it with the main window
+  // and gives the main window the keyboard back as it goes, wherever the
+  // keyboard was before it came (the display window, for a run).
+  setWindowFlag(Qt::Dialog);
   setWindowTitle("Error Report");
   auto* central = new QWidget(this);
   setCentralWidget(central);

@@ -74,6 +74,7 @@ class ReportBoxOnX : public XDesktop {
     int labelHeight = 0;
     std::vector<QSize> sizes;
     std::vector<QPoint> places;
+    XInput::XWindow owner = 0;  // the window it is a box of
   };
 
   // Enters the command; its report box, once it is up and the window
@@ -94,6 +95,7 @@ class ReportBoxOnX : public XDesktop {
       ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
       const std::optional<XBox> area = frames.AreaOf(box.winId());
       shown.title = box.windowTitle().toStdString();
+      shown.owner = x.OwnerOf(box.winId());
       shown.size = area ? QSize(area->width, area->height) : QSize();
       shown.at = area ? QPoint(area->x, area->y) : QPoint();
       // The text wrapped at the label's width, as the label draws it.
@@ -118,7 +120,9 @@ class ReportBoxOnX : public XDesktop {
 // A short report on a fresh start, then a long one, then the short one
 // again: the short report's box is the size it was the first time, its text
 // fills its label, and no box changes size or place from the time it is
-// mapped until it closes.
+// mapped until it closes. Each is the main window's box, which a window
+// manager gives the keyboard back to as it goes (xfwm4 gave it to the
+// display window the run had left it in).
 TEST_F(ReportBoxOnX, EachReportComesUpAtItsOwnSizeAndStays) {
   settings.ErrorNotify.fill(true);
   ASSERT_TRUE(Start());
@@ -135,6 +139,7 @@ TEST_F(ReportBoxOnX, EachReportComesUpAtItsOwnSizeAndStays) {
   for (const Shown* s : {&shortFirst, &longer, &shortAgain}) {
     SCOPED_TRACE(s->title);
     EXPECT_EQ(s->labelHeight, s->textHeight) << "the text does not fill its place: a blank band";
+    EXPECT_EQ(s->owner, Main().winId()) << "the box is not the main window's";
     for (const QSize& size : s->sizes) EXPECT_EQ(size, s->size) << "the box changed size on the screen";
     for (const QPoint& place : s->places)
       EXPECT_EQ(place, s->places.front()) << "the box moved on the screen after it was mapped";
