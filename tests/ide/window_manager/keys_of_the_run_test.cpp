@@ -9,14 +9,29 @@
 #include <QFileDialog>
 #include <QScreen>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/system_variables.h"
+#include "files/test_util.h"
 #include "x_desktop.h"
 
 namespace talvoc::test {
 namespace {
+
+// Turns the interrupts off and reads the keyboard with IN until Q is down,
+// then goes back to BASIC. At 40000.
+const char* const kWaitsForQ = R"(
+        ORG 40000
+        DI
+WAIT:   LD BC,0FBFEH
+        IN A,(C)
+        RRA
+        JR C,WAIT
+        EI
+        RET
+)";
 
 class KeysOfTheRun : public XDesktop {
  protected:
@@ -73,9 +88,12 @@ class KeysOfTheRun : public XDesktop {
 
   // INKEY$ and INPUT answered by keys typed in the main window after the
   // keyboard went back there during the run, INKEY$ by a key typed in the
-  // tape window (a window of the program's state, a list); the listing is
-  // as it was.
+  // tape window (a window of the program's state, a list), and machine code
+  // started by a typed command, interrupts off, that reads the keyboard with
+  // IN; the listing is as it was.
   void TheRunHasTheKeysOfItsWindows() {
+    const std::vector<uint8_t> code = PasmoBinary(kWaitsForQ);
+    ASSERT_FALSE(code.empty()) << "pasmo is not installed (make setup installs it)";
     ASSERT_TRUE(Start());
     ASSERT_TRUE(Boot());
     ui::TForm* tape = ui::TApplication::Instance().Find(QStringLiteral("TapeWindow"));
@@ -87,11 +105,13 @@ class KeysOfTheRun : public XDesktop {
       bool input;  // the answer typed and entered (else the q key held until the program has it)
       QWidget* typedIn;
       const char* shows;
+      const char* command = nullptr;  // typed and entered to start it (else the lines are run with F9)
     };
     const Case cases[] = {
         {"INKEY$ in the main window", {"10 IF INKEY$=\"\" THEN GO TO 10", "20 PRINT \"got\""}, false, listing, "got"},
         {"INPUT in the main window", {"10 INPUT a$", "20 PRINT a$"}, true, listing, "21"},
         {"INKEY$ in the tape window", {"10 IF INKEY$=\"\" THEN GO TO 10", "20 PRINT \"got\""}, false, tape, "got"},
+        {"IN from machine code in the main window", {}, false, listing, "0 OK", "RANDOMIZE USR 40000"},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.reads);
@@ -103,8 +123,17 @@ class KeysOfTheRun : public XDesktop {
           << "NEW did not clear the program: the listing has \"" << EditLine() << "\"";
       ASSERT_TRUE(EnterLines(c.lines));
       const std::string listing = Main().Editor().EditText;
-      x.Tap(XK_F9);
-      ASSERT_TRUE(Runs()) << "F9 did not run the program; the X server's focus is on " << XFocusName();
+      if (c.command) {
+        std::copy(code.begin(), code.end(), M().Memory.begin() + 40000);
+        x.Type(c.command);
+        x.Tap(XK_Return);
+        const auto inCode = [&] { return M().CPU.PC >= 40000 && M().CPU.PC - 40000u < code.size(); };
+        ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && inCode(); }))
+            << "the command did not start the machine code; the X server's focus is on " << XFocusName();
+      } else {
+        x.Tap(XK_F9);
+        ASSERT_TRUE(Runs()) << "F9 did not run the program; the X server's focus is on " << XFocusName();
+      }
       if (c.typedIn == tape) {
         // Opened now, as its menu item opens it: it comes up over the others.
         ui::ShowForm(tape, false);
