@@ -125,6 +125,32 @@ void XInput::FocusOn(XWindow w) {
   XSync(d_, False);
 }
 
+XInput::XWindow XInput::OpenWindow(int x, int y, int width, int height, const std::string& name) {
+  const Window w = XCreateSimpleWindow(d_, DefaultRootWindow(d_), x, y, static_cast<unsigned>(width),
+                                       static_cast<unsigned>(height), 0, 0, 0xFFFFFF);
+  XStoreName(d_, w, name.c_str());
+  // Placed where it asks to be, as a program's window with its own place.
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize;
+  hints.x = x;
+  hints.y = y;
+  hints.width = width;
+  hints.height = height;
+  XSetWMNormalHints(d_, w, &hints);
+  XWMHints wm{};
+  wm.flags = InputHint;
+  wm.input = True;
+  XSetWMHints(d_, w, &wm);
+  XMapWindow(d_, w);
+  XSync(d_, False);
+  return w;
+}
+
+void XInput::Close(XWindow w) {
+  XDestroyWindow(d_, w);
+  XSync(d_, False);
+}
+
 void XInput::Click(int x, int y) {
   XTestFakeMotionEvent(d_, -1, x, y, CurrentTime);
   XTestFakeButtonEvent(d_, 1, True, CurrentTime);

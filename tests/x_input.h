@@ -63,6 +63,10 @@ class XInput {
   // Gives window w the X server's input focus, as a program does that sets
   // it itself (with no window manager, the only way the focus moves).
   void FocusOn(XWindow w);
+  // A window of another program's (this connection's), mapped at (x, y) of
+  // the screen with its size and name; closed by Close.
+  XWindow OpenWindow(int x, int y, int width, int height, const std::string& name);
+  void Close(XWindow w);
   // The pointer moved to (x, y) of the screen and the left button clicked there.
   void Click(int x, int y);
   // The pointer moved to (x, y) of the screen; the left button pressed or

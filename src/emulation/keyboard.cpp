@@ -32,6 +32,15 @@ MatrixPos FindKey(uint16_t vkCode) {
 }
 
 constexpr uint8_t kNoCode = 0xFF;
+// ED-ERROR: the ROM's EDITOR makes it the error handler (ERR_SP points at
+// it) for as long as it edits a typed line or an INPUT.
+constexpr uint16_t kEditorErrorHandler = 0x107F;
+
+// The ROM's editor is the one taking the keys: only then is the edit line's
+// cursor (K_CUR) its to be moved.
+bool RomEditorTakesKeys(const Machine& m) {
+  return !m.Rom128Paged && m.GetWord(m.GetWord(sysvar::ERR_SP)) == kEditorErrorHandler;
+}
 constexpr size_t kMaxKeyEventBytes = 240;
 constexpr size_t kMaxTypedChars = 5;
 
@@ -80,15 +89,136 @@ Keyboard::Keyboard(Machine& m, KeyboardHost* host, const int* graphicsMethod)
 // --- Matrix ------------------------------------------------------------------------
 
 void Keyboard::ClearKeyboard() {
+  held_.clear();
+  kstateKey_.reset();
   m_.KeyboardPorts.fill(0xFF);
   KeyEvents.clear();
   ForwardDeletePending = false;
 }
 
-void Keyboard::ReleaseKeys() {
-  m_.KeyboardPorts.fill(0xFF);
-  InkeyChar = 0;
-  kstateKey_ = 0xFF;
+// --- Keys held for the machine ------------------------------------------------------
+
+namespace {
+
+// KSTATE's key for a held PC key: the code of a letter, digit, space or
+// Enter, FFh for any other.
+uint8_t KstateCode(uint16_t vkCode) {
+  const bool plain = (vkCode >= 'A' && vkCode <= 'Z') || (vkCode >= '0' && vkCode <= '9') ||
+                     vkCode == vk::Space || vkCode == vk::Return;
+  return plain ? static_cast<uint8_t>(vkCode) : 0xFF;
+}
+
+}  // namespace
+
+void Keyboard::FollowRestores() {
+  if (m_.StatesRestored == keysRestoresSeen_) return;
+  keysRestoresSeen_ = m_.StatesRestored;
+  DropKeys();
+  kstateKey_.reset();
+}
+
+void Keyboard::PressKey(uint32_t pcKey, uint16_t vkCode, bool shift, bool asTyped) {
+  FollowRestores();
+  auto it = std::find_if(held_.begin(), held_.end(), [&](const HeldKey& k) { return k.PcKey == pcKey; });
+  if (it == held_.end()) {
+    held_.push_back({pcKey, vkCode, frame_});
+    it = held_.end() - 1;
+  }
+  it->Released = false;
+  // A 128K ROM scans the matrix at each frame's interrupt and keeps its own
+  // KSTATE: the key goes to the matrix alone, through the queue.
+  if (m_.Rom128Paged) {
+    QueueKeyEvent(0, static_cast<uint8_t>(vkCode));
+    it->Queued = true;
+    return;
+  }
+  if (asTyped) {
+    const uint8_t code = EditorKeyCode(vkCode, shift);
+    if (code != kNoCode) {
+      AddTypedChar(code);
+      if (code != 0x0F) it->Inkey = InkeyChar;
+    }
+  }
+  MapPCKey(vkCode, 0);
+  kstateKey_ = KstateCode(vkCode);
+}
+
+void Keyboard::ReleaseKey(uint32_t pcKey) {
+  FollowRestores();
+  const auto it = std::find_if(held_.begin(), held_.end(), [&](const HeldKey& k) { return k.PcKey == pcKey; });
+  if (it == held_.end()) return;
+  // Control let go in graphics mode leaves it, when Right Alt is the
+  // graphics key.
+  if (GraphicsMethod() == 0 && it->Vk == vk::Control && InGraphicsMode()) AddTypedChar(0x0F);
+  if (it->Queued || m_.Rom128Paged) {
+    // The queue holds the press for the ROM's scan; the release follows it.
+    QueueKeyEvent(1, static_cast<uint8_t>(it->Vk));
+    it->Queued = true;
+    it->DownAt = frame_ - kScanFrames;
+  }
+  it->Released = true;
+  if (Seen(*it)) LetGo(static_cast<size_t>(it - held_.begin()));
+}
+
+bool Keyboard::HoldsKey(uint32_t pcKey) const {
+  return std::any_of(held_.begin(), held_.end(), [&](const HeldKey& k) { return k.PcKey == pcKey; });
+}
+
+void Keyboard::TypeKey(uint16_t vkCode, bool shift) {
+  if (m_.Rom128Paged) return;
+  const uint8_t code = EditorKeyCode(vkCode, shift);
+  if (code != kNoCode) AddTypedChar(code);
+}
+
+void Keyboard::LetGo(size_t index) {
+  const HeldKey key = held_[index];
+  held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (!key.Queued) MapPCKey(key.Vk, 1);
+  // INKEY$ and KSTATE have the newest key still down, if any.
+  if (key.Inkey && InkeyChar == key.Inkey) {
+    InkeyChar = 0;
+    for (const HeldKey& k : held_)
+      if (k.Inkey) InkeyChar = k.Inkey;
+  }
+  if (!key.Queued) {
+    uint8_t code = 0xFF;
+    for (const HeldKey& k : held_)
+      if (!k.Queued && KstateCode(k.Vk) != 0xFF) code = KstateCode(k.Vk);
+    kstateKey_ = code;
+  }
+}
+
+void Keyboard::LetGoKeys() {
+  FollowRestores();
+  for (size_t i = held_.size(); i-- > 0;) {
+    HeldKey& k = held_[i];
+    if (k.Queued && !k.Released) QueueKeyEvent(1, static_cast<uint8_t>(k.Vk));
+    if (k.Queued) k.DownAt = frame_ - kScanFrames;
+    k.Released = true;
+    if (Seen(k)) LetGo(i);
+  }
+}
+
+void Keyboard::DropKeys() {
+  std::vector<HeldKey> keys;
+  keys.swap(held_);
+  for (const HeldKey& k : keys) {
+    // A press still queued for a 128K ROM is followed by its release.
+    if (!k.Queued)
+      MapPCKey(k.Vk, 1);
+    else if (!k.Released)
+      QueueKeyEvent(1, static_cast<uint8_t>(k.Vk));
+    if (k.Inkey && k.Inkey == InkeyChar) InkeyChar = 0;
+  }
+  if (!keys.empty()) kstateKey_ = 0xFF;
+}
+
+void Keyboard::FrameTick() {
+  FollowRestores();
+  if (KeyEventDelay) --KeyEventDelay;
+  ++frame_;
+  for (size_t i = held_.size(); i-- > 0;)
+    if (held_[i].Released && Seen(held_[i])) LetGo(i);
 }
 
 bool Keyboard::SetMatrixKey(uint16_t vkCode, bool down) {
@@ -176,15 +306,9 @@ void Keyboard::MapPCKey(uint16_t vkCode, uint8_t state) {
           SetMatrixKey(vkCode, down);  // Enter, Space, Shift, digits, letters; others none
     }
   }
-  // No key for the ROM: a typed key fed to it and not taken is new no
-  // more. In a spell in ROM 0 the ROM's own KEYBOARD scans the matrix: the
-  // key it put in LAST_K stays new after its release until the program
-  // takes it, as on a 128.
-  if (newKeyFed_ && m_.TypedChars.empty() && m_.Rom0Spell == Machine::kNoRom0Spell &&
-      std::all_of(m_.KeyboardPorts.begin(), m_.KeyboardPorts.end(), [](uint8_t v) { return v == 0xFF; })) {
-    m_.Memory[sysvar::FLAGS] &= static_cast<uint8_t>(~0x20);
-    newKeyFed_ = false;
-  }
+  // The new key's flag (FLAGS bit 5) stays as it is: a key the ROM was fed
+  // stays new after its release until PAUSE, INPUT or the editor takes it,
+  // as on the machine.
 }
 
 // --- Event queue -----------------------------------------------------------------------
@@ -235,10 +359,9 @@ void Keyboard::AddTypedChar(uint8_t ch) {
 }
 
 void Keyboard::KeyboardRoutine() {
+  FollowRestores();
   if (kstateKey_) m_.Memory[sysvar::KSTATE + 4] = *kstateKey_;
   kstateKey_.reset();
-  // The key fed last was taken (the ROM cleared the new key's flag).
-  if (!(m_.Memory[sysvar::FLAGS] & 0x20)) newKeyFed_ = false;
   FeedTypedChar();
 }
 
@@ -248,7 +371,6 @@ void Keyboard::FeedTypedChar() {
   // The ROM takes a key: its CAPS LOCK is the one in force.
   SyncCapsLock();
   flags |= 0x20;
-  newKeyFed_ = true;
   m_.Memory[sysvar::LAST_K] = static_cast<uint8_t>(m_.TypedChars[0]);
   m_.TypedChars.erase(0, 1);
 }
@@ -258,7 +380,8 @@ bool Keyboard::InGraphicsMode() const { return m_.Memory[sysvar::MODE] == 2; }
 uint8_t Keyboard::EditorKeyCode(uint16_t vkCode, bool shift) {
   const bool graphics = InGraphicsMode();
   const bool caps = CapsLock();
-  const bool editing = basic::IsEditMode(m_);
+  const bool editor = RomEditorTakesKeys(m_);
+  const bool editing = editor && basic::IsEditMode(m_);
   auto cursorKey = [&](int key) {
     return basic::EditLineCursorKey(m_, key, shift, host_->ControlDown(),
                                     [this](int direction) { host_->RecallCommand(m_, direction); });
@@ -303,7 +426,10 @@ uint8_t Keyboard::EditorKeyCode(uint16_t vkCode, bool shift) {
     case vk::Right: code = 0x09; break;
     case vk::Up:
     case vk::Down:
-      if (m_.TypedChars.empty()) code = cursorKey(vkCode == vk::Up ? basic::KeyUp : basic::KeyDown);
+      if (!editor)
+        code = vkCode == vk::Up ? 0x0B : 0x0A;  // CAPS SHIFT+7 and +6 as the ROM decodes them
+      else if (m_.TypedChars.empty())
+        code = cursorKey(vkCode == vk::Up ? basic::KeyUp : basic::KeyDown);
       break;
     case vk::Home:
     case vk::End:

@@ -91,14 +91,37 @@ class Keyboard : public KeyboardPorts {
   void SetHost(KeyboardHost* host) { host_ = host ? host : &nullHost_; }
   KeyboardHost& Host() { return *host_; }
 
+  // --- Keys held for the machine -----------------------------------------------------
+  // Every PC key the machine gets goes down and comes up here, named by the
+  // caller's own number for the physical key (its scan code), so that its
+  // release finds it whatever the modifiers are by then. A press goes into
+  // the matrix, INKEY$'s character, KSTATE's key and, with asTyped, the
+  // ROM's typed characters (its editor code); with a 128K ROM in, whose own
+  // scan reads the matrix, through the queue that holds each press for it.
+  // A release lets the key go once the machine has had it down for
+  // kScanFrames frame ends, so that a tap whose press and release come
+  // together (a busy PC handles both before the next frame) is still seen
+  // by a frame's scan, an IN that reads its row, INKEY$ and the ROM's
+  // KEYBOARD alike.
+  static constexpr uint32_t kScanFrames = 2;
+  void PressKey(uint32_t pcKey, uint16_t vkCode, bool shift, bool asTyped);
+  void ReleaseKey(uint32_t pcKey);
+  // The machine has the PC key down (its release not yet come, or come and
+  // not yet let go).
+  bool HoldsKey(uint32_t pcKey) const;
+  // The key's editor code typed for the ROM, with no key held (the mouse
+  // wheel's Page Up and Page Down).
+  void TypeKey(uint16_t vkCode, bool shift);
+  // The keyboard left the program: every key is let go as its release
+  // would let it go (a press not yet seen stays for its scan).
+  void LetGoKeys();
+  // Every key let go at once, nothing owed to KSTATE: the run ended, or the
+  // machine was replaced by a stored state.
+  void DropKeys();
+
   // --- The matrix -------------------------------------------------------------------
   // All keys up, no queued events, no forward delete pending (machine reset).
   void ClearKeyboard();
-  // Every key the user holds is let go (the keys' window lost the keyboard,
-  // which then never sees their release): the matrix all up, no key for
-  // INKEY$ or KSTATE (from the ROM's next KEYBOARD). Queued sequences finish
-  // on their own.
-  void ReleaseKeys();
   // Presses (state 0) or releases (state 1) the Spectrum keys of a PC key.
   void MapPCKey(uint16_t vkCode, uint8_t state);
   // One Spectrum matrix key by its PC name (digit, letter, Return, Space,
@@ -116,10 +139,9 @@ class Keyboard : public KeyboardPorts {
   // Feeds every queued event into the matrix at once, none left queued: a
   // key pressed and let go is up, a key still held is down.
   void SettleKeyEvents();
-  // Once per frame: the delay between queued events runs down.
-  void FrameTick() {
-    if (KeyEventDelay) --KeyEventDelay;
-  }
+  // Once per frame: the delay between queued events runs down, and the keys
+  // let go whose release waited for the frame's scan.
+  void FrameTick();
 
   // --- Typed characters ---------------------------------------------------------------
   // Queues a character for the ROM (at most 5 wait; with interrupts disabled
@@ -128,8 +150,10 @@ class Keyboard : public KeyboardPorts {
   // The KEY-LINE trap: moves the next typed character into LAST_K and sets
   // FLAGS bit 5 when the ROM has taken the previous one.
   void FeedTypedChar();
-  // The ROM editor's key code for a display-window key while the ROM edits
-  // (FFh: none, the caller then uses MapPCKey).
+  // The ROM editor's key code for a display-window key (FFh: none, the key
+  // is only the matrix's). The cursor keys move the edit line's cursor
+  // themselves only while the ROM's editor takes the keys (a typed line, an
+  // INPUT); otherwise they are the Spectrum's own cursor keys.
   uint8_t EditorKeyCode(uint16_t vkCode, bool shift);
   // The ROM's graphics mode follows the PC's lock key chosen for it: a
   // GRAPHICS code is typed for the ROM to take.
@@ -157,10 +181,6 @@ class Keyboard : public KeyboardPorts {
   // has the key held since its last call, then the next typed character is
   // fed (FeedTypedChar).
   void KeyboardRoutine();
-  // KSTATE's key for programs that read it (KSTATE+4: the key code of a
-  // held letter, digit, space or Enter, FFh for none), written by the next
-  // KeyboardRoutine.
-  void HeldKeyIs(uint8_t code) { kstateKey_ = code; }
 
   // --- Kempston mouse -----------------------------------------------------------------
   void UpdateKempstonMouse() override;
@@ -187,12 +207,30 @@ class Keyboard : public KeyboardPorts {
 
   bool SpectrumChangedCaps() const;
 
+  // A PC key the machine holds: the Spectrum key it is, the frame it went
+  // down, whether its release has come, and the INKEY$ character it gave.
+  struct HeldKey {
+    uint32_t PcKey = 0;
+    uint16_t Vk = 0;
+    uint32_t DownAt = 0;
+    bool Released = false;
+    bool Queued = false;  // pressed through the queue (a 128K ROM was in)
+    uint8_t Inkey = 0;
+  };
+  bool Seen(const HeldKey& k) const { return frame_ - k.DownAt >= kScanFrames; }
+  void LetGo(size_t index);
+  // A machine state restored since the last look: nothing held or owed
+  // before it is the new machine's.
+  void FollowRestores();
+
   Machine& m_;
+  std::vector<HeldKey> held_;  // in the order pressed
+  uint32_t frame_ = 0;         // frames ended
+  uint32_t keysRestoresSeen_ = 0;
   bool pcCapsLock_ = false;
   bool capsAgreed_ = false;     // the lock both sides last shared
   uint32_t restoresSeen_ = 0;   // Machine::StatesRestored at that time
   std::optional<uint8_t> kstateKey_;  // owed to KSTATE+4
-  bool newKeyFed_ = false;            // FLAGS bit 5 set by FeedTypedChar, not yet taken
   KeyboardHost nullHost_;
   KeyboardHost* host_;
   const int* graphicsMethod_;

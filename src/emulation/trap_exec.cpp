@@ -213,9 +213,10 @@ void RomTraps::RamDone(Machine& m) {
 
 void RomTraps::EndRun(Machine& m) {
   m.ProgramActive = 0;
-  Run.ReadsKeys = false;
-  // A BREAK asked for in the run and not taken is none of a later run's.
-  Run.BreakRequested = false;
+  // A BREAK asked for in the run and not taken is none of a later run's,
+  // and no key stays down in the machine after it.
+  Run.NewRunKeys();
+  keys_.DropKeys();
   Run.StepStatement = 0;
   Run.RunToLine = kNoRunTo;
   Run.GoToStatementTarget = 1;

@@ -74,6 +74,12 @@ struct RunControl {
   // typed command runs are the listing's, not the machine's. Each command
   // starts without it.
   bool ReadsKeys = false;
+  // A run starts (a typed command, an opened file) or ends: it reads no key
+  // yet, and no BREAK asked for before is its own.
+  void NewRunKeys() {
+    ReadsKeys = false;
+    BreakRequested = false;
+  }
   // The program's lines (basic::ProgramChecksum) as the last run left them
   // when it ended with a report or a reset; none before the first such end.
   std::optional<uint32_t> ProgramAtRunEnd;

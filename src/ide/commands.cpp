@@ -166,7 +166,7 @@ void ForceBreakMachine(Machine& m, RunControl& run) {
   m.ProgramActive = 0;
   // Nothing asked for before is left for the machine taken back: no BREAK,
   // no key down in the matrix, no queued key press or typed character.
-  run.BreakRequested = false;
+  run.NewRunKeys();
   m.Devices().ClearKeyboard(m);
   m.TypedChars.clear();
   if (basic::WaitsInEditor(m)) {

@@ -498,7 +498,7 @@ void ListingEditor::ReturnToEditor() {
 
 void ListingEditor::ResetDebugState() {
   if (run_) {
-    run_->BreakRequested = false;
+    run_->NewRunKeys();
     run_->GoToStatementTarget = 1;
     run_->RunToLine = 0x10000;
     run_->RunToStatement = 0;

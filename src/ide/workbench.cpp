@@ -34,10 +34,7 @@ void Workbench::RunTakenBack() {
   if (!m.CPU.Running) ReturnToEditor(m);
 }
 
-void Workbench::OpeningEnded() {
-  zx_.Traps.Run.BreakRequested = false;
-  zx_.Traps.Run.ReadsKeys = false;
-}
+void Workbench::OpeningEnded() { zx_.Traps.Run.NewRunKeys(); }
 
 // --- TrapHost ----------------------------------------------------------------------------------
 

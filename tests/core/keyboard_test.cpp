@@ -285,39 +285,111 @@ TEST_F(KeyboardFixture, CapsLockIsOneStateWithThePcsLock) {
 
 // The keys write the machine's memory only through the ROM's own key
 // handling: KSTATE+4 as its KEYBOARD runs, CAPS LOCK as it takes a typed
-// key, and the new key's flag let go only when it was the ROM's fed key. A
-// program that reads the matrix itself, its interrupts off, keeps every
-// byte of the system variables' area.
+// key. A program that reads the matrix itself, its interrupts off, keeps
+// every byte of the system variables' area through presses, releases,
+// cursor keys and the keyboard leaving it; the new key's flag the ROM set
+// stays until the program takes it, as on the machine.
 TEST_F(KeyboardFixture, KeysWriteTheSystemVariablesOnlyThroughTheRom) {
   for (uint32_t a = 0x5C00; a < 0x5D00; ++a) m->Memory[a] = static_cast<uint8_t>(a * 7 + 0x20);
+  m->CPU.IFF = 0;
   const std::vector<uint8_t> before(m->Memory.begin() + 0x5C00, m->Memory.begin() + 0x5D00);
   kb.PcCapsLockIs(!CapsLockOn(*m));  // the Caps Lock key in another program
-  for (uint16_t key : {uint16_t{'Q'}, uint16_t{vk::Space}, uint16_t{vk::Return}}) {
-    kb.MapPCKey(key, 0);
-    kb.HeldKeyIs(static_cast<uint8_t>(key));
-    kb.MapPCKey(key, 1);
-    kb.HeldKeyIs(0xFF);
+  uint32_t pcKey = 1;
+  for (uint16_t key : {uint16_t{'Q'}, uint16_t{vk::Space}, uint16_t{vk::Return}, uint16_t{vk::Down}, uint16_t{vk::Up},
+                       uint16_t{vk::End}, uint16_t{vk::Home}, uint16_t{vk::Prior}}) {
+    SCOPED_TRACE(key);
+    kb.PressKey(pcKey, key, false, true);
+    for (int frame = 0; frame < 3; ++frame) kb.FrameTick();
+    kb.ReleaseKey(pcKey);
+    kb.PressKey(++pcKey, key, true, true);
+    kb.LetGoKeys();
+    for (int frame = 0; frame < 3; ++frame) kb.FrameTick();
+    ++pcKey;
+    const auto changed = std::mismatch(before.begin(), before.end(), m->Memory.begin() + 0x5C00);
+    ASSERT_EQ(changed.first, before.end()) << "the key wrote " << std::hex << 0x5C00 + (changed.first - before.begin());
   }
-  kb.ReleaseKeys();
-  EXPECT_TRUE(std::equal(before.begin(), before.end(), m->Memory.begin() + 0x5C00));
+  EXPECT_TRUE(HeldKeys().empty());
 
   m->Memory[sysvar::FLAGS] = 0;
-  kb.HeldKeyIs('Q');
-  kb.AddTypedChar('q');
+  m->TypedChars.clear();
+  kb.PressKey(100, 'Q', false, true);
   kb.KeyboardRoutine();
   EXPECT_EQ(m->Memory[sysvar::KSTATE + 4], 'Q');
-  EXPECT_EQ(m->Memory[sysvar::LAST_K], 'q');
+  EXPECT_EQ(m->Memory[sysvar::LAST_K], 'Q') << "the PC's Caps Lock is on";
   EXPECT_TRUE(CapsLockOn(*m)) << "the ROM took a key: its CAPS LOCK is the PC's";
   EXPECT_EQ(m->Memory[sysvar::FLAGS], 0x20);
-  kb.MapPCKey('Q', 0);
-  kb.MapPCKey('Q', 1);
-  EXPECT_EQ(m->Memory[sysvar::FLAGS], 0) << "the key fed and not taken is new no more";
-  // A new key's flag the ROM set otherwise (a BREAK ending a PAUSE) stays.
-  m->Memory[sysvar::FLAGS] = 0x20;
+  for (int frame = 0; frame < 3; ++frame) kb.FrameTick();
+  kb.ReleaseKey(100);
   kb.KeyboardRoutine();
-  kb.MapPCKey('Q', 0);
-  kb.MapPCKey('Q', 1);
-  EXPECT_EQ(m->Memory[sysvar::FLAGS], 0x20);
+  EXPECT_EQ(m->Memory[sysvar::FLAGS], 0x20) << "a key's release took back the new key's flag";
+  EXPECT_EQ(m->Memory[sysvar::KSTATE + 4], 0xFF);
+}
+
+// Every press the machine gets is held until it has had a frame's scan,
+// however soon its release comes; the newest key still down is INKEY$'s;
+// the keyboard leaving, the run's end and a state restored let every key go.
+TEST_F(KeyboardFixture, EveryPressIsSeenAndLetGo) {
+  const auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) kb.FrameTick();
+  };
+  const std::vector<std::pair<uint16_t, int>> q = {{0xFBFE, 0}}, w = {{0xFBFE, 1}};
+  // A tap whose press and release come before the next frame.
+  kb.PressKey(24, 'Q', false, true);
+  kb.ReleaseKey(24);
+  EXPECT_EQ(HeldKeys(), q);
+  EXPECT_EQ(kb.InkeyChar, 'q');
+  frames(1);
+  EXPECT_EQ(HeldKeys(), q) << "let go before a whole frame had it down";
+  frames(1);
+  EXPECT_TRUE(HeldKeys().empty());
+  EXPECT_EQ(kb.InkeyChar, 0);
+  EXPECT_FALSE(kb.HoldsKey(24));
+  // A key held long is let go at its release; the other key still down is
+  // INKEY$'s again.
+  kb.PressKey(25, 'W', false, true);
+  kb.PressKey(24, 'Q', false, true);
+  frames(5);
+  kb.ReleaseKey(24);
+  EXPECT_EQ(HeldKeys(), w);
+  EXPECT_EQ(kb.InkeyChar, 'w');
+  // The keyboard leaves the program: W is let go, a press not yet seen
+  // stays for its scan.
+  kb.PressKey(24, 'Q', false, true);
+  kb.LetGoKeys();
+  EXPECT_EQ(HeldKeys(), q);
+  frames(2);
+  EXPECT_TRUE(HeldKeys().empty());
+  EXPECT_EQ(kb.InkeyChar, 0);
+  // The run's end, and a state restored: all at once.
+  kb.PressKey(24, 'Q', false, true);
+  kb.DropKeys();
+  EXPECT_TRUE(HeldKeys().empty());
+  EXPECT_FALSE(kb.HoldsKey(24));
+  kb.PressKey(24, 'Q', false, true);
+  TMachineSnapshot state;
+  m->SaveMachineState(state);
+  m->RestoreMachineState(state, false);
+  frames(1);
+  EXPECT_TRUE(HeldKeys().empty());
+  EXPECT_EQ(kb.InkeyChar, 0);
+  m->Memory[sysvar::KSTATE + 4] = 0x55;
+  kb.KeyboardRoutine();
+  EXPECT_EQ(m->Memory[sysvar::KSTATE + 4], 0x55) << "a key of the machine replaced was owed to KSTATE";
+}
+
+// The cursor keys move the edit line's cursor themselves only while the
+// ROM's editor takes the keys (ED-ERROR its error handler); otherwise they
+// are CAPS SHIFT with 5 to 8, typed as the ROM decodes them.
+TEST_F(KeyboardFixture, CursorKeysMoveTheEditLineOnlyInTheRomsEditor) {
+  m->PutWord(sysvar::ERR_SP, 0xFF00);
+  m->PutWord(0xFF00, 0x1303);
+  m->PutWord(sysvar::K_CUR, 0x5D20);
+  EXPECT_EQ(kb.EditorKeyCode(vk::Down, false), 0x0A);
+  EXPECT_EQ(kb.EditorKeyCode(vk::Up, false), 0x0B);
+  EXPECT_EQ(kb.EditorKeyCode(vk::End, false), 0xFF);
+  EXPECT_EQ(m->GetWord(sysvar::K_CUR), 0x5D20);
+  kb.PressKey(1, vk::Down, false, true);
+  EXPECT_EQ(HeldKeys(), (std::vector<std::pair<uint16_t, int>>{{0xFEFE, 0}, {0xEFFE, 4}}));
 }
 
 TEST_F(KeyboardFixture, GraphicsLockKeyQueuesOneGraphicsCode) {

@@ -129,7 +129,6 @@ TDisplayWindow::TDisplayWindow(Emulation& emulation, Settings& settings)
   connect(Item("FullSpeed1"), &QAction::triggered, this, [this] { FullSpeed1Click(); });
   setFocusPolicy(Qt::StrongFocus);
   emu_.Zx().Keys.SetHost(this);
-  qApp->installEventFilter(this);
   resize(320 + 8, 240 + 8 + menuBar()->sizeHint().height());
 }
 
@@ -279,29 +278,14 @@ void TDisplayWindow::changeEvent(QEvent* e) {
   if (e->type() != QEvent::ActivationChange) return;
   // Active, the window itself holds the keyboard focus (it has no control
   // that takes it), so that a menu taking the keyboard takes it from here.
-  if (isActiveWindow()) {
-    if (!focusWidget()) setFocus(Qt::ActiveWindowFocusReason);
-  } else {
-    ReleaseKeys();
-  }
+  // The keys held go on to their releases, wherever in the program those
+  // come.
+  if (isActiveWindow() && !focusWidget()) setFocus(Qt::ActiveWindowFocusReason);
 }
 
-void TDisplayWindow::focusOutEvent(QFocusEvent* e) {
-  // Another window, the menu bar (Alt) or a menu takes the keyboard: the
-  // keys held here are released there, where the machine never hears it.
-  TForm::focusOutEvent(e);
-  ReleaseKeys();
-}
-
-void TDisplayWindow::ReleaseKeys() {
-  Keyboard& keys = emu_.Zx().Keys;
-  // Presses still queued for a 128K ROM are followed by their releases.
-  if (emu_.M().Rom128Paged && keys.HasKeyEvents())
-    for (int key : held_)
-      if (const uint16_t code = VirtualKeyOf(key, Qt::NoModifier))
-        keys.QueueKeyEvent(1, static_cast<uint8_t>(code));
-  keys.ReleaseKeys();
-  held_.clear();
+void TDisplayWindow::LetGoKeys() {
+  rightAltHeld_ = false;
+  emu_.Zx().Keys.LetGoKeys();
 }
 
 void TDisplayWindow::TakeFrame() {
@@ -332,47 +316,57 @@ bool TDisplayWindow::PrepareTokenPopup(int x, int y) {
 
 // --- Keys ------------------------------------------------------------------------------
 
-void TDisplayWindow::FormKeyDown(uint16_t vkCode, bool shift) {
-  Keyboard& keys = emu_.Zx().Keys;
-  Machine& m = emu_.M();
-  // Escape BREAKs a running program, as in the listing: at its next
-  // statement, or where it waits for a key (INPUT, "scroll?").
-  if (vkCode == vk::Escape && m.ProgramActive && m.CPU.Running) RequestBreak(m, emu_.Zx().Traps.Run);
-  // Caps Lock changes the PC's lock, which CAPS LOCK follows: no key of the
-  // Spectrum's.
-  if (vkCode == vk::Capital) return;
-  // A 128K ROM paged in (running a RAM-disk statement, or BASIC after OUT
-  // 32765) scans the key matrix itself at each frame's interrupt, as on the
-  // machine, and keeps its own KSTATE: the key goes to the matrix alone,
-  // through the queue that holds each press for two frames, so a quick tap
-  // is seen. The 48K ROM never scans it and takes typed characters; KSTATE
-  // is kept for programs that read it, by the ROM's KEYBOARD, which owns it.
-  if (m.Rom128Paged) {
-    keys.QueueKeyEvent(0, static_cast<uint8_t>(vkCode));
-    return;
-  }
-  if (!held_.count(Qt::Key_Alt)) {
-    const uint8_t code = keys.EditorKeyCode(vkCode, shift);
-    if (code != 0xFF) keys.AddTypedChar(code);
-  }
-  keys.MapPCKey(vkCode, 0);
-  const bool plain = (vkCode >= 'A' && vkCode <= 'Z') || (vkCode >= '0' && vkCode <= '9') ||
-                     vkCode == vk::Space || vkCode == vk::Return;
-  keys.HeldKeyIs(plain ? static_cast<uint8_t>(vkCode) : 0xFF);
+namespace {
+
+// The PC key of an event: its scan code, the same for its press and its
+// release whatever the modifiers; a key made up by a program has none.
+uint32_t PcKeyOf(const QKeyEvent& e) {
+  return e.nativeScanCode() ? e.nativeScanCode() : 0x80000000u | static_cast<uint32_t>(e.key() & 0x7FFFFFFF);
 }
 
-void TDisplayWindow::FormKeyUp(uint16_t vkCode) {
+}  // namespace
+
+bool TDisplayWindow::HoldsKey(const QKeyEvent& e) const { return emu_.Zx().Keys.HoldsKey(PcKeyOf(e)); }
+
+void TDisplayWindow::MachineKey(QKeyEvent* e) {
   Keyboard& keys = emu_.Zx().Keys;
   Machine& m = emu_.M();
-  if (settings_.Opt_GraphicsMethod == 0 && vkCode == vk::Control && m.GetByte(sysvar::MODE) == 2)
-    keys.AddTypedChar(15);
-  if (vkCode != vk::Shift || keys.InkeyChar == 16) keys.InkeyChar = 0;
-  if (m.Rom128Paged) {
-    keys.QueueKeyEvent(1, static_cast<uint8_t>(vkCode));
+  modifiers_ = e->modifiers();
+  if (e->type() == QEvent::KeyRelease) {
+    if (e->isAutoRepeat()) return;  // a held key repeats its press only
+    if (e->key() == Qt::Key_AltGr) rightAltHeld_ = false;
+    keys.ReleaseKey(PcKeyOf(*e));
     return;
   }
-  keys.MapPCKey(vkCode, 1);
-  keys.HeldKeyIs(0xFF);
+  // Escape held BREAKs once, at its press: its repeats (after it closed a
+  // menu, or while a report shows), also those Qt leaves unmarked, ask for
+  // nothing more. An unmarked repeat came after a release that let BREAK go
+  // in the matrix: it is down again, as the key is.
+  if (e->key() == Qt::Key_Escape && IsKeyRepeat(*e)) {
+    if (!e->isAutoRepeat()) keys.PressKey(PcKeyOf(*e), vk::Escape, false, false);
+    return;
+  }
+  // A 128K ROM repeats a held key itself; Caps Lock held is one press.
+  if (e->isAutoRepeat() && (m.Rom128Paged || e->key() == Qt::Key_CapsLock)) return;
+  switch (e->key()) {
+    case Qt::Key_NumLock: numLock_ = !numLock_; break;
+    case Qt::Key_ScrollLock: scrollLock_ = !scrollLock_; break;
+    case Qt::Key_AltGr: rightAltHeld_ = true; break;
+    default: break;
+  }
+  const uint16_t code = VirtualKeyOf(*e);
+  if (!code) return;
+  // Escape BREAKs a running program, as in the listing: at its next
+  // statement, or where it waits for a key (INPUT, "scroll?").
+  if (code == vk::Escape && m.ProgramActive && m.CPU.Running) RequestBreak(m, emu_.Zx().Traps.Run);
+  // Caps Lock changes the PC's lock, which CAPS LOCK follows: no key of the
+  // Spectrum's.
+  if (code == vk::Capital) return;
+  // The left Alt key held makes a key no typed character (its menus').
+  const bool typed = !(e->modifiers() & Qt::AltModifier) || rightAltHeld_;
+  keyText_ = e->text();
+  keys.PressKey(PcKeyOf(*e), code, e->modifiers() & Qt::ShiftModifier, typed);
+  keyText_.clear();
 }
 
 void TDisplayWindow::keyPressEvent(QKeyEvent* e) {
@@ -383,86 +377,24 @@ void TDisplayWindow::keyPressEvent(QKeyEvent* e) {
     e->ignore();
     return;
   }
-  if (PassedOn(e)) return;
-  // Escape held BREAKs once, at its press: its repeats (after it closed a
-  // menu, or while a report shows), also those Qt leaves unmarked, ask for
-  // nothing more. A 128K ROM repeats a held key itself; Caps Lock held is
-  // one press.
-  if (e->key() == Qt::Key_Escape && IsKeyRepeat(*e)) {
-    // An unmarked repeat came after a release that let BREAK go in the
-    // matrix: it is down again, as the key is.
-    if (!e->isAutoRepeat()) {
-      held_.insert(e->key());
-      Keyboard& keys = emu_.Zx().Keys;
-      if (emu_.M().Rom128Paged)
-        keys.QueueKeyEvent(0, static_cast<uint8_t>(vk::Escape));
-      else
-        keys.MapPCKey(vk::Escape, 0);
-    }
-    e->accept();
-    return;
-  }
-  if (e->isAutoRepeat() && (emu_.M().Rom128Paged || e->key() == Qt::Key_CapsLock)) {
-    e->accept();
-    return;
-  }
-  held_.insert(e->key());
-  modifiers_ = e->modifiers();
-  keyText_ = e->text();
-  switch (e->key()) {
-    case Qt::Key_NumLock: numLock_ = !numLock_; break;
-    case Qt::Key_ScrollLock: scrollLock_ = !scrollLock_; break;
-    default: break;
-  }
-  if (const uint16_t code = VirtualKeyOf(*e)) FormKeyDown(code, e->modifiers() & Qt::ShiftModifier);
-  keyText_.clear();
+  if (!KeysRouted && emu_.M().CPU.Running) MachineKey(e);
   e->accept();
 }
 
 void TDisplayWindow::keyReleaseEvent(QKeyEvent* e) {
-  if (PassedOn(e)) return;
-  if (e->isAutoRepeat()) return;  // a held key repeats its press only
-  KeyReleased(*e);
+  if (!KeysRouted && (emu_.M().CPU.Running || HoldsKey(*e))) MachineKey(e);
   e->accept();
-}
-
-bool TDisplayWindow::PassedOn(QKeyEvent* e) {
-  // A key held for the machine stays the machine's to its release.
-  if (held_.count(e->key())) return false;
-  return KeyElsewhere ? KeyElsewhere(e) : !emu_.M().CPU.Running;
-}
-
-void TDisplayWindow::KeyReleased(const QKeyEvent& e) {
-  held_.erase(e.key());
-  modifiers_ = e.modifiers();
-  if (const uint16_t code = VirtualKeyOf(e)) FormKeyUp(code);
-}
-
-bool TDisplayWindow::eventFilter(QObject* watched, QEvent* e) {
-  // A key pressed here may be let go where a menu has the keyboard: a menu
-  // opened while the menu bar held the focus (after Escape closed another)
-  // takes it from the menu bar, not from here, so the key stays held here
-  // until its release is heard, wherever it goes.
-  // A modal window blocks this one: Qt hands the releases of the keys held
-  // here to no one.
-  if (e->type() == QEvent::WindowBlocked && watched == this) ReleaseKeys();
-  if (e->type() == QEvent::KeyRelease) {
-    auto* key = static_cast<QKeyEvent*>(e);
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && widget->window() != this && !key->isAutoRepeat() && held_.count(key->key())) KeyReleased(*key);
-  }
-  return TForm::eventFilter(watched, e);
 }
 
 void TDisplayWindow::wheelEvent(QWheelEvent* e) {
   const int dy = e->angleDelta().y();
-  if (dy != 0) FormKeyDown(dy < 0 ? vk::Next : vk::Prior, false);
+  if (dy != 0) emu_.Zx().Keys.TypeKey(dy < 0 ? vk::Next : vk::Prior, false);
   e->accept();
 }
 
 bool TDisplayWindow::ShiftDown() { return modifiers_ & Qt::ShiftModifier; }
 bool TDisplayWindow::ControlDown() { return modifiers_ & Qt::ControlModifier; }
-bool TDisplayWindow::RightAltDown() { return held_.count(Qt::Key_AltGr) > 0; }
+bool TDisplayWindow::RightAltDown() { return rightAltHeld_; }
 
 bool TDisplayWindow::PcCapsLock() { return ui::PcCapsLock().value_or(KeyboardHost::PcCapsLock()); }
 

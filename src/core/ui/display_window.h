@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <set>
 #include <string>
 
 #include "emulation/keyboard.h"
@@ -53,12 +52,12 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   std::function<void()> PrintScreenRequested;
   // Opens a help page, as the main window's help items do.
   std::function<void(const std::string& page)> OpenHelp;
-  // Takes a key pressed or let go here that is not the machine's now (the
-  // machine is stopped, or runs a command that reads no key): true when it
-  // went elsewhere (the listing), false when it is the machine's.
-  std::function<bool(QKeyEvent* e)> KeyElsewhere;
-  // The machine has the key down, pressed here or handed on here.
-  bool HoldsKey(int key) const { return held_.count(key) > 0; }
+  // The IDE decides whose each key is, and hands the machine its keys
+  // through MachineKey: a key that still comes to this window is nobody's.
+  // Without it every key typed here is the machine's while it runs.
+  bool KeysRouted = false;
+  // The machine has the PC key of the event down (pressed in any window).
+  bool HoldsKey(const QKeyEvent& e) const;
   // Start-up: any size is allowed until the main window is up.
   bool StartingUp = true;
   void EndStartingUp();
@@ -71,11 +70,13 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   void ApplyDisplaySize();
   // Sizes the image and the window for percent % (0: the current width's).
   void SetScale(int percent);
-  // Keys: the main window forwards keys here too.
-  void FormKeyDown(uint16_t vkCode, bool shift);
-  void FormKeyUp(uint16_t vkCode);
-  // Lets go of every Spectrum key held (the window lost the keyboard).
-  void ReleaseKeys();
+  // A key of the machine's, pressed or let go in whichever of the
+  // program's windows it was typed: it becomes the Spectrum's keys, the
+  // ROM's typed characters and INKEY$'s, here, with this window as the
+  // keyboard's host (its modifiers and the layout's text).
+  void MachineKey(QKeyEvent* e);
+  // Every key the machine holds is let go (the keyboard left the program).
+  void LetGoKeys();
   void SaveDisplayImage();
   void FullSpeed1Click();
 
@@ -115,19 +116,11 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void changeEvent(QEvent* e) override;
-  void focusOutEvent(QFocusEvent* e) override;
   bool focusNextPrevChild(bool) override { return false; }
-  // Keys held here and released in another window (a menu of this one, its
-  // menu bar's own window) are let go here too.
-  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   friend class TDisplayIMG;
   void OnEnterMenuLoop();
-  // A key let go: the machine's key too.
-  void KeyReleased(const QKeyEvent& e);
-  // Hands a key to KeyElsewhere: true when it is not the machine's.
-  bool PassedOn(QKeyEvent* e);
   DisplayLayoutOptions LayoutOptions() const;
   void SetWindowRegion();
   // The stored size of the window is there and one the user could have made.
@@ -148,10 +141,11 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   int displayScale_ = 1;
   bool shown_ = false;
 
-  // The key being handled (its text and modifiers) and the keys held.
+  // The key being handled (its text and modifiers), and the PC's graphics
+  // key (Right Alt) held for the machine.
   QString keyText_;
   Qt::KeyboardModifiers modifiers_;
-  std::set<int> held_;
+  bool rightAltHeld_ = false;
   bool numLock_ = false, scrollLock_ = false;
 };
 

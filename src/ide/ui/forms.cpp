@@ -295,7 +295,6 @@ void CreateLaterForms(TTalvoOutput& mainWindow) {
     app.RegisterMaker(QString::fromLatin1(name), [name, main] { return MakeLaterForm(name, main); });
   if (auto* display = app.MadeAs<TDisplayWindow>(QStringLiteral("DisplayWindow"))) {
     display->OpenHelp = [main](const std::string& page) { main->Commands->ShowHelp(page); };
-    display->KeyElsewhere = [main](QKeyEvent* e) { return main->DisplayKeyElsewhere(e); };
   }
   ShowConsoleWhenWanted(*main);
   for (const char* name : kRunKeyForms)

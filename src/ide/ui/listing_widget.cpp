@@ -153,7 +153,7 @@ bool TListingWidget::IsRightAlt(const QKeyEvent* e) {
 }
 
 bool TListingWidget::RunTakes(const QKeyEvent& e) const {
-  return e.key() != Qt::Key_Escape && (editor_.RunHasTheKeys() || (KeyForTheRun && KeyForTheRun(e)));
+  return e.key() != Qt::Key_Escape && editor_.RunHasTheKeys();
 }
 
 void TListingWidget::keyPressEvent(QKeyEvent* e) {
@@ -175,9 +175,9 @@ void TListingWidget::keyPressEvent(QKeyEvent* e) {
     QAbstractScrollArea::keyPressEvent(e);
     return;
   }
-  // Typed while the machine runs, a key is the run's: the main window
-  // passes it on to the machine, or keeps it for the listing until a
-  // command that reads no key has ended. Escape stays the editor's BREAK.
+  // Typed while the machine runs, a key is the run's (TMachineKeys has
+  // passed it on to the machine, or keeps it for the listing until a
+  // command that reads no key has ended). Escape stays the editor's BREAK.
   if (RunTakes(*e)) {
     e->ignore();
     return;

@@ -28,9 +28,6 @@ class TListingWidget : public QAbstractScrollArea, public ide::ListingEditorHost
   ~TListingWidget() override;
 
   ide::ListingEditor& Editor() { return editor_; }
-  // The main window takes the key for the run (keys typed earlier wait for
-  // a command's end, or the machine holds the key down).
-  std::function<bool(const QKeyEvent&)> KeyForTheRun;
   // The character ruler shown above the Syntax Helper (repainted with the
   // listing); null for none.
   void SetRuler(TRulerWidget* ruler) { ruler_ = ruler; }

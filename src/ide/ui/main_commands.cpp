@@ -761,8 +761,7 @@ void TMainCommands::TakeRunBack() {
   // variables show that state.
   main_.Debugger().MachineStopped(m);
   main_.PostMainMessage(MainMessage::StatusBar, 0, 0);
-  if (auto* display = TApplication::Instance().FindAs<TDisplayWindow>(QStringLiteral("DisplayWindow")))
-    display->FormKeyDown(35, false);  // End
+  main_.Emu().Zx().Keys.TypeKey(vk::End, false);
   // The machine was restored: a visible memory viewer shows it anew.
   if (auto* hex = TApplication::Instance().MadeAs<THexWindow>(QStringLiteral("HexWindow")); hex && hex->isVisible())
     hex->ShowBlock(0, 65536, hex->windowTitle());

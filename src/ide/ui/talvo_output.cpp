@@ -291,7 +291,6 @@ void TTalvoOutput::FormCreate() {
   auto* listing = new TListingWidget(*editor_, settings_, editorSide_.get(), client);
   listing->setObjectName("ListingScrollBox");
   listing_ = listing;
-  listing->KeyForTheRun = [this](const QKeyEvent& e) { return KeyForTheRun(e); };
   listing->setContextMenuPolicy(Qt::CustomContextMenu);
   // The point comes in the viewport's pixels, as the editor's mouse does.
   connect(listing, &QWidget::customContextMenuRequested, this, [this, listing, popup](const QPoint& p) {
@@ -337,6 +336,7 @@ void TTalvoOutput::FormCreate() {
   setAcceptDrops(true);
   resize(640, 480);
   // Menu states are refreshed before any shortcut is matched (eventFilter).
+  machineKeys_ = std::make_unique<TMachineKeys>(*this);
   qApp->installEventFilter(this);
   // The machine hears of the PC's Caps Lock however it changes; Escape is
   // down as the X server has it when one of the program's windows gets the
@@ -573,7 +573,7 @@ void TTalvoOutput::PumpTick() {
   inPump_ = false;
   // The run has come to read the keyboard, or has ended: the keys typed
   // for it meanwhile go on.
-  HandOnWaitingKeys();
+  machineKeys_->HandOn();
   // The start-up may end without the editor taking over: a file opened
   // during it brings a program that runs itself, or a session.
   if (!menusEnabled_ && emu_->M().EmuState != esStarting) EnableMenus();
@@ -634,8 +634,7 @@ void TTalvoOutput::RunningChanged(bool running) {
   // Stopped (here within a frame, or by a command of the user's): the keys
   // typed while a command ran that read none are the listing's, once the
   // stop is done.
-  if (!running && !waitingKeys_.empty())
-    QMetaObject::invokeMethod(this, [this] { HandOnWaitingKeys(); }, Qt::QueuedConnection);
+  if (!running) QMetaObject::invokeMethod(this, [this] { machineKeys_->HandOn(); }, Qt::QueuedConnection);
   UpdateRunButtons();
   // The helper says paused or running now, also while a trap's window (a
   // report) holds the pump.
@@ -822,7 +821,7 @@ void TTalvoOutput::GiveRunTheKeyboard(bool userStarted) {
   // Asked now, from the user's key or click (its time goes with the
   // request), never later from a timer: an input the user makes after it
   // wins. Keys typed before the window has it still reach the run
-  // (PassRunKey).
+  // (TMachineKeys).
   if (!display_->isVisible()) ShowForm(display_, false);
   Unminimise(display_);
   if (display_->isActiveWindow()) return;
@@ -1153,16 +1152,17 @@ bool TTalvoOutput::eventFilter(QObject* watched, QEvent* e) {
       break;
     default: break;
   }
-  // A key typed in a window of the program's state while the run reads the
-  // keyboard is the run's, unless it types into a field.
+  // Whose the key is: the machine's, the listing's, the window's own.
   if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
-    if (auto* widget = qobject_cast<QWidget*>(watched); widget && RunTakesFrom(widget, static_cast<QKeyEvent*>(e)))
+    if (auto* widget = qobject_cast<QWidget*>(watched);
+        widget && machineKeys_->Offer(widget, static_cast<QKeyEvent*>(e)))
       return true;
   switch (e->type()) {
-    case QEvent::ApplicationDeactivate: escapeHeld_ = false; break;
-    // A modal window (the report box a BREAK brings) blocks the window the
-    // key was pressed in: Qt hands its release to no one there.
-    case QEvent::WindowBlocked: escapeHeld_ = false; break;
+    // The keyboard went to another program, or a modal window (the report
+    // box a BREAK brings) blocks the window a key was pressed in: Qt hands
+    // the keys' releases to no one here.
+    case QEvent::ApplicationDeactivate:
+    case QEvent::WindowBlocked: ReleaseHeldKeys(); break;
     default: break;
   }
   if (e->type() == QEvent::ShortcutOverride && !StartingUp && !ShuttingDown) {
@@ -1188,7 +1188,12 @@ void TTalvoOutput::ShareRunKeys(TForm* form) {
 
 void TTalvoOutput::ReleaseHeldKeys() {
   escapeHeld_ = false;
-  if (display_) display_->ReleaseKeys();
+  machineKeys_->LetGo();
+}
+
+void TTalvoOutput::SetDisplayWindow(TDisplayWindow* display) {
+  display_ = display;
+  machineKeys_->SetDisplay(display);
 }
 
 bool TTalvoOutput::HasRunKeys(const QWidget* window) const {
@@ -1244,93 +1249,6 @@ void TTalvoOutput::resizeEvent(QResizeEvent* e) {
 }
 
 // --- Keys ----------------------------------------------------------------------------
-// A key typed in any of the program's windows while the run reads the
-// keyboard (a program runs, or a command waits for or reads a key) is the
-// machine's at once, wherever the window manager has put the keyboard. A
-// typed command that reads none leaves the keys typed while it runs to the
-// listing: they wait, in the order typed, and go there as it ends, or to the
-// machine the moment it comes to read a key. A key the machine has down is
-// let go there.
-
-void TTalvoOutput::keyPressEvent(QKeyEvent* e) {
-  if (!PassRunKey(e)) TForm::keyPressEvent(e);
-}
-
-void TTalvoOutput::keyReleaseEvent(QKeyEvent* e) {
-  if (!PassRunKey(e)) TForm::keyReleaseEvent(e);
-}
-
-bool TTalvoOutput::RunTakesFrom(QWidget* widget, QKeyEvent* e) {
-  // The windows of the program's state: a key not typed into a field.
-  QWidget* window = widget->window();
-  if (!display_ || window == display_ || !HasRunKeys(window) || QApplication::activeModalWidget() ||
-      QApplication::activePopupWidget())
-    return false;
-  const bool heldRelease = e->type() == QEvent::KeyRelease && display_->HoldsKey(e->key());
-  if (!heldRelease && (!MachineReadsKeys() || widget->testAttribute(Qt::WA_InputMethodEnabled) ||
-                       widget->property("TakesTyping").toBool()))
-    return false;
-  QCoreApplication::sendEvent(display_, e);
-  return true;
-}
-
-bool TTalvoOutput::MachineReadsKeys() {
-  // The machine starting up is nobody's but its own: the listing takes no key.
-  return Running() && (emu_->Zx().Traps.Run.ReadsKeys || emu_->M().EmuState == esStarting);
-}
-
-bool TTalvoOutput::KeyForTheRun(const QKeyEvent& e) const {
-  return !waitingKeys_.empty() || (e.type() == QEvent::KeyRelease && display_ && display_->HoldsKey(e.key()));
-}
-
-bool TTalvoOutput::PassRunKey(QKeyEvent* e) {
-  if (!display_) return false;
-  if (e->type() == QEvent::KeyRelease && display_->HoldsKey(e->key())) {
-    QCoreApplication::sendEvent(display_, e);
-    return true;
-  }
-  if (MachineReadsKeys()) {
-    HandOnWaitingKeys();
-    QCoreApplication::sendEvent(display_, e);
-    return true;
-  }
-  if (!Running() && waitingKeys_.empty()) return false;
-  WaitForTheRun(e);
-  return true;
-}
-
-bool TTalvoOutput::DisplayKeyElsewhere(QKeyEvent* e) {
-  // A key the machine has down stays the machine's to its release; Escape
-  // is the running machine's BREAK.
-  if (e->type() == QEvent::KeyRelease && display_->HoldsKey(e->key())) return false;
-  if (MachineReadsKeys() || (Running() && e->key() == Qt::Key_Escape)) {
-    HandOnWaitingKeys();
-    return false;
-  }
-  if (Running() || !waitingKeys_.empty()) {
-    WaitForTheRun(e);
-    return true;
-  }
-  // The machine is stopped: the key is typed where the main window types.
-  QCoreApplication::sendEvent(TypingWidget(), e);
-  return true;
-}
-
-void TTalvoOutput::WaitForTheRun(QKeyEvent* e) {
-  waitingKeys_.emplace_back(static_cast<QKeyEvent*>(e->clone()));
-  HandOnWaitingKeys();
-}
-
-void TTalvoOutput::HandOnWaitingKeys() {
-  if (waitingKeys_.empty()) return;
-  QWidget* to = !Running() ? TypingWidget() : MachineReadsKeys() ? display_ : nullptr;
-  if (!to) return;  // the command runs on, reading no key
-  // Taken out first: a key handed on that starts another run (Enter on a
-  // command) leaves the keys after it waiting for that run.
-  std::vector<std::unique_ptr<QKeyEvent>> keys;
-  keys.swap(waitingKeys_);
-  for (auto& key : keys) QCoreApplication::sendEvent(to == display_ ? display_ : TypingWidget(), key.get());
-}
 
 QWidget* TTalvoOutput::TypingWidget() { return focusWidget() ? focusWidget() : listing_; }
 
@@ -1354,8 +1272,7 @@ void TTalvoOutput::OpenFile(const std::string& fileName) {
   runAsked_ = false;  // a program the file brings is a run of its own
   // It starts afresh: it reads no key until its program runs, and no BREAK
   // an earlier run left is its own.
-  emu_->Zx().Traps.Run.ReadsKeys = false;
-  emu_->Zx().Traps.Run.BreakRequested = false;
+  emu_->Zx().Traps.Run.NewRunKeys();
   emu_->Zx().Transfer.TransferFileName = fileName;
   if (basic::OpenProgramFile(emu_->M(), emu_->Zx().Transfer, fileName, *bench_)) WakePump();
   else ui_.ShowMessage("Could not open the file:\r" + FileNamePart(fileName) + "\r" + std::string(kDataArchiveName) +

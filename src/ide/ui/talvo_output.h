@@ -26,6 +26,7 @@
 #include "ide/auto_backup.h"
 #include "ide/emulation.h"
 #include "ide/listing_editor.h"
+#include "ide/ui/machine_keys.h"
 #include "ide/workbench.h"
 #include "ui/form.h"
 #include "ide/window_helpers.h"
@@ -87,7 +88,7 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   TProject Project;
 
   // Windows, sound and the command line (set before the first showing).
-  void SetDisplayWindow(TDisplayWindow* display) { display_ = display; }
+  void SetDisplayWindow(TDisplayWindow* display);
   void SetSoundDevices(SoundOutput* output, ClickPlayer* clicks) {
     soundOutput_ = output;
     clickPlayer_ = clicks;
@@ -194,13 +195,6 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // Every key held in the program's windows counts as let go: none is left
   // to BREAK a run or to be held in the machine.
   void ReleaseHeldKeys();
-  // The main window takes the key from the listing: keys wait for a
-  // command's run to end (the listing has them after it), or the machine
-  // holds the key down (its release is the machine's).
-  bool KeyForTheRun(const QKeyEvent& e) const;
-  // A key pressed or let go in the display window that is not the
-  // machine's now: true when it went elsewhere (the listing, or to wait).
-  bool DisplayKeyElsewhere(QKeyEvent* e);
   // Where the keys typed for this window go: the listing, or the control
   // that has its focus.
   QWidget* TypingWidget();
@@ -223,8 +217,6 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   void changeEvent(QEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
-  void keyReleaseEvent(QKeyEvent* e) override;
 
  private:
   void FormCreate();
@@ -256,19 +248,6 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // The run buttons and Run menu items as the editor works them out.
   void ApplyRunButtons(const ide::RunButtons& b);
   static void Unminimise(QWidget* window);
-  // The machine reads the keyboard: it runs, and what it runs reads keys.
-  bool MachineReadsKeys();
-  // A key the listing left unused: true when it was taken for the run.
-  bool PassRunKey(QKeyEvent* e);
-  // A key typed in a window of the program's state that the run takes:
-  // handed to the machine (true).
-  bool RunTakesFrom(QWidget* widget, QKeyEvent* e);
-  // The key waits for the command's run: see HandOnWaitingKeys.
-  void WaitForTheRun(QKeyEvent* e);
-  // The keys typed while a command ran that read none go on, in the order
-  // typed: to the listing once the machine has stopped, to the machine once
-  // the run reads the keyboard; else they wait on.
-  void HandOnWaitingKeys();
   // The PC's Caps Lock, as the desktop has it now.
   void PcCapsLockIs(bool on);
 
@@ -310,7 +289,8 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // The X server's word on the Caps Lock and on the focus arriving.
   PcKeyboardWatch* keysWatch_ = nullptr;
   bool runAsked_ = false;      // the run in progress has asked for the keyboard
-  std::vector<std::unique_ptr<QKeyEvent>> waitingKeys_;  // presses and releases, as typed
+  // Whose each key typed in the program's windows is.
+  std::unique_ptr<TMachineKeys> machineKeys_;
   bool listingAsked_ = false;  // a report box's closing asked for the listing
   // The windows besides this one where the Run menu's keys work.
   std::vector<const QWidget*> runKeyWindows_;

@@ -252,8 +252,9 @@ TEST_F(TypedAsTheProgramReadsIt, ThePcsCapsLockIsTheSpectrums) {
 }
 
 // Machine code that keeps its own bytes over the system variables
-// (5C00h-5CFFh), its interrupts off, reading the keys itself: keys typed in
-// the display window and in the main window, the keyboard moved between
+// (5C00h-5CFFh), its interrupts off, reading the keys itself, started once
+// a key ends PAUSE 0: that key's release, keys typed in the display window
+// and in the main window (the cursor keys too), the keyboard moved between
 // them, and the Caps Lock changed by another program leave every byte as
 // the program wrote it.
 TEST_F(TypedAsTheProgramReadsIt, AProgramOverTheSystemVariablesKeepsEveryByte) {
@@ -266,7 +267,7 @@ TEST_F(TypedAsTheProgramReadsIt, AProgramOverTheSystemVariablesKeepsEveryByte) {
       "\tdi\n"
       "\tld hl,5C00H\n"
       "fill:\tld a,l\n"
-      "\txor 0A5H\n"
+      "\txor 85H\n"
       "\tld (hl),a\n"
       "\tinc l\n"
       "\tjr nz,fill\n"
@@ -277,25 +278,42 @@ TEST_F(TypedAsTheProgramReadsIt, AProgramOverTheSystemVariablesKeepsEveryByte) {
   std::copy(code.begin(), code.end(), M().Memory.begin() + 40000);
   const auto written = [&] {
     for (int a = 0x5C00; a <= 0x5CFF; ++a)
-      if (M().Memory[a] != ((a & 0xFF) ^ 0xA5)) return a;
+      if (M().Memory[a] != ((a & 0xFF) ^ 0x85)) return a;
     return 0;
   };
-  ASSERT_TRUE(Run({"10 CLEAR 39999: RANDOMIZE USR 40000"}));
+  ASSERT_TRUE(Run({"10 CLEAR 39999: PAUSE 0: RANDOMIZE USR 40000"}));
+  ASSERT_TRUE(ClickDisplay()) << "the display window never had the keyboard: it is on " << XFocusName();
+  ASSERT_TRUE(WaitsAt(10)) << "the program does not wait in PAUSE 0";
+  x.KeyDown(XK_q);
   ASSERT_TRUE(WaitFor([&] { return RunsIn(M(), 40000, 40000 + static_cast<uint16_t>(code.size())) && !written(); }))
       << "the program never came to its own loop";
+  x.KeyUp(XK_q);
+  ASSERT_TRUE(WaitFor([&] { return (M().KeyboardPorts[2] & 1) != 0; })) << "the key that ended PAUSE 0 stays down";
+  EXPECT_EQ(written(), 0) << "the release of the key that ended PAUSE 0 wrote " << std::hex << written();
   Keyboard& keys = Main().Emu().Zx().Keys;
-  PressCount presses(&Display());
-  const auto typed = [&](const char* text) {
-    const int before = presses.count;
-    x.Type(text);
-    return WaitFor([&] { return presses.count >= before + static_cast<int>(std::strlen(text)); });
+  // Each key held until the key matrix the program reads has it down, then
+  // let go until it is up again.
+  struct MatrixKey {
+    XInput::XKeySym sym;
+    int row, bit;
   };
-  ASSERT_TRUE(ClickDisplay()) << "the display window never had the keyboard: it is on " << XFocusName();
-  ASSERT_TRUE(typed("qz 1")) << "the display window did not have the keys";
+  const auto typed = [&](std::initializer_list<MatrixKey> typing) {
+    for (const MatrixKey& k : typing) {
+      const auto down = [&] { return !(M().KeyboardPorts[k.row] & (1 << k.bit)); };
+      x.KeyDown(k.sym);
+      const bool had = WaitFor(down);
+      x.KeyUp(k.sym);
+      if (!had || !WaitFor([&] { return !down(); })) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(typed({{XK_q, 2, 0}, {XK_z, 0, 1}, {XK_space, 7, 0}, {XK_1, 3, 0}, {XK_Down, 4, 4}, {XK_Up, 4, 3}}))
+      << "the display window did not have the keys";
   EXPECT_EQ(written(), 0) << "keys in the display window wrote " << std::hex << written();
   ClickAt(Main().Listing(), Main().Listing()->rect().center());
   ASSERT_TRUE(WaitForXFocus(&Main())) << "the main window never had the keyboard: it is on " << XFocusName();
-  ASSERT_TRUE(typed("ab")) << "the keys typed in the main window did not reach the program";
+  ASSERT_TRUE(typed({{XK_a, 1, 0}, {XK_b, 7, 4}, {XK_Down, 4, 4}, {XK_Up, 4, 3}}))
+      << "the keys typed in the main window did not reach the program";
   EXPECT_EQ(written(), 0) << "keys in the main window wrote " << std::hex << written();
   ASSERT_TRUE(ClickDisplay()) << "the display window never had the keyboard: it is on " << XFocusName();
   EXPECT_EQ(written(), 0) << "the keyboard arriving wrote " << std::hex << written();

@@ -114,7 +114,7 @@ TEST_F(ForceBreakOnX, AnEscapeThatClosesAReportBoxBreaksNoLaterRun) {
     SCOPED_TRACE("round " + std::to_string(round));
     const size_t before = Reports.size();
     AnswerNext([&](ui::TErrorForm& report) {
-      LaterThanARepeat();
+      ASSERT_TRUE(LaterThanARepeat()) << "the X server's clock stands still";
       x.Tap(XK_Escape);
       EXPECT_TRUE(WaitFor([&] { return !report.isVisible(); })) << "Escape did not close the report box";
     });

@@ -7,9 +7,11 @@
 // command that reads no key leaves the keys typed while it runs to the
 // listing, in order; Escape that cancels a dialog BREAKs nothing.
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QScreen>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,195 @@ class KeysOfTheRun : public XDesktop {
   }
 };
 
+// The key's releases the program has heard so far, wherever they went.
+class ReleaseCount : public QObject {
+ public:
+  explicit ReleaseCount(int key) : key_(key) { qApp->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(e)->isAutoRepeat() &&
+        static_cast<QKeyEvent*>(e)->key() == key_)
+      ++count;
+    return false;
+  }
+
+ private:
+  int key_;
+};
+
+// Every key the machine gets, from whichever window, is seen and let go:
+// a tap whose press and release the program handles before the next frame
+// (a busy PC), in the main window and in the display window, answers
+// INKEY$; a key held in the main window while another program's window
+// takes the keyboard is let go in the Spectrum; a tapped key stays new
+// (FLAGS bit 5) after its release until the program takes it; keys typed
+// while a typed command that reads none runs, after a program has run, go
+// to the listing; INKEY$ in a typed command has a key typed in the main
+// window as that command started.
+class EveryKeyIsSeenAndLetGo : public KeysOfTheRun {
+ protected:
+  bool NewProgram(const std::vector<std::string>& lines) {
+    if (!Activate()) {
+      ADD_FAILURE() << "the main window never had the keyboard: it is on " << XFocusName();
+      return false;
+    }
+    const int returns = Main().EditorReturns;
+    x.Type("NEW");
+    x.Tap(XK_Return);
+    if (!WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running && EditLine().empty(); })) {
+      ADD_FAILURE() << "NEW did not clear the program: the listing has \"" << EditLine() << "\"";
+      return false;
+    }
+    return EnterLines(lines);
+  }
+
+  bool RunIt() {
+    x.Tap(XK_F9);
+    if (Runs()) return true;
+    ADD_FAILURE() << "F9 did not run the program; the X server's focus is on " << XFocusName();
+    return false;
+  }
+
+  // A command typed on the listing's last line, below the program (none
+  // when the last line is one of the program's).
+  std::string TypedLine() {
+    std::string text = Main().Editor().EditText;
+    while (!text.empty() && text.back() == '\r') text.pop_back();
+    const size_t end = text.rfind('\r');
+    const std::string last = end == std::string::npos ? text : text.substr(end + 1);
+    return !last.empty() && std::isdigit(static_cast<unsigned char>(last[0])) ? std::string() : last;
+  }
+
+  void StopIfRunning() {
+    if (!M().ProgramActive) return;
+    ASSERT_TRUE(Activate());
+    x.Tap(XK_Escape);
+    ASSERT_TRUE(Ended());
+  }
+
+  void Check() {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Boot());
+
+    // A tap the program handles whole before the machine's next frame, as a
+    // busy PC handles it: the machine is held (a modal loop holds it) while
+    // the X server's press and release come.
+    for (QWidget* typedIn : {static_cast<QWidget*>(Main().Listing()), static_cast<QWidget*>(&Display())}) {
+      SCOPED_TRACE(typedIn == &Display() ? "a tap in the display window" : "a tap in the main window");
+      ASSERT_TRUE(NewProgram({"10 IF INKEY$=\"\" THEN GO TO 10", "20 PRINT \"got\""}));
+      ASSERT_TRUE(RunIt());
+      ASSERT_TRUE(KeyboardTo(typedIn)) << "the window never had the keyboard: it is on " << XFocusName();
+      {
+        ReleaseCount released(Qt::Key_Q);
+        ui::ModalScope held;
+        x.Tap(XK_q);
+        ASSERT_TRUE(WaitFor([&] { return released.count > 0; })) << "the key's release never came";
+      }
+      EXPECT_TRUE(Ended()) << "INKEY$ never had the tap: the program waits at line " << M().GetWord(sysvar::PPC);
+      EXPECT_TRUE(ScreenShows("got"));
+      StopIfRunning();
+    }
+
+    // A key held in the main window, the keyboard taken by another
+    // program's window before the key is let go there.
+    {
+      SCOPED_TRACE("a key held as the keyboard leaves");
+      ASSERT_TRUE(NewProgram({"10 IF INKEY$=\"\" THEN GO TO 10", "20 IF INKEY$<>\"\" THEN GO TO 20",
+                              "30 PRINT \"up\""}));
+      ASSERT_TRUE(RunIt());
+      ASSERT_TRUE(KeyboardTo(Main().Listing())) << "the main window never had the keyboard: it is on " << XFocusName();
+      x.KeyDown(XK_q);
+      ASSERT_TRUE(WaitFor([&] { return M().GetWord(sysvar::PPC) == 20; })) << "the program never had the key";
+      const QRect screen = QGuiApplication::primaryScreen()->geometry();
+      const XInput::XWindow other =
+          x.OpenWindow(screen.right() - 220, screen.bottom() - 170, 160, 120, "Another program");
+      ASSERT_TRUE(WaitFor([&] { return x.OnScreen(other); }));
+      ASSERT_TRUE(WindowManagerCaughtUp());
+      if (Managed()) {
+        int cx = 0, cy = 0;
+        ASSERT_TRUE(x.CentreOf(other, &cx, &cy));
+        x.Click(cx, cy);
+      } else {
+        x.FocusOn(other);
+      }
+      ASSERT_TRUE(WaitFor([&] { return x.HasFocus(other) && !QApplication::activeWindow(); }))
+          << "the other program's window never had the keyboard: it is on " << XFocusName();
+      x.KeyUp(XK_q);
+      EXPECT_TRUE(Ended()) << "the key stays down in the Spectrum: the program waits at line "
+                           << M().GetWord(sysvar::PPC);
+      EXPECT_TRUE(ScreenShows("up"));
+      x.Close(other);
+      // The pointer back over the program, where a window manager whose
+      // focus follows it (twm) gives the keyboard.
+      const QPoint back = Main().mapToGlobal(Main().rect().center());
+      x.MoveTo(back.x(), back.y());
+      StopIfRunning();
+    }
+
+    // A key pressed and let go while the program reads the key matrix
+    // itself: the ROM's KEYBOARD made it the new key (FLAGS bit 5, LAST_K),
+    // and its release leaves it so, for PAUSE, INPUT or the editor to take.
+    {
+      SCOPED_TRACE("a tapped key stays new");
+      ASSERT_TRUE(NewProgram({"10 POKE 23611,PEEK 23611-32*(INT (PEEK 23611/32)-2*INT (PEEK 23611/64))",
+                              "20 IF IN 64510-32*INT (IN 64510/32)=31 THEN GO TO 20",
+                              "30 IF IN 64510-32*INT (IN 64510/32)<>31 THEN GO TO 30",
+                              "40 PRINT INT (PEEK 23611/32)-2*INT (PEEK 23611/64);\" \";PEEK 23560"}));
+      ASSERT_TRUE(RunIt());
+      ASSERT_TRUE(WaitFor([&] { return M().GetWord(sysvar::PPC) == 20; }));
+      ASSERT_TRUE(KeyboardTo(Main().Listing())) << "the main window never had the keyboard: it is on " << XFocusName();
+      x.KeyDown(XK_q);
+      const bool had = WaitFor([&] { return M().GetWord(sysvar::PPC) == 30; });
+      x.KeyUp(XK_q);
+      ASSERT_TRUE(had) << "the program never had the key: it waits at line " << M().GetWord(sysvar::PPC);
+      ASSERT_TRUE(Ended()) << "the key was never let go: the program waits at line " << M().GetWord(sysvar::PPC);
+      EXPECT_TRUE(ScreenShows("1 113")) << "the new key's flag and LAST_K: " << ScreenRowText(M(), 0);
+    }
+
+    // A program has run; a typed command that reads no key runs next: the
+    // keys typed meanwhile are the listing's once it ends, none the
+    // machine's.
+    {
+      SCOPED_TRACE("keys typed during a command after a program ran");
+      ASSERT_TRUE(Activate());
+      x.Type("FOR i=1 TO 400: NEXT i");
+      x.Tap(XK_Return);
+      ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && M().ProgramActive; })) << "the command did not run";
+      x.Type("print 42");
+      EXPECT_TRUE(WaitFor([&] { return !M().CPU.Running && !M().ProgramActive && TypedLine() == "print 42"; }))
+          << "the listing's line being typed holds \"" << TypedLine() << "\"";
+      x.Tap(XK_Return);
+      ASSERT_TRUE(WaitFor([&] { return !M().CPU.Running && TypedLine().empty() && ScreenShows("42"); }))
+          << "the line typed was not entered whole: the listing has \"" << TypedLine() << "\"; the screen shows \""
+          << ScreenRowText(M(), 1) << "\"";
+    }
+
+    // INKEY$ in a typed command, after a part of it that reads no key: the
+    // key typed in the main window as the command began is the machine's
+    // once INKEY$ reads the keyboard.
+    {
+      SCOPED_TRACE("INKEY$ in a typed command");
+      ASSERT_TRUE(Activate());
+      x.Type("FOR i=1 TO 100: NEXT i: FOR i=1 TO 1E9: IF INKEY$=\"\" THEN NEXT i");
+      x.Tap(XK_Return);
+      ASSERT_TRUE(WaitFor([&] { return M().CPU.Running && M().ProgramActive; })) << "the command did not run";
+      x.Tap(XK_q);
+      EXPECT_TRUE(Ended()) << "INKEY$ never had the key: the command runs on";
+      EXPECT_TRUE(WaitFor([&] { return TypedLine().empty(); })) << "the key reached the listing: " << TypedLine();
+      StopIfRunning();
+    }
+  }
+};
+
+class EveryKeyIsSeenAndLetGoOnX : public EveryKeyIsSeenAndLetGo {};
+class EveryKeyIsSeenAndLetGoUnderTwm : public EveryKeyIsSeenAndLetGo {};
+class EveryKeyIsSeenAndLetGoWithoutWindowManager : public EveryKeyIsSeenAndLetGo {};
+TEST_F(EveryKeyIsSeenAndLetGoOnX, FromEveryWindow) { Check(); }
+TEST_F(EveryKeyIsSeenAndLetGoUnderTwm, FromEveryWindow) { Check(); }
+TEST_F(EveryKeyIsSeenAndLetGoWithoutWindowManager, FromEveryWindow) { Check(); }
+
 class KeysOfTheRunOnX : public KeysOfTheRun {};
 class KeysOfTheRunUnderTwm : public KeysOfTheRun {};
 class KeysOfTheRunWithoutWindowManager : public KeysOfTheRun {};
@@ -250,7 +441,7 @@ TEST_F(KeysOfTheRunOnX, AnOpenCancelledWithEscapeBreaksNoLaterCommand) {
                                    [&](QWidget& dialog) {
                                      ASSERT_TRUE(WaitForXFocus(&dialog))
                                          << "the file dialog never had the keyboard: it is on " << XFocusName();
-                                     LaterThanARepeat();
+                                     ASSERT_TRUE(LaterThanARepeat()) << "the X server's clock stands still";
                                      x.Tap(XK_Escape);
                                    });
   ASSERT_TRUE(cancelled) << "no file dialog, or Escape did not close it";

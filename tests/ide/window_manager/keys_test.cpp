@@ -53,10 +53,10 @@ class KeysOnX : public XDesktop {
     ASSERT_TRUE(ClickDisplay());
     // A press of Escape within a few milliseconds of its last release is
     // taken for a repeat: the user's next Escape comes later than that.
-    LaterThanARepeat();
+    ASSERT_TRUE(LaterThanARepeat()) << "the X server's clock stands still";
     const bool reported = WhenReportShows([&] { x.Tap(XK_Escape); }, [&](ui::TForm& report) {
       ASSERT_TRUE(WaitForXFocus(&report)) << "the report box never had the keyboard: it is on " << XFocusName();
-      LaterThanARepeat();
+      ASSERT_TRUE(LaterThanARepeat()) << "the X server's clock stands still";
       if (held) {
         held->emplace();
         ASSERT_TRUE((*held)->Held()) << "no window manager named to hold";
@@ -176,7 +176,7 @@ TEST_F(KeysOnX, TheReportBoxStaysWhileTheXServerRepeatsTheHeldEscape) {
     const size_t releases = escape.Releases();
     x.KeyUp(XK_Escape);
     WaitFor([&] { return escape.Releases() > releases; });
-    LaterThanARepeat();
+    ASSERT_TRUE(LaterThanARepeat()) << "the X server's clock stands still";
     keptAfterRelease = report.isVisible();
     x.Tap(XK_Escape);
     closedByPress = WaitFor([&] { return !report.isVisible(); });

@@ -163,7 +163,7 @@ TEST_F(ReportBoxOnX, ReturnAfterTheTickBoxIsClickedClosesTheBox) {
     ASSERT_TRUE(WaitForXFocus(&box)) << "the report box never had the keyboard: it is on " << XFocusName();
     ASSERT_TRUE(ClickButton(box.NotifyBox())) << "the tick box did not have the click";
     ASSERT_TRUE(WaitFor([&] { return !box.NotifyBox()->isChecked(); })) << "the click did not clear the tick";
-    LaterThanARepeat();
+    ASSERT_TRUE(LaterThanARepeat()) << "the X server's clock stands still";
     x.Tap(XK_Return);
     EXPECT_TRUE(WaitFor([&] { return !box.isVisible(); })) << "Return did not close the box";
   });

@@ -56,7 +56,7 @@ class RunKeysOnX : public XDesktop {
     ASSERT_TRUE(WaitFor([&] {
       return M().ProgramActive && M().CPU.Running && (M().GetByte(sysvar::FLAGX) & 0x20) && ScreenShows("n?");
     })) << "the program never asked its question";
-    PressCount presses(&Display());
+    PressCount presses;
     for (const XInput::XKeySym key : {XInput::XKeySym{XK_2}, XInput::XKeySym{XK_1}, XInput::XKeySym{XK_Return}}) {
       const int before = presses.count;
       x.Tap(key);

@@ -174,7 +174,7 @@ TEST_F(ToolWindowsOnX, AReportBoxComesAboveTheWindowsThatStayOnTop) {
 
     // Escape in the main window, later than a repeat of an earlier one.
     ASSERT_TRUE(Activate());
-    LaterThanARepeat();
+    ASSERT_TRUE(LaterThanARepeat()) << "the X server's clock stands still";
     bool above = false, clicked = false, closed = false;
     const auto escape = [&] { x.Tap(XK_Escape); };
     const bool reported = WhenShows(ReportBox, escape, [&](QWidget& box) {

@@ -31,15 +31,16 @@
 
 namespace talvoc::test {
 
-// The key presses a window gets (those another window hands on to it too).
+// The key presses a window gets; with none named, those any widget of the
+// program gets (the keyboard may be anywhere when a key is typed on at once).
 class PressCount : public QObject {
  public:
-  explicit PressCount(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  explicit PressCount(QWidget* window = nullptr) : window_(window) { qApp->installEventFilter(this); }
   int count = 0;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::KeyPress && watched == window_) ++count;
+    if (e->type() == QEvent::KeyPress && (window_ ? watched == window_ : watched->isWidgetType())) ++count;
     return false;
   }
 
@@ -232,10 +233,10 @@ class XDesktop : public Desktop {
   // The X server's clock has gone on past a repeat of the last key let go:
   // a press the user makes now is a fresh one (the program takes a press
   // within a few milliseconds of its key's release for the X server's
-  // repeat).
-  void LaterThanARepeat() {
+  // repeat). False when the X server's clock stands still.
+  [[nodiscard]] bool LaterThanARepeat() {
     const unsigned long now = x.ServerTime();
-    WaitFor([&] { return static_cast<uint32_t>(x.ServerTime() - now) > 40; });
+    return WaitFor([&] { return static_cast<uint32_t>(x.ServerTime() - now) > 40; });
   }
 
   // True once the window manager has handled all that was asked of it
