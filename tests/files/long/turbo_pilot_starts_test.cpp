@@ -21,6 +21,7 @@
 // spent in LD-SYNC's loop, are played whole that often and not 3361 times.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -39,28 +40,26 @@ struct PilotEdge {
 };
 void PrintTo(const PilotEdge& edge, std::ostream* os) { *os << edge.name; }
 
-class TurboPilotStarts : public ::testing::TestWithParam<PilotEdge> {};
+// The pilot's first edge for a wait: the sample of LD-START's pass that
+// leaves B at pass, the edge's lag before it.
+uint64_t FirstEdgeAfter(const std::vector<uint64_t>& samples, int wait) {
+  const int pass = std::min(255, 1 + wait / 13), lag = wait - 13 * (pass - 1);
+  return samples[pass] - lag;
+}
 
-TEST_P(TurboPilotStarts, LoadsAfterEveryWait) {
-  const std::vector<uint8_t> block = test::WindowBlock();
-  test::RomSignalReader rom(static_cast<uint16_t>(block.size() - 2));
-  if (!rom.Ready()) MISSING_TEST_INPUT() << "ROM images or pasmo not found";
-  const test::PulseTimings& timings = GetParam().timings;
-  const std::vector<TTapeEntry> entries = ReadTzxImage(test::TurboTzx(timings, block)).Entries;
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_NE(EntryKind(entries[0]), TapeEntryKind::Unreadable);
-  const std::vector<uint64_t> samples = rom.SamplesOfATurn();
+// The waits (T-states, 0-3360) after which the ROM fails the block played
+// with timings, the starts that meet as above sharing one verdict.
+std::vector<int> FailingWaits(test::RomSignalReader& rom, const test::PulseTimings& timings,
+                              const std::vector<uint8_t>& block, const std::vector<uint64_t>& samples) {
   // LD-LEADER's and LD-SYNC's first instructions, where the waits meet.
   constexpr uint16_t kMeetings[] = {0x0580, 0x058F};
   // The verdicts by where the ROM was met, when (from the first edge) and C.
   std::map<std::tuple<uint16_t, uint64_t, uint8_t>, bool> verdicts;
   std::vector<int> failed;
   for (int wait = 0; wait <= 58 + 13 * 254; ++wait) {
-    // The sample of the pass that leaves B at pass, the edge lag before it.
-    const int pass = std::min(255, 1 + wait / 13), lag = wait - 13 * (pass - 1);
-    const uint64_t firstEdge = samples[pass] - lag;
     std::vector<bool*> met;  // the meetings no start reached before, that this one's verdict is for
     std::optional<bool> loads;
+    const uint64_t firstEdge = FirstEdgeAfter(samples, wait);
     for (uint16_t at : kMeetings) {
       const std::optional<uint64_t> time = rom.Reaches(timings, block, firstEdge, at);
       if (!time) {
@@ -78,8 +77,46 @@ TEST_P(TurboPilotStarts, LoadsAfterEveryWait) {
     for (bool* verdict : met) *verdict = *loads;
     if (!*loads) failed.push_back(wait);
   }
+  return failed;
+}
+
+class TurboPilotStarts : public ::testing::TestWithParam<PilotEdge> {};
+
+TEST_P(TurboPilotStarts, LoadsAfterEveryWait) {
+  const std::vector<uint8_t> block = test::WindowBlock();
+  test::RomSignalReader rom(static_cast<uint16_t>(block.size() - 2));
+  if (!rom.Ready()) MISSING_TEST_INPUT() << "ROM images or pasmo not found";
+  const test::PulseTimings& timings = GetParam().timings;
+  const std::vector<TTapeEntry> entries = ReadTzxImage(test::TurboTzx(timings, block)).Entries;
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_NE(EntryKind(entries[0]), TapeEntryKind::Unreadable);
+  const std::vector<int> failed = FailingWaits(rom, timings, block, rom.SamplesOfATurn());
   EXPECT_TRUE(failed.empty()) << "the ROM fails it after " << failed.size() << " waits, the first of "
                               << failed.front() << " T-states";
+}
+
+// The control: a pilot a T-state shorter than the shortest that loads
+// after every wait fails after some waits and loads after others, and each
+// verdict the shared ones gave for the first and the last failing wait and
+// for a wait next to them that loads is the ROM's own, the block played
+// whole from that start.
+TEST(TurboPilotStartsControl, APilotPastTheEdgeFailsAfterSomeWaits) {
+  const std::vector<uint8_t> block = test::WindowBlock();
+  test::RomSignalReader rom(static_cast<uint16_t>(block.size() - 2));
+  if (!rom.Ready()) MISSING_TEST_INPUT() << "ROM images or pasmo not found";
+  const test::PulseTimings timings{1903};
+  const std::vector<uint64_t> samples = rom.SamplesOfATurn();
+  const std::vector<int> failed = FailingWaits(rom, timings, block, samples);
+  ASSERT_FALSE(failed.empty()) << "a pilot past the edge loads after every wait";
+  ASSERT_LT(failed.size(), 3361u) << "a pilot past the edge fails after every wait";
+  for (const int wait : {failed.front(), failed.back()}) {
+    SCOPED_TRACE(wait);
+    EXPECT_FALSE(rom.Loads(timings, block, FirstEdgeAfter(samples, wait)));
+  }
+  int loading = failed.front() > 0 ? failed.front() - 1 : failed.back() + 1;
+  while (std::find(failed.begin(), failed.end(), loading) != failed.end()) ++loading;
+  SCOPED_TRACE(loading);
+  EXPECT_TRUE(rom.Loads(timings, block, FirstEdgeAfter(samples, loading)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, TurboPilotStarts,
