@@ -397,6 +397,10 @@ class ListingEditor {
   void Layout(bool paint);
   void PaintListing();
   void RestoreRecord(const UndoRecord& r);
+  void PushUndo(UndoRecord r);
+  void SaveUndoOfShownText();
+  void MarkInStep();
+  bool ProgramAsIn(const UndoRecord& r) const;
   void PrepareFindLine(PopupInfo& info) const;
   bool LeaveLine(bool& executed);
   void MoveVertical(bool down, bool shift);
@@ -423,6 +427,14 @@ class ListingEditor {
   std::unique_ptr<basic::LiteralConverter> exact_;
   basic::SyntaxChecker checker_;
   std::vector<UndoRecord> undo_, redo_;
+  // The record of the last moment the text went with the program in memory
+  // (the listing rebuilt, a line entered, a record restored): what a later
+  // change of the program by the machine (a run, a LOAD, a typed command)
+  // is undone to. Empty when that moment is the last record on the undo
+  // list.
+  std::optional<UndoRecord> inStep_;
+  // Set while the editor replays the Enter of a command that has ended.
+  bool undoHeld_ = false;
   std::vector<ListingRow> rows_;
   int viewWidth_ = 640, viewHeight_ = 400;
   int verticalRange_ = 0, horizontalRange_ = 0;
