@@ -116,7 +116,8 @@ UndoRecord ListingEditor::MakeUndoRecord() const {
 }
 
 void ListingEditor::SaveUndo() {
-  if (!undoHeld_) PushUndo(MakeUndoRecord());
+  // Inside a step the record of the step's start stands for this one.
+  if (stepDepth_ == 0 && !undoHeld_) PushUndo(MakeUndoRecord());
 }
 
 void ListingEditor::PushUndo(UndoRecord r) {
@@ -151,7 +152,7 @@ bool ListingEditor::ProgramAsIn(const UndoRecord& r) const {
 // typed command): the record is that moment's, pushed unless it is already
 // the last on the list, never the old text with the changed memory.
 void ListingEditor::SaveUndoOfShownText() {
-  if (undoHeld_) return;
+  if (stepDepth_ > 0 || undoHeld_) return;
   const UndoRecord* moment = inStep_ ? &*inStep_ : undo_.empty() ? nullptr : &undo_.back();
   if (moment && ProgramAsIn(*moment))
     SaveUndo();
@@ -159,6 +160,18 @@ void ListingEditor::SaveUndoOfShownText() {
     PushUndo(std::move(*inStep_));
 }
 
+void ListingEditor::BeginUndoStep() {
+  if (stepDepth_++ == 0) stepStart_ = MakeUndoRecord();
+}
+
+void ListingEditor::EndUndoStep() {
+  if (stepDepth_ == 0 || --stepDepth_ > 0 || !stepStart_) return;
+  UndoRecord start = std::move(*stepStart_);
+  stepStart_.reset();
+  if (start.EditText == EditText && ProgramAsIn(start)) return;
+  PushUndo(std::move(start));
+  MarkInStep();
+}
 
 void ListingEditor::SaveRedo() {
   redo_.push_back(MakeUndoRecord());

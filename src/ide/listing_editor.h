@@ -333,10 +333,20 @@ class ListingEditor {
   bool SyntaxHelperDirty = true;
 
   UndoRecord MakeUndoRecord() const;
+  // Pushes the record of this moment (nothing inside an undo step).
   void SaveUndo();
   void SaveRedo();
   void Undo();
   void Redo();
+  // A command that changes the program in memory (Renumber, Replace All,
+  // the lines merged from the Add Program Lines window) is undone in one
+  // step, back to the text and memory of the moment it began, whatever
+  // lines it enters and however often it rebuilds the listing. BeginUndoStep
+  // takes that moment's record and holds back every other record until the
+  // matching EndUndoStep, which pushes it when the text or the program
+  // changed. Steps nest; the outermost counts.
+  void BeginUndoStep();
+  void EndUndoStep();
   size_t UndoCount() const { return undo_.size(); }
   size_t RedoCount() const { return redo_.size(); }
 
@@ -433,6 +443,9 @@ class ListingEditor {
   // is undone to. Empty when that moment is the last record on the undo
   // list.
   std::optional<UndoRecord> inStep_;
+  // The open undo step's record and depth.
+  std::optional<UndoRecord> stepStart_;
+  int stepDepth_ = 0;
   // Set while the editor replays the Enter of a command that has ended.
   bool undoHeld_ = false;
   std::vector<ListingRow> rows_;
@@ -443,6 +456,18 @@ class ListingEditor {
   const std::array<uint32_t, 16>* palette16_ = nullptr;
   const TEditorFont* font_ = nullptr;
   std::unique_ptr<TEditorFont> defaultFont_;
+};
+
+// Holds an undo step open while it lives (ListingEditor::BeginUndoStep).
+class UndoStep {
+ public:
+  explicit UndoStep(ListingEditor& editor) : editor_(editor) { editor_.BeginUndoStep(); }
+  ~UndoStep() { editor_.EndUndoStep(); }
+  UndoStep(const UndoStep&) = delete;
+  UndoStep& operator=(const UndoStep&) = delete;
+
+ private:
+  ListingEditor& editor_;
 };
 
 }  // namespace ide
