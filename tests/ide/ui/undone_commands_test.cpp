@@ -17,23 +17,8 @@ namespace {
 
 class UndoneCommands : public TapeDesktop {
  protected:
-  void TypeLine(const char* text) {
-    TypeKeys(Main().Listing(), text);
-    QTest::keyClick(Main().Listing(), Qt::Key_Return);
-  }
-  // The rows of a listing text, empty rows left out.
-  static std::vector<std::string> Rows(std::string_view text) {
-    std::vector<std::string> rows;
-    for (size_t p = 0; p < text.size();) {
-      size_t end = text.find('\r', p);
-      if (end == std::string_view::npos) end = text.size();
-      if (end > p) rows.emplace_back(text.substr(p, end - p));
-      p = end + 1;
-    }
-    return rows;
-  }
-  std::vector<std::string> Shown() { return Rows(Main().Editor().EditText); }
-  std::vector<std::string> InMemory() { return Rows(ide::ProgramListingText(M())); }
+  std::vector<std::string> Shown() { return ListingRows(Main().Editor().EditText); }
+  std::vector<std::string> InMemory() { return ListingRows(ide::ProgramListingText(M())); }
   std::string FileText(const std::filesystem::path& file) {
     const auto bytes = platform::ReadWholeFile(file);
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("(not written)");
@@ -57,6 +42,14 @@ class UndoneCommands : public TapeDesktop {
     for (size_t i = 0; i < text.size(); ++i)
       if (!CellShows(M(), row, static_cast<int>(i), text[i])) return false;
     return true;
+  }
+  // A command's window opened as the user opens it and filled in once it
+  // shows.
+  template <typename Form>
+  void UseWindow(const char* name, const std::function<void(Form&)>& open, const std::function<void(Form&)>& fill) {
+    auto* form = ui::TApplication::Instance().FindAs<Form>(name);
+    ASSERT_NE(form, nullptr) << name;
+    EXPECT_TRUE(CheckWhenShown(form, [&] { open(*form); }, [&] { fill(*form); })) << name;
   }
   // RUN typed on a fresh row below the program; true once the editor has
   // the machine back.
@@ -86,35 +79,37 @@ TEST_F(UndoneCommands, UndoGivesBackTheProgramTheListingShowsAndRedoTheCommandsR
   const Case cases[] = {
       {"renumber",
        [&] {
-         auto* form = ui::TApplication::Instance().FindAs<ui::TRenumberForm>("RenumberForm");
-         ASSERT_NE(form, nullptr);
-         EXPECT_TRUE(CheckWhenShown(form, [&] { Desktop::Choose("Renumber1"); }, [&] {
-           form->StartBox()->setText("100");
-           form->StepBox()->setText("10");
-           form->OkButton()->click();
-         }));
+         UseWindow<ui::TRenumberForm>(
+             "RenumberForm", [&](auto&) { Desktop::Choose("Renumber1"); },
+             [](ui::TRenumberForm& form) {
+               form.StartBox()->setText("100");
+               form.StepBox()->setText("10");
+               form.OkButton()->click();
+             });
        },
        {"100 PRINT PEEK 23621+256*PEEK 23622", "110 GO TO 130", "120 PRINT \"skipped\"", "130 PRINT \"one\""}},
       {"replace all",
        [&] {
-         auto* form = ui::TApplication::Instance().FindAs<ui::TReplaceForm>("ReplaceForm");
-         ASSERT_NE(form, nullptr);
-         EXPECT_TRUE(CheckWhenShown(form, [&] { Desktop::Choose("Replace1"); }, [&] {
-           form->Term()->setEditText("one");
-           form->Replacement()->setEditText("two");
-           form->ReplaceAllButton()->click();
-           form->close();
-         }));
+         UseWindow<ui::TReplaceForm>(
+             "ReplaceForm", [&](auto&) { Desktop::Choose("Replace1"); },
+             [](ui::TReplaceForm& form) {
+               form.Term()->setEditText("one");
+               form.Replacement()->setEditText("two");
+               form.ReplaceAllButton()->click();
+               form.close();
+             });
        },
        {"10 PRINT PEEK 23621+256*PEEK 23622", "20 GO TO 40", "30 PRINT \"skipped\"", "40 PRINT \"two\""}},
       {"add program lines",
        [&] {
-         auto* form = ui::TApplication::Instance().FindAs<ui::TAddCodeWindow>("AddCodeWindow");
-         ASSERT_NE(form, nullptr);
-         form->ClearLines();
-         form->AddLines({"5 REM added", "50 PRINT \"merged\""});
-         EXPECT_TRUE(CheckWhenShown(form, [&] { Main().Commands->ShowAddProgramLines(); },
-                                    [&] { form->OkButton()->click(); }));
+         UseWindow<ui::TAddCodeWindow>(
+             "AddCodeWindow",
+             [&](ui::TAddCodeWindow& form) {
+               form.ClearLines();
+               form.AddLines({"5 REM added", "50 PRINT \"merged\""});
+               Main().Commands->ShowAddProgramLines();
+             },
+             [](ui::TAddCodeWindow& form) { form.OkButton()->click(); });
        },
        {"5 REM added", "10 PRINT PEEK 23621+256*PEEK 23622", "20 GO TO 40", "30 PRINT \"skipped\"",
         "40 PRINT \"one\"", "50 PRINT \"merged\""}},
@@ -151,7 +146,7 @@ TEST_F(UndoneCommands, UndoGivesBackTheProgramTheListingShowsAndRedoTheCommandsR
     SaveAs(dir / (name + " undone.bas"));
     EXPECT_EQ(FileText(dir / (name + " undone.bas")), FileText(dir / (name + " before.bas")));
     ASSERT_TRUE(TypedRun());
-    EXPECT_TRUE(RowShows(0, "10")) << "the line that ran first";
+    EXPECT_TRUE(RowShows(0, "10 ")) << "the number of the line that ran first";
     EXPECT_TRUE(RowShows(1, "one"));
     EXPECT_FALSE(RowShows(2, "merged"));
 
