@@ -49,7 +49,9 @@ std::string OverwriteQuestion(std::string_view number) {
   return "Line " + std::string(number) + " Will be overwritten with new code.\rContinue overwrite?";
 }
 
-bool MergeProgramLines(std::vector<std::string>& lines, MergeHost& host, bool askOverwrite) {
+namespace {
+
+bool MergeEachLine(std::vector<std::string>& lines, MergeHost& host, bool askOverwrite) {
   const size_t count = lines.size();
   for (size_t n = 0; n < count && !lines.empty(); ++n) {
     const std::string line = lines.front();
@@ -90,6 +92,15 @@ bool MergeProgramLines(std::vector<std::string>& lines, MergeHost& host, bool as
   host.SetOverwriteConfirm(false);
   host.DrawListing();
   return true;
+}
+
+}  // namespace
+
+bool MergeProgramLines(std::vector<std::string>& lines, MergeHost& host, bool askOverwrite) {
+  host.MergeStarts();
+  const bool merged = MergeEachLine(lines, host, askOverwrite);
+  host.MergeEnded();
+  return merged;
 }
 
 }  // namespace talvoc::ide

@@ -40,6 +40,10 @@ class MergeHost {
   virtual OverwriteAnswer AskOverwrite(std::string_view number) = 0;
   // The merge was started by the editor taking over from a running machine.
   virtual bool MachineRunning() = 0;
+  // Around the lines entered by one merge, which are one change of the
+  // program (undone in one step).
+  virtual void MergeStarts() {}
+  virtual void MergeEnded() {}
   // A refused line: the log window and the error tone.
   virtual void ShowLogWindow() {}
   virtual void PlayErrorTone() {}

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "basic/edit_line.h"
 #include "basic/char_codes.h"
@@ -115,8 +116,61 @@ UndoRecord ListingEditor::MakeUndoRecord() const {
 }
 
 void ListingEditor::SaveUndo() {
-  undo_.push_back(MakeUndoRecord());
+  // Inside a step the record of the step's start stands for this one.
+  if (stepDepth_ == 0 && !undoHeld_) PushUndo(MakeUndoRecord());
+}
+
+void ListingEditor::PushUndo(UndoRecord r) {
+  undo_.push_back(std::move(r));
   if (undo_.size() > kUndoLimit) undo_.erase(undo_.begin());
+  // The record pushed is the latest moment of text and memory together.
+  inStep_.reset();
+}
+
+void ListingEditor::MarkInStep() { inStep_ = MakeUndoRecord(); }
+
+namespace {
+// The program's lines (PROG up to VARS) in memory from 4000h; empty when
+// the pointers are out of order.
+std::span<const uint8_t> ProgramBytes(std::span<const uint8_t> ram) {
+  const auto word = [&](uint16_t a) { return ram[a - 0x4000u] | ram[a - 0x4000u + 1] << 8; };
+  const int prog = word(sysvar::PROG), vars = word(sysvar::VARS);
+  if (prog < 0x4000 || vars < prog) return {};
+  return ram.subspan(static_cast<size_t>(prog - 0x4000), static_cast<size_t>(vars - prog));
+}
+}  // namespace
+
+bool ListingEditor::ProgramAsIn(const UndoRecord& r) const {
+  if (r.Memory.size() != 0xC000) return false;
+  return std::ranges::equal(ProgramBytes(r.Memory), ProgramBytes(std::span(m_.Memory).subspan(0x4000)));
+}
+
+// The listing is about to show another text: an undo record of the text on
+// show, with memory of the same moment. While the program in memory is the
+// one of the last moment text and memory went together, that is this
+// moment. Otherwise something changed the program since (a run, a LOAD, a
+// typed command): the record is that moment's, pushed unless it is already
+// the last on the list, never the old text with the changed memory.
+void ListingEditor::SaveUndoOfShownText() {
+  if (stepDepth_ > 0 || undoHeld_) return;
+  const UndoRecord* moment = inStep_ ? &*inStep_ : undo_.empty() ? nullptr : &undo_.back();
+  if (moment && ProgramAsIn(*moment))
+    SaveUndo();
+  else if (inStep_)
+    PushUndo(std::move(*inStep_));
+}
+
+void ListingEditor::BeginUndoStep() {
+  if (stepDepth_++ == 0) stepStart_ = MakeUndoRecord();
+}
+
+void ListingEditor::EndUndoStep() {
+  if (stepDepth_ == 0 || --stepDepth_ > 0 || !stepStart_) return;
+  UndoRecord start = std::move(*stepStart_);
+  stepStart_.reset();
+  if (start.EditText == EditText && ProgramAsIn(start)) return;
+  PushUndo(std::move(start));
+  MarkInStep();
 }
 
 void ListingEditor::SaveRedo() {
@@ -152,14 +206,16 @@ void ListingEditor::Undo() {
   undo_.pop_back();
   SaveRedo();
   RestoreRecord(r);
+  inStep_ = std::move(r);
 }
 
 void ListingEditor::Redo() {
   if (redo_.empty()) return;
   UndoRecord r = std::move(redo_.back());
   redo_.pop_back();
-  SaveUndo();
+  PushUndo(MakeUndoRecord());
   RestoreRecord(r);
+  inStep_ = std::move(r);
 }
 
 // ---- Search ---------------------------------------------------------------------------------------------

@@ -361,6 +361,8 @@ bool ListingEditor::TestLine(bool checkSyntax, bool& executed) {
   host_->RefreshBreakpoints();
   basic::ScanProgramFor128K(m_);
   LineEdited = false;
+  // The text shows what memory holds again.
+  MarkInStep();
   host_->MenuChanged();
   return true;
 }
@@ -489,7 +491,12 @@ void ListingEditor::ReturnToEditor() {
   host_->RenderAndPresent();
   if (run_ && run_->PendingEnter) {
     LineEdited = false;
+    // The Enter that entered the command finishes its line. It took its
+    // undo record when it was pressed, before the command changed anything:
+    // one of the moment after would make the next Undo show no change.
+    undoHeld_ = true;
     EditorKeyDown(VkReturn, {});
+    undoHeld_ = false;
     run_->PendingEnter = false;
   }
   UpdateCursorPos(CursorPos, false);

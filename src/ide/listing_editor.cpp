@@ -125,12 +125,8 @@ std::string ProgramListingText(const Machine& m) {
 
 void ListingEditor::RebuildListing() {
   StatementRows = true;
-  const std::string old = EditText;
   std::string text = ProgramListingText(m_);
-  if (text != old && !old.empty()) {
-    EditText = old;
-    SaveUndo();
-  }
+  if (text != EditText && !EditText.empty()) SaveUndoOfShownText();
   EditText = std::move(text);
   // The text is what memory holds: moving off a line must not write it
   // back (that would re-store numbers that were not typed).
@@ -139,6 +135,7 @@ void ListingEditor::RebuildListing() {
   ErrorCursor = false;
   host_->RefreshBreakpoints();
   ListingCopy = EditText;
+  MarkInStep();
 }
 
 }  // namespace talvoc::ide

@@ -333,10 +333,20 @@ class ListingEditor {
   bool SyntaxHelperDirty = true;
 
   UndoRecord MakeUndoRecord() const;
+  // Pushes the record of this moment (nothing inside an undo step).
   void SaveUndo();
   void SaveRedo();
   void Undo();
   void Redo();
+  // A command that changes the program in memory (Renumber, Replace All,
+  // the lines merged from the Add Program Lines window) is undone in one
+  // step, back to the text and memory of the moment it began, whatever
+  // lines it enters and however often it rebuilds the listing. BeginUndoStep
+  // takes that moment's record and holds back every other record until the
+  // matching EndUndoStep, which pushes it when the text or the program
+  // changed. Steps nest; the outermost counts.
+  void BeginUndoStep();
+  void EndUndoStep();
   size_t UndoCount() const { return undo_.size(); }
   size_t RedoCount() const { return redo_.size(); }
 
@@ -397,6 +407,10 @@ class ListingEditor {
   void Layout(bool paint);
   void PaintListing();
   void RestoreRecord(const UndoRecord& r);
+  void PushUndo(UndoRecord r);
+  void SaveUndoOfShownText();
+  void MarkInStep();
+  bool ProgramAsIn(const UndoRecord& r) const;
   void PrepareFindLine(PopupInfo& info) const;
   bool LeaveLine(bool& executed);
   void MoveVertical(bool down, bool shift);
@@ -423,6 +437,17 @@ class ListingEditor {
   std::unique_ptr<basic::LiteralConverter> exact_;
   basic::SyntaxChecker checker_;
   std::vector<UndoRecord> undo_, redo_;
+  // The record of the last moment the text went with the program in memory
+  // (the listing rebuilt, a line entered, a record restored): what a later
+  // change of the program by the machine (a run, a LOAD, a typed command)
+  // is undone to. Empty when that moment is the last record on the undo
+  // list.
+  std::optional<UndoRecord> inStep_;
+  // The open undo step's record and depth.
+  std::optional<UndoRecord> stepStart_;
+  int stepDepth_ = 0;
+  // Set while the editor replays the Enter of a command that has ended.
+  bool undoHeld_ = false;
   std::vector<ListingRow> rows_;
   int viewWidth_ = 640, viewHeight_ = 400;
   int verticalRange_ = 0, horizontalRange_ = 0;
@@ -431,6 +456,18 @@ class ListingEditor {
   const std::array<uint32_t, 16>* palette16_ = nullptr;
   const TEditorFont* font_ = nullptr;
   std::unique_ptr<TEditorFont> defaultFont_;
+};
+
+// Holds an undo step open while it lives (ListingEditor::BeginUndoStep).
+class UndoStep {
+ public:
+  explicit UndoStep(ListingEditor& editor) : editor_(editor) { editor_.BeginUndoStep(); }
+  ~UndoStep() { editor_.EndUndoStep(); }
+  UndoStep(const UndoStep&) = delete;
+  UndoStep& operator=(const UndoStep&) = delete;
+
+ private:
+  ListingEditor& editor_;
 };
 
 }  // namespace ide

@@ -102,7 +102,8 @@ int ReplaceInListing(ListingEditor& editor, ReplaceRequest request, bool fromSta
     return 0;
   Machine& m = editor.M();
   m.SaveMachineState(m.CommandState);
-  editor.SaveUndo();
+  // Every replacement, in the text and then in memory, is one undo step.
+  UndoStep step(editor);
   const int count = RunReplace(target, request);
   const int cursor = editor.CursorPos;
   editor.TokeniseEditText(false);

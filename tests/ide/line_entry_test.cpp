@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 #include "basic/program_area.h"
@@ -253,6 +254,64 @@ TEST(LineEntry, UndoAndRedoRestoreListingAndMemory) {
   EXPECT_EQ(zx->Ed->EditText, text2);
   EXPECT_EQ(zx->Ed->CursorPos, cursor2);
   EXPECT_EQ(zx->Lines().size(), 2u);
+}
+
+// The program the machine changed (a typed command, a run, a LOAD): Undo
+// goes back to the text and memory of the moment before the change, Redo
+// to the changed program; the numbered rows on show are always the lines
+// memory holds (a typed command comes back as a row not yet entered).
+TEST(LineEntry, UndoAfterTheMachineChangedTheProgram) {
+  const auto numbered = [](std::string_view text) {
+    std::vector<std::string> rows;
+    for (size_t p = 0; p < text.size();) {
+      const size_t end = std::min(text.find('\r', p), text.size());
+      if (end > p && text[p] >= '0' && text[p] <= '9') rows.emplace_back(text.substr(p, end - p));
+      p = end + 1;
+    }
+    return rows;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(EditorSpectrum&)> change;
+  };
+  const Case cases[] = {
+      {"typed command", [](EditorSpectrum& zx) { zx.Enter("POKE 23756,99"); }},
+      {"run",
+       [](EditorSpectrum& zx) {
+         zx.Ed->RunProgram();
+         zx.RunUntilStopped();
+       }},
+      {"LOAD",
+       [](EditorSpectrum& zx) {
+         const std::string loaded = basic::LineRecordBytes(5, "\xEA loaded\r");
+         const std::vector<uint8_t> image(loaded.begin(), loaded.end());
+         zx.Zx().Tapes.AddTapeEntry(*MakeProgramTapeEntry("other", 32768, image, static_cast<uint16_t>(image.size())));
+         zx.Zx().Tapes.RedirectLoad = true;
+         zx.Enter("LOAD \"\"");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    START_EDITOR_SPECTRUM(zx);
+    zx->Enter("10 PRINT 1");
+    zx->Enter("20 POKE 23756,99");  // line 10 becomes line 99
+    const auto before = zx->Lines();
+    const auto shown = [&] { return numbered(zx->Ed->EditText); };
+    const auto listed = [&] { return numbered(ide::ProgramListingText(zx->M())); };
+    const auto beforeRows = listed();
+    c.change(*zx);
+    const auto after = zx->Lines();
+    ASSERT_NE(after, before);
+    const auto afterRows = listed();
+    ASSERT_EQ(shown(), afterRows);
+
+    zx->Ed->Undo();
+    EXPECT_EQ(zx->Lines(), before);
+    EXPECT_EQ(shown(), beforeRows);
+    zx->Ed->Redo();
+    EXPECT_EQ(zx->Lines(), after);
+    EXPECT_EQ(shown(), afterRows);
+  }
 }
 
 TEST(LineEntry, RedoListIsCapped) {

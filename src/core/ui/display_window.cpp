@@ -1,7 +1,6 @@
 #include "core/ui/display_window.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QCursor>
 #include <QKeyEvent>
@@ -15,6 +14,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "files/ui/picture_file.h"
 #include "files/ui/qt_file_ui.h"
 #include "basic/edit_clipboard.h"
 #include "basic/edit_line.h"
@@ -423,15 +423,15 @@ bool TDisplayWindow::CursorPos(int& x, int& y) {
 
 void TDisplayWindow::SaveDisplayImage() {
   const QImage copy = picture_.copy();
-  const std::string name = FileDialog(CurrentFileUi(), "Save Display as Bitmap Image", ftBmp, "", true, false);
-  if (name.empty()) return;
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  copy.save(&buffer, "BMP");
+  const std::string chosen = FileDialog(CurrentFileUi(), "Save Display as Bitmap Image", ftBmp, "", true, false);
+  if (chosen.empty()) return;
+  const std::optional<PictureFile> file = PictureFileFor(CurrentFileUi(), chosen);
+  if (!file) return;
+  const std::vector<uint8_t> bytes = EncodePicture(copy, file->Format.empty() ? "bmp" : file->Format);
   std::string error;
-  if (!platform::WriteFileAtomic(name, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &error))
-    CurrentFileUi().ShowMessage("Could not write the file:\r" + name + "\r" + error, "File Error", MessageIcon::Warning);
+  if (bytes.empty() || !platform::WriteFileAtomic(file->Name, bytes, &error))
+    CurrentFileUi().ShowMessage("Could not write the file:\r" + file->Name + "\r" + error, "File Error",
+                                MessageIcon::Warning);
 }
 
 void TDisplayWindow::FullSpeed1Click() {

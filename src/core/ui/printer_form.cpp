@@ -13,6 +13,7 @@
 
 #include "core/machine.h"
 #include "files/file_ui.h"
+#include "files/ui/picture_file.h"
 #include "platform/bmp_file.h"
 #include "platform/file_io.h"
 
@@ -188,11 +189,20 @@ void TPrinterForm::ClearClick() {
                                          "ZX Printer Output", MessageButtons::YesNoCancel, MessageIcon::Warning);
     if (answer == MessageResult::Cancel) return;
     if (answer == MessageResult::Yes) {
-      const std::string file = FileDialog(ui_, "Save Printer Output", ftBmp, "", true, false);
-      if (file.empty()) return;
+      const std::string chosen = FileDialog(ui_, "Save Printer Output", ftBmp, "", true, false);
+      if (chosen.empty()) return;
+      const std::optional<PictureFile> file = PictureFileFor(ui_, chosen);
+      if (!file) return;
+      const platform::TFastDIB paper = printer_.PaperPicture(palette_);
+      const std::vector<uint8_t> bytes =
+          file->Format.empty()
+              ? platform::EncodeBmp24(paper)
+              : EncodePicture(QImage(paper.Bits(), paper.Width(), paper.Height(),
+                                     static_cast<qsizetype>(paper.BytesPerLine()), QImage::Format_RGB32),
+                              file->Format);
       std::string why;
-      if (!platform::WriteFileAtomic(file, platform::EncodeBmp24(printer_.PaperPicture(palette_)), &why)) {
-        ui_.ShowMessage("Could not save the file\r" + file + "\r" + why, "Save Error", MessageIcon::Warning);
+      if (bytes.empty() || !platform::WriteFileAtomic(file->Name, bytes, &why)) {
+        ui_.ShowMessage("Could not save the file\r" + file->Name + "\r" + why, "Save Error", MessageIcon::Warning);
         return;
       }
     }

@@ -88,6 +88,8 @@ class EditorMerger : public ide::MergeHost {
   void ShowLogWindow() override { commands_.ShowLogWindow(); }
   void PlayErrorTone() override { editor_.Host().PlayClick(3); }
   void DrawListing() override { editor_.DrawListing(true); }
+  void MergeStarts() override { editor_.BeginUndoStep(); }
+  void MergeEnded() override { editor_.EndUndoStep(); }
 
  private:
   TMainCommands& commands_;

@@ -168,6 +168,8 @@ void TRenumberForm::closeEvent(QCloseEvent* e) {
   IdeServices* services = Services();
   ide::ListingEditor* editor = services ? services->Editor() : nullptr;
   if (!editor) return;
+  // Undone in one step, to the program and listing as they were before.
+  ide::UndoStep step(*editor);
   const basic::RenumberOutcome outcome =
       basic::RenumberProgram(services->M(), FromLine, ToLine, StartLine, Step);
   for (const std::string& line : outcome.log) services->AddLogLine(line);

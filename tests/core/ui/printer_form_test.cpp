@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImageReader>
 #include <QToolButton>
 #include <QScrollBar>
 
@@ -171,6 +172,55 @@ TEST_F(PrinterWindow, ClearingCanKeepThePaperAsABitmap) {
   // Empty paper clears without a question.
   form->ClearClick();
   EXPECT_TRUE(ui.answers.empty());
+}
+
+// A name typed with an extension other than .bmp: the file holds the
+// format the name asks for where Qt writes it, else a bitmap under the
+// name with ".bmp" added; the picture is the paper's either way.
+TEST_F(PrinterWindow, TheKeptPaperIsWhatItsNameSays) {
+  ZXPrinter printer;
+  auto form = Form(printer, idle);
+  struct Case {
+    const char* typed;
+    const char* written;
+    const char* format;  // as Qt reads it from the bytes
+  };
+  const Case cases[] = {
+      {"paper.png", "paper.png", "png"},
+      {"Paper.PNG", "Paper.PNG", "png"},
+      {"paper.txt", "paper.txt.bmp", "bmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    printer.SetDot(3);
+    form->FeedClick();
+    const platform::TFastDIB paper = printer.PaperPicture(palette);
+    const QImage expected = QImage(paper.Bits(), paper.Width(), paper.Height(),
+                                   static_cast<qsizetype>(paper.BytesPerLine()), QImage::Format_RGB32)
+                                .copy();
+    ui.answers = {MessageResult::Yes};
+    ui.files = {(dir / c.typed).string()};
+    form->ClearClick();
+    EXPECT_TRUE(printer.PaperEmpty());
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
+    if (std::string(c.typed) != c.written) {
+      EXPECT_FALSE(fs::exists(dir / c.typed));
+    }
+    QImageReader reader(QString::fromStdString((dir / c.written).string()));
+    EXPECT_EQ(reader.format().toStdString(), c.format);
+    EXPECT_EQ(reader.read().convertToFormat(QImage::Format_RGB32), expected);
+  }
+  // The name with ".bmp" added is a file already there: the user is asked,
+  // and No keeps the file and the paper.
+  printer.SetDot(3);
+  form->FeedClick();
+  const auto kept = platform::ReadWholeFile(dir / "paper.txt.bmp");
+  ui.answers = {MessageResult::Yes, MessageResult::No};
+  ui.files = {(dir / "paper.txt").string()};
+  form->ClearClick();
+  EXPECT_TRUE(ui.answers.empty()) << "the overwrite question was not asked";
+  EXPECT_FALSE(printer.PaperEmpty());
+  EXPECT_EQ(platform::ReadWholeFile(dir / "paper.txt.bmp"), kept);
 }
 
 TEST_F(PrinterWindow, ScreenCopiesAndFeeding) {

@@ -188,6 +188,18 @@ inline bool RunsIn(Machine& m, uint16_t first, uint16_t last) {
 // The ROM waits in PAUSE (its loop, from its HALT to its BREAK test).
 inline bool InPause(Machine& m) { return RunsIn(m, 0x1F3D, 0x1F4E); }
 
+// The rows of a listing text, empty rows left out.
+inline std::vector<std::string> ListingRows(std::string_view text) {
+  std::vector<std::string> rows;
+  for (size_t p = 0; p < text.size();) {
+    size_t end = text.find('\r', p);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > p) rows.emplace_back(text.substr(p, end - p));
+    p = end + 1;
+  }
+  return rows;
+}
+
 class Desktop : public ::testing::Test {
  protected:
   // The user folders this test moves into dir, put back after it.
@@ -285,6 +297,12 @@ class Desktop : public ::testing::Test {
   // Runs the event loop until the ROM has booted and waits in its editor.
   bool Boot() {
     return WaitFor([&] { return Main().EditorReturns > 0; }, 10000);
+  }
+
+  // Types a line into the listing and enters it.
+  void TypeLine(const char* text) {
+    TypeKeys(Main().Listing(), text);
+    QTest::keyClick(Main().Listing(), Qt::Key_Return);
   }
 
   // Once booted the listing editor has the machine (stopped in the ROM's key

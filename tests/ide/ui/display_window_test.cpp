@@ -1,5 +1,6 @@
 // The display window: the booted machine on screen, keys reaching the ROM,
 // the zoom sizes and the scaling methods.
+#include <QImageReader>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -73,6 +74,21 @@ TEST_F(Desktop, TheBootedMachineIsShown) {
   // The start-up message's copyright sign at the bottom line, in the picture.
   EXPECT_TRUE(CellShows(M(), 23, 0, 0x7F));
   EXPECT_EQ(picture.pixel(0, 0), 0xFFC5C7C5u);  // white border
+}
+
+// Save Image... with a name that asks for PNG writes PNG: the file holds
+// what its name says, and the picture on show.
+TEST_F(Desktop, SaveImageWritesTheFormatItsNameAsks) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(WaitFor([&] { return Display().Presented() > 0; }));
+  const QString file = QString::fromStdString((dir / "screen.png").string());
+  fileUi.dialogAnswer = {true, {file.toStdString()}, 0};
+  Display().Item("SaveImage1")->trigger();
+  QImageReader reader(file);
+  EXPECT_EQ(reader.format(), "png");
+  EXPECT_EQ(reader.read().convertToFormat(QImage::Format_RGB32),
+            Display().Picture().convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(Desktop, TypingInTheDisplayWindowReachesTheRom) {

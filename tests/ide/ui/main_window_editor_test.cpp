@@ -22,10 +22,6 @@ namespace {
 
 class MainWindowEditor : public Desktop {
  protected:
-  void TypeLine(const char* text) {
-    TypeKeys(Main().Listing(), text);
-    QTest::keyClick(Main().Listing(), Qt::Key_Return);
-  }
   size_t ProgramLines() { return basic::ProgramLines(M()).size(); }
   // The viewport point where a listing position is drawn.
   QPoint PointOf(int pos) {
@@ -164,18 +160,6 @@ TEST_F(MainWindowEditor, RightClickOpensThePopupAndTokenisesInALiteral) {
   EXPECT_TRUE(basic::ListVariableNames(M()).empty());
 }
 
-// The rows of a listing text, empty rows left out.
-std::vector<std::string> Rows(std::string_view text) {
-  std::vector<std::string> rows;
-  for (size_t p = 0; p < text.size();) {
-    size_t end = text.find('\r', p);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > p) rows.emplace_back(text.substr(p, end - p));
-    p = end + 1;
-  }
-  return rows;
-}
-
 // A line deleted by typing its number leaves the editor's text: after every
 // entered line, the rows on show are the lines the program holds. Undo
 // takes memory and text back together, to the moment before the Enter.
@@ -222,10 +206,10 @@ TEST_F(MainWindowEditor, ALineDeletedByNumberStaysGone) {
         continue;
       }
       TypeLine(t);
-      EXPECT_EQ(Rows(ed.EditText), Rows(ide::ProgramListingText(M())));
+      EXPECT_EQ(ListingRows(ed.EditText), ListingRows(ide::ProgramListingText(M())));
     }
-    EXPECT_EQ(Rows(ed.EditText), c.listing);
-    EXPECT_EQ(Rows(ide::ProgramListingText(M())), c.program.empty() ? c.listing : c.program);
+    EXPECT_EQ(ListingRows(ed.EditText), c.listing);
+    EXPECT_EQ(ListingRows(ide::ProgramListingText(M())), c.program.empty() ? c.listing : c.program);
   }
 }
 
