@@ -16,7 +16,7 @@ packages=(
   zmakebas fuse-emulator-utils pasmo z80dasm
   fonts-liberation poppler-utils
   giflib-tools netpbm imagemagick
-  xvfb openbox twm icewm libx11-dev libxtst-dev libxcb-xkb-dev
+  xvfb openbox twm icewm fluxbox libx11-dev libxtst-dev libxcb-xkb-dev
 )
 
 sudo_cmd=()

@@ -3,11 +3,12 @@
 # (Xvfb and openbox, which scripts/setup.sh installs), where every window
 # gets the window manager's frame and title bar. Without them the tests are
 # skipped, and under CI=true they fail.
-# Usage: under_window_manager.sh <test program> <gtest filter> [twm|icewm|none] [screen]
+# Usage: under_window_manager.sh <test program> <gtest filter> [twm|icewm|fluxbox|none] [screen]
 # With twm: Debian's twm in place of openbox, a window manager that says
 # nothing of its frames (no EWMH), set to place windows where they ask.
-# With icewm: icewm in place of openbox. With none: the X server alone, no
-# window manager. screen: the screen's size (1280x1024 unless given).
+# With icewm or fluxbox: that window manager in place of openbox. With none:
+# the X server alone, no window manager. screen: the screen's size
+# (1280x1024 unless given).
 set -u
 program="$1"
 filter="$2"
@@ -68,10 +69,10 @@ IconManagerFont "fixed"
 END
   LC_ALL=C twm -f "$dir/twmrc" > "$dir/twm.log" 2>&1 &
   manager=$!
-elif [ "$wm" = icewm ]; then
-  # The tests wait for icewm to say on the root window that it manages the
-  # screen before they start.
-  icewm > "$dir/icewm.log" 2>&1 &
+elif [ "$wm" = icewm ] || [ "$wm" = fluxbox ]; then
+  # The tests wait for the window manager to say on the root window that it
+  # manages the screen before they start.
+  "$wm" > "$dir/$wm.log" 2>&1 &
   manager=$!
 else
   # openbox runs its start-up command once it manages the screen.

@@ -301,6 +301,12 @@ void XInput::AskToClose(XWindow w) {
   SendMessage(d_, w, w, "WM_PROTOCOLS", {static_cast<long>(AtomOf(d_, "WM_DELETE_WINDOW")), CurrentTime});
 }
 
+void XInput::Maximise(XWindow w, bool on) {
+  SendMessage(d_, DefaultRootWindow(d_), w, "_NET_WM_STATE",
+              {on ? 1 : 0, static_cast<long>(AtomOf(d_, "_NET_WM_STATE_MAXIMIZED_VERT")),
+               static_cast<long>(AtomOf(d_, "_NET_WM_STATE_MAXIMIZED_HORZ")), 2});
+}
+
 void XInput::AskToActivate(XWindow w) {
   // From an application, with no time stamp.
   SendMessage(d_, DefaultRootWindow(d_), w, "_NET_ACTIVE_WINDOW", {1, CurrentTime});
@@ -325,7 +331,14 @@ bool XInput::EwmhManager() {
 XInput::XWindow XInput::AskWindowManager() {
   const Window probe = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
   if (EwmhManager()) {
-    SendMessage(d_, DefaultRootWindow(d_), probe, "_NET_REQUEST_FRAME_EXTENTS", {});
+    // fluxbox names the request among those it takes but never answers it;
+    // it sizes a window of ours it does not manage as asked, in turn.
+    const std::vector<long> check = Cardinals(DefaultRootWindow(d_), "_NET_SUPPORTING_WM_CHECK", "WINDOW");
+    if (NameOf(static_cast<Window>(check[0])) == "Fluxbox")
+      XResizeWindow(d_, probe, 2, 2);
+    else
+      SendMessage(d_, DefaultRootWindow(d_), probe, "_NET_REQUEST_FRAME_EXTENTS", {});
+    XSync(d_, False);
     return probe;
   }
   // A window manager without a word of EWMH frames a window it is asked to
@@ -345,6 +358,8 @@ XInput::XWindow XInput::AskWindowManager() {
 bool XInput::Answered(XWindow probe) {
   if (!probe) return true;
   if (!Cardinals(probe, "_NET_FRAME_EXTENTS", "CARDINAL").empty()) return true;
+  XWindowAttributes a{};
+  if (XGetWindowAttributes(d_, probe, &a) && a.width == 2) return true;
   Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;
   if (!XQueryTree(d_, probe, &root, &parent, &children, &count)) return false;
@@ -389,6 +404,21 @@ std::vector<bool> XInput::StateRequests(XWindow w, const char* state) {
     if (r.window == w && r.type == type && (r.data[1] == wanted || r.data[2] == wanted))
       requests.push_back(r.data[0] == 1);
   return requests;
+}
+
+void XInput::Ping(XWindow w, unsigned long token) {
+  SendMessage(d_, w, w, "WM_PROTOCOLS", {static_cast<long>(AtomOf(d_, "_NET_WM_PING")), static_cast<long>(token),
+                                         static_cast<long>(w)});
+}
+
+bool XInput::Ponged(XWindow w, unsigned long token) {
+  const Atom protocols = AtomOf(d_, "WM_PROTOCOLS");
+  const long ping = static_cast<long>(AtomOf(d_, "_NET_WM_PING"));
+  for (const Request& r : HeardRequests())
+    if (r.type == protocols && r.data[0] == ping && static_cast<unsigned long>(r.data[1]) == token &&
+        static_cast<XWindow>(r.data[2]) == w)
+      return true;
+  return false;
 }
 
 int XInput::ActivationRequests(XWindow w) {

@@ -100,6 +100,9 @@ class XInput {
   bool CentreOf(XWindow w, int* x, int* y);
   // Asks the window to close, as the close button of its title bar does.
   void AskToClose(XWindow w);
+  // Asks the window manager to maximise the window or bring it back from
+  // maximised (_NET_WM_STATE), as a task bar or the window's menu does.
+  void Maximise(XWindow w, bool on);
   // Asks the window manager to give the window the focus (_NET_ACTIVE_WINDOW),
   // as an application asks for its own window.
   void AskToActivate(XWindow w);
@@ -114,7 +117,8 @@ class XInput {
   bool EwmhManager();
   // A request the window manager answers in turn, after all that came
   // before it: a frame's extents asked for a window of our own, which is
-  // never shown; for a window manager without EWMH (one named in
+  // never shown (fluxbox, which answers no such request: that window
+  // sized); for a window manager without EWMH (one named in
   // TALVOC_TEST_WINDOW_MANAGER) a tiny window of our own to frame; with
   // none, nothing (0). Answered(probe) is true once it has answered; Forget
   // ends the probe.
@@ -131,6 +135,12 @@ class XInput {
   // StartHearingStateRequests() on, to give the window the focus
   // (_NET_ACTIVE_WINDOW) as an application asks for its own window.
   int ActivationRequests(XWindow w);
+  // Asks the program of window w whether it is there (_NET_WM_PING), as a
+  // window manager asks it: the program answers once it has handled all
+  // that the X server sent it before. Answers are heard from
+  // StartHearingStateRequests() on; token tells one asking from another.
+  void Ping(XWindow w, unsigned long token);
+  bool Ponged(XWindow w, unsigned long token);
   // The X server's time now, in milliseconds (the clock its events are
   // stamped with; it wraps at 32 bits).
   unsigned long ServerTime();

@@ -223,7 +223,7 @@ void WriteRecentList(IniList& ini, std::string_view section, const std::vector<s
 }
 
 WindowPlacement ParsePlacement(std::string_view value) {
-  std::array<std::optional<int>, 6> fields;
+  std::array<std::optional<int>, 8> fields;
   size_t start = 0;
   for (size_t f = 0; f < fields.size() && start <= value.size(); ++f) {
     size_t comma = value.find(',', start);
@@ -233,7 +233,15 @@ WindowPlacement ParsePlacement(std::string_view value) {
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
-  return {fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
+  WindowPlacement p{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7]};
+  // A line that gives no place counts as none: a field taken alone would
+  // put the window at a corner or a size no one chose (0,0, over another).
+  if (!p.HasPlace()) {
+    WindowPlacement none;
+    none.Visible = p.Visible;
+    return none;
+  }
+  return p;
 }
 
 // A damaged file cannot make the placement list grow without bound.
@@ -255,16 +263,23 @@ void Clamp(T& value, T lo, T hi) {
 
 }  // namespace
 
-WindowPlacement ClampPlacement(const WindowPlacement& p, int left, int top, int width, int height) {
+WindowPlacement ClampPlacement(const WindowPlacement& p, int left, int top, int width, int height,
+                               int frameWidth, int frameHeight) {
   WindowPlacement out = p;
-  width = std::max(width, 1);
-  height = std::max(height, 1);
-  if (out.Width) out.Width = std::clamp(*out.Width, 1, width);
-  if (out.Height) out.Height = std::clamp(*out.Height, 1, height);
-  if (out.Left) out.Left = std::clamp(*out.Left, left, left + width - out.Width.value_or(1));
-  if (out.Top) out.Top = std::clamp(*out.Top, top, top + height - out.Height.value_or(1));
   if (out.Visible) out.Visible = *out.Visible != 0;
   if (out.Maximised) out.Maximised = *out.Maximised != 0;
+  if (out.FrameWidth) out.FrameWidth = std::clamp(*out.FrameWidth, 0, kMaxFrameExtent);
+  if (out.FrameHeight) out.FrameHeight = std::clamp(*out.FrameHeight, 0, kMaxFrameExtent);
+  if (!out.HasPlace()) return out;
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  frameWidth = std::clamp(frameWidth, 0, width - 1);
+  frameHeight = std::clamp(frameHeight, 0, height - 1);
+  out.Width = std::min(*out.Width, width - frameWidth);
+  out.Height = std::min(*out.Height, height - frameHeight);
+  // The frame on the area; where it cannot be, its corner is.
+  out.Left = std::max(left, std::min(*out.Left, left + width - frameWidth - *out.Width));
+  out.Top = std::max(top, std::min(*out.Top, top + height - frameHeight - *out.Height));
   return out;
 }
 
@@ -385,7 +400,9 @@ std::string SettingsToText(const Settings& s, const ProjectNames& project) {
                         std::to_string(p.Top.value_or(0)) + "," +
                         std::to_string(p.Width.value_or(0)) + "," +
                         std::to_string(p.Height.value_or(0));
-    if (p.Maximised.value_or(0) != 0) value += ",1";
+    const bool frameKnown = p.FrameWidth && p.FrameHeight;
+    if (p.Maximised.value_or(0) != 0 || frameKnown) value += p.Maximised.value_or(0) != 0 ? ",1" : ",0";
+    if (frameKnown) value += "," + std::to_string(*p.FrameWidth) + "," + std::to_string(*p.FrameHeight);
     ini.IniWriteString("WindowPlacements", name, value);
   }
   return ini.ToText();

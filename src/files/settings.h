@@ -45,21 +45,35 @@ struct HighlightStyle {
 // One window's saved bounds: where the window manager put the frame's
 // top-left corner (the window's own, without a frame) and the size of the
 // window's own area (inside any frame), its normal ones when it was
-// maximised or minimised. A field missing or unreadable in the file is
-// empty, and the window then keeps its current value. Maximised is 1 for a
-// window closed maximised (written as a sixth field only then; files
-// without it read as normal).
+// maximised or minimised. A line that gives no place (a field missing or
+// unreadable, a size below 1) keeps only its visibility: the window is put
+// where it would be with no line. Maximised is 1 for a window closed
+// maximised. FrameWidth and FrameHeight are what the window manager's frame
+// added to the window's area across and down when the window was last in
+// its normal state, so that the next start fits the frame onto the screen
+// before the window manager has framed the window. The sixth field is
+// written when the window was maximised or the frame is known, the frame's
+// two after it; files without them read as normal windows of unknown frame.
 struct WindowPlacement {
   std::optional<int> Visible, Left, Top, Width, Height;
   std::optional<int> Maximised = std::nullopt;
+  std::optional<int> FrameWidth = std::nullopt, FrameHeight = std::nullopt;
   bool operator==(const WindowPlacement&) const = default;
+  // It gives a place: a corner and a size of at least 1 by 1.
+  bool HasPlace() const { return Left && Top && Width && Height && *Width > 0 && *Height > 0; }
 };
 
 // A placement brought onto an area of the desktop (left, top, width,
-// height): no larger than the area, and placed so that the window lies on
-// it, its frame's corner (and so its title bar) on the area. Missing
-// fields stay missing.
-WindowPlacement ClampPlacement(const WindowPlacement& p, int left, int top, int width, int height);
+// height), with the room a frame takes round the window's area (frameWidth
+// across, frameHeight down): the frame no larger than the area and lying on
+// it, its corner (and so its title bar) on the area in any case. A
+// placement without a place is left as it is.
+WindowPlacement ClampPlacement(const WindowPlacement& p, int left, int top, int width, int height,
+                               int frameWidth = 0, int frameHeight = 0);
+
+// The most a frame may add to a window's area across or down as read from
+// the file (no window manager's frame comes near).
+inline constexpr int kMaxFrameExtent = 256;
 
 // The largest desktop a placement may span whatever the screens (sizes and
 // positions in the settings file are first brought within it).

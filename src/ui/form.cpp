@@ -16,9 +16,12 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 
 #include "ui/key_repeats.h"
 #include "ui/modal_stacking.h"
+#include "ui/x_connection.h"
 
 namespace talvoc::ui {
 
@@ -169,8 +172,8 @@ TRect TForm::Bounds() const {
   if (Mapped()) {
     const QMargins known = QtFrameMargins(this);
     corner = area.topLeft() - QPoint(known.left(), known.top());
-  } else if (corner_) {
-    corner = *corner_;
+  } else if (normal_) {
+    corner = normal_->topLeft();
   }
   return {corner.x(), corner.y(), area.width() + m.left() + m.right(), area.height() + m.top() + m.bottom()};
 }
@@ -192,8 +195,7 @@ void TForm::PlaceFrame(QPoint corner, QSize size) {
   // the window had already (Qt would send no position then).
   setGeometry(QRect(corner, size));
   create();
-  corner_ = corner;
-  normalPlaces_ = {{QRect(corner, size), false}};
+  normal_ = QRect(corner, size);
   QWindow* handle = windowHandle();
   if (!handle) return;
   handle->setFramePosition(corner);
@@ -206,54 +208,94 @@ void TForm::PlaceFrame(QPoint corner, QSize size) {
   }
 }
 
+namespace {
+// The desktop as it is now, which a stored placement is brought onto.
+QRect DeskArea() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableVirtualGeometry() : QRect(0, 0, 1024, 768);
+}
+
+QSize Across(const QMargins& m) { return {m.left() + m.right(), m.top() + m.bottom()}; }
+
+// Room for a frame no window has shown yet: more than the frames of the
+// common window managers take (a title bar and thin borders).
+constexpr QSize kFrameRoom(16, 48);
+
+// The window manager's word on a window's state (_NET_WM_STATE): maximised
+// either way, full screen or hidden. Null off X.
+std::optional<bool> OutOfNormalStateOnX(const QWidget* w) {
+  xcb_connection_t* c = XConnection();
+  if (!c) return std::nullopt;
+  static const xcb_atom_t state = AtomOf(c, "_NET_WM_STATE");
+  static const xcb_atom_t outOfNormal[] = {AtomOf(c, "_NET_WM_STATE_MAXIMIZED_VERT"),
+                                           AtomOf(c, "_NET_WM_STATE_MAXIMIZED_HORZ"),
+                                           AtomOf(c, "_NET_WM_STATE_FULLSCREEN"), AtomOf(c, "_NET_WM_STATE_HIDDEN")};
+  const auto window = static_cast<xcb_window_t>(w->winId());
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 64), nullptr);
+  bool out = false;
+  if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / 4;
+    for (int i = 0; i < count && !out; ++i)
+      out = std::find(std::begin(outOfNormal), std::end(outOfNormal), atoms[i]) != std::end(outOfNormal);
+  }
+  std::free(reply);
+  return out;
+}
+}  // namespace
+
 void TForm::ApplyPlacement(const WindowPlacement& p) {
+  if (p.Visible && *p.Visible) Tag |= ShowAtStart;
+  if (!p.HasPlace()) return;
   if (!isVisible() && !testAttribute(Qt::WA_Resized)) adjustSize();
-  QRect r = NormalPlace();
+  if (p.FrameWidth && p.FrameHeight) normalFrame_ = QSize(*p.FrameWidth, *p.FrameHeight);
   // A size smaller than the window can be made was never the user's: the
   // window keeps its own.
+  WindowPlacement own = p;
+  const QSize size = NormalPlace().size();
   const QSize least = minimumSizeHint().expandedTo(minimumSize()).expandedTo(QSize(16, 16));
-  if (p.Left) r.moveLeft(*p.Left);
-  if (p.Top) r.moveTop(*p.Top);
-  if (p.Width && *p.Width >= least.width()) r.setWidth(*p.Width);
-  if (p.Height && *p.Height >= least.height()) r.setHeight(*p.Height);
-  // Set before the window maps; a maximised one is maximised once it has
-  // mapped here, so that the window manager keeps this as its normal place.
+  if (*own.Width < least.width()) own.Width = size.width();
+  if (*own.Height < least.height()) own.Height = size.height();
+  const QRect desk = DeskArea();
+  const QSize frame = FrameRoom();
+  const WindowPlacement r =
+      ClampPlacement(own, desk.left(), desk.top(), desk.width(), desk.height(), frame.width(), frame.height());
+  // Set before the window maps; a maximised one is maximised once its map
+  // is asked (setVisible).
   if (isMaximized()) setWindowState(windowState() & ~Qt::WindowMaximized);
-  PlaceFrame(r.topLeft(), r.size());
-  maximiseWhenMapped_ = p.Maximised.value_or(0) != 0;
-  if (p.Visible && *p.Visible) Tag |= ShowAtStart;
+  PlaceFrame({*r.Left, *r.Top}, {*r.Width, *r.Height});
+  maximiseWhenMapped_ = r.Maximised.value_or(0) != 0;
+}
+
+QSize TForm::FrameRoom() const {
+  if (windowFlags() & Qt::FramelessWindowHint) return {};
+  if (normalFrame_) return *normalFrame_;
+  if (const QMargins m = FrameMargins(); !m.isNull()) return Across(m);
+  return kFrameRoom;
+}
+
+bool TForm::InNormalState() const {
+  if (isMinimized()) return false;
+  if (const std::optional<bool> out = OutOfNormalStateOnX(this)) return !*out;
+  return !isMaximized() && !isFullScreen();
 }
 
 QRect TForm::NormalPlace() const {
-  if (!isMaximized() && !isFullScreen()) {
-    const TRect b = Bounds();
-    return {b.Left, b.Top, width(), height()};
-  }
-  // Some window managers give the window its maximised size before they
-  // say it is maximised: a place whose frame spanned the screen was theirs.
-  for (auto it = normalPlaces_.rbegin(); it != normalPlaces_.rend(); ++it)
-    if (!it->spansScreen) return it->place;
-  if (!normalPlaces_.empty()) return normalPlaces_.back().place;
+  if (normal_ && (!Mapped() || !InNormalState())) return *normal_;
   const TRect b = Bounds();
   return {b.Left, b.Top, width(), height()};
 }
 
 void TForm::NoteNormalPlace() {
-  // What the window system reports of the window on the screen; the
-  // program's own placing is noted as it is made.
-  if (!Mapped() || isMaximized() || isFullScreen() || isMinimized()) return;
+  // The window manager's reports of the window on the screen, taken while
+  // it says the window is in its normal state (some report a maximised size
+  // before they say the window is maximised, or maximise it in two steps);
+  // the program's own placing is noted as it is made.
+  if (!Mapped() || !InNormalState()) return;
   const TRect b = Bounds();
-  corner_ = QPoint(b.Left, b.Top);
-  const QRect place(b.Left, b.Top, width(), height());
-  if (!normalPlaces_.empty() && normalPlaces_.back().place == place) return;
-  // Sized as a maximised window: its place may be reported before the
-  // window is moved there.
-  const QRect free = screen() ? screen()->availableGeometry() : QRect();
-  const bool spans = b.Width >= free.width() || b.Height >= free.height();
-  // A few: the latest places are the ones that count.
-  constexpr size_t kKept = 8;
-  if (normalPlaces_.size() == kKept) normalPlaces_.erase(normalPlaces_.begin());
-  normalPlaces_.push_back({place, spans});
+  normal_ = QRect(b.Left, b.Top, width(), height());
+  if (const QMargins m = QtFrameMargins(this); !m.isNull()) normalFrame_ = Across(m);
 }
 
 WindowPlacement TForm::Placement() const {
@@ -267,6 +309,10 @@ WindowPlacement TForm::Placement() const {
   p.Width = r.width();
   p.Height = r.height();
   if (isMaximized()) p.Maximised = 1;
+  if (normalFrame_) {
+    p.FrameWidth = normalFrame_->width();
+    p.FrameHeight = normalFrame_->height();
+  }
   return p;
 }
 
@@ -286,8 +332,8 @@ void TForm::ShowModal() {
 
 void TForm::setVisible(bool visible) {
   QMainWindow::setVisible(visible);
-  // The window manager has the map request first: mapped maximised, some
-  // window managers would keep the maximised size as the normal one.
+  // The window manager has the map request at the normal place first:
+  // mapped maximised, some would keep the maximised size as the normal one.
   if (visible && maximiseWhenMapped_) {
     maximiseWhenMapped_ = false;
     setWindowState(windowState() | Qt::WindowMaximized);

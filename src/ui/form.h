@@ -89,8 +89,11 @@ class TForm : public QMainWindow {
   // the corner as X's north-west reference point: every window manager puts
   // its frame's corner there, whatever the frame (or the window's own corner,
   // with none), so no frame is guessed; the user's moves stand from then on.
-  // A window closed maximised keeps its normal placement and is mapped
-  // maximised again.
+  // A placement is fitted onto the desktop as it is now with the room the
+  // frame takes: the window's own frame as last seen (this run or, from the
+  // file, the last), else another window's, else room for one. A window
+  // closed maximised keeps its normal placement and is maximised once its
+  // map is asked, so that the window manager keeps that as its normal place.
   void ApplyPlacement(const WindowPlacement& placement);
   WindowPlacement Placement() const;
   // Bounds of the frame, for keeping windows on the screen and beside one
@@ -138,24 +141,24 @@ class TForm : public QMainWindow {
   bool Mapped() const;
   // Sets the frame's corner and the window's own size, before it maps.
   void PlaceFrame(QPoint corner, QSize size);
-  // The place the window has when it is neither maximised nor full screen:
-  // the frame's corner and the window's own size.
+  // The window manager says the window is in its normal state: neither
+  // maximised (either way), full screen nor minimised.
+  bool InNormalState() const;
+  // The place the window has when it is in its normal state: the frame's
+  // corner and the window's own size.
   QRect NormalPlace() const;
-  // Notes the place the window has now, when it is in its normal state.
-  void NoteNormalPlace();
-  // The frame's corner as the window was placed, or last seen on the screen
+  // Notes the place the window has now, when the window manager says it is
   // in its normal state.
-  std::optional<QPoint> corner_;
-  // Placed as a window closed maximised: maximised once it maps.
+  void NoteNormalPlace();
+  // What the frame adds to the window's area across and down, for fitting a
+  // place onto the desktop before the window is framed.
+  QSize FrameRoom() const;
+  // The normal place as set by the program or last reported by the window
+  // manager in the normal state, and what the frame added to it then.
+  std::optional<QRect> normal_;
+  std::optional<QSize> normalFrame_;
+  // Placed as a window closed maximised: maximised once its map is asked.
   bool maximiseWhenMapped_ = false;
-  // The normal places the window has had, the latest last, each with
-  // whether its frame spanned the screen's free area across or down (a
-  // size the window manager gave it to maximise it).
-  struct NormalPlaceSeen {
-    QRect place;
-    bool spansScreen = false;
-  };
-  std::vector<NormalPlaceSeen> normalPlaces_;
   // The margins of the frame the window manager last put round the window.
   mutable std::optional<QMargins> frame_;
   // Shown at least once.

@@ -176,16 +176,33 @@ TEST(Settings, RecentListsReadNewestFirstAndAreCapped) {
   EXPECT_EQ(mru[1], "p0");
 }
 
-TEST(Settings, WindowPlacementFieldsThatAreNotNumbersStayEmpty) {
-  Settings s = FromText(
-      "[WindowPlacements]\nTapeWindow=1,10,20,999,999\nDisplayWindow=x,5,y,7\nEmpty=\n");
-  const WindowPlacement* tape = s.FindWindowPlacement("tapewindow");
-  ASSERT_NE(tape, nullptr);
-  EXPECT_EQ(*tape, (WindowPlacement{1, 10, 20, 999, 999}));
-  const WindowPlacement* display = s.FindWindowPlacement("DisplayWindow");
-  ASSERT_NE(display, nullptr);
-  EXPECT_EQ(*display, (WindowPlacement{std::nullopt, 5, std::nullopt, 7, std::nullopt}));
-  EXPECT_EQ(s.FindWindowPlacement("Empty"), nullptr);
+// A line that gives no place (a field missing or unreadable, a size below
+// 1) keeps only its visibility: taken field by field it put windows at 0,0
+// or over one another.
+TEST(Settings, AWindowPlacementLineThatGivesNoPlaceKeepsOnlyItsVisibility) {
+  WindowPlacement shown;
+  shown.Visible = 1;
+  const struct {
+    const char* line;
+    WindowPlacement read;
+  } cases[] = {
+      {"1,10,20,999,999", {1, 10, 20, 999, 999}},
+      {"0,-50,-80,300,250", {0, -50, -80, 300, 250}},
+      {"x,5,y,7", {}},
+      {"abc,x,,", {}},
+      {"1,2,3", shown},
+      {"1,0,0,-500,-300", shown},
+      {"1,0,0,0,0", shown},
+      {"1,10,20,abc,300", shown},
+  };
+  for (const auto& c : cases) {
+    const Settings s = FromText(std::string("[WindowPlacements]\nTapeWindow=") + c.line + "\nEmpty=\n");
+    const WindowPlacement* tape = s.FindWindowPlacement("tapewindow");
+    ASSERT_NE(tape, nullptr) << c.line;
+    EXPECT_EQ(*tape, c.read) << c.line;
+    EXPECT_EQ(tape->HasPlace(), c.read.Left.has_value()) << c.line;
+    EXPECT_EQ(s.FindWindowPlacement("Empty"), nullptr);
+  }
 }
 
 // A window closed maximised is written with its normal bounds and a sixth
@@ -195,33 +212,49 @@ TEST(Settings, AMaximisedWindowKeepsItsNormalBoundsInTheFile) {
   Settings s;
   s.SetWindowPlacement("TalvoOutput", {1, 40, 30, 640, 480, 1});
   s.SetWindowPlacement("TapeWindow", {0, 10, 20, 300, 200, 0});
+  // The frame a window had, when it is known, follows in two more fields.
+  s.SetWindowPlacement("DisplayWindow", {1, 700, 0, 328, 267, 0, 2, 25});
+  s.SetWindowPlacement("LogWindow", {1, 0, 0, 1278, 999, 1, 2, 25});
   const std::string text = SettingsToText(s, {});
   EXPECT_NE(text.find("TalvoOutput=1,40,30,640,480,1\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("TapeWindow=0,10,20,300,200\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("DisplayWindow=1,700,0,328,267,0,2,25\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("LogWindow=1,0,0,1278,999,1,2,25\r\n"), std::string::npos) << text;
   const Settings back = FromText(text);
   EXPECT_EQ(*back.FindWindowPlacement("TalvoOutput"), (WindowPlacement{1, 40, 30, 640, 480, 1}));
   EXPECT_EQ(*back.FindWindowPlacement("TapeWindow"), (WindowPlacement{0, 10, 20, 300, 200}));
+  EXPECT_EQ(*back.FindWindowPlacement("DisplayWindow"), (WindowPlacement{1, 700, 0, 328, 267, 0, 2, 25}));
+  EXPECT_EQ(*back.FindWindowPlacement("LogWindow"), (WindowPlacement{1, 0, 0, 1278, 999, 1, 2, 25}));
 }
 
 // A placement no desktop holds (it made every start run out of memory
 // painting the listing) is brought within any desktop when read, and onto
-// the actual one when applied.
+// the actual one when applied: the frame round the window's area, as large
+// as the frame is, on the desktop.
 TEST(Settings, WindowPlacementsAreClampedToTheDesktop) {
   Settings s = FromText("[WindowPlacements]\nTalvoOutput=1,0,0,2147483647,2147483647\n"
-                        "TapeWindow=7,-2147483648,2147483647,-5,100\n");
+                        "TapeWindow=7,-2147483648,2147483647,5,100,1,-3,99999\n");
   EXPECT_EQ(*s.FindWindowPlacement("TalvoOutput"),
             (WindowPlacement{1, -kMaxDesktopExtent, -kMaxDesktopExtent, 2 * kMaxDesktopExtent, 2 * kMaxDesktopExtent}));
   EXPECT_EQ(*s.FindWindowPlacement("TapeWindow"),
-            (WindowPlacement{1, -kMaxDesktopExtent, kMaxDesktopExtent - 100, 1, 100}));
+            (WindowPlacement{1, -kMaxDesktopExtent, kMaxDesktopExtent - 100, 5, 100, 1, 0, kMaxFrameExtent}));
   struct Case {
-    WindowPlacement in, out;
+    WindowPlacement in;
+    int frameWidth, frameHeight;
+    WindowPlacement out;
   } cases[] = {
-      {{1, 110, 70, 300, 200}, {1, 110, 70, 300, 200}},        // already on the desktop
-      {{1, 0, 0, 5000, 5000}, {1, 100, 50, 1920, 1080}},       // larger than the desktop
-      {{0, 3000, -900, 400, 300}, {0, 1620, 50, 400, 300}},     // off to the right and above
-      {{std::nullopt, 5, std::nullopt, 7, std::nullopt}, {std::nullopt, 100, std::nullopt, 7, std::nullopt}},
+      {{1, 110, 70, 300, 200}, 0, 0, {1, 110, 70, 300, 200}},       // already on the desktop
+      {{1, 0, 0, 5000, 5000}, 0, 0, {1, 100, 50, 1920, 1080}},      // larger than the desktop
+      {{0, 3000, -900, 400, 300}, 0, 0, {0, 1620, 50, 400, 300}},    // off to the right and above
+      {{1, 0, 0, 5000, 5000}, 10, 30, {1, 100, 50, 1910, 1050}},    // larger, with its frame
+      {{1, 1700, 900, 400, 300}, 10, 30, {1, 1610, 800, 400, 300}},  // its frame off the bottom right
+      {{1, 300, 50, 700, 1050}, 10, 30, {1, 300, 50, 700, 1050}},   // the desktop's full height
+      {{1, 300, 60, 700, 1050}, 10, 30, {1, 300, 50, 700, 1050}},   // one pixel too low
+      {{std::nullopt, 5, std::nullopt, 7, std::nullopt}, 0, 0, {std::nullopt, 5, std::nullopt, 7, std::nullopt}},
   };
-  for (const Case& c : cases) EXPECT_EQ(ClampPlacement(c.in, 100, 50, 1920, 1080), c.out);
+  for (const Case& c : cases)
+    EXPECT_EQ(ClampPlacement(c.in, 100, 50, 1920, 1080, c.frameWidth, c.frameHeight), c.out)
+        << *c.in.Left << "," << c.in.Top.value_or(-1);
 }
 
 TEST(Settings, ValuesOutOfRangeAreClampedWhenRead) {

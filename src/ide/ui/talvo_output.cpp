@@ -370,10 +370,14 @@ void TTalvoOutput::showEvent(QShowEvent* e) {
     settingsText_ = SettingsFileText(SettingsFilePath());
     Settings stored;
     SettingsFromText(stored, settingsText_);
-    if (const WindowPlacement* p = stored.FindWindowPlacement(Name().toStdString())) {
-      const QRect desk = DeskArea();
-      ApplyPlacement(ClampPlacement(*p, desk.left(), desk.top(), desk.width(), desk.height()));
-    } else if (display_ && !stored.FindWindowPlacement(display_->Name().toStdString())) {
+    // A line that gives no place counts as none.
+    const auto placeOf = [&](const TForm* form) {
+      const WindowPlacement* p = stored.FindWindowPlacement(form->Name().toStdString());
+      return p && p->HasPlace() ? p : nullptr;
+    };
+    if (const WindowPlacement* p = placeOf(this)) {
+      ApplyPlacement(*p);
+    } else if (display_ && !placeOf(display_)) {
       // A first start: the display window beside the main window, both
       // placed before either maps, where no frame is known yet.
       const auto [main, display] =
@@ -392,12 +396,6 @@ void TTalvoOutput::showEvent(QShowEvent* e) {
   // The start-up runs once the window is on the screen, so that its
   // messages have the window behind them.
   QTimer::singleShot(0, this, [this] { FormShow(); });
-}
-
-// The desktop as it is now, which a stored placement is brought onto.
-QRect TTalvoOutput::DeskArea() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->availableVirtualGeometry() : QRect(0, 0, 1024, 768);
 }
 
 void TTalvoOutput::StartFailure() {
@@ -471,10 +469,8 @@ void TTalvoOutput::FormShow() {
   // a window made later; a window on show already (the main window) was
   // placed before it mapped and is not moved again.
   const auto place = [this](TForm* form) {
-    const QRect desk = DeskArea();
     const WindowPlacement* p = settings_.FindWindowPlacement(form->Name().toStdString());
-    if (p && !form->isVisible())
-      form->ApplyPlacement(ClampPlacement(*p, desk.left(), desk.top(), desk.width(), desk.height()));
+    if (p && !form->isVisible()) form->ApplyPlacement(*p);
   };
   for (TForm* form : app.Forms()) place(form);
   app.FormMade = place;

@@ -224,7 +224,6 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // The printer's paper kept from the last run, read at start-up.
   void LoadPrinterPaper();
   void StartFailure();
-  static QRect DeskArea();
   bool FormClose();
   // The questions of the exit, in order; false when one was cancelled.
   bool AskExitQuestions();

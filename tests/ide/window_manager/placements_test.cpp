@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -58,12 +57,13 @@ class PlacementsOnX : public XDesktop {
   struct Run {
     pid_t child = -1;
     XInput::XWindow main = 0, display = 0;
-    // From the start to the main window on the screen.
-    std::chrono::milliseconds mapped{0};
   };
 
   // Under a window manager that says nothing of its frames (twm).
   bool silentManager = false;
+  // Under a window manager whose title bar shades a window at a double
+  // click (fluxbox): maximised as a task bar or the window's menu does.
+  bool maximiseByRequest = false;
 
   // A fresh profile: no sound, no report boxes.
   static bool FreshSettings() {
@@ -90,12 +90,20 @@ class PlacementsOnX : public XDesktop {
   // Starts the program as the user does, with the settings it wrote at its
   // last exit; true once its main and display windows are on the screen,
   // the start-up is over and the window manager has done what they asked.
-  bool Launch(Run& run) {
+  // managerHeld: the window manager is held still from the start until the
+  // start-up is over, so that a start that waited on it for anything (an
+  // answer, a frame, a map) never gets there.
+  bool Launch(Run& run, bool managerHeld = false) {
     fs::create_directories(dir / "run");
     fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
     fs::remove(LogFilePath());
     const std::string program = ProgramExecutable().string();
-    const auto started = std::chrono::steady_clock::now();
+    const auto startedUp = [&] { return WholeText(LogFilePath()).find(" Init Emulation") != std::string::npos; };
+    std::optional<WindowManagerHold> hold;
+    if (managerHeld && !hold.emplace().Held()) {
+      ADD_FAILURE() << "no window manager named to hold";
+      return false;
+    }
     run.child = ::fork();
     if (run.child == 0) {
       ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
@@ -103,11 +111,16 @@ class PlacementsOnX : public XDesktop {
       ::_exit(127);
     }
     if (run.child < 0) return false;
+    if (managerHeld) {
+      if (!Poll(startedUp, 120000)) {
+        ADD_FAILURE() << "the start-up waited on the window manager, held still";
+        return false;
+      }
+      hold->Release();
+    }
     const bool shown = Poll(
         [&] {
           run.main = FindWindow(run.child, "TalvoC v");
-          if (run.mapped.count() == 0 && run.main && x.OnScreen(run.main))
-            run.mapped = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
           run.display = FindWindow(run.child, "TalvoC Display");
           return Managed(run.main) && Managed(run.display);
         },
@@ -116,7 +129,7 @@ class PlacementsOnX : public XDesktop {
       ADD_FAILURE() << "the program's windows never came on the screen";
       return false;
     }
-    if (!Poll([&] { return WholeText(LogFilePath()).find(" Init Emulation") != std::string::npos; }, 120000)) {
+    if (!Poll(startedUp, 120000)) {
       ADD_FAILURE() << "the program never started up";
       return false;
     }
@@ -166,17 +179,15 @@ class PlacementsOnX : public XDesktop {
   // Starts in a row from the profile as it is, each closed with the main
   // window's close button: from the second on, the main and display windows
   // come up where the first run left them, and the places saved stay the
-  // first run's, to the pixel. The quickest mapping of the main window of a
-  // start with places saved.
-  std::chrono::milliseconds StartsInARow(int starts) {
+  // first run's, to the pixel. managerHeldAt: the start during which the
+  // window manager is held until the start-up is over (0: none).
+  void StartsInARow(int starts, int managerHeldAt = 0) {
     std::optional<XBox> mainSaved, displaySaved;
-    auto fastest = std::chrono::milliseconds::max();
     for (int start = 1; start <= starts; ++start) {
       SCOPED_TRACE("start " + std::to_string(start));
       Run run;
-      if (!Launch(run)) break;
+      if (!Launch(run, start == managerHeldAt)) break;
       if (start > 1) {
-        fastest = std::min(fastest, run.mapped);
         EXPECT_TRUE(Same(Placed(run.main), mainSaved))
             << "the main window is at " << Text(Placed(run.main)) << ", saved " << Text(mainSaved);
         EXPECT_TRUE(Same(Placed(run.display), displaySaved))
@@ -200,7 +211,6 @@ class PlacementsOnX : public XDesktop {
             << Text(displaySaved);
       }
     }
-    return fastest;
   }
 
   static std::string Text(const std::optional<XBox>& b) {
@@ -216,9 +226,15 @@ class PlacementsOnX : public XDesktop {
   bool Maximised(XInput::XWindow w) {
     return x.InState(w, "_NET_WM_STATE_MAXIMIZED_VERT") && x.InState(w, "_NET_WM_STATE_MAXIMIZED_HORZ");
   }
-  // A double click in the middle of the window's title bar, which maximises
-  // it or brings it back; true once the window manager has done it.
-  bool DoubleClickTitleBar(XInput::XWindow w) {
+  // The window maximised or brought back from maximised as the user does it:
+  // a double click in the middle of its title bar (or, where that shades
+  // it, the window manager asked as a task bar asks); true once the window
+  // manager has done it.
+  bool ToggleMaximised(XInput::XWindow w) {
+    if (maximiseByRequest) {
+      x.Maximise(w, !Maximised(w));
+      return WindowManagerCaughtUp();
+    }
     const std::optional<XBox> frame = Frame(w), area = Area(w);
     if (!frame || !area || area->y <= frame->y) return false;
     const int atX = frame->x + frame->width / 2, atY = (frame->y + area->y) / 2;
@@ -227,42 +243,76 @@ class PlacementsOnX : public XDesktop {
     return WindowManagerCaughtUp();
   }
 
-  // The main window maximised with a double click on its title bar, and the
-  // program closed so: it comes back maximised, and a double click brings it
-  // back to its own place and size from before.
-  void ClosedMaximisedComesBackMaximisedAndThenAsBefore() {
-    ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
-    ASSERT_TRUE(FreshSettings());
+  // The main window maximised as the user maximises it, and the program
+  // closed so: it comes back maximised, and brought back from maximised it
+  // is at its own place and size from before. fullHeight: before that, the
+  // window is sized so that its frame spans the work area's height (a size
+  // that is no window manager's maximised one), as a user may size it.
+  // Returns the size of the window's own area before it was maximised, then
+  // those the window manager gave it as it maximised it.
+  std::vector<XBox> ClosedMaximisedComesBackMaximisedAndThenAsBefore(bool fullHeight = false) {
+    EXPECT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
+    EXPECT_TRUE(FreshSettings());
     Run run;
-    ASSERT_TRUE(Launch(run));
-    const std::optional<XBox> normal = Placed(run.main);
-    ASSERT_TRUE(normal);
-    ASSERT_TRUE(DoubleClickTitleBar(run.main)) << "the main window has no title bar, or the window manager does not answer";
-    ASSERT_TRUE(WaitFor([&] { return Maximised(run.main) && Area(run.main)->width > normal->width; }))
-        << "the double click did not maximise the window";
-    ASSERT_TRUE(Close(run));
+    if (!Launch(run)) return {};
+    std::optional<XBox> normal = Placed(run.main);
+    if (fullHeight && normal) {
+      const XBox work = frames.WorkArea();
+      const int frameDown = Frame(run.main)->height - Area(run.main)->height;
+      frames.AskToMoveResize(run.main, normal->x, work.y, normal->width, work.height - frameDown);
+      EXPECT_TRUE(WaitFor([&] {
+        const std::optional<XBox> frame = Frame(run.main);
+        return frame && frame->y == work.y && frame->height == work.height;
+      })) << "the frame is at " << Text(Frame(run.main)) << ", the work area at " << Text(work);
+      normal = Placed(run.main);
+      // The user maximises it at a hand's pace: once the window manager has
+      // said all it says of the new size and the program has taken it in
+      // (it answers a ping as it reads what the X server sent before, and
+      // hands that on to its windows before it reads a ping sent after the
+      // answer).
+      EXPECT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
+      x.StartHearingStateRequests();
+      for (int ping = 1; ping <= 2; ++ping) {
+        const unsigned long token = x.ServerTime();
+        x.Ping(run.main, token);
+        EXPECT_TRUE(WaitFor([&] { return x.Ponged(run.main, token); })) << "the program does not answer";
+      }
+    }
+    if (!normal || HasFailure()) return {};
+    frames.HearSizes(run.main);
+    EXPECT_TRUE(ToggleMaximised(run.main))
+        << "the main window has no title bar, or the window manager does not answer";
+    EXPECT_TRUE(WaitFor([&] { return Maximised(run.main) && Area(run.main)->width > normal->width; }))
+        << "the window was not maximised";
+    std::vector<XBox> sizes = frames.SizesHeard(run.main);
+    sizes.insert(sizes.begin(), XBox{0, 0, normal->width, normal->height});
+    if (!Close(run)) return sizes;
     const Settings written = Written();
     EXPECT_TRUE(Same(Saved(written, "TalvoOutput"), normal))
         << "before it was maximised at " << Text(normal) << ", saved " << Text(Saved(written, "TalvoOutput"));
 
     Run again;
-    ASSERT_TRUE(Launch(again));
+    if (!Launch(again)) return sizes;
     EXPECT_TRUE(WaitFor([&] { return Maximised(again.main); })) << "it came back at " << Text(Placed(again.main));
     if (Maximised(again.main)) {
-      ASSERT_TRUE(DoubleClickTitleBar(again.main))
+      EXPECT_TRUE(ToggleMaximised(again.main))
           << "the main window has no title bar, or the window manager does not answer";
       EXPECT_TRUE(WaitFor([&] { return !Maximised(again.main) && Same(Placed(again.main), normal); }))
           << "before it was maximised at " << Text(normal) << ", back from maximised at " << Text(Placed(again.main));
     }
-    ASSERT_TRUE(Close(again));
+    Close(again);
+    return sizes;
   }
 
   // Places in the settings file that the screen cannot show as they are, and
   // places at its edges, each a window's line: every window comes up with
-  // its frame's top-left corner on the screen (its title bar in reach), a
-  // place on the screen where it was; the places saved are those shown, and
-  // the next start shows them again. On a busy machine.
-  void PlacesInTheFileKeepTitleBarsOnTheScreen() {
+  // its whole frame on the work area (its title bar in reach), a place on
+  // the screen where it was; the places saved are those shown, and the next
+  // start shows them again. On a busy machine. Two files: one with places at
+  // the screen's edges and beyond, and one saved on a larger screen, whose
+  // main window is larger than this screen (placed before any window of
+  // the start is framed).
+  void PlacesInTheFileLeaveEveryFrameOnTheScreen() {
     ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
     struct Case {
       const char* name;   // the window's key in the file
@@ -271,62 +321,120 @@ class PlacementsOnX : public XDesktop {
       bool kept;  // the line's corner is on the screen, and the frame's corner comes there
       const char* what;
     };
-    const Case cases[] = {
-        {"TalvoOutput", "TalvoC v", {1, 0, 0, 642, 505}, true,
-         "the line an earlier version wrote (its frame) for a window at the screen's top-left corner"},
-        {"DisplayWindow", "TalvoC Display", {1, 300, 1, 328, 267}, true, "one pixel below the screen's top"},
-        {"LogWindow", "Log Window", {1, 100, 100, 99999, 99999}, false, "far larger than the screen"},
-        {"SysVarsWindow", "System Variables", {1, 0, 0, 420, 300}, true, "at 0,0"},
-        {"CommandWindow", "Command History", {1, -50, -80, 300, 250}, false, "beyond the screen's top-left corner"},
+    const XBox screen = frames.Screen(), work = frames.WorkArea();
+    const std::vector<Case> files[] = {
+        {
+            {"TalvoOutput", "TalvoC v", {1, 0, 0, 642, 505}, true,
+             "the line an earlier version wrote (its frame) for a window at the screen's top-left corner"},
+            {"DisplayWindow", "TalvoC Display", {1, 300, 1, 328, 267}, true, "one pixel below the screen's top"},
+            {"LogWindow", "Log Window", {1, 100, 100, 99999, 99999}, false, "far larger than the screen"},
+            {"SysVarsWindow", "System Variables", {1, 0, 0, 420, 300}, true, "at 0,0"},
+            {"CommandWindow", "Command History", {1, -50, -80, 300, 250}, false,
+             "beyond the screen's top-left corner"},
+        },
+        {
+            {"TalvoOutput", "TalvoC v", {1, 100, 100, 99999, 99999}, false, "far larger than the screen"},
+            {"DisplayWindow", "TalvoC Display", {1, screen.width - 200, 40, 700, 520}, false,
+             "beyond the screen's right edge"},
+            {"LogWindow", "Log Window", {1, 300, 0, 702, screen.height * 3 / 2 - 25}, false,
+             "the larger screen's full height"},
+            {"CommandWindow", "Command History", {1, screen.width * 6 / 5, screen.height * 11 / 10, 500, 400}, false,
+             "beyond the screen's bottom right corner"},
+        },
     };
-    Settings lines;
-    lines.Opt_SoundEnabled = false;
-    lines.ErrorNotify.fill(false);
-    for (const Case& c : cases) lines.SetWindowPlacement(c.name, c.line);
-    ASSERT_TRUE(platform::WriteFileAtomic(SettingsFilePath(), SettingsToText(lines, {})));
-    const XBox screen = frames.Screen();
     BusyMachine busy;
-    std::vector<std::optional<XBox>> shown(std::size(cases));
-    for (int start = 1; start <= 2; ++start) {
-      SCOPED_TRACE("start " + std::to_string(start));
+    for (const std::vector<Case>& cases : files) {
+      SCOPED_TRACE(std::string("the file with ") + cases.front().what);
+      Settings lines;
+      lines.Opt_SoundEnabled = false;
+      lines.ErrorNotify.fill(false);
+      for (const Case& c : cases) lines.SetWindowPlacement(c.name, c.line);
+      ASSERT_TRUE(platform::WriteFileAtomic(SettingsFilePath(), SettingsToText(lines, {})));
+      std::vector<std::optional<XBox>> shown(cases.size());
+      for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        Run run;
+        ASSERT_TRUE(Launch(run));
+        std::vector<XInput::XWindow> windows;
+        for (const Case& c : cases) {
+          XInput::XWindow w = 0;
+          EXPECT_TRUE(WaitFor([&] { return Managed(w = FindWindow(run.child, c.title)); }))
+              << c.name << " never came on the screen";
+          windows.push_back(w);
+        }
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(silentManager || WindowManagerCaughtUp());
+        for (size_t i = 0; i < cases.size(); ++i) {
+          const Case& c = cases[i];
+          SCOPED_TRACE(std::string(c.name) + ", " + c.what);
+          const std::optional<XBox> placed = Placed(windows[i]), frame = Frame(windows[i]);
+          ASSERT_TRUE(placed && frame);
+          EXPECT_TRUE(frame->x >= work.x && frame->y >= work.y && frame->x + frame->width <= work.x + work.width &&
+                      frame->y + frame->height <= work.y + work.height)
+              << "the frame is at " << Text(frame) << " on a work area at " << Text(work);
+          if (c.kept) {
+            EXPECT_TRUE(placed->x == *c.line.Left && placed->y == *c.line.Top)
+                << "the frame's corner is at " << placed->x << "," << placed->y << ", the line has " << *c.line.Left
+                << "," << *c.line.Top;
+          }
+          if (start == 1) {
+            shown[i] = placed;
+          } else {
+            EXPECT_TRUE(Same(placed, shown[i]))
+                << "the first start showed it at " << Text(shown[i]) << ", this one at " << Text(placed);
+          }
+        }
+        ASSERT_TRUE(Close(run));
+        const Settings written = Written();
+        for (size_t i = 0; i < cases.size(); ++i)
+          EXPECT_TRUE(Same(Saved(written, cases[i].name), shown[i]))
+              << cases[i].name << " (" << cases[i].what << ") was shown at " << Text(shown[i]) << ", saved as "
+              << Text(Saved(written, cases[i].name));
+      }
+    }
+  }
+
+  // Lines in the settings file that give no place for the main and display
+  // windows (sizes below 1, fields that are no numbers, fields missing):
+  // the windows come up as at a first start, side by side where a fresh
+  // profile puts them.
+  void UnreadableLinesGiveTheFirstStartLayout() {
+    ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
+    ASSERT_TRUE(FreshSettings());
+    Run fresh;
+    ASSERT_TRUE(Launch(fresh));
+    const std::optional<XBox> main = Placed(fresh.main), display = Placed(fresh.display);
+    ASSERT_TRUE(Close(fresh));
+    ASSERT_TRUE(main && display);
+    const struct {
+      const char *mainLine, *displayLine;
+    } files[] = {
+        {"1,0,0,-500,-300", "1,0,0,0,0"},
+        {"abc,x,,", "1,2,3"},
+    };
+    for (const auto& f : files) {
+      SCOPED_TRACE(std::string("TalvoOutput=") + f.mainLine + ", DisplayWindow=" + f.displayLine);
+      Settings lines;
+      lines.Opt_SoundEnabled = false;
+      lines.ErrorNotify.fill(false);
+      lines.SetWindowPlacement("TalvoOutput", {1, 1, 1, 1, 1});
+      lines.SetWindowPlacement("DisplayWindow", {1, 2, 2, 2, 2});
+      std::string text = SettingsToText(lines, {});
+      const auto put = [&](const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, from.size(), to);
+      };
+      put("TalvoOutput=1,1,1,1,1", std::string("TalvoOutput=") + f.mainLine);
+      put("DisplayWindow=1,2,2,2,2", std::string("DisplayWindow=") + f.displayLine);
+      ASSERT_TRUE(platform::WriteFileAtomic(SettingsFilePath(), text));
       Run run;
       ASSERT_TRUE(Launch(run));
-      std::vector<XInput::XWindow> windows;
-      for (const Case& c : cases) {
-        XInput::XWindow w = 0;
-        EXPECT_TRUE(WaitFor([&] { return Managed(w = FindWindow(run.child, c.title)); }))
-            << c.name << " never came on the screen";
-        windows.push_back(w);
-      }
-      ASSERT_FALSE(HasFailure());
-      ASSERT_TRUE(silentManager || WindowManagerCaughtUp());
-      for (size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        SCOPED_TRACE(std::string(c.name) + ", " + c.what);
-        const std::optional<XBox> placed = Placed(windows[i]);
-        ASSERT_TRUE(placed);
-        EXPECT_TRUE(placed->x >= 0 && placed->y >= 0 && placed->x < screen.width && placed->y < screen.height)
-            << "the frame's corner is at " << placed->x << "," << placed->y;
-        if (c.kept) {
-          EXPECT_TRUE(placed->x == *c.line.Left && placed->y == *c.line.Top)
-              << "the frame's corner is at " << placed->x << "," << placed->y << ", the line has " << *c.line.Left
-              << "," << *c.line.Top;
-        }
-        EXPECT_TRUE(placed->width <= screen.width && placed->height <= screen.height)
-            << "the window is " << Text(placed) << " on a screen of " << screen.width << "x" << screen.height;
-        if (start == 1) {
-          shown[i] = placed;
-        } else {
-          EXPECT_TRUE(Same(placed, shown[i])) << "the first start showed it at " << Text(shown[i]) << ", this one at "
-                                              << Text(placed);
-        }
-      }
+      EXPECT_TRUE(Same(Placed(run.main), main))
+          << "the main window is at " << Text(Placed(run.main)) << ", at a first start " << Text(main);
+      EXPECT_TRUE(Same(Placed(run.display), display))
+          << "the display window is at " << Text(Placed(run.display)) << ", at a first start " << Text(display);
       ASSERT_TRUE(Close(run));
-      const Settings written = Written();
-      for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_TRUE(Same(Saved(written, cases[i].name), shown[i]))
-            << cases[i].name << " (" << cases[i].what << ") was shown at " << Text(shown[i]) << ", saved as "
-            << Text(Saved(written, cases[i].name));
     }
   }
 
@@ -387,44 +495,55 @@ TEST_F(PlacementsOnX, AWindowClosedMaximisedKeepsItsNormalPlaceAndSize) {
   ClosedMaximisedComesBackMaximisedAndThenAsBefore();
 }
 
-TEST_F(PlacementsOnX, PlacesInTheFileKeepEveryTitleBarOnTheScreen) { PlacesInTheFileKeepTitleBarsOnTheScreen(); }
+// A window whose frame the user made as tall as the work area, maximised
+// and closed so: no size tells it from a maximised one, and it comes back
+// from maximised to that height.
+TEST_F(PlacementsOnX, AFullHeightWindowClosedMaximisedComesBackToItsHeight) {
+  ClosedMaximisedComesBackMaximisedAndThenAsBefore(true);
+}
+
+TEST_F(PlacementsOnX, PlacesInTheFileLeaveEveryFrameOnTheScreen) { PlacesInTheFileLeaveEveryFrameOnTheScreen(); }
 
 TEST_F(PlacementsOnX, AFirstStartPutsTheDisplayWindowBesideTheMainWindow) { FirstStartPutsTheWindowsSideBySide(); }
+
+TEST_F(PlacementsOnX, LinesThatGiveNoPlaceGiveTheFirstStartLayout) { UnreadableLinesGiveTheFirstStartLayout(); }
 
 // Under a window manager that says nothing of its frames (twm, which also
 // leaves a request in _NET_SUPPORTED that it never answers, as an EWMH one
 // killed leaves it), start after start on a busy machine: the windows come
 // up where the last run left them, the places saved stay the first run's,
-// and no start waits on the window manager.
+// and no start waits on the window manager: held still from the start, it
+// keeps no start-up from running through.
 class PlacementsUnderTwm : public PlacementsOnX {
  protected:
   void SetUp() override {
     PlacementsOnX::SetUp();
     silentManager = true;
+    if (IsSkipped()) return;
+    ASSERT_TRUE(WaitFor([&] { return frames.RootHasChildren(); })) << "twm never came up";
   }
 };
 
 TEST_F(PlacementsUnderTwm, PlacesHoldStartAfterStartAndNoStartWaits) {
   ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
-  ASSERT_TRUE(WaitFor([&] { return frames.RootHasChildren(); })) << "twm never came up";
   frames.LeaveStaleSupport({"_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS", "_NET_WM_STATE"});
   ASSERT_TRUE(FreshSettings());
   BusyMachine busy;
-  const std::chrono::milliseconds fastest = StartsInARow(4);
-  // A start takes a fraction of a second; one that waited for an answer
-  // would take seconds more, every time.
-  EXPECT_LT(fastest.count(), 2500) << "the quickest start mapped its main window after " << fastest.count() << " ms";
+  // The first start (no place known), and one with places saved.
+  StartsInARow(4, 1);
+  ASSERT_FALSE(HasFailure());
+  Run run;
+  ASSERT_TRUE(Launch(run, true));
+  ASSERT_TRUE(Close(run));
 }
 
-TEST_F(PlacementsUnderTwm, PlacesInTheFileKeepEveryTitleBarOnTheScreen) {
-  ASSERT_TRUE(WaitFor([&] { return frames.RootHasChildren(); })) << "twm never came up";
-  PlacesInTheFileKeepTitleBarsOnTheScreen();
-}
+TEST_F(PlacementsUnderTwm, PlacesInTheFileLeaveEveryFrameOnTheScreen) { PlacesInTheFileLeaveEveryFrameOnTheScreen(); }
 
 TEST_F(PlacementsUnderTwm, AFirstStartPutsTheDisplayWindowBesideTheMainWindow) {
-  ASSERT_TRUE(WaitFor([&] { return frames.RootHasChildren(); })) << "twm never came up";
   FirstStartPutsTheWindowsSideBySide();
 }
+
+TEST_F(PlacementsUnderTwm, LinesThatGiveNoPlaceGiveTheFirstStartLayout) { UnreadableLinesGiveTheFirstStartLayout(); }
 
 // Under icewm on a 1024 x 768 screen (under_window_manager.sh): a window
 // manager that resizes a window it maximises before it says the window is
@@ -450,10 +569,54 @@ TEST_F(PlacementsUnderIcewm, AWindowClosedMaximisedKeepsItsNormalPlaceAndSize) {
   ClosedMaximisedComesBackMaximisedAndThenAsBefore();
 }
 
-TEST_F(PlacementsUnderIcewm, PlacesInTheFileKeepEveryTitleBarOnTheScreen) { PlacesInTheFileKeepTitleBarsOnTheScreen(); }
+TEST_F(PlacementsUnderIcewm, AFullHeightWindowClosedMaximisedComesBackToItsHeight) {
+  ClosedMaximisedComesBackMaximisedAndThenAsBefore(true);
+}
+
+TEST_F(PlacementsUnderIcewm, PlacesInTheFileLeaveEveryFrameOnTheScreen) { PlacesInTheFileLeaveEveryFrameOnTheScreen(); }
 
 TEST_F(PlacementsUnderIcewm, AFirstStartPutsTheDisplayWindowBesideTheMainWindow) {
   FirstStartPutsTheWindowsSideBySide();
+}
+
+// Under fluxbox (under_window_manager.sh): a window manager that maximises
+// a window in two steps, its height first, each with its own report of the
+// window's size, and says so in the window's state only after each step.
+class PlacementsUnderFluxbox : public PlacementsOnX {
+ protected:
+  void SetUp() override {
+    PlacementsOnX::SetUp();
+    maximiseByRequest = true;
+    if (IsSkipped()) return;
+    ASSERT_TRUE(WaitFor([&] { return frames.ManagerAnnounced(); })) << "fluxbox never came up";
+  }
+  // A step of the window manager's as it maximised the window made it
+  // taller alone (sizes: the size before, then each step's).
+  static bool HeightFirst(const std::vector<XBox>& sizes) {
+    return sizes.size() >= 3 && std::any_of(sizes.begin() + 1, sizes.end(), [&](const XBox& step) {
+             return step.width == sizes[0].width && step.height > sizes[0].height;
+           });
+  }
+};
+
+TEST_F(PlacementsUnderFluxbox, PlacesHoldStartAfterStartOnABusyMachine) {
+  ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
+  ASSERT_TRUE(FreshSettings());
+  BusyMachine busy;
+  StartsInARow(3);
+}
+
+TEST_F(PlacementsUnderFluxbox, AWindowClosedMaximisedKeepsItsNormalPlaceAndSize) {
+  const std::vector<XBox> steps = ClosedMaximisedComesBackMaximisedAndThenAsBefore();
+  EXPECT_TRUE(HeightFirst(steps)) << "fluxbox maximised the window in " << steps.size() - 1 << " steps";
+}
+
+TEST_F(PlacementsUnderFluxbox, AFullHeightWindowClosedMaximisedComesBackToItsHeight) {
+  ClosedMaximisedComesBackMaximisedAndThenAsBefore(true);
+}
+
+TEST_F(PlacementsUnderFluxbox, PlacesInTheFileLeaveEveryFrameOnTheScreen) {
+  PlacesInTheFileLeaveEveryFrameOnTheScreen();
 }
 
 }  // namespace

@@ -65,6 +65,46 @@ XBox XFrames::Screen() {
   return XBox{0, 0, DisplayWidth(d_, DefaultScreen(d_)), DisplayHeight(d_, DefaultScreen(d_))};
 }
 
+XBox XFrames::WorkArea() {
+  XBox area = Screen();
+  if (!d_) return area;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d_, DefaultRootWindow(d_), XInternAtom(d_, "_NET_WORKAREA", False), 0, 4, False,
+                         XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data && format == 32 && count == 4) {
+    const auto* v = reinterpret_cast<const long*>(data);
+    area = XBox{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3])};
+  }
+  if (data) XFree(data);
+  return area;
+}
+
+void XFrames::AskToMoveResize(XWindow w, int x, int y, int width, int height) {
+  if (!d_) return;
+  XMoveResizeWindow(d_, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(d_, False);
+}
+
+void XFrames::HearSizes(XWindow w) {
+  if (!d_) return;
+  XSelectInput(d_, w, StructureNotifyMask);
+  XSync(d_, False);
+}
+
+std::vector<XBox> XFrames::SizesHeard(XWindow w) {
+  std::vector<XBox> sizes;
+  if (!d_) return sizes;
+  XSync(d_, False);
+  XEvent e;
+  while (XCheckTypedWindowEvent(d_, w, ConfigureNotify, &e))
+    if (sizes.empty() || sizes.back().width != e.xconfigure.width || sizes.back().height != e.xconfigure.height)
+      sizes.push_back(XBox{0, 0, e.xconfigure.width, e.xconfigure.height});
+  return sizes;
+}
+
 bool XFrames::ManagerAnnounced() {
   if (!d_) return false;
   Atom type = 0;

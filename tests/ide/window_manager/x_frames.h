@@ -43,6 +43,16 @@ class XFrames {
   bool Reparented(XWindow w);
   // The screen's size, at 0,0.
   XBox Screen();
+  // The part of the screen the window manager leaves to windows, out of its
+  // panels (_NET_WORKAREA; the screen without one).
+  XBox WorkArea();
+  // Asks the window manager to move and size the window: its frame's corner
+  // to x, y (north-west gravity) and its own area to width x height.
+  void AskToMoveResize(XWindow w, int x, int y, int width, int height);
+  // The sizes the window manager gives the window's own area from
+  // HearSizes(w) on, in order, each once (those of the last call not again).
+  void HearSizes(XWindow w);
+  std::vector<XBox> SizesHeard(XWindow w);
   // A window manager that follows EWMH has said it manages the screen
   // (_NET_SUPPORTING_WM_CHECK on the root window).
   bool ManagerAnnounced();
