@@ -87,10 +87,10 @@ class RunKeysOnX : public XDesktop {
   // closes it and then holding runs (the box gone, before the run's end).
   void BreakAndCloseTheReport(const std::function<void()>& holding = {}) {
     ASSERT_TRUE(ClickDisplay()) << "the display window never had the keyboard: it is on " << XFocusName();
-    LaterThanARepeat();
+    ASSERT_TRUE(LaterThanARepeat()) << "the X server's clock stands still";
     const bool reported = WhenShows(ReportBox, [&] { x.Tap(XK_Escape); }, [&](QWidget& box) {
       ASSERT_TRUE(WaitForXFocus(&box)) << "the report box never had the keyboard: it is on " << XFocusName();
-      LaterThanARepeat();
+      ASSERT_TRUE(LaterThanARepeat()) << "the X server's clock stands still";
       QMetaObject::Connection hold;
       if (holding) hold = QObject::connect(static_cast<ui::TForm*>(&box), &ui::TForm::Hidden, holding);
       x.Tap(XK_Return);
