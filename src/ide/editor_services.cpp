@@ -9,6 +9,7 @@
 #include <span>
 
 #include "basic/edit_line.h"
+#include "emulation/program_control.h"
 #include "basic/char_codes.h"
 #include "basic/highlight.h"
 #include "basic/keywords.h"
@@ -112,6 +113,7 @@ UndoRecord ListingEditor::MakeUndoRecord() const {
   r.PredictionShown = PredictionShown;
   r.EditText = EditText;
   r.Memory.assign(m_.Memory.begin() + 0x4000, m_.Memory.end());
+  if (basic::WaitsInEditor(m_)) WriteRegsRecord(m_.CPU, r.Regs.emplace());
   return r;
 }
 
@@ -191,6 +193,9 @@ void ListingEditor::RestoreRecord(const UndoRecord& r) {
   // back unentered: Enter or leaving the line must still enter it.
   LineEdited = EditText != ListingCopy;
   if (r.Memory.size() == 0xC000) std::memcpy(m_.Memory.data() + 0x4000, r.Memory.data(), 0xC000);
+  // The machine stopped in the editor takes the registers of the moment
+  // too: its stack is where that memory has it.
+  if (r.Regs && !m_.CPU.Running && !m_.ProgramActive) ReadRegsRecord(m_.CPU, *r.Regs);
   host_->RenderAndPresent();
   m_.CPU.FrameReady = 0;
   host_->ScrollPositionChanged(Cell() * LeftColumn, Cell() * TopRow);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "basic/parser.h"
+#include "core/machine.h"
 #include "ide/editor_font.h"
 #include "ide/error_report.h"
 #include "ide/listing_text.h"
@@ -63,6 +64,10 @@ struct UndoRecord {
   bool PredictionShown = false;
   std::string EditText;
   std::vector<uint8_t> Memory;  // 49152 bytes
+  // The processor's registers, when taken with the machine waiting in the
+  // ROM's editor: the machine stack and the system variables that point at
+  // it (a CLEAR moves them) come back together.
+  std::optional<std::array<uint8_t, RegsRecordSize>> Regs;
 };
 inline constexpr size_t kUndoLimit = 1000;
 

@@ -314,6 +314,28 @@ TEST(LineEntry, UndoAfterTheMachineChangedTheProgram) {
   }
 }
 
+// Undo past a CLEAR that moved the machine stack brings back the machine
+// of that moment whole, its stack where that memory has it: the program
+// then runs, and stays.
+TEST(LineEntry, UndoPastAClearKeepsTheMachineWhole) {
+  START_EDITOR_SPECTRUM(zx);
+  zx->Enter("10 PRINT 1");
+  const std::string entered = zx->Ed->EditText;
+  zx->Enter("CLEAR 30000");
+  zx->Enter("20 PRINT 2");
+  ASSERT_EQ(zx->M().GetWord(sysvar::RAMTOP), 30000);
+  // Back to line 10 entered, before the CLEAR.
+  while ((zx->Ed->EditText != entered || zx->M().GetWord(sysvar::RAMTOP) != 65367) && zx->Ed->UndoCount() > 0)
+    zx->Ed->Undo();
+  ASSERT_EQ(zx->Ed->EditText, entered);
+  ASSERT_EQ(zx->M().GetWord(sysvar::RAMTOP), 65367);
+  zx->Ed->RunProgram();
+  zx->RunUntilStopped();
+  EXPECT_EQ(zx->ScreenRow(0), "1");
+  EXPECT_EQ(zx->Lines().size(), 1u) << "the program was lost";
+  EXPECT_EQ(zx->M().GetWord(sysvar::RAMTOP), 65367);
+}
+
 TEST(LineEntry, RedoListIsCapped) {
   START_EDITOR_SPECTRUM(zx);
   for (size_t i = 0; i < ide::kUndoLimit + 5; ++i) zx->Ed->SaveUndo();
