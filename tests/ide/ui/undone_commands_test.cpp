@@ -150,7 +150,9 @@ TEST_F(UndoneCommands, UndoGivesBackTheProgramTheListingShowsAndRedoTheCommandsR
     EXPECT_TRUE(RowShows(1, "one"));
     EXPECT_FALSE(RowShows(2, "merged"));
 
-    // Redo: the command's result again, on show and in memory.
+    // Redo: the command's result again, on show and in memory; the keys
+    // typed where the user types them, the run's display window gone back.
+    ASSERT_TRUE(Activate());
     QTest::keyClick(Main().Listing(), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(Shown(), c.result);
     EXPECT_EQ(InMemory(), c.result);
