@@ -285,9 +285,12 @@ void Machine::SaveMachineState(TMachineSnapshot& s) {
   s.SnapEditMode = host_->IsEditMode(*this);
   s.SnapState = EmuState;
   s.SnapBorder = CPU.BorderFill;
-  TPagingSnapshot& p = s.Paging;
+  s.Paging.RamBanks.assign(RamBanks.begin(), RamBanks.end());
+  SavePagingState(s.Paging);
+}
+
+void Machine::SavePagingState(TPagingSnapshot& p) const {
   p.Valid = true;
-  p.RamBanks.assign(RamBanks.begin(), RamBanks.end());
   p.RamBank = CPU.RamBank;
   p.PagingLocked = CPU.PagingLocked;
   p.ShadowScreen = CPU.ShadowScreen;
@@ -304,6 +307,24 @@ void Machine::SaveMachineState(TMachineSnapshot& s) {
   p.Rom0SpellInterrupted = Rom0SpellInterrupted;
 }
 
+void Machine::RestorePagingState(const TPagingSnapshot& p, bool putRom) {
+  CPU.RamBank = p.RamBank & 7;
+  CPU.PagingLocked = p.PagingLocked;
+  CPU.ShadowScreen = p.ShadowScreen;
+  Rom1Selected = p.Rom1Selected;
+  Last7FFD = p.Last7FFD;
+  RamDiskEmpty = p.RamDiskEmpty;
+  Rom128PageIn = p.Rom128PageIn;
+  AsidePage = p.AsidePage;
+  Rom0Spell = p.Rom0Spell;
+  Rom0SpellAside = p.Rom0SpellAside;
+  Rom0SpellEndingSP = p.Rom0SpellEndingSP;
+  Rom0WaysToRom1 = p.Rom0WaysToRom1;
+  Rom0SpellInterrupted = p.Rom0SpellInterrupted;
+  if (putRom && p.Rom128Paged != Rom128Paged) PutRom(p.Rom128Paged != 0);
+  Rom128Paged = p.Rom128Paged;
+}
+
 void Machine::RestoreMachineState(const TMachineSnapshot& s, bool notify) {
   const bool paging = s.Paging.Valid && s.Paging.RamBanks.size() == RamBanks.size();
   if (!paging) PageROM(false);
@@ -314,22 +335,8 @@ void Machine::RestoreMachineState(const TMachineSnapshot& s, bool notify) {
   // A snapshot taken in memory also brings back the 128K paging state; the
   // Memory copy already holds the ROM and the bank that were paged in.
   if (paging) {
-    const TPagingSnapshot& p = s.Paging;
-    std::memcpy(RamBanks.data(), p.RamBanks.data(), RamBanks.size());
-    CPU.RamBank = p.RamBank & 7;
-    CPU.PagingLocked = p.PagingLocked;
-    CPU.ShadowScreen = p.ShadowScreen;
-    Rom128Paged = p.Rom128Paged;
-    Rom1Selected = p.Rom1Selected;
-    Last7FFD = p.Last7FFD;
-    RamDiskEmpty = p.RamDiskEmpty;
-    Rom128PageIn = p.Rom128PageIn;
-    AsidePage = p.AsidePage;
-    Rom0Spell = p.Rom0Spell;
-    Rom0SpellAside = p.Rom0SpellAside;
-    Rom0SpellEndingSP = p.Rom0SpellEndingSP;
-    Rom0WaysToRom1 = p.Rom0WaysToRom1;
-    Rom0SpellInterrupted = p.Rom0SpellInterrupted;
+    std::memcpy(RamBanks.data(), s.Paging.RamBanks.data(), RamBanks.size());
+    RestorePagingState(s.Paging, false);
   }
   CPU.BorderFill = s.SnapBorder;
   CPU.BorderChanged = 1;

@@ -115,7 +115,8 @@ enum TEmuState : uint8_t { esNormal = 0, esReport = 1, esStarting = 2, esPaused 
 inline constexpr size_t kPagingRoutinesSize = 0x58;
 
 // 128K paging state and bank contents; kept by the in-memory snapshot slots
-// only (the stored record has no room for them).
+// only (the stored record has no room for them), and without the banks by
+// the listing editor's undo records.
 struct TPagingSnapshot {
   bool Valid = false;
   // 8 x 16 KB when Valid, mapped with its pages present: a snapshot is
@@ -523,6 +524,11 @@ class Machine {
   // from a session file) runs the 48K ROM: a 128K ROM, a spell in ROM 0 or
   // a borrowed page of the machine ends first, as at the end of a run.
   void RestoreMachineState(const TMachineSnapshot& state, bool notify);
+  // The paging state alone (a slot's Paging, its banks left out), taken and
+  // put back; putRom also brings back the ROM that was paged in, for memory
+  // put back without its own copy of it.
+  void SavePagingState(TPagingSnapshot& p) const;
+  void RestorePagingState(const TPagingSnapshot& p, bool putRom);
   // The page 5B00h-5BFFh as the program has it, for what keeps the machine
   // without its 128K paging (a 48K snapshot, a session file): its own bytes
   // where a 128K statement has borrowed the page or a spell in ROM 0 has put
