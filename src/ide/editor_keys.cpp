@@ -87,12 +87,13 @@ void ListingEditor::EditorKeyDown(int key, KeyModifiers mods, uint8_t ch) {
   switch (key) {
     case VkBack: {
       if (busy || CursorPos <= 1 || CharAt(EditText, CursorPos - 1) == '\r') break;
-      SaveUndo();
       if (SelLength != 0) {
+        SaveUndo();
         ReplaceSelection();
       } else {
         const int lineStart = LineStartOf(EditText, CursorPos);
         if (CursorPos <= lineStart && basic::IsDigit(CharAt(EditText, CursorPos))) return;
+        SaveUndo();
         DeleteAt(CursorPos - 1, 1);
         UpdateCursorPos(CursorPos - 1, false);
       }
@@ -110,7 +111,8 @@ void ListingEditor::EditorKeyDown(int key, KeyModifiers mods, uint8_t ch) {
       UpdateCursorPos(CursorPos + 3, false);
       break;
     case VkReturn: {
-      SaveUndo();
+      // Entering the line is the program's undo step; the row opened below
+      // is no change to take back.
       if (PredictionShown && SelLength != 0) ClearPrediction();
       if (busy) {
         LeftColumn = 0;

@@ -102,102 +102,215 @@ void ListingEditor::UpdateParseText() {
 
 // ---- Undo and redo -----------------------------------------------------------------------------------
 
-UndoRecord ListingEditor::MakeUndoRecord() const {
+namespace {
+
+constexpr size_t kPageSize = 0x4000;
+// RAM 4000h-FFFFh as three pages, then the 128K bank store.
+constexpr size_t kAddressPages = 3, kBankPages = 8;
+
+size_t PageCount(const Machine& m) { return kAddressPages + (m.Rom128Loaded ? kBankPages : 0); }
+
+const uint8_t* LivePage(const Machine& m, size_t i) {
+  return i < kAddressPages ? m.Memory.data() + kPageSize * (i + 1) : m.RamBanks.data() + kPageSize * (i - kAddressPages);
+}
+
+uint8_t* LivePage(Machine& m, size_t i) {
+  return const_cast<uint8_t*>(LivePage(std::as_const(m), i));
+}
+
+bool SamePage(const RamPage& page, const uint8_t* bytes) {
+  return page && (page->data() == bytes || std::memcmp(page->data(), bytes, kPageSize) == 0);
+}
+
+// Whether a record holds these pages of RAM and this paging (what selects
+// the ROM, the bank at C000h and the screen shown).
+bool SameMachine(const UndoRecord& r, std::span<const uint8_t* const> pages, const TPagingSnapshot& paging) {
+  if (r.Pages.size() != pages.size()) return false;
+  for (size_t i = 0; i < pages.size(); ++i)
+    if (!SamePage(r.Pages[i], pages[i])) return false;
+  const TPagingSnapshot& p = r.Paging;
+  return p.RamBank == paging.RamBank && p.Last7FFD == paging.Last7FFD && p.Rom1Selected == paging.Rom1Selected &&
+         p.Rom128Paged == paging.Rom128Paged && p.PagingLocked == paging.PagingLocked &&
+         p.ShadowScreen == paging.ShadowScreen;
+}
+
+// The bytes from..to (4000h and above) of a record's RAM as addressed.
+bool SameBytes(const UndoRecord& r, uint32_t from, uint32_t to, const uint8_t* live) {
+  while (from < to) {
+    const size_t page = (from - 0x4000) / kPageSize, offset = (from - 0x4000) % kPageSize;
+    const size_t n = std::min<size_t>(to - from, kPageSize - offset);
+    if (std::memcmp(r.Pages[page]->data() + offset, live + (from - 0x4000), n) != 0) return false;
+    from += static_cast<uint32_t>(n);
+  }
+  return true;
+}
+
+uint16_t RecordWord(const UndoRecord& r, uint16_t addr) {
+  const auto byte = [&](uint32_t a) { return (*r.Pages[(a - 0x4000) / kPageSize])[(a - 0x4000) % kPageSize]; };
+  return static_cast<uint16_t>(byte(addr) | byte(addr + 1u) << 8);
+}
+
+// Whether a listing holds the lines of another: the same rows, but for
+// empty ones and the blanks that end a row.
+bool SameRows(std::string_view text, std::string_view listing) {
+  const auto filled = [](std::string_view t) {
+    std::string rows;
+    for (char c : t) {
+      if (c == '\r') {
+        while (!rows.empty() && rows.back() == ' ') rows.pop_back();
+        if (rows.empty() || rows.back() == '\r') continue;
+      }
+      rows.push_back(c);
+    }
+    return rows;
+  };
+  return filled(text) == filled(listing);
+}
+
+template <typename T>
+void PushCapped(std::deque<T>& list, T item) {
+  list.push_back(std::move(item));
+  if (list.size() > kUndoLimit) list.pop_front();
+}
+
+}  // namespace
+
+EditorView ListingEditor::CurrentView() const {
+  return {ListingCopy, EditText, CursorPos, TopRow, LeftColumn, SelAnchor, SelLength, PredictionShown, LineEdited};
+}
+
+EditorView ListingEditor::EnteredView() const { return rowBase_ ? *rowBase_ : CurrentView(); }
+
+UndoRecord ListingEditor::MakeUndoRecord() {
   UndoRecord r;
-  r.ListingCopy = ListingCopy;
-  r.CursorPos = CursorPos;
-  r.TopRow = TopRow;
-  r.LeftColumn = LeftColumn;
-  r.SelAnchor = SelAnchor;
-  r.SelLength = SelLength;
-  r.PredictionShown = PredictionShown;
-  r.EditText = EditText;
-  r.Memory.assign(m_.Memory.begin() + 0x4000, m_.Memory.end());
+  r.View = EnteredView();
+  const size_t count = PageCount(m_);
+  lastPages_.resize(count);
+  r.Pages.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* bytes = LivePage(m_, i);
+    if (!SamePage(lastPages_[i], bytes)) {
+      auto page = std::make_shared<std::array<uint8_t, kPageSize>>();
+      std::memcpy(page->data(), bytes, kPageSize);
+      lastPages_[i] = std::move(page);
+    }
+    r.Pages[i] = lastPages_[i];
+  }
+  m_.SavePagingState(r.Paging);
   if (basic::WaitsInEditor(m_)) WriteRegsRecord(m_.CPU, r.Regs.emplace());
   return r;
 }
 
 void ListingEditor::SaveUndo() {
-  // Inside a step the record of the step's start stands for this one.
-  if (stepDepth_ == 0 && !undoHeld_) PushUndo(MakeUndoRecord());
+  if (!rowBase_) rowBase_ = CurrentView();
+  PushCapped(rowUndo_, CurrentView());
+  // A new edit: what was undone before it is not brought back.
+  rowRedo_.clear();
+  redo_.clear();
 }
+
+void ListingEditor::SaveRedo() { PushCapped(redo_, MakeUndoRecord()); }
 
 void ListingEditor::PushUndo(UndoRecord r) {
-  undo_.push_back(std::move(r));
-  if (undo_.size() > kUndoLimit) undo_.erase(undo_.begin());
-  // The record pushed is the latest moment of text and memory together.
-  inStep_.reset();
+  PushCapped(undo_, std::move(r));
+  redo_.clear();
 }
 
-void ListingEditor::MarkInStep() { inStep_ = MakeUndoRecord(); }
-
-namespace {
-// The program's lines (PROG up to VARS) in memory from 4000h; empty when
-// the pointers are out of order.
-std::span<const uint8_t> ProgramBytes(std::span<const uint8_t> ram) {
-  const auto word = [&](uint16_t a) { return ram[a - 0x4000u] | ram[a - 0x4000u + 1] << 8; };
-  const int prog = word(sysvar::PROG), vars = word(sysvar::VARS);
-  if (prog < 0x4000 || vars < prog) return {};
-  return ram.subspan(static_cast<size_t>(prog - 0x4000), static_cast<size_t>(vars - prog));
+void ListingEditor::ForgetRowEdits() {
+  rowUndo_.clear();
+  rowRedo_.clear();
+  rowBase_.reset();
 }
-}  // namespace
+
+bool ListingEditor::MachineAsIn(const UndoRecord& r) const {
+  std::vector<const uint8_t*> pages(PageCount(m_));
+  for (size_t i = 0; i < pages.size(); ++i) pages[i] = LivePage(m_, i);
+  TPagingSnapshot now;
+  m_.SavePagingState(now);
+  return SameMachine(r, pages, now);
+}
 
 bool ListingEditor::ProgramAsIn(const UndoRecord& r) const {
-  if (r.Memory.size() != 0xC000) return false;
-  return std::ranges::equal(ProgramBytes(r.Memory), ProgramBytes(std::span(m_.Memory).subspan(0x4000)));
+  if (r.Pages.size() < kAddressPages) return false;
+  // The program's lines, PROG up to VARS.
+  const uint32_t prog = RecordWord(r, sysvar::PROG), vars = RecordWord(r, sysvar::VARS);
+  if (prog != m_.GetWord(sysvar::PROG) || vars != m_.GetWord(sysvar::VARS)) return false;
+  // Pointers out of order point at no program to compare.
+  return prog < 0x4000 || vars < prog || SameBytes(r, prog, vars, m_.Memory.data() + 0x4000);
 }
 
-// The listing is about to show another text: an undo record of the text on
-// show, with memory of the same moment. While the program in memory is the
-// one of the last moment text and memory went together, that is this
-// moment. Otherwise something changed the program since (a run, a LOAD, a
-// typed command): the record is that moment's, pushed unless it is already
-// the last on the list, never the old text with the changed memory.
-void ListingEditor::SaveUndoOfShownText() {
-  if (stepDepth_ > 0 || undoHeld_) return;
-  const UndoRecord* moment = inStep_ ? &*inStep_ : undo_.empty() ? nullptr : &undo_.back();
-  if (moment && ProgramAsIn(*moment))
-    SaveUndo();
-  else if (inStep_)
-    PushUndo(std::move(*inStep_));
+void ListingEditor::Settle() {
+  if (stepDepth_ == 0 && !pending_ && basic::WaitsInEditor(m_)) settled_ = MakeUndoRecord();
+}
+
+void ListingEditor::RecordMachineChange() {
+  if (stepDepth_ > 0 || !basic::WaitsInEditor(m_)) return;
+  if (pending_) {
+    // A command taken back whole (Force BREAK) changed nothing.
+    if (!MachineAsIn(*pending_)) PushUndo(std::move(*pending_));
+    pending_.reset();
+  } else if (settled_ && !ProgramAsIn(*settled_)) {
+    PushUndo(std::move(*settled_));
+    settled_.reset();
+  }
 }
 
 void ListingEditor::BeginUndoStep() {
-  if (stepDepth_++ == 0) stepStart_ = MakeUndoRecord();
+  if (stepDepth_ == 0) {
+    // A command among lines being merged has run: its own step comes first.
+    if (pending_) RecordMachineChange();
+    stepStart_ = MakeUndoRecord();
+  }
+  ++stepDepth_;
 }
 
 void ListingEditor::EndUndoStep() {
   if (stepDepth_ == 0 || --stepDepth_ > 0 || !stepStart_) return;
   UndoRecord start = std::move(*stepStart_);
   stepStart_.reset();
-  if (start.EditText == EditText && ProgramAsIn(start)) return;
-  PushUndo(std::move(start));
-  MarkInStep();
+  // A command entered in the step has still to run: the step's change is
+  // what came before it (the command is a step of its own once it has run).
+  bool changed = !MachineAsIn(start);
+  if (pending_) {
+    std::vector<const uint8_t*> pages;
+    for (const RamPage& page : pending_->Pages) pages.push_back(page->data());
+    changed = !SameMachine(start, pages, pending_->Paging);
+  }
+  if (changed) {
+    PushUndo(std::move(start));
+    ForgetRowEdits();
+  }
+  Settle();
 }
 
-void ListingEditor::SaveRedo() {
-  redo_.push_back(MakeUndoRecord());
-  if (redo_.size() > kUndoLimit) redo_.erase(redo_.begin());
+size_t ListingEditor::UndoBytesHeld() const {
+  std::vector<const void*> seen;
+  const auto count = [&](const UndoRecord& r) {
+    for (const RamPage& p : r.Pages) seen.push_back(p.get());
+  };
+  for (const auto* list : {&undo_, &redo_})
+    for (const UndoRecord& r : *list) count(r);
+  for (const auto* r : {&settled_, &pending_, &stepStart_})
+    if (*r) count(**r);
+  std::sort(seen.begin(), seen.end());
+  return static_cast<size_t>(std::unique(seen.begin(), seen.end()) - seen.begin()) * kPageSize;
 }
 
-void ListingEditor::RestoreRecord(const UndoRecord& r) {
-  ListingCopy = r.ListingCopy;
-  CursorPos = r.CursorPos;
-  TopRow = r.TopRow;
-  LeftColumn = r.LeftColumn;
-  SelAnchor = r.SelAnchor;
-  SelLength = r.SelLength;
-  PredictionShown = r.PredictionShown;
-  EditText = r.EditText.empty() ? std::string("\r") : r.EditText;
-  // A record taken while a typed line waited for its Enter brings that line
-  // back unentered: Enter or leaving the line must still enter it.
-  LineEdited = EditText != ListingCopy;
-  if (r.Memory.size() == 0xC000) std::memcpy(m_.Memory.data() + 0x4000, r.Memory.data(), 0xC000);
-  // The machine stopped in the editor takes the registers of the moment
-  // too: its stack is where that memory has it.
-  if (r.Regs && !m_.CPU.Running && !m_.ProgramActive) ReadRegsRecord(m_.CPU, *r.Regs);
-  host_->RenderAndPresent();
-  m_.CPU.FrameReady = 0;
+void ListingEditor::RestoreView(const EditorView& v) {
+  ListingCopy = v.ListingCopy;
+  EditText = v.EditText.empty() ? std::string("\r") : v.EditText;
+  const int n = TextLength(EditText);
+  CursorPos = std::clamp(v.CursorPos, 1, n);
+  TopRow = v.TopRow;
+  LeftColumn = v.LeftColumn;
+  SelAnchor = std::clamp(v.SelAnchor, 1, n);
+  SelLength = std::clamp(v.SelLength, 1 - SelAnchor, n + 1 - SelAnchor);
+  PredictionShown = v.PredictionShown;
+  LineEdited = v.LineEdited;
+  const StatementAt at = StatementAtPos(EditText, CursorPos);
+  CursorLine = at.Line;
+  CursorStatement = at.Statement;
+  SetStatusText(at.StatementStart);
   host_->ScrollPositionChanged(Cell() * LeftColumn, Cell() * TopRow);
   DrawListing(false);
   ScrollToCursor();
@@ -205,23 +318,53 @@ void ListingEditor::RestoreRecord(const UndoRecord& r) {
   UpdateParseText();
 }
 
-void ListingEditor::Undo() {
-  if (undo_.empty()) return;
-  UndoRecord r = std::move(undo_.back());
-  undo_.pop_back();
-  SaveRedo();
-  RestoreRecord(r);
-  inStep_ = std::move(r);
+void ListingEditor::RestoreRecord(const UndoRecord& r) {
+  // The RAM of that moment, its paging with it: each bank gets its own bytes.
+  m_.RestorePagingState(r.Paging, true);
+  const size_t count = std::min(r.Pages.size(), PageCount(m_));
+  for (size_t i = 0; i < count; ++i) std::memcpy(LivePage(m_, i), r.Pages[i]->data(), kPageSize);
+  lastPages_ = r.Pages;
+  ++m_.StatesRestored;
+  // The machine stopped in the editor takes the registers of the moment
+  // too: its stack is where that memory has it.
+  if (r.Regs && !m_.CPU.Running && !m_.ProgramActive) ReadRegsRecord(m_.CPU, *r.Regs);
+  basic::ScanProgramFor128K(m_);
+  // The listing is the program that memory holds, never a row not entered.
+  EditorView view = r.View;
+  view.ListingCopy = ProgramListingText(m_);
+  if (!SameRows(view.EditText, view.ListingCopy)) view.EditText = view.ListingCopy;
+  view.LineEdited = false;
+  ForgetRowEdits();
+  host_->RenderAndPresent();
+  m_.CPU.FrameReady = 0;
+  RestoreView(view);
+  host_->MenuChanged();
 }
 
-void ListingEditor::Redo() {
-  if (redo_.empty()) return;
-  UndoRecord r = std::move(redo_.back());
-  redo_.pop_back();
-  PushUndo(MakeUndoRecord());
+// One step back (or forward): the row's own while it has one, else the
+// program's; the moment left goes onto the other list.
+void ListingEditor::TakeStep(std::deque<EditorView>& rowFrom, std::deque<EditorView>& rowTo,
+                             std::deque<UndoRecord>& from, std::deque<UndoRecord>& to) {
+  // The machine is the program's while it runs or a run is paused.
+  if (MachineRunning() || ProgramActive()) return;
+  if (!rowFrom.empty()) {
+    PushCapped(rowTo, CurrentView());
+    const EditorView v = std::move(rowFrom.back());
+    rowFrom.pop_back();
+    RestoreView(v);
+    return;
+  }
+  if (from.empty()) return;
+  UndoRecord r = std::move(from.back());
+  from.pop_back();
+  PushCapped(to, MakeUndoRecord());
   RestoreRecord(r);
-  inStep_ = std::move(r);
+  settled_ = std::move(r);
 }
+
+void ListingEditor::Undo() { TakeStep(rowUndo_, rowRedo_, undo_, redo_); }
+
+void ListingEditor::Redo() { TakeStep(rowRedo_, rowUndo_, redo_, undo_); }
 
 // ---- Search ---------------------------------------------------------------------------------------------
 
@@ -477,7 +620,8 @@ void ListingEditor::PrepareFindLine(PopupInfo& info) const {
 
 void ListingEditor::TokeniseKeyword(const PopupInfo& info) {
   if (!info.HasKeyword || info.KeywordIndex < 0 || PopupTokenStart < 1) return;
-  SaveUndo();
+  // The listing goes into memory: an undo step of the program.
+  UndoStep step(*this);
   if (info.TokenByte) {
     const std::string text(basic::TokenKeyword(163 + info.KeywordIndex));
     DeleteAt(PopupTokenStart, 1);
@@ -546,7 +690,7 @@ void ListingEditor::WordWrap(int start, int count, int mode) {
     else
       result += data + "\"";
   }
-  SaveUndo();
+  UndoStep step(*this);
   const int oldTotal = end - start + (end <= n && CharAt(EditText, end) == '"' ? 1 : 0);
   DeleteAt(start, oldTotal);
   InsertAt(start, result);
@@ -560,7 +704,7 @@ void ListingEditor::WordWrap(int start, int count, int mode) {
 
 void ListingEditor::TokeniseString() {
   if (StringOpStart < 1) return;
-  SaveUndo();
+  UndoStep step(*this);
   const std::string content = EditText.substr(static_cast<size_t>(StringOpStart),
                                               static_cast<size_t>(StringOpLength));
   const std::string changed = basic::TokeniseLine(content, true);
@@ -582,7 +726,7 @@ void ListingEditor::DeTokeniseString() {
                                               static_cast<size_t>(StringOpLength));
   const std::string changed = basic::DeTokeniseLine(content, true);
   if (CursorPos >= StringOpStart) CursorPos += TextLength(changed) - TextLength(content);
-  SaveUndo();
+  UndoStep step(*this);
   DeleteAt(StringOpStart + 1, StringOpLength);
   InsertAt(StringOpStart + 1, changed);
   StringOpLength = TextLength(changed);

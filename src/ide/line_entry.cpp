@@ -149,7 +149,8 @@ bool ListingEditor::RefuseLine(std::string message, int lineStart) {
 
 bool ListingEditor::TestLine(bool checkSyntax, bool& executed) {
   executed = false;
-  SaveUndo();
+  // An entry that changes the program is one undo step.
+  UndoStep step(*this);
   // Empty lines go (a final one stays).
   for (int p = 1; p < TextLength(EditText);) {
     if (CharAt(EditText, p) == '\r' && CharAt(EditText, p + 1) == '\r' &&
@@ -235,12 +236,16 @@ bool ListingEditor::TestLine(bool checkSyntax, bool& executed) {
     const std::string saved = EditText;
     DeleteAt(lineStart, lineEnd - lineStart + (lineEnd <= TextLength(EditText) ? 1 : 0));
     if (EditText.empty()) EditText = "\r";
+    // Undone to this moment, once it has run.
+    pending_ = MakeUndoRecord();
     m_.SaveMachineState(m_.CommandState);
     m_.SaveMachineState(m_.PreRunState);
     if (!basic::SetEditLineText(m_, text)) {
+      pending_.reset();
       EditText = saved;
       return RefuseLine(std::string(kOutOfMemory), lineStart);
     }
+    ForgetRowEdits();
     basic::EnterEditLine(m_);
     UpdateCursorPos(std::min(lineStart, TextLength(EditText)), false);
     host_->RunStarts();
@@ -361,8 +366,8 @@ bool ListingEditor::TestLine(bool checkSyntax, bool& executed) {
   host_->RefreshBreakpoints();
   basic::ScanProgramFor128K(m_);
   LineEdited = false;
-  // The text shows what memory holds again.
-  MarkInStep();
+  // The row is entered: its keys are no longer steps of their own.
+  ForgetRowEdits();
   host_->MenuChanged();
   return true;
 }
@@ -471,6 +476,7 @@ void ListingEditor::ReturnToEditor() {
     ContinueProgram();
     return;
   }
+  RecordMachineChange();
   if (host_->AddProgramLinesPending()) {
     if (host_->MergeProgramLines()) {
       host_->UpdateVarsList();
@@ -491,12 +497,8 @@ void ListingEditor::ReturnToEditor() {
   host_->RenderAndPresent();
   if (run_ && run_->PendingEnter) {
     LineEdited = false;
-    // The Enter that entered the command finishes its line. It took its
-    // undo record when it was pressed, before the command changed anything:
-    // one of the moment after would make the next Undo show no change.
-    undoHeld_ = true;
+    // The Enter that entered the command finishes its line.
     EditorKeyDown(VkReturn, {});
-    undoHeld_ = false;
     run_->PendingEnter = false;
   }
   UpdateCursorPos(CursorPos, false);

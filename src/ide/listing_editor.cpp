@@ -125,9 +125,7 @@ std::string ProgramListingText(const Machine& m) {
 
 void ListingEditor::RebuildListing() {
   StatementRows = true;
-  std::string text = ProgramListingText(m_);
-  if (text != EditText && !EditText.empty()) SaveUndoOfShownText();
-  EditText = std::move(text);
+  EditText = ProgramListingText(m_);
   // The text is what memory holds: moving off a line must not write it
   // back (that would re-store numbers that were not typed).
   LineEdited = false;
@@ -135,7 +133,9 @@ void ListingEditor::RebuildListing() {
   ErrorCursor = false;
   host_->RefreshBreakpoints();
   ListingCopy = EditText;
-  MarkInStep();
+  // The rows typed are gone: the text is what memory holds.
+  ForgetRowEdits();
+  Settle();
 }
 
 }  // namespace talvoc::ide

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,21 +53,32 @@ struct TSourceMarker {
   bool Used = false;
 };
 
-// One undo or redo record: the listing, the view and the emulated memory
-// 4000h-FFFFh as they were.
-struct UndoRecord {
+// The listing editor's text and view at one moment.
+struct EditorView {
   std::string ListingCopy;
+  std::string EditText;
   int CursorPos = 1;
   int TopRow = 0;
   int LeftColumn = 0;
   int SelAnchor = 1;
   int SelLength = 0;
   bool PredictionShown = false;
-  std::string EditText;
-  std::vector<uint8_t> Memory;  // 49152 bytes
-  // The processor's registers, when taken with the machine waiting in the
-  // ROM's editor: the machine stack and the system variables that point at
-  // it (a CLEAR moves them) come back together.
+  bool LineEdited = false;
+};
+
+// 16 KB of RAM as the undo records keep it: records that hold the same
+// bytes share one copy, so a long list costs only what each change changed.
+using RamPage = std::shared_ptr<const std::array<uint8_t, 0x4000>>;
+
+// One undo or redo record: an entered moment. The listing as entered (no
+// row still being typed) with its view, and the machine waiting in the
+// editor: RAM 4000h-FFFFh, with the 128K ROM the eight banks and the paging
+// too, and the processor's registers (its stack and the system variables
+// that point at it, which a CLEAR moves, come back together).
+struct UndoRecord {
+  EditorView View;
+  std::vector<RamPage> Pages;  // 4000h, 8000h, C000h, then the banks 0-7
+  TPagingSnapshot Paging;      // its RamBanks left empty: the pages hold them
   std::optional<std::array<uint8_t, RegsRecordSize>> Regs;
 };
 inline constexpr size_t kUndoLimit = 1000;
@@ -337,23 +349,32 @@ class ListingEditor {
   char CursorMode = 'L';
   bool SyntaxHelperDirty = true;
 
-  UndoRecord MakeUndoRecord() const;
-  // Pushes the record of this moment (nothing inside an undo step).
+  // Undo works on two levels. The program's: one record per entered change
+  // (a line or a command entered, a whole command of the IDE, a run or a
+  // LOAD that changed the program), each the moment before it; a new change
+  // clears the redo list. Within a row still being typed, its own: its text
+  // before each key that changed it, walked back first; entering the row (or
+  // the listing rebuilt from memory) ends it, and the whole entry is then one
+  // step of the program.
+  UndoRecord MakeUndoRecord();
+  // The row's text, before a key changes it.
   void SaveUndo();
+  // The moment now onto the redo list.
   void SaveRedo();
   void Undo();
   void Redo();
   // A command that changes the program in memory (Renumber, Replace All,
   // the lines merged from the Add Program Lines window) is undone in one
-  // step, back to the text and memory of the moment it began, whatever
+  // step, back to the program and listing of the moment it began, whatever
   // lines it enters and however often it rebuilds the listing. BeginUndoStep
-  // takes that moment's record and holds back every other record until the
-  // matching EndUndoStep, which pushes it when the text or the program
-  // changed. Steps nest; the outermost counts.
+  // takes that moment's record and EndUndoStep pushes it when the machine's
+  // memory changed. Steps nest; the outermost counts.
   void BeginUndoStep();
   void EndUndoStep();
-  size_t UndoCount() const { return undo_.size(); }
-  size_t RedoCount() const { return redo_.size(); }
+  size_t UndoCount() const { return rowUndo_.size() + undo_.size(); }
+  size_t RedoCount() const { return rowRedo_.size() + redo_.size(); }
+  // The RAM the records hold, each shared copy counted once.
+  size_t UndoBytesHeld() const;
 
   // 1-based position of a match at or after / at or before start; 0 none.
   int FindForward(std::string_view text, int start, bool wholeWord, bool caseSensitive) const;
@@ -411,10 +432,24 @@ class ListingEditor {
   friend class ListingPainter;
   void Layout(bool paint);
   void PaintListing();
+  EditorView CurrentView() const;
+  // The listing as entered: before the row being typed was changed.
+  EditorView EnteredView() const;
+  void RestoreView(const EditorView& v);
   void RestoreRecord(const UndoRecord& r);
+  void TakeStep(std::deque<EditorView>& rowFrom, std::deque<EditorView>& rowTo, std::deque<UndoRecord>& from,
+                std::deque<UndoRecord>& to);
   void PushUndo(UndoRecord r);
-  void SaveUndoOfShownText();
-  void MarkInStep();
+  // The row's own steps are over (entered, or its text replaced).
+  void ForgetRowEdits();
+  // The machine waits in the editor with text and memory together: the
+  // moment a later change by the machine is undone to.
+  void Settle();
+  // The machine is back in the editor: what it changed since it left is an
+  // undo step (a typed command always, a run or a LOAD when the program
+  // changed).
+  void RecordMachineChange();
+  bool MachineAsIn(const UndoRecord& r) const;
   bool ProgramAsIn(const UndoRecord& r) const;
   void PrepareFindLine(PopupInfo& info) const;
   bool LeaveLine(bool& executed);
@@ -441,18 +476,22 @@ class ListingEditor {
   basic::LiteralConverter* literals_ = nullptr;
   std::unique_ptr<basic::LiteralConverter> exact_;
   basic::SyntaxChecker checker_;
-  std::vector<UndoRecord> undo_, redo_;
-  // The record of the last moment the text went with the program in memory
-  // (the listing rebuilt, a line entered, a record restored): what a later
-  // change of the program by the machine (a run, a LOAD, a typed command)
-  // is undone to. Empty when that moment is the last record on the undo
-  // list.
-  std::optional<UndoRecord> inStep_;
+  std::deque<UndoRecord> undo_, redo_;
+  std::deque<EditorView> rowUndo_, rowRedo_;
+  // The text before the row's first change (the listing as entered).
+  std::optional<EditorView> rowBase_;
+  // The last moment the machine waited in the editor with the text and
+  // memory together: what a run or a LOAD that changes the program is
+  // undone to.
+  std::optional<UndoRecord> settled_;
+  // The moment before a typed command, pushed once the command has run.
+  std::optional<UndoRecord> pending_;
   // The open undo step's record and depth.
   std::optional<UndoRecord> stepStart_;
   int stepDepth_ = 0;
-  // Set while the editor replays the Enter of a command that has ended.
-  bool undoHeld_ = false;
+  // The pages of the last record made or restored, which the next shares
+  // where it holds the same bytes.
+  std::vector<RamPage> lastPages_;
   std::vector<ListingRow> rows_;
   int viewWidth_ = 640, viewHeight_ = 400;
   int verticalRange_ = 0, horizontalRange_ = 0;

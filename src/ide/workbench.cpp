@@ -92,9 +92,12 @@ std::string FilledLines(std::string_view text) {
 // The listing as typed goes into memory (before a save), without a check,
 // when it holds an edit that memory does not: a listing written back whole
 // loses what its text does not show (hidden numbers, blanks, lines of one
-// number, pointers a loader set), so an unchanged one is left alone.
+// number, pointers a loader set), so an unchanged one is left alone. A
+// typed row it enters is then an entered change, undone in one step.
 void Workbench::TokeniseEditText(Machine&) {
-  if (FilledLines(editor_.EditText) != FilledLines(editor_.ListingCopy)) editor_.TokeniseEditText(false);
+  if (FilledLines(editor_.EditText) == FilledLines(editor_.ListingCopy)) return;
+  UndoStep step(editor_);
+  editor_.TokeniseEditText(false);
 }
 
 bool Workbench::HasProgramText(Machine&) { return editor_.EditText.size() >= 2; }

@@ -49,8 +49,8 @@ class EditorSpectrum : public HeadlessSpectrum {
 
   // Boots the ROM to its editor with the editor taking over; false without
   // the ROM images. A ROM that does not reach its editor fails the test.
-  bool Start(std::string* why, const RomImages& roms = testing_rom::Images()) {
-    if (!Init(roms, false, why)) return false;
+  bool Start(std::string* why, const RomImages& roms = testing_rom::Images(), bool with128k = false) {
+    if (!Init(roms, with128k, why)) return false;
     Ed = std::make_unique<ide::ListingEditor>(M(), Options, &Host);
     Ed->SetRunControl(&Zx().Traps.Run);
     Bench = std::make_unique<ide::Workbench>(Zx(), *Ed, Project, Files);

@@ -336,6 +336,135 @@ TEST(LineEntry, UndoPastAClearKeepsTheMachineWhole) {
   EXPECT_EQ(zx->M().GetWord(sysvar::RAMTOP), 65367);
 }
 
+// Typing a row is the row's own editing: Undo takes its keys back one at a
+// time, text only, then the entered changes of the program, one each; an
+// entered line or command is one step, never brought back as a row.
+TEST(LineEntry, UndoWalksTheRowsKeysThenOneEnteredChangeAtATime) {
+  START_EDITOR_SPECTRUM(zx);
+  zx->Enter("10 PRINT 1");
+  const std::string entered = zx->Ed->EditText;
+  const auto one = zx->Lines();
+  const std::string typed = "20 PRINT 2";
+  zx->Type(typed);
+  for (size_t left = typed.size(); left-- > 0;) {
+    zx->Ed->Undo();
+    EXPECT_EQ(zx->Ed->EditText, "10 PRINT 1\r" + typed.substr(0, left) + "\r");
+    EXPECT_EQ(zx->Lines(), one);
+  }
+  EXPECT_EQ(zx->Ed->EditText, entered);
+  zx->Ed->Undo();
+  EXPECT_TRUE(zx->Lines().empty());
+  EXPECT_EQ(ide::ProgramListingText(zx->M()), "\r");
+  zx->Ed->Redo();
+  EXPECT_EQ(zx->Lines(), one);
+  EXPECT_EQ(zx->Ed->EditText, entered);
+  EXPECT_EQ(zx->Ed->RedoCount(), 0u) << "the row's keys went with the step before them";
+
+  struct Case {
+    const char* name;
+    const char* entry;
+  };
+  for (const Case c : {Case{"line", "20 PRINT 2"}, Case{"command", "POKE 23756,99"}}) {
+    SCOPED_TRACE(c.name);
+    zx->Enter(c.entry);
+    const auto after = zx->Lines();
+    ASSERT_NE(after, one);
+    zx->Ed->Undo();
+    EXPECT_EQ(zx->Lines(), one);
+    EXPECT_EQ(zx->Ed->EditText, entered) << "a row came back";
+    zx->Ed->Redo();
+    EXPECT_EQ(zx->Lines(), after);
+    zx->Ed->Undo();
+  }
+  // A new change clears the redo list: Redo would bring back an older
+  // program.
+  zx->Ed->Redo();
+  zx->Ed->Undo();
+  ASSERT_EQ(zx->Ed->RedoCount(), 1u);
+  zx->Enter("30 PRINT 3");
+  EXPECT_EQ(zx->Ed->RedoCount(), 0u);
+  const auto three = zx->Lines();
+  zx->Ed->Redo();
+  EXPECT_EQ(zx->Lines(), three);
+}
+
+// The operations on a string literal (the popup's Tokenise, Detokenise and
+// the word wraps) write the whole listing into memory, a row being typed
+// too: each is one undo step, back to the program before the row.
+TEST(LineEntry, LiteralOperationsAreOneUndoStepEach) {
+  START_EDITOR_SPECTRUM(zx);
+  ide::ListingEditor& ed = *zx->Ed;
+  zx->Enter("10 PRINT \"print me, a text too long for one row of the screen\"");
+  const auto at = [&](const char* text) { return static_cast<int>(ed.EditText.find(text)) + 2; };
+  struct Case {
+    const char* name;
+    std::function<void()> operation;
+  };
+  const Case cases[] = {
+      {"tokenise the keyword", [&] { ed.TokeniseKeyword(ed.PreparePopup(at("print"))); }},
+      {"detokenise the string", [&] { ed.PreparePopup(at("me,")); ed.DeTokeniseString(); }},
+      {"split at 32 chars", [&] { ed.PreparePopup(at("me,")); ed.WordWrap(ed.StringOpStart, ed.StringOpLength, 0); }},
+      {"tokenise the string", [&] { ed.PreparePopup(at("me,")); ed.TokeniseString(); }},
+  };
+  const auto rows = [](std::string_view text) {
+    std::vector<std::string> out;
+    for (size_t p = 0; p < text.size();) {
+      const size_t end = std::min(text.find('\r', p), text.size());
+      if (end > p) out.emplace_back(text.substr(p, end - p));
+      p = end + 1;
+    }
+    return out;
+  };
+  int typed = 90;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = zx->Lines();
+    ide::KeyModifiers ctrl;
+    ctrl.Ctrl = true;
+    ed.EditorKeyDown(ide::VkEnd, ctrl);
+    zx->Key(ide::VkReturn);
+    zx->Type(std::to_string(typed++) + " REM typed");
+    c.operation();
+    const auto after = zx->Lines();
+    ASSERT_EQ(after.size(), before.size() + 1) << "the row typed went in with the literal";
+    zx->Ed->Undo();
+    EXPECT_EQ(zx->Lines(), before);
+    EXPECT_EQ(rows(ed.EditText), rows(ide::ProgramListingText(zx->M())));
+    zx->Ed->Redo();
+    EXPECT_EQ(zx->Lines(), after);
+  }
+}
+
+// With the 128K ROM an undo record holds every RAM bank and the paging:
+// the bank paged in at C000h and the others each get their own bytes back.
+// Banks and pages a change left alone are shared between records, so a
+// full list holds little more than what each change changed.
+TEST(LineEntry, UndoKeepsEveryBankAndSharesWhatDidNotChange) {
+  auto zx = std::make_unique<EditorSpectrum>();
+  if (std::string why; !zx->Start(&why, testing_rom::Images(), true)) MISSING_TEST_INPUT() << why;
+  Machine& m = zx->M();
+  zx->Enter("CLEAR 49151: OUT 32765,17: POKE 49152,77: OUT 32765,16: POKE 49152,22");
+  zx->Enter("OUT 32765,17");
+  ASSERT_EQ(m.Last7FFD, 17);
+  ASSERT_EQ(m.Memory[0xC000], 77);
+  zx->Ed->Undo();
+  EXPECT_EQ(m.Last7FFD, 16);
+  EXPECT_EQ(m.CPU.RamBank, 0);
+  EXPECT_EQ(m.Memory[0xC000], 22);
+  EXPECT_EQ(m.Bank(1)[0], 77);
+  zx->Ed->Redo();
+  EXPECT_EQ(m.CPU.RamBank, 1);
+  EXPECT_EQ(m.Memory[0xC000], 77);
+  EXPECT_EQ(m.Bank(0)[0], 22);
+
+  for (size_t i = 0; i < ide::kUndoLimit + 10; ++i)
+    ASSERT_TRUE(zx->Ed->AddLine("1 REM " + std::to_string(i))) << i;
+  EXPECT_EQ(zx->Ed->UndoCount(), ide::kUndoLimit);
+  // An entered line changes one 16 KB page (the program and the system
+  // variables); a record of all eleven would hold 11 times that.
+  EXPECT_LE(zx->Ed->UndoBytesHeld(), (ide::kUndoLimit + 22) * 0x4000);
+}
+
 TEST(LineEntry, RedoListIsCapped) {
   START_EDITOR_SPECTRUM(zx);
   for (size_t i = 0; i < ide::kUndoLimit + 5; ++i) zx->Ed->SaveUndo();

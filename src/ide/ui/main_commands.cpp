@@ -870,7 +870,10 @@ void TMainCommands::Paste() {
   const QString clip = QApplication::clipboard()->text();
   if (!editor || m.ProgramActive || m.CPU.Running || !main_.isActiveWindow() || clip.isEmpty()) return;
   const std::string codes = basic::UnescapePastedText(clip.toStdString());
-  editor->SaveUndo();
+  const std::vector<std::string> lines = ide::PastedProgramLines(codes);
+  // Text pasted into the row is a change of the row; program lines are
+  // merged as one undo step of the program (the merge's own).
+  if (lines.empty() || editor->SelLength != 0) editor->SaveUndo();
   if (editor->SelLength != 0) {
     const int start = editor->SelectionStart();
     editor->DeleteAt(start, editor->SelectionEnd() - start);
@@ -879,7 +882,6 @@ void TMainCommands::Paste() {
     editor->UpdateCursorPos(start, false);
   }
   editor->PredictionShown = false;
-  const std::vector<std::string> lines = ide::PastedProgramLines(codes);
   if (!lines.empty()) {
     if (auto* add = TApplication::Instance().FindAs<TAddCodeWindow>(QStringLiteral("AddCodeWindow"))) {
       add->ClearLines();

@@ -104,7 +104,12 @@ bool TRenumberForm::Prepare() {
   Accepted = false;
   IdeServices* services = Services();
   ide::ListingEditor* editor = services ? services->Editor() : nullptr;
-  if (!editor || !editor->TokeniseEditText(true)) return false;
+  if (!editor) return false;
+  {
+    // Rows typed and not entered go into memory first: a step of their own.
+    ide::UndoStep step(*editor);
+    if (!editor->TokeniseEditText(true)) return false;
+  }
   const Machine& m = services->M();
   empty_ = m.GetWord(sysvar::PROG) == m.GetWord(sysvar::VARS);
   for (QWidget* w : std::initializer_list<QWidget*>{whole_, start_, step_, startLabel_, stepLabel_, ok_})

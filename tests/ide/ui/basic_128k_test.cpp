@@ -176,5 +176,32 @@ TEST_F(Typed128k, EscapeInASpellInRom0LeavesNoBreakForTheNextProgram) {
   EXPECT_EQ(Row(0), "0") << "polls that saw BREAK";
 }
 
+// Undo and Redo bring back every RAM bank with the paging of their moment:
+// a bank other than the one paged in keeps its own bytes.
+TEST_F(Typed128k, UndoAndRedoKeepEachBanksOwnBytes) {
+  ASSERT_TRUE(Fresh());
+  settings.Opt_Predictive = false;
+  const auto undo = [&] { QTest::keyClick(L(), Qt::Key_Z, Qt::ControlModifier); };
+  const auto redo = [&] { QTest::keyClick(L(), Qt::Key_Y, Qt::ControlModifier); };
+  ASSERT_TRUE(Command("CLEAR 49151: OUT 32765,17: POKE 49152,77: OUT 32765,16: POKE 49152,22"));
+  ASSERT_TRUE(Command("OUT 32765,17"));
+  ASSERT_EQ(M().Last7FFD, 17);
+
+  undo();
+  EXPECT_EQ(M().Last7FFD, 16);
+  redo();
+  EXPECT_EQ(M().Last7FFD, 17);
+  ASSERT_TRUE(Command("CLS: PRINT PEEK 49152: OUT 32765,16: PRINT PEEK 49152"));
+  EXPECT_EQ(Row(0), "77");
+  EXPECT_EQ(Row(1), "22");
+
+  undo();  // the PRINTs
+  undo();  // OUT 32765,17
+  EXPECT_EQ(M().Last7FFD, 16);
+  ASSERT_TRUE(Command("CLS: PRINT PEEK 49152: OUT 32765,17: PRINT PEEK 49152"));
+  EXPECT_EQ(Row(0), "22");
+  EXPECT_EQ(Row(1), "77") << "bank 1 took the paged bank's bytes";
+}
+
 }  // namespace
 }  // namespace talvoc::test

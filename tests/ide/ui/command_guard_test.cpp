@@ -207,8 +207,7 @@ class CommandEffects : public CommandGuard {
            QTest::keyClick(L(), Qt::Key_Return);
            ASSERT_EQ(Lines(), 3);
          },
-         // The line entered is out of the program again (its text stays
-         // typed in the editor).
+         // The line entered is out of the program again.
          [this] { EXPECT_EQ(Lines(), 2); }},
         {"Edit", "Redo1", {}, [this] { EXPECT_EQ(Lines(), 3); }},
         {"Edit", "Copy1",

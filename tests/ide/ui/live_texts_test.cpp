@@ -91,7 +91,8 @@ TEST_F(LiveTexts, TheHelperFollowsUndoAndRenumber) {
   Settle();
   QTest::keyClick(L(), Qt::Key_Z, Qt::ControlModifier);
   Settle();
-  ASSERT_NE(Main().Editor().EditText.find("20 PRINT 2"), std::string::npos);
+  ASSERT_NE(Main().Editor().EditText.find("10 PRINT 1"), std::string::npos);
+  ASSERT_EQ(Main().Editor().EditText.find("20 PRINT 2"), std::string::npos);
   EXPECT_EQ(Error().find("Expecting"), std::string::npos) << Error();
   EXPECT_EQ(std::make_pair(Syntax(), Error()), FreshHelper()) << "after Undo";
 

@@ -162,7 +162,8 @@ TEST_F(MainWindowEditor, RightClickOpensThePopupAndTokenisesInALiteral) {
 
 // A line deleted by typing its number leaves the editor's text: after every
 // entered line, the rows on show are the lines the program holds. Undo
-// takes memory and text back together, to the moment before the Enter.
+// takes memory and text back together, to the moment before the line was
+// typed.
 TEST_F(MainWindowEditor, ALineDeletedByNumberStaysGone) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Boot());
@@ -181,11 +182,8 @@ TEST_F(MainWindowEditor, ALineDeletedByNumberStaysGone) {
        {"10 REM one", "25 PRINT 5", "30 PRINT 3"},
        {}},
       {"two deleted in turn", {"10 REM one", "20 PRINT 2", "10", "20", "20 PRINT 4"}, {"20 PRINT 4"}, {}},
-      // The deleting "10" is back as a typed line not yet entered.
-      {"deleted then undone",
-       {"10 REM one", "20 PRINT 2", "10", "^Z"},
-       {"10 REM one", "20 PRINT 2", "10"},
-       {"10 REM one", "20 PRINT 2"}},
+      // Undone, the line is back and the "10" that deleted it is gone.
+      {"deleted then undone", {"10 REM one", "20 PRINT 2", "10", "^Z"}, {"10 REM one", "20 PRINT 2"}, {}},
       {"undone, entered again, then the same number",
        {"10 REM one", "20 PRINT 2", "10", "^Z", "", "10 PRINT 1"},
        {"10 PRINT 1", "20 PRINT 2"},
