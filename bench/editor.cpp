@@ -1,8 +1,9 @@
 // The listing editor on a 40 KB program of varied lines, painted with the
 // real ROM's character set: rebuilding the listing from memory and laying
-// it out and drawing it, and one keystroke from key to repainted image (undo
-// record, edit, layout, Syntax Helper, scroll and draw).
-// Target for both: well under 16 ms (one frame).
+// it out and drawing it, one keystroke from key to repainted image (undo
+// record, edit, layout, Syntax Helper, scroll and draw), and Undo and Redo
+// with a full list of records of a 128K machine.
+// Target for each: well under 16 ms (one frame).
 #include <benchmark/benchmark.h>
 
 #include "table.h"
@@ -168,6 +169,40 @@ void BM_KeystrokeToRepaint40K(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeToRepaint40K)->Unit(benchmark::kMillisecond);
 
+// Undo and Redo with a full list of records of a 128K machine, whose
+// eight banks are kept besides 4000h-FFFFh: each step puts back the RAM and
+// the listing of a moment. The records share what a change left alone, so
+// the list holds little more than one page a record.
+void BM_UndoRedo128K(benchmark::State& state) {
+  auto m = MakeProgram();
+  if (!m) {
+    state.SkipWithError("48.rom not found (TALVOC_ROM_DIR)");
+    return;
+  }
+  m->Rom128Loaded = 1;
+  Settings settings;
+  ide::ListingEditor editor(*m, settings);
+  editor.SetViewSize(800, 600);
+  editor.RebuildListing();
+  // Each change pokes a byte of another bank.
+  for (size_t i = 0; i < ide::kUndoLimit; ++i) {
+    ide::UndoStep step(editor);
+    m->Bank(static_cast<int>(i))[i] ^= 0xFF;
+  }
+  if (editor.UndoCount() != ide::kUndoLimit) state.SkipWithError("the changes were not undo steps");
+  bool back = true;
+  for (auto _ : state) {
+    if (back)
+      editor.Undo();
+    else
+      editor.Redo();
+    back = !back;
+    benchmark::DoNotOptimize(editor.EditText.data());
+  }
+  state.counters["records_MB"] = static_cast<double>(editor.UndoBytesHeld()) / (1 << 20);
+}
+BENCHMARK(BM_UndoRedo128K)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,6 +210,7 @@ int main(int argc, char** argv) {
   const std::vector<Goal> goals = {
       {"BM_RebuildAndLayout40K", "Listing editor: 40 KB listing rebuilt, laid out and drawn", 16e-3},
       {"BM_KeystrokeToRepaint40K", "Listing editor: keystroke to repainted image, 40 KB program", 16e-3},
+      {"BM_UndoRedo128K", "Listing editor: Undo or Redo, 1000 records of a 128K machine, 40 KB program", 16e-3},
   };
   return talvoc::bench::RunWithGoals(argc, argv, goals);
 }
