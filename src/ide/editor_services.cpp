@@ -198,6 +198,7 @@ UndoRecord ListingEditor::MakeUndoRecord() {
   }
   m_.SavePagingState(r.Paging);
   if (basic::WaitsInEditor(m_)) WriteRegsRecord(m_.CPU, r.Regs.emplace());
+  r.Owner = host_->Owner();
   return r;
 }
 
@@ -329,6 +330,7 @@ void ListingEditor::RestoreRecord(const UndoRecord& r) {
   // too: its stack is where that memory has it.
   if (r.Regs && !m_.CPU.Running && !m_.ProgramActive) ReadRegsRecord(m_.CPU, *r.Regs);
   basic::ScanProgramFor128K(m_);
+  if (r.Owner) host_->RestoreOwner(*r.Owner);
   // The listing is the program that memory holds, never a row not entered.
   EditorView view = r.View;
   view.ListingCopy = ProgramListingText(m_);

@@ -24,6 +24,7 @@
 #include "ide/editor_font.h"
 #include "ide/error_report.h"
 #include "ide/listing_text.h"
+#include "ide/window_helpers.h"
 #include "platform/fast_dib.h"
 
 namespace talvoc {
@@ -66,6 +67,14 @@ struct EditorView {
   bool LineEdited = false;
 };
 
+// Whose the program is: the project's names and the program's own autostart
+// line. An undone Open or LOAD brings them back with the program, so that a
+// Save never writes the program undone to over the file that was opened.
+struct ProgramOwner {
+  TProject Project;
+  uint16_t Autostart = 0;
+};
+
 // 16 KB of RAM as the undo records keep it: records that hold the same
 // bytes share one copy, so a long list costs only what each change changed.
 using RamPage = std::shared_ptr<const std::array<uint8_t, 0x4000>>;
@@ -80,6 +89,7 @@ struct UndoRecord {
   std::vector<RamPage> Pages;  // 4000h, 8000h, C000h, then the banks 0-7
   TPagingSnapshot Paging;      // its RamBanks left empty: the pages hold them
   std::optional<std::array<uint8_t, RegsRecordSize>> Regs;
+  std::optional<ProgramOwner> Owner;
 };
 inline constexpr size_t kUndoLimit = 1000;
 
@@ -174,6 +184,9 @@ class ListingEditorHost {
   virtual void ClearKeyQueue() {}
   // The current program's name (for the status line above the listing).
   virtual std::string ProjectName() { return "Untitled"; }
+  // Whose the program is, kept with each undo record and brought back with it.
+  virtual std::optional<ProgramOwner> Owner() { return std::nullopt; }
+  virtual void RestoreOwner(const ProgramOwner& owner) {}
 };
 
 class ListingEditor {

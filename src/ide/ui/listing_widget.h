@@ -65,6 +65,8 @@ class TListingWidget : public QAbstractScrollArea, public ide::ListingEditorHost
   void QueueEnterKey() override { outer_->QueueEnterKey(); }
   void ClearKeyQueue() override { outer_->ClearKeyQueue(); }
   std::string ProjectName() override { return outer_->ProjectName(); }
+  std::optional<ide::ProgramOwner> Owner() override { return outer_->Owner(); }
+  void RestoreOwner(const ide::ProgramOwner& owner) override { outer_->RestoreOwner(owner); }
 
  protected:
   void paintEvent(QPaintEvent* e) override;

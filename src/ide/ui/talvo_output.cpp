@@ -139,6 +139,14 @@ class TTalvoOutput::EditorSide : public ide::ListingEditorHost {
   }
   void MenuChanged() override { w_.UpdateMenu(); }
   std::string ProjectName() override { return w_.Project.ProjectName; }
+  std::optional<ide::ProgramOwner> Owner() override {
+    return ide::ProgramOwner{w_.Project, w_.emu_->Zx().Transfer.ProgramAutostart};
+  }
+  void RestoreOwner(const ide::ProgramOwner& owner) override {
+    w_.Project = owner.Project;
+    w_.emu_->Zx().Transfer.ProgramAutostart = owner.Autostart;
+    w_.SetCaption();
+  }
   // The status line above the listing and the mode letter in the status bar.
   void StatusTextChanged() override {
     if (w_.projectLabel_) w_.projectLabel_->setText(QString::fromStdString(w_.editor_->StatusText));

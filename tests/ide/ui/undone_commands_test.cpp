@@ -458,5 +458,50 @@ TEST_F(UndoneCommands, AnOpenedProgramAndItsEditsAreUndoneInTurn) {
   }
 }
 
+// An opening undone takes the opened file's name away with its program: a
+// Save then asks for a name, and never writes the program before the opening
+// over the file opened; redone, Save writes that file again.
+TEST_F(UndoneCommands, AnUndoneOpeningTakesTheFilesNameWithIt) {
+  ASSERT_TRUE(Typed({"5 REM theirs"}));
+  for (const char* ext : {".bas", ".tap"}) {
+    SCOPED_TRACE(ext);
+    const auto theirs = dir / (std::string("theirs") + ext);
+    const auto mine = dir / (std::string("mine") + ext);
+    int returns = Main().EditorReturns;
+    fileUi.answer = MessageResult::No;  // nothing saved at New
+    Main().Item("New1")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running; }, 10000));
+    ASSERT_TRUE(Activate());
+    TypeLine("5 REM theirs");
+    SaveAs(theirs);
+    const std::string theirsFile = FileText(theirs);
+    returns = Main().EditorReturns;
+    Main().Item("New1")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running; }, 10000));
+    ASSERT_TRUE(Activate());
+    TypeLine("10 REM mine");
+    const std::string untitled = Main().Project.ProjectName;
+
+    returns = Main().EditorReturns;
+    Open(theirs);
+    ASSERT_TRUE(WaitFor([&] {
+      return InMemory() == std::vector<std::string>{"5 REM theirs"} && Main().EditorReturns > returns &&
+             !M().CPU.Running;
+    }, 10000));
+    ASSERT_TRUE(Activate());
+    Undo();
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"10 REM mine"}));
+    EXPECT_EQ(Main().Project.ProjectName, untitled);
+    // File > Save: a program without a file is not saved into another's.
+    fileUi.dialogAnswer = {true, {mine.string()}, 0};
+    Main().Item("Save1")->trigger();
+    EXPECT_EQ(FileText(theirs), theirsFile) << "the program before the opening was saved over the file opened";
+
+    Redo();
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"5 REM theirs"}));
+    EXPECT_EQ(Main().Project.ProjectName, "theirs");
+  }
+}
+
 }  // namespace
 }  // namespace talvoc::test
