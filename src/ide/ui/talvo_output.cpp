@@ -779,6 +779,9 @@ void TTalvoOutput::BringMainWindowToFront() {
     listingAsked_ = false;
     return;
   }
+  // Another program has the keyboard (the user went there during the run):
+  // it keeps it, and the listing has it when the user comes back.
+  if (KeyboardInAnotherProgram()) return;
   Unminimise(this);
   raise();
   Activate(this);
