@@ -89,10 +89,13 @@ Keyboard::Keyboard(Machine& m, KeyboardHost* host, const int* graphicsMethod)
 // --- Matrix ------------------------------------------------------------------------
 
 void Keyboard::ClearKeyboard() {
-  held_.clear();
-  kstateKey_.reset();
+  // Nothing queued goes through: every key is up, and nothing typed before
+  // is the ROM's that starts afresh.
+  events_.clear();
+  DropAll();
   m_.KeyboardPorts.fill(0xFF);
-  KeyEvents.clear();
+  m_.TypedChars.clear();
+  kstateKey_.reset();
   ForwardDeletePending = false;
 }
 
@@ -110,21 +113,41 @@ uint8_t KstateCode(uint16_t vkCode) {
 
 }  // namespace
 
+std::vector<Keyboard::HeldKey>::iterator Keyboard::Find(uint32_t pcKey) {
+  return std::find_if(held_.begin(), held_.end(), [&](const HeldKey& k) { return k.PcKey == pcKey; });
+}
+
 void Keyboard::FollowRestores() {
   if (m_.StatesRestored == keysRestoresSeen_) return;
   keysRestoresSeen_ = m_.StatesRestored;
-  DropKeys();
+  DropAll();
+  m_.TypedChars.clear();
   kstateKey_.reset();
 }
 
-void Keyboard::PressKey(uint32_t pcKey, uint16_t vkCode, bool shift, bool asTyped) {
+void Keyboard::PressKey(uint32_t pcKey, uint16_t vkCode, bool shift, bool asTyped, bool repeat) {
   FollowRestores();
-  auto it = std::find_if(held_.begin(), held_.end(), [&](const HeldKey& k) { return k.PcKey == pcKey; });
+  auto it = Find(pcKey);
+  if (it != held_.end() && it->Dropped) {
+    // Let go with the PC key down: its repeats press nothing.
+    if (repeat) {
+      it->Down = true;
+      return;
+    }
+    if (it->InMachine) LetGo(*it);
+    held_.erase(it);
+    it = held_.end();
+  }
+  // Let go by its release: pressed anew, the newest key.
+  if (it != held_.end() && !it->InMachine) {
+    held_.erase(it);
+    it = held_.end();
+  }
   if (it == held_.end()) {
     held_.push_back({pcKey, vkCode, frame_});
     it = held_.end() - 1;
   }
-  it->Released = false;
+  it->Down = true;
   // A 128K ROM scans the matrix at each frame's interrupt and keeps its own
   // KSTATE: the key goes to the matrix alone, through the queue.
   if (m_.Rom128Paged) {
@@ -134,10 +157,11 @@ void Keyboard::PressKey(uint32_t pcKey, uint16_t vkCode, bool shift, bool asType
   }
   if (asTyped) {
     const uint8_t code = EditorKeyCode(vkCode, shift);
-    if (code != kNoCode) {
-      AddTypedChar(code);
-      if (code != 0x0F) it->Inkey = InkeyChar;
-    }
+    if (code != kNoCode)
+      if (const std::optional<uint8_t> inkey = QueueTypedChar(code)) {
+        inkey_ = *inkey;
+        it->Inkey = *inkey;
+      }
   }
   MapPCKey(vkCode, 0);
   kstateKey_ = KstateCode(vkCode);
@@ -145,80 +169,129 @@ void Keyboard::PressKey(uint32_t pcKey, uint16_t vkCode, bool shift, bool asType
 
 void Keyboard::ReleaseKey(uint32_t pcKey) {
   FollowRestores();
-  const auto it = std::find_if(held_.begin(), held_.end(), [&](const HeldKey& k) { return k.PcKey == pcKey; });
+  const auto it = Find(pcKey);
   if (it == held_.end()) return;
+  const bool wasDown = it->Down;
+  it->Down = false;
+  // Let go already: nothing of it is in the machine.
+  if (!it->InMachine || it->Dropped || !wasDown) return;
   // Control let go in graphics mode leaves it, when Right Alt is the
   // graphics key.
-  if (GraphicsMethod() == 0 && it->Vk == vk::Control && InGraphicsMode()) AddTypedChar(0x0F);
+  if (GraphicsMethod() == 0 && it->Vk == vk::Control && InGraphicsMode()) QueueTypedChar(0x0F);
   if (it->Queued || m_.Rom128Paged) {
     // The queue holds the press for the ROM's scan; the release follows it.
     QueueKeyEvent(1, static_cast<uint8_t>(it->Vk));
     it->Queued = true;
     it->DownAt = frame_ - kScanFrames;
   }
-  it->Released = true;
-  if (Seen(*it)) LetGo(static_cast<size_t>(it - held_.begin()));
+  if (Seen(*it)) LetGo(*it);
+}
+
+KeyClaim Keyboard::ClaimKey(uint32_t pcKey, bool press, bool repeat) {
+  FollowRestores();
+  const auto it = Find(pcKey);
+  if (it == held_.end()) return KeyClaim::None;
+  const KeyClaim claim = it->Dropped ? KeyClaim::Dropped : KeyClaim::Held;
+  if (!press || repeat || (it->InMachine && !it->Dropped)) return claim;
+  // A fresh press of a key the machine let go: nobody's here.
+  if (it->InMachine) LetGo(*it);
+  held_.erase(it);
+  return KeyClaim::None;
 }
 
 bool Keyboard::HoldsKey(uint32_t pcKey) const {
-  return std::any_of(held_.begin(), held_.end(), [&](const HeldKey& k) { return k.PcKey == pcKey; });
+  return std::any_of(held_.begin(), held_.end(), [&](const HeldKey& k) { return k.PcKey == pcKey && k.InMachine; });
 }
 
 void Keyboard::TypeKey(uint16_t vkCode, bool shift) {
+  FollowRestores();
   if (m_.Rom128Paged) return;
   const uint8_t code = EditorKeyCode(vkCode, shift);
   if (code != kNoCode) AddTypedChar(code);
 }
 
-void Keyboard::LetGo(size_t index) {
-  const HeldKey key = held_[index];
-  held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(index));
-  if (!key.Queued) MapPCKey(key.Vk, 1);
+void Keyboard::TapKey(uint16_t vkCode) {
+  FollowRestores();
+  const auto key = static_cast<uint8_t>(vkCode);
+  QueueKeyEvents({0, key, 1, key});
+}
+
+void Keyboard::TypeGraphic(char letter) {
+  FollowRestores();
+  // The letter's user-defined graphic is 90h for A on.
+  QueueTypedChar(static_cast<uint8_t>(letter + 79));
+  TapInkey(static_cast<uint8_t>(letter));
+}
+
+void Keyboard::TapInkey(uint8_t ch) {
+  // One such character at a time: the newest is INKEY$'s.
+  std::erase_if(held_, [](const HeldKey& k) { return k.PcKey == kTypedChar; });
+  HeldKey tap{kTypedChar, 0, frame_};
+  tap.Down = false;
+  tap.Inkey = ch;
+  held_.push_back(tap);
+  inkey_ = ch;
+}
+
+uint8_t Keyboard::InkeyChar() {
+  FollowRestores();
+  return inkey_;
+}
+
+void Keyboard::LetGo(HeldKey& key) {
+  key.InMachine = false;
+  if (key.Vk && !key.Queued) MapPCKey(key.Vk, 1);
   // INKEY$ and KSTATE have the newest key still down, if any.
-  if (key.Inkey && InkeyChar == key.Inkey) {
-    InkeyChar = 0;
+  if (key.Inkey && inkey_ == key.Inkey) {
+    inkey_ = 0;
     for (const HeldKey& k : held_)
-      if (k.Inkey) InkeyChar = k.Inkey;
+      if (k.InMachine && k.Inkey) inkey_ = k.Inkey;
   }
-  if (!key.Queued) {
+  if (key.Vk && !key.Queued) {
     uint8_t code = 0xFF;
     for (const HeldKey& k : held_)
-      if (!k.Queued && KstateCode(k.Vk) != 0xFF) code = KstateCode(k.Vk);
+      if (k.InMachine && !k.Queued && KstateCode(k.Vk) != 0xFF) code = KstateCode(k.Vk);
     kstateKey_ = code;
   }
 }
 
 void Keyboard::LetGoKeys() {
   FollowRestores();
-  for (size_t i = held_.size(); i-- > 0;) {
-    HeldKey& k = held_[i];
-    if (k.Queued && !k.Released) QueueKeyEvent(1, static_cast<uint8_t>(k.Vk));
+  for (HeldKey& k : held_) {
+    if (!k.InMachine || k.PcKey == kTypedChar) continue;
+    if (k.Queued && k.Down) QueueKeyEvent(1, static_cast<uint8_t>(k.Vk));
     if (k.Queued) k.DownAt = frame_ - kScanFrames;
-    k.Released = true;
-    if (Seen(k)) LetGo(i);
+    k.Dropped = true;
+    if (Seen(k)) LetGo(k);
   }
 }
 
 void Keyboard::DropKeys() {
-  std::vector<HeldKey> keys;
-  keys.swap(held_);
-  for (const HeldKey& k : keys) {
-    // A press still queued for a 128K ROM is followed by its release.
-    if (!k.Queued)
-      MapPCKey(k.Vk, 1);
-    else if (!k.Released)
-      QueueKeyEvent(1, static_cast<uint8_t>(k.Vk));
-    if (k.Inkey && k.Inkey == InkeyChar) InkeyChar = 0;
+  FollowRestores();
+  DropAll();
+}
+
+void Keyboard::DropAll() {
+  // Up in the matrix at once, with whatever the queue still held.
+  SettleKeyEvents();
+  inkey_ = 0;
+  bool any = false;
+  for (HeldKey& k : held_) {
+    if (k.InMachine && k.Vk) MapPCKey(k.Vk, 1);
+    any = any || k.InMachine;
+    k.InMachine = false;
+    k.Dropped = true;
   }
-  if (!keys.empty()) kstateKey_ = 0xFF;
+  std::erase_if(held_, [](const HeldKey& k) { return k.PcKey == kTypedChar; });
+  if (any) kstateKey_ = 0xFF;
 }
 
 void Keyboard::FrameTick() {
   FollowRestores();
-  if (KeyEventDelay) --KeyEventDelay;
   ++frame_;
-  for (size_t i = held_.size(); i-- > 0;)
-    if (held_[i].Released && Seen(held_[i])) LetGo(i);
+  for (HeldKey& k : held_)
+    if (k.InMachine && (!k.Down || k.Dropped) && Seen(k)) LetGo(k);
+  std::erase_if(held_, [](const HeldKey& k) { return k.PcKey == kTypedChar && !k.InMachine; });
 }
 
 bool Keyboard::SetMatrixKey(uint16_t vkCode, bool down) {
@@ -314,48 +387,57 @@ void Keyboard::MapPCKey(uint16_t vkCode, uint8_t state) {
 // --- Event queue -----------------------------------------------------------------------
 
 void Keyboard::QueueKeyEvent(uint8_t state, uint8_t vkCode) {
-  if (KeyEvents.size() >= kMaxKeyEventBytes) return;
-  KeyEvents.push_back(state);
-  KeyEvents.push_back(vkCode);
+  FollowRestores();
+  if (events_.size() >= kMaxKeyEventBytes) return;
+  events_.push_back(state);
+  events_.push_back(vkCode);
 }
 
 void Keyboard::QueueKeyEvents(const std::vector<uint8_t>& pairs) {
-  KeyEvents.insert(KeyEvents.end(), pairs.begin(), pairs.end() - (pairs.size() & 1));
+  FollowRestores();
+  events_.insert(events_.end(), pairs.begin(), pairs.end() - (pairs.size() & 1));
 }
 
 void Keyboard::NextKeyEvent() {
-  if (KeyEventDelay || KeyEvents.size() < 2) return;
-  const uint8_t state = KeyEvents[0], key = KeyEvents[1];
-  KeyEvents.erase(KeyEvents.begin(), KeyEvents.begin() + 2);
+  // The one rule: the machine has each event for kScanFrames frame ends
+  // before the next changes the matrix.
+  if (frame_ - fedAt_ < kScanFrames || events_.size() < 2) return;
+  const uint8_t state = events_[0], key = events_[1];
+  events_.erase(events_.begin(), events_.begin() + 2);
   MapPCKey(key, state);
-  KeyEventDelay = 2;
+  fedAt_ = frame_;
 }
 
 void Keyboard::SettleKeyEvents() {
   // A symbol's press queues its own sequence of keys: that is settled too.
-  while (KeyEvents.size() >= 2) {
+  while (events_.size() >= 2) {
     std::vector<uint8_t> events;
-    events.swap(KeyEvents);
+    events.swap(events_);
     for (size_t i = 0; i + 1 < events.size(); i += 2) MapPCKey(events[i + 1], events[i]);
   }
-  KeyEvents.clear();
-  KeyEventDelay = 0;
+  events_.clear();
+  fedAt_ = frame_ - kScanFrames;
 }
 
 // --- Typed characters -------------------------------------------------------------------
 
-void Keyboard::AddTypedChar(uint8_t ch) {
+std::optional<uint8_t> Keyboard::QueueTypedChar(uint8_t ch) {
   basic::QueueTypedChar(m_, ch);
-  if (ch == 0x0F) return;  // GRAPHICS is no key for INKEY$
+  if (ch == 0x0F) return std::nullopt;  // GRAPHICS is no key for INKEY$
   if (GraphicsMethod() == 0 && host_->RightAltDown()) {
     // Right Alt with a letter: the user-defined graphic of that letter (A-S
     // with 128K BASIC, whose T and U are keywords; A-U with 48K BASIC).
     const int letter = std::toupper(ch);
     const int last = m_.Is128KMode ? 'S' : 'U';
-    if (letter >= 'A' && letter <= last) InkeyChar = static_cast<uint8_t>(0x90 + letter - 'A');
-    return;
+    if (letter >= 'A' && letter <= last) return static_cast<uint8_t>(0x90 + letter - 'A');
+    return std::nullopt;
   }
-  InkeyChar = ch;
+  return ch;
+}
+
+void Keyboard::AddTypedChar(uint8_t ch) {
+  FollowRestores();
+  if (const std::optional<uint8_t> inkey = QueueTypedChar(ch)) TapInkey(*inkey);
 }
 
 void Keyboard::KeyboardRoutine() {

@@ -82,6 +82,21 @@ class KeyboardHost {
   bool capsLock_ = false;
 };
 
+// Whose a PC key's event is, as the keyboard has the key.
+enum class KeyClaim {
+  None,     // not the machine's: a key it never had, or a fresh press of one it let go
+  Held,     // the machine has the key: its press, repeats and release are its own
+  Dropped,  // the machine let it go with the PC key still down (a reset, the
+            // run's end, a state restored, the keyboard leaving the program):
+            // its repeats and its release are the machine's and press nothing
+};
+
+// One owner for every key the machine holds, with one rule: whatever goes
+// into the machine (a key in the matrix, INKEY$'s character, KSTATE's key, a
+// queued key event) stays there until the machine has had it for
+// kScanFrames frame ends, and every key is let go on every path (its
+// release, the keyboard leaving the program, the run's end, a reset, a
+// machine restored). Nothing else writes INKEY$'s character or the key queue.
 class Keyboard : public KeyboardPorts {
  public:
   // graphicsMethod: the option choosing how graphics mode is entered (0 Right
@@ -102,25 +117,41 @@ class Keyboard : public KeyboardPorts {
   // kScanFrames frame ends, so that a tap whose press and release come
   // together (a busy PC handles both before the next frame) is still seen
   // by a frame's scan, an IN that reads its row, INKEY$ and the ROM's
-  // KEYBOARD alike.
+  // KEYBOARD alike. repeat: the press repeats the key held down (the X
+  // server's auto-repeat); a key the machine let go while it was down
+  // presses nothing more up to its release.
   static constexpr uint32_t kScanFrames = 2;
-  void PressKey(uint32_t pcKey, uint16_t vkCode, bool shift, bool asTyped);
+  void PressKey(uint32_t pcKey, uint16_t vkCode, bool shift, bool asTyped, bool repeat = false);
   void ReleaseKey(uint32_t pcKey);
+  // Whose the PC key's event is (a press, or its release; repeat as for
+  // PressKey), asked before it goes anywhere. A fresh press of a key the
+  // machine let go ends the machine's claim on it.
+  KeyClaim ClaimKey(uint32_t pcKey, bool press, bool repeat);
   // The machine has the PC key down (its release not yet come, or come and
   // not yet let go).
   bool HoldsKey(uint32_t pcKey) const;
   // The key's editor code typed for the ROM, with no key held (the mouse
-  // wheel's Page Up and Page Down).
+  // wheel's Page Up and Page Down): INKEY$ has it as it has a tap.
   void TypeKey(uint16_t vkCode, bool shift);
+  // A key of the matrix pressed and let go through the queue (a Run that
+  // answers a waiting INPUT, a session restored with ENTER waiting).
+  void TapKey(uint16_t vkCode);
+  // The user-defined graphic of a letter typed for the ROM with no key held
+  // (Right Alt with a menu's letter): INKEY$ has the letter as a tap.
+  void TypeGraphic(char letter);
   // The keyboard left the program: every key is let go as its release
   // would let it go (a press not yet seen stays for its scan).
   void LetGoKeys();
-  // Every key let go at once, nothing owed to KSTATE: the run ended, or the
-  // machine was replaced by a stored state.
+  // Every key let go at once, nothing left queued and nothing owed to
+  // KSTATE but the key's going: the run ended, a GO TO from the editor, or
+  // the machine was replaced by a stored state.
   void DropKeys();
+  // The character INKEY$ returns now (0: none).
+  uint8_t InkeyChar();
 
   // --- The matrix -------------------------------------------------------------------
-  // All keys up, no queued events, no forward delete pending (machine reset).
+  // The machine reset: every key let go at once (as DropKeys), nothing owed
+  // to KSTATE, no forward delete pending.
   void ClearKeyboard();
   // Presses (state 0) or releases (state 1) the Spectrum keys of a PC key.
   void MapPCKey(uint16_t vkCode, uint8_t state);
@@ -132,20 +163,21 @@ class Keyboard : public KeyboardPorts {
   // Dropped when 240 bytes are already queued.
   void QueueKeyEvent(uint8_t state, uint8_t vkCode);
   void QueueKeyEvents(const std::vector<uint8_t>& pairs);
-  bool HasKeyEvents() const override { return !KeyEvents.empty(); }
-  // Feeds the next event into the matrix unless the delay still runs. Called
-  // by the ULA port read.
+  bool HasKeyEvents() const override { return !events_.empty(); }
+  size_t QueuedKeyEvents() const { return events_.size() / 2; }
+  // Feeds the next event into the matrix once the machine has had the last
+  // one fed for kScanFrames frame ends. Called by the ULA port read.
   void NextKeyEvent() override;
   // Feeds every queued event into the matrix at once, none left queued: a
   // key pressed and let go is up, a key still held is down.
   void SettleKeyEvents();
-  // Once per frame: the delay between queued events runs down, and the keys
-  // let go whose release waited for the frame's scan.
+  // Once per frame: the keys let go whose release waited for the frame's
+  // scan.
   void FrameTick();
 
   // --- Typed characters ---------------------------------------------------------------
   // Queues a character for the ROM (at most 5 wait; with interrupts disabled
-  // only the newest) and sets the character INKEY$ returns.
+  // only the newest), with no key held: INKEY$ has it as it has a tap.
   void AddTypedChar(uint8_t ch);
   // The KEY-LINE trap: moves the next typed character into LAST_K and sets
   // FLAGS bit 5 when the ROM has taken the previous one.
@@ -191,9 +223,6 @@ class Keyboard : public KeyboardPorts {
   uint8_t KempstonYPort() const override { return KempstonPortY; }
 
   // State.
-  std::vector<uint8_t> KeyEvents;  // (state, key) pairs
-  uint32_t KeyEventDelay = 0;
-  uint8_t InkeyChar = 0;
   bool ForwardDeletePending = false;
   int32_t KempstonX = 0, KempstonY = 0;
   uint8_t KempstonPortX = 0, KempstonPortY = 0;
@@ -207,18 +236,31 @@ class Keyboard : public KeyboardPorts {
 
   bool SpectrumChangedCaps() const;
 
-  // A PC key the machine holds: the Spectrum key it is, the frame it went
-  // down, whether its release has come, and the INKEY$ character it gave.
+  // A PC key the machine holds or held: the Spectrum key it is (none for a
+  // character typed with no key held), the frame it went down, whether the
+  // PC key is still down, whether the machine has it, and the INKEY$
+  // character it gave. A key let go by its release is kept until its next
+  // press, which is the machine's again when it repeats the key.
   struct HeldKey {
     uint32_t PcKey = 0;
     uint16_t Vk = 0;
     uint32_t DownAt = 0;
-    bool Released = false;
-    bool Queued = false;  // pressed through the queue (a 128K ROM was in)
+    bool Down = true;       // its release has not come
+    bool InMachine = true;  // in the matrix (or the queue), INKEY$ and KSTATE
+    bool Dropped = false;   // let go by the machine, not by its release
+    bool Queued = false;    // pressed through the queue (a 128K ROM was in)
     uint8_t Inkey = 0;
   };
+  // A character typed for the ROM with no key held.
+  static constexpr uint32_t kTypedChar = 0xFFFFFFFF;
   bool Seen(const HeldKey& k) const { return frame_ - k.DownAt >= kScanFrames; }
-  void LetGo(size_t index);
+  std::vector<HeldKey>::iterator Find(uint32_t pcKey);
+  void LetGo(HeldKey& key);
+  // Holds a character for INKEY$ as a tap holds it.
+  void TapInkey(uint8_t ch);
+  // Queues a character for the ROM; the character it gives INKEY$, if any.
+  std::optional<uint8_t> QueueTypedChar(uint8_t ch);
+  void DropAll();
   // A machine state restored since the last look: nothing held or owed
   // before it is the new machine's.
   void FollowRestores();
@@ -226,6 +268,9 @@ class Keyboard : public KeyboardPorts {
   Machine& m_;
   std::vector<HeldKey> held_;  // in the order pressed
   uint32_t frame_ = 0;         // frames ended
+  std::vector<uint8_t> events_;             // queued (state, key) pairs
+  uint32_t fedAt_ = 0u - kScanFrames;       // the frame the last queued event was fed
+  uint8_t inkey_ = 0;                       // INKEY$'s character
   uint32_t keysRestoresSeen_ = 0;
   bool pcCapsLock_ = false;
   bool capsAgreed_ = false;     // the lock both sides last shared

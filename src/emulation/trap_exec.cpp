@@ -344,7 +344,6 @@ void RomTraps::Statement(Machine& m) {
       host_->GoToStatement(m, Run.GoToLineTarget, Run.GoToStatementTarget);
     Run.GoToStatementTarget = 1;
     Run.GoToLineTarget = 0;
-    keys_.InkeyChar = 0;
   }
   if (debugger_->UpdateWatches(m)) m.Host().SetRunning(m, false);
   const bool stopped = !c.Running;
@@ -718,7 +717,7 @@ void RomTraps::BreakKey(Machine& m) {
 void RomTraps::Inkey(Machine& m) {
   TCPUState& c = m.CPU;
   Run.ReadsKeys = true;
-  uint8_t ch = keys_.InkeyChar;
+  uint8_t ch = keys_.InkeyChar();
   if (!ch) {
     c.F &= static_cast<uint8_t>(~FlagZ);  // no key: the empty string
     c.PC = 0x2649;

@@ -696,7 +696,7 @@ void ListingEditor::GoToStatement(int line, int statement) {
     m_.PutWord(sysvar::PPC, static_cast<uint16_t>(line));
     m_.PutByte(sysvar::SUBPPC, static_cast<uint8_t>(statement));
     m_.PutWord(sysvar::CH_ADD, static_cast<uint16_t>(addr));
-    host_->ClearKeyQueue();
+    host_->DropMachineKeys();
     host_->RunStarts();
     m_.Host().SetRunning(m_, true);
   } else {

@@ -178,10 +178,10 @@ class ListingEditorHost {
   virtual void ShowHelp(bool contents) {}
   // Esc while a program runs: the display window's key handler breaks it.
   virtual void BreakKey() {}
-  // The keyboard: an ENTER press and release queued for the ROM; the queued
-  // key events and the INKEY$ character dropped.
+  // The machine's keyboard: ENTER pressed and let go through its queue;
+  // every key it has let go at once (a GO TO into the stopped program).
   virtual void QueueEnterKey() {}
-  virtual void ClearKeyQueue() {}
+  virtual void DropMachineKeys() {}
   // The current program's name (for the status line above the listing).
   virtual std::string ProjectName() { return "Untitled"; }
   // Whose the program is, kept with each undo record and brought back with it.

@@ -21,6 +21,7 @@
 
 #include "ui/key_repeats.h"
 #include "ui/modal_stacking.h"
+#include "ui/window_manager.h"
 #include "ui/x_connection.h"
 
 namespace talvoc::ui {
@@ -30,6 +31,7 @@ TForm::TForm(const QString& name, QWidget* parent) : QMainWindow(parent) {
   TApplication::Instance().Register(this);
   WatchKeyReleases();
   KeepModalWindowsAbove();
+  ShowBoxesBehindWithoutKeyboard();
 }
 
 TForm::~TForm() {
@@ -319,9 +321,11 @@ WindowPlacement TForm::Placement() const {
 void TForm::ShowModal() {
   if (modalLoop_) return;
   setWindowModality(Qt::ApplicationModal);
+  // Shown while another program has the keyboard, it leaves it there.
+  const bool behind = KeyboardInAnotherProgram();
   show();
   raise();
-  activateWindow();
+  if (!behind) activateWindow();
   QEventLoop loop;
   modalLoop_ = &loop;
   connect(this, &TForm::Hidden, &loop, &QEventLoop::quit);

@@ -35,7 +35,9 @@ class ModalStacking : public QObject {
       StepDown();
     } else if (type == QEvent::Expose && window->isExposed()) {
       // On the screen: a modal window comes above, a window on top shown
-      // meanwhile steps down.
+      // meanwhile steps down. A box shown while another program had the
+      // keyboard is made modal only once it is on show.
+      if (IsModal(window) && !Contains(modals_, window)) modals_.push_back(window);
       if (!modals_.empty()) StepDown();
     } else if (type == QEvent::Hide) {
       Hidden(window);

@@ -1,14 +1,21 @@
 #include "ui/window_manager.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
+#include <QtGui/private/qguiapplication_p.h>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "ui/x_connection.h"
 
@@ -26,14 +33,20 @@ xcb_window_t WindowProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop
   return value;
 }
 
-// A window manager runs that takes _NET_ACTIVE_WINDOW: the window it names
-// on the root (_NET_SUPPORTING_WM_CHECK) is there and names itself, as only
-// a live one's does (a window manager that died leaves the root's
-// properties behind), and the root lists the request as supported.
-bool WindowManagerActivates(xcb_connection_t* c, xcb_window_t root) {
+// The window a live EWMH window manager names on the root
+// (_NET_SUPPORTING_WM_CHECK): there and naming itself, as only a live one's
+// does (a window manager that died leaves the root's properties behind).
+// None without one.
+xcb_window_t LiveManagerWindow(xcb_connection_t* c, xcb_window_t root) {
   const xcb_atom_t check = AtomOf(c, "_NET_SUPPORTING_WM_CHECK");
   const xcb_window_t manager = WindowProperty(c, root, check);
-  if (manager == XCB_NONE || WindowProperty(c, manager, check) != manager) return false;
+  return manager != XCB_NONE && WindowProperty(c, manager, check) == manager ? manager : XCB_NONE;
+}
+
+// A window manager runs that takes _NET_ACTIVE_WINDOW: a live one, and the
+// root lists the request as supported.
+bool WindowManagerActivates(xcb_connection_t* c, xcb_window_t root) {
+  if (LiveManagerWindow(c, root) == XCB_NONE) return false;
   const xcb_atom_t active = AtomOf(c, "_NET_ACTIVE_WINDOW");
   xcb_get_property_reply_t* reply = xcb_get_property_reply(
       c, xcb_get_property(c, 0, root, AtomOf(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096), nullptr);
@@ -56,9 +69,9 @@ xcb_timestamp_t LatestEventTime() {
   return static_cast<xcb_timestamp_t>(reinterpret_cast<quintptr>(native->nativeResourceForScreen("apptime", screen)));
 }
 
-}  // namespace
-
-void Activate(QWidget* window) {
+// Activate, with the time of the input that asks; without a window manager
+// that takes requests, the X server's focus set at focusTime.
+void ActivateAt(QWidget* window, xcb_timestamp_t time, xcb_timestamp_t focusTime) {
   xcb_connection_t* c = XConnection();
   const QWindow* handle = window->windowHandle();
   if (!c || !handle || !handle->isExposed()) {
@@ -67,9 +80,8 @@ void Activate(QWidget* window) {
   }
   const auto w = static_cast<xcb_window_t>(window->winId());
   const xcb_window_t root = RootOf(c, w);
-  const xcb_timestamp_t time = LatestEventTime();
   if (!WindowManagerActivates(c, root)) {
-    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, w, time);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, w, focusTime);
     xcb_flush(c);
     return;
   }
@@ -85,6 +97,157 @@ void Activate(QWidget* window) {
   xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&e));
   xcb_flush(c);
+}
+
+}  // namespace
+
+void Activate(QWidget* window) {
+  const xcb_timestamp_t time = LatestEventTime();
+  ActivateAt(window, time, time);
+}
+
+bool KeyboardInAnotherProgram() {
+  xcb_connection_t* c = XConnection();
+  if (!c) return false;
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  const xcb_window_t focus = reply ? reply->focus : static_cast<xcb_window_t>(XCB_NONE);
+  std::free(reply);
+  if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT) return false;
+  // Each client's windows carry its own resource base.
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  const auto client = [setup](xcb_window_t w) { return w & ~setup->resource_id_mask; };
+  if (client(focus) == setup->resource_id_base) return false;
+  for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup); it.rem; xcb_screen_next(&it)) {
+    const xcb_window_t root = it.data->root;
+    if (focus == root) return false;
+    const xcb_window_t manager = LiveManagerWindow(c, root);
+    if (manager != XCB_NONE && client(manager) == client(focus)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The modal windows shown while another program has the keyboard. Qt asks
+// the keyboard for every modal window it maps: such a box is mapped as a
+// window that neither asks for it nor takes it (a user time of 0, and, for
+// a window manager that gives every new window the keyboard, the ICCCM's
+// hint that it takes no input), and made modal once it is on show. The
+// user coming back to the program (the keyboard given to one of its
+// windows, a click on one) gives the box the keyboard.
+class BoxesBehind : public QObject, public QAbstractNativeEventFilter {
+ public:
+  explicit BoxesBehind(QObject* parent) : QObject(parent) {
+    // Qt takes the mouse through the X input extension where it can.
+    xcb_connection_t* c = XConnection();
+    const char name[] = "XInputExtension";
+    xcb_query_extension_reply_t* reply =
+        xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr);
+    if (reply && reply->present) inputExtension_ = reply->major_opcode;
+    std::free(reply);
+  }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (behind_.empty() || type != "xcb_generic_event_t") return false;
+    const auto* e = static_cast<const xcb_generic_event_t*>(message);
+    const uint8_t kind = e->response_type & 0x7F;
+    if (kind == XCB_FOCUS_IN) {
+      const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(e);
+      if (focus->detail == XCB_NOTIFY_DETAIL_POINTER || focus->mode == XCB_NOTIFY_MODE_GRAB ||
+          focus->mode == XCB_NOTIFY_MODE_UNGRAB)
+        return false;
+      // The keyboard came to a window the box blocks: the box has it
+      // instead, asked now (the focus is the program's already, so the
+      // server's present time takes it from no one).
+      QPointer<QWidget> box = behind_.back().box;
+      const bool toBox = box && box->internalWinId() == focus->event;
+      TakeBack();
+      if (!box || toBox) return false;
+      ActivateAt(box, LatestEventTime(), XCB_CURRENT_TIME);
+      return true;
+    }
+    xcb_timestamp_t time = 0;
+    if (kind == XCB_BUTTON_PRESS) {
+      time = reinterpret_cast<const xcb_button_press_event_t*>(e)->time;
+    } else if (kind == XCB_GE_GENERIC && inputExtension_ >= 0) {
+      const auto* g = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
+      // XI_ButtonPress; its time follows the device.
+      if (g->extension != inputExtension_ || g->event_type != 4) return false;
+      std::memcpy(&time, reinterpret_cast<const uint8_t*>(e) + 12, sizeof time);
+    } else {
+      return false;
+    }
+    // A click on one of the program's windows: the box has the keyboard, as
+    // the click asks.
+    QPointer<QWidget> box = behind_.back().box;
+    TakeBack();
+    if (box) ActivateAt(box, time, time);
+    return false;
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const QEvent::Type type = e->type();
+    if (type != QEvent::Show && type != QEvent::ShowToParent && type != QEvent::Hide) return false;
+    auto* box = qobject_cast<QWidget*>(o);
+    if (!box || !box->isWindow()) return false;
+    QWindow* handle = box->windowHandle();
+    if (!handle) return false;
+    const auto it = std::find_if(behind_.begin(), behind_.end(), [box](const Behind& b) { return b.box == box; });
+    if (type == QEvent::Show) {
+      // Before the window is mapped.
+      if (box->windowModality() == Qt::NonModal || it != behind_.end() || !KeyboardInAnotherProgram()) return false;
+      behind_.push_back({box, false});
+      handle->setProperty("_q_showWithoutActivating", true);
+      handle->setModality(Qt::NonModal);
+      handle->setFlags(handle->flags() | Qt::WindowDoesNotAcceptFocus);
+    } else if (it == behind_.end()) {
+      return false;
+    } else if (type == QEvent::ShowToParent && !it->modal) {
+      // On show: modal as it asked, blocking the program's other windows.
+      it->modal = true;
+      handle->setModality(box->windowModality());
+      QGuiApplicationPrivate::showModalWindow(handle);
+    } else if (type == QEvent::Hide) {
+      Restore(box);
+      behind_.erase(it);
+    }
+    return false;
+  }
+
+ private:
+  struct Behind {
+    QPointer<QWidget> box;
+    bool modal = false;  // made modal on show
+  };
+
+  // The boxes take the keyboard as any window does from now on.
+  void TakeBack() {
+    std::vector<Behind> boxes;
+    boxes.swap(behind_);
+    for (const Behind& b : boxes)
+      if (b.box) Restore(b.box);
+  }
+  static void Restore(QWidget* box) {
+    QWindow* handle = box->windowHandle();
+    if (!handle) return;
+    handle->setProperty("_q_showWithoutActivating", box->testAttribute(Qt::WA_ShowWithoutActivating));
+    handle->setFlags(handle->flags() & ~Qt::WindowDoesNotAcceptFocus);
+  }
+
+  std::vector<Behind> behind_;
+  int inputExtension_ = -1;
+};
+
+QPointer<BoxesBehind> g_boxesBehind;
+
+}  // namespace
+
+void ShowBoxesBehindWithoutKeyboard() {
+  if (g_boxesBehind || !qApp || !XConnection()) return;
+  g_boxesBehind = new BoxesBehind(qApp);
+  qApp->installEventFilter(g_boxesBehind);
+  QCoreApplication::instance()->installNativeEventFilter(g_boxesBehind);
 }
 
 }  // namespace talvoc::ui

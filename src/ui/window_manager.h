@@ -17,4 +17,18 @@ namespace talvoc::ui {
 // the screen, Qt asks.
 void Activate(QWidget* window);
 
+// Another program has the keyboard: the X server's input focus is in a
+// window of another client's, not the program's own, nor the window
+// manager's, nor the screen's (as when the user leaves every window).
+// Off X, never.
+bool KeyboardInAnotherProgram();
+
+// A box of the program's (a modal window: its own, a message box, a file
+// dialog) shown while another program has the keyboard comes up without
+// taking it, as the desktop's rule has it (a user time of 0, no request for
+// the keyboard), and blocks the program's other windows as it would: when
+// the user comes back to the program, the box has the keyboard. Watched
+// application-wide (once; every window's constructor calls it).
+void ShowBoxesBehindWithoutKeyboard();
+
 }  // namespace talvoc::ui

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -105,16 +106,16 @@ TEST_F(KeyboardFixture, PcKeysBecomeShiftCombinations) {
 
 TEST_F(KeyboardFixture, QueuedSequencePlaysOutOneEventPerTwoFrames) {
   kb.MapPCKey(vk::Oem4, 0);  // "[": extended mode, then Y
-  EXPECT_EQ(kb.KeyEvents.size(), 12u);
+  EXPECT_EQ(kb.QueuedKeyEvents(), 6u);
   kb.MapPCKey(vk::Oem4, 1);  // nothing on release
-  EXPECT_EQ(kb.KeyEvents.size(), 12u);
+  EXPECT_EQ(kb.QueuedKeyEvents(), 6u);
   std::vector<std::vector<std::pair<uint16_t, int>>> seen;
   for (int frame = 0; frame < 14; ++frame) {
     for (int read = 0; read < 5; ++read) m->PortIn(0xFEFE);  // many reads in one frame
     seen.push_back(HeldKeys());
     kb.FrameTick();
   }
-  EXPECT_TRUE(kb.KeyEvents.empty());
+  EXPECT_FALSE(kb.HasKeyEvents());
   using K = std::vector<std::pair<uint16_t, int>>;
   const K caps{{0xFEFE, 0}}, sym{{0x7FFE, 1}}, both{{0xFEFE, 0}, {0x7FFE, 1}}, symY{{0xDFFE, 4}, {0x7FFE, 1}};
   const std::vector<K> want = {caps, caps, both, both, sym, sym, symY, symY, sym, sym, {}, {}, {}, {}};
@@ -123,18 +124,18 @@ TEST_F(KeyboardFixture, QueuedSequencePlaysOutOneEventPerTwoFrames) {
 
 TEST_F(KeyboardFixture, KeyEventQueueIsBounded) {
   for (int i = 0; i < 200; ++i) kb.QueueKeyEvent(0, 'A');
-  EXPECT_EQ(kb.KeyEvents.size(), 240u);
+  EXPECT_EQ(kb.QueuedKeyEvents(), 120u);
 }
 
 TEST_F(KeyboardFixture, TypedCharacters) {
   for (uint8_t c : {'a', 'b', 'c', 'd', 'e', 'f', 'g'}) kb.AddTypedChar(c);
   EXPECT_EQ(m->TypedChars, "abcde");  // the newest are dropped
-  EXPECT_EQ(kb.InkeyChar, 'g');
+  EXPECT_EQ(kb.InkeyChar(), 'g');
   m->CPU.IFF = 0;  // with interrupts disabled only the newest stays
   kb.AddTypedChar('z');
   EXPECT_EQ(m->TypedChars, "z");
   kb.AddTypedChar(0x0F);
-  EXPECT_EQ(kb.InkeyChar, 'z');  // GRAPHICS is not INKEY$'s
+  EXPECT_EQ(kb.InkeyChar(), 'z');  // GRAPHICS is not INKEY$'s
   m->TypedChars = "xy";
   m->Memory[sysvar::FLAGS] = 0;
   kb.FeedTypedChar();
@@ -145,12 +146,12 @@ TEST_F(KeyboardFixture, TypedCharacters) {
   // Right Alt with a letter: user-defined graphics (T and U only in 48K BASIC).
   host.rightAlt = true;
   kb.AddTypedChar('t');
-  EXPECT_EQ(kb.InkeyChar, 0xA3);
+  EXPECT_EQ(kb.InkeyChar(), 0xA3);
   m->Is128KMode = 1;
   kb.AddTypedChar('b');
-  EXPECT_EQ(kb.InkeyChar, 0x91);
+  EXPECT_EQ(kb.InkeyChar(), 0x91);
   kb.AddTypedChar('t');
-  EXPECT_EQ(kb.InkeyChar, 0x91);
+  EXPECT_EQ(kb.InkeyChar(), 0x91);
 }
 
 // A frame ends with its interrupt just taken, which turns interrupts off at
@@ -337,12 +338,12 @@ TEST_F(KeyboardFixture, EveryPressIsSeenAndLetGo) {
   kb.PressKey(24, 'Q', false, true);
   kb.ReleaseKey(24);
   EXPECT_EQ(HeldKeys(), q);
-  EXPECT_EQ(kb.InkeyChar, 'q');
+  EXPECT_EQ(kb.InkeyChar(), 'q');
   frames(1);
   EXPECT_EQ(HeldKeys(), q) << "let go before a whole frame had it down";
   frames(1);
   EXPECT_TRUE(HeldKeys().empty());
-  EXPECT_EQ(kb.InkeyChar, 0);
+  EXPECT_EQ(kb.InkeyChar(), 0);
   EXPECT_FALSE(kb.HoldsKey(24));
   // A key held long is let go at its release; the other key still down is
   // INKEY$'s again.
@@ -351,7 +352,7 @@ TEST_F(KeyboardFixture, EveryPressIsSeenAndLetGo) {
   frames(5);
   kb.ReleaseKey(24);
   EXPECT_EQ(HeldKeys(), w);
-  EXPECT_EQ(kb.InkeyChar, 'w');
+  EXPECT_EQ(kb.InkeyChar(), 'w');
   // The keyboard leaves the program: W is let go, a press not yet seen
   // stays for its scan.
   kb.PressKey(24, 'Q', false, true);
@@ -359,7 +360,7 @@ TEST_F(KeyboardFixture, EveryPressIsSeenAndLetGo) {
   EXPECT_EQ(HeldKeys(), q);
   frames(2);
   EXPECT_TRUE(HeldKeys().empty());
-  EXPECT_EQ(kb.InkeyChar, 0);
+  EXPECT_EQ(kb.InkeyChar(), 0);
   // The run's end, and a state restored: all at once.
   kb.PressKey(24, 'Q', false, true);
   kb.DropKeys();
@@ -371,10 +372,152 @@ TEST_F(KeyboardFixture, EveryPressIsSeenAndLetGo) {
   m->RestoreMachineState(state, false);
   frames(1);
   EXPECT_TRUE(HeldKeys().empty());
-  EXPECT_EQ(kb.InkeyChar, 0);
+  EXPECT_EQ(kb.InkeyChar(), 0);
   m->Memory[sysvar::KSTATE + 4] = 0x55;
   kb.KeyboardRoutine();
   EXPECT_EQ(m->Memory[sysvar::KSTATE + 4], 0x55) << "a key of the machine replaced was owed to KSTATE";
+}
+
+// A key held while the machine lets it go by any way but its release (a
+// reset, the run's end or a GO TO from the editor, a state restored, the
+// keyboard leaving the program): it is up in the matrix and gone from
+// INKEY$ and KSTATE, and stays the machine's to its release: its repeats
+// (also after a release the X server sends with a repeat) press nothing,
+// and only a fresh press is anyone's again.
+TEST_F(KeyboardFixture, AKeyLetGoWithThePcKeyDownPressesNothingToItsRelease) {
+  const auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) kb.FrameTick();
+  };
+  TMachineSnapshot state;
+  m->SaveMachineState(state);
+  struct Way {
+    const char* what;
+    std::function<void()> letGo;
+  };
+  const Way ways[] = {
+      {"a reset", [&] { kb.ClearKeyboard(); }},
+      {"the run's end", [&] { kb.DropKeys(); }},
+      {"a state restored", [&] { m->RestoreMachineState(state, false); }},
+      {"the keyboard left the program", [&] { kb.LetGoKeys(); }},
+  };
+  uint32_t pcKey = 24;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    ++pcKey;
+    kb.PressKey(pcKey, 'Q', false, true);
+    frames(3);
+    ASSERT_EQ(kb.InkeyChar(), 'q');
+    m->TypedChars.clear();
+    way.letGo();
+    frames(1);
+    EXPECT_TRUE(HeldKeys().empty());
+    EXPECT_EQ(kb.InkeyChar(), 0) << "INKEY$ kept the key";
+    for (bool plainRelease : {false, true}) {
+      // The X server's repeat, its release marked as such or a plain one.
+      if (plainRelease) {
+        EXPECT_EQ(kb.ClaimKey(pcKey, false, false), KeyClaim::Dropped);
+        kb.ReleaseKey(pcKey);
+      }
+      EXPECT_EQ(kb.ClaimKey(pcKey, true, true), KeyClaim::Dropped) << "a repeat was nobody's";
+      kb.PressKey(pcKey, 'Q', false, true, true);
+      frames(3);
+      EXPECT_TRUE(HeldKeys().empty()) << "a repeat pressed the key again";
+      EXPECT_EQ(kb.InkeyChar(), 0);
+      EXPECT_EQ(m->TypedChars, "") << "a repeat was typed";
+    }
+    kb.ReleaseKey(pcKey);
+    EXPECT_EQ(kb.ClaimKey(pcKey, true, false), KeyClaim::None) << "a fresh press was the machine's";
+    kb.PressKey(pcKey, 'Q', false, true);
+    EXPECT_EQ(HeldKeys(), (std::vector<std::pair<uint16_t, int>>{{0xFBFE, 0}}));
+    EXPECT_EQ(kb.InkeyChar(), 'q');
+    kb.ReleaseKey(pcKey);
+    frames(2);
+    EXPECT_TRUE(HeldKeys().empty());
+  }
+}
+
+// A key the machine let go at its release, the release one the X server
+// sent with a repeat, and the run ended before the repeat's press came:
+// that press is the machine's still, and presses nothing.
+TEST_F(KeyboardFixture, ARepeatAfterTheRunsEndIsTheMachinesStill) {
+  kb.PressKey(24, 'Q', false, true);
+  for (int i = 0; i < 3; ++i) kb.FrameTick();
+  kb.ReleaseKey(24);
+  EXPECT_TRUE(HeldKeys().empty());
+  kb.DropKeys();
+  EXPECT_EQ(kb.ClaimKey(24, true, true), KeyClaim::Dropped);
+  // While the run goes on, such a repeat presses the key again.
+  kb.ReleaseKey(24);
+  EXPECT_EQ(kb.ClaimKey(24, true, false), KeyClaim::None);
+  kb.PressKey(24, 'Q', false, true);
+  for (int i = 0; i < 3; ++i) kb.FrameTick();
+  kb.ReleaseKey(24);
+  EXPECT_EQ(kb.ClaimKey(24, true, true), KeyClaim::Held);
+  kb.PressKey(24, 'Q', false, true, true);
+  EXPECT_EQ(HeldKeys(), (std::vector<std::pair<uint16_t, int>>{{0xFBFE, 0}}));
+}
+
+// A character typed for the ROM with no key held (the token table, the
+// mouse wheel, a menu's graphic with Right Alt) is INKEY$'s as a tap is:
+// for kScanFrames frame ends, then gone.
+TEST_F(KeyboardFixture, INKEYHasACharacterTypedWithNoKeyAsATap) {
+  struct Way {
+    const char* what;
+    std::function<void()> type;
+    uint8_t inkey;
+  };
+  const Way ways[] = {
+      {"a token", [&] { kb.AddTypedChar(0xF5); }, 0xF5},
+      {"the wheel", [&] { kb.TypeKey(vk::Next, false); }, 0x0A},
+      {"a menu's graphic", [&] { kb.TypeGraphic('C'); }, 'C'},
+  };
+  m->PutWord(sysvar::ERR_SP, 0xFF00);
+  m->PutWord(0xFF00, 0x107F);  // the ROM's editor edits a line: the wheel scrolls it
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    way.type();
+    EXPECT_EQ(kb.InkeyChar(), way.inkey);
+    kb.FrameTick();
+    EXPECT_EQ(kb.InkeyChar(), way.inkey) << "gone before a frame's scan";
+    kb.FrameTick();
+    EXPECT_EQ(kb.InkeyChar(), 0) << "INKEY$ kept a character with no key held";
+  }
+}
+
+// The queue's own events follow the one rule: each is the machine's for
+// kScanFrames frame ends before the next changes the matrix, however often
+// the program reads it; dropped, a press and its release still queued
+// leave the key up at once, as a reset does.
+TEST_F(KeyboardFixture, QueuedKeysFollowTheOneRule) {
+  m->Rom128Paged = 1;
+  const std::vector<std::pair<uint16_t, int>> q = {{0xFBFE, 0}};
+  kb.PressKey(1, 'Q', false, true);
+  kb.ReleaseKey(1);
+  std::vector<bool> down;
+  for (uint32_t frame = 0; frame <= 2 * Keyboard::kScanFrames; ++frame) {
+    for (int read = 0; read < 3; ++read) m->PortIn(0xFBFE);
+    down.push_back(HeldKeys() == q);
+    kb.FrameTick();
+  }
+  EXPECT_EQ(down, (std::vector<bool>{true, true, false, false, false}));
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "a reset" : "dropped");
+    kb.PressKey(2, 'W', false, true);
+    m->PortIn(0xFBFE);
+    kb.ReleaseKey(2);
+    ASSERT_FALSE(HeldKeys().empty());
+    if (reset)
+      kb.ClearKeyboard();
+    else
+      kb.DropKeys();
+    EXPECT_TRUE(HeldKeys().empty());
+    EXPECT_FALSE(kb.HasKeyEvents());
+    for (int frame = 0; frame < 4; ++frame) {
+      m->PortIn(0xFBFE);
+      kb.FrameTick();
+    }
+    EXPECT_TRUE(HeldKeys().empty());
+  }
 }
 
 // The cursor keys move the edit line's cursor themselves only while the
@@ -427,7 +570,7 @@ TEST_F(KeyboardFixture, ResetReleasesEverything) {
   kb.ForwardDeletePending = true;
   kb.ClearKeyboard();
   EXPECT_TRUE(HeldKeys().empty());
-  EXPECT_TRUE(kb.KeyEvents.empty());
+  EXPECT_FALSE(kb.HasKeyEvents());
   EXPECT_FALSE(kb.ForwardDeletePending);
 }
 

@@ -475,8 +475,9 @@ uint16_t BreakPollsOnA128(const std::string& polls, bool held) {
 // (as the window takes it while a 128K ROM is in: BREAK asked for, the
 // press queued for that ROM's key scan, which nothing runs), or the Stop
 // button: the run ends "L BREAK into program" once the program is back
-// from ROM 1, and the next program's BREAK-KEY or own scan sees BREAK only
-// while Escape is still held, as a 128 sees it with the keys.
+// from ROM 1, and the next program's BREAK-KEY or own scan sees no BREAK:
+// the run's end let Escape go, also while it is still held, and its repeats
+// press nothing up to its release.
 TEST(Rom128k, BreakInASpellLeavesNoKeyForTheNextProgram) {
   auto zx = Boot(true);
   REQUIRE_BOOTED(zx);
@@ -520,20 +521,18 @@ TEST(Rom128k, BreakInASpellLeavesNoKeyForTheNextProgram) {
       for (int i = 0; i < 100 && m.Memory[50100] != 0xF5; ++i) zx->Frame();
       ASSERT_EQ(m.Memory[50100], 0xF5) << "the program is in its spell";
       RequestBreak(m, zx->Zx().Traps.Run);
-      if (c.escape) keys.QueueKeyEvent(0, vk::Escape);
+      constexpr uint32_t kEscapeKey = 9;  // its scan code
+      if (c.escape) keys.PressKey(kEscapeKey, vk::Escape, false, false);
       for (int i = 0; i < 3; ++i) zx->Frame();
-      if (c.letGo) keys.QueueKeyEvent(1, vk::Escape);
+      if (c.letGo) keys.ReleaseKey(kEscapeKey);
       for (int i = 0; i < 3; ++i) zx->Frame();
       m.Memory[50300] = 1;  // the spell ends
       for (int i = 0; i < 100 && zx->EditorReturns == returns; ++i) zx->Frame();
       ASSERT_GT(zx->EditorReturns, returns);
       EXPECT_EQ(zx->ScreenRow(23).rfind("L BREAK into program", 0), 0u) << zx->ScreenRow(23);
-      const bool stillHeld = c.escape && !c.letGo;
-      for (int p = 0; p < 2; ++p) EXPECT_EQ(pollsSeeing(p), std::to_string(stillHeld ? held[p] : free[p])) << polls[p];
-      if (stillHeld) {
-        keys.MapPCKey(vk::Escape, 1);  // let go with the 48K ROM in
-        for (int p = 0; p < 2; ++p) EXPECT_EQ(pollsSeeing(p), std::to_string(free[p])) << polls[p];
-      }
+      if (c.escape && !c.letGo) keys.PressKey(kEscapeKey, vk::Escape, false, false, true);  // the key repeats
+      for (int p = 0; p < 2; ++p) EXPECT_EQ(pollsSeeing(p), std::to_string(free[p])) << polls[p];
+      if (c.escape && !c.letGo) keys.ReleaseKey(kEscapeKey);
     }
   }
 }

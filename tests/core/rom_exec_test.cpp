@@ -154,13 +154,14 @@ TEST(ExecTraps, InkeyReturnsTheTypedKey) {
   struct Shifted : HeadlessSpectrum {};
   auto zx = Boot();
   REQUIRE_BOOTED(zx);
-  zx->Zx().Keys.AddTypedChar('q');
+  Keyboard& keys = zx->Zx().Keys;
+  keys.PressKey(1, 'Q', false, true);
   ASSERT_TRUE(zx->RunDirectCommand("PRINT INKEY$;\"!\""));
   EXPECT_EQ(zx->ScreenRow(0), "q!");
-  zx->Zx().Keys.InkeyChar = 0;
+  keys.ReleaseKey(1);
   ASSERT_TRUE(zx->RunDirectCommand("PRINT INKEY$;\"!\""));
   EXPECT_EQ(zx->ScreenRow(1), "!");
-  zx->Zx().Keys.InkeyChar = 'q';
+  keys.PressKey(1, 'Q', false, true);
   zx->M().Memory[sysvar::FLAGS2] |= 8;  // CAPS LOCK
   ASSERT_TRUE(zx->RunDirectCommand("PRINT INKEY$"));
   EXPECT_EQ(zx->ScreenRow(2), "Q");
@@ -308,7 +309,7 @@ TEST(ExecTraps, QueuedKeyEventsPlayOutFrameByFrame) {
     zx->Frame();  // the frame's end lowers the delay
   }
   EXPECT_EQ(rowA, (std::vector<uint8_t>{0, 0, 1, 1, 1, 1, 1, 1}));
-  EXPECT_TRUE(keys.KeyEvents.empty());
+  EXPECT_FALSE(keys.HasKeyEvents());
 }
 
 TEST(ExecTraps, UsrZeroResetsThroughTheRom) {

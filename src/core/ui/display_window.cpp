@@ -328,6 +328,11 @@ uint32_t PcKeyOf(const QKeyEvent& e) {
 
 bool TDisplayWindow::HoldsKey(const QKeyEvent& e) const { return emu_.Zx().Keys.HoldsKey(PcKeyOf(e)); }
 
+KeyClaim TDisplayWindow::ClaimKey(const QKeyEvent& e) {
+  const bool press = e.type() == QEvent::KeyPress;
+  return emu_.Zx().Keys.ClaimKey(PcKeyOf(e), press, press ? IsKeyRepeat(e) : e.isAutoRepeat());
+}
+
 void TDisplayWindow::MachineKey(QKeyEvent* e) {
   Keyboard& keys = emu_.Zx().Keys;
   Machine& m = emu_.M();
@@ -343,7 +348,7 @@ void TDisplayWindow::MachineKey(QKeyEvent* e) {
   // nothing more. An unmarked repeat came after a release that let BREAK go
   // in the matrix: it is down again, as the key is.
   if (e->key() == Qt::Key_Escape && IsKeyRepeat(*e)) {
-    if (!e->isAutoRepeat()) keys.PressKey(PcKeyOf(*e), vk::Escape, false, false);
+    if (!e->isAutoRepeat()) keys.PressKey(PcKeyOf(*e), vk::Escape, false, false, true);
     return;
   }
   // A 128K ROM repeats a held key itself; Caps Lock held is one press.
@@ -365,7 +370,7 @@ void TDisplayWindow::MachineKey(QKeyEvent* e) {
   // The left Alt key held makes a key no typed character (its menus').
   const bool typed = !(e->modifiers() & Qt::AltModifier) || rightAltHeld_;
   keyText_ = e->text();
-  keys.PressKey(PcKeyOf(*e), code, e->modifiers() & Qt::ShiftModifier, typed);
+  keys.PressKey(PcKeyOf(*e), code, e->modifiers() & Qt::ShiftModifier, typed, IsKeyRepeat(*e));
   keyText_.clear();
 }
 

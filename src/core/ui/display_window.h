@@ -58,6 +58,9 @@ class TDisplayWindow : public TForm, public KeyboardHost {
   bool KeysRouted = false;
   // The machine has the PC key of the event down (pressed in any window).
   bool HoldsKey(const QKeyEvent& e) const;
+  // Whose the event is, as the machine's keyboard has its PC key
+  // (Keyboard::ClaimKey): asked of every key event before it goes anywhere.
+  KeyClaim ClaimKey(const QKeyEvent& e);
   // Start-up: any size is allowed until the main window is up.
   bool StartingUp = true;
   void EndStartingUp();

@@ -63,7 +63,7 @@ class TListingWidget : public QAbstractScrollArea, public ide::ListingEditorHost
   void ShowHelp(bool contents) override { outer_->ShowHelp(contents); }
   void BreakKey() override { outer_->BreakKey(); }
   void QueueEnterKey() override { outer_->QueueEnterKey(); }
-  void ClearKeyQueue() override { outer_->ClearKeyQueue(); }
+  void DropMachineKeys() override { outer_->DropMachineKeys(); }
   std::string ProjectName() override { return outer_->ProjectName(); }
   std::optional<ide::ProgramOwner> Owner() override { return outer_->Owner(); }
   void RestoreOwner(const ide::ProgramOwner& owner) override { outer_->RestoreOwner(owner); }

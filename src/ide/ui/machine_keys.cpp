@@ -39,11 +39,19 @@ bool TMachineKeys::Offer(QWidget* widget, QKeyEvent* e) {
   if (!display_ || replaying_) return false;
   const bool release = e->type() == QEvent::KeyRelease;
   const bool boxed = QApplication::activePopupWidget() || QApplication::activeModalWidget();
-  // A key the machine holds is its own to its release, wherever that comes
-  // (another of the program's windows, a menu, a box).
-  if (display_->HoldsKey(*e) && (release || !boxed)) {
-    ToMachine(e);
-    return true;
+  // A key the machine had is its own to its release, wherever that comes
+  // (another of the program's windows, a menu, a box), past the run's end
+  // too: its repeats type nothing elsewhere. Those of a key it let go, and
+  // those that come while a menu or a box has the keyboard, press nothing.
+  switch (display_->ClaimKey(*e)) {
+    case KeyClaim::Held:
+      if (release || !boxed)
+        ToMachine(e);
+      else
+        e->accept();
+      return true;
+    case KeyClaim::Dropped: ToMachine(e); return true;
+    case KeyClaim::None: break;
   }
   const Source from = SourceOf(widget);
   if (from == Source::None || boxed) return false;

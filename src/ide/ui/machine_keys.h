@@ -9,9 +9,11 @@
 // window of the program's state. A typed command that reads none leaves the
 // keys typed while it runs to the listing: they wait, in the order typed,
 // and go there as it ends, or to the machine the moment it comes to read a
-// key. A key the machine holds is its own to its release, wherever that
-// comes; the keyboard leaving the program (to another program's window, or
-// to a box that blocks the program's windows) lets every key go.
+// key. A key the machine had is its own to its release, wherever that
+// comes, also once the machine has let it go (the keyboard leaving the
+// program for another program's window or a box that blocks the program's
+// windows, the run's end, a reset): the X server's repeats of the key still
+// held type nothing anywhere.
 #pragma once
 
 #include <QKeyEvent>

@@ -409,8 +409,7 @@ void TMainCommands::Run(int tag, QObject* sender) {
     if (!letter) return;
     Machine& m = M();
     if (m.CPU.Running) {
-      main_.Emu().Zx().Keys.InkeyChar = static_cast<uint8_t>(letter);
-      TypeIntoMachine(static_cast<uint8_t>(letter + 79));
+      main_.Emu().Zx().Keys.TypeGraphic(letter);
     } else if (ide::ListingEditor* editor = Editor()) {
       editor->EditorKeyDown(letter, {}, static_cast<uint8_t>(letter));
     }

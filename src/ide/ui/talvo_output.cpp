@@ -153,14 +153,8 @@ class TTalvoOutput::EditorSide : public ide::ListingEditorHost {
     w_.PostMainMessage(MainMessage::StatusBar, 0, 0);
   }
   void BreakKey() override { talvoc::RequestBreak(w_.emu_->M(), w_.emu_->Zx().Traps.Run); }
-  void QueueEnterKey() override {
-    w_.emu_->Zx().Keys.QueueKeyEvent(0, 13);
-    w_.emu_->Zx().Keys.QueueKeyEvent(1, 13);
-  }
-  void ClearKeyQueue() override {
-    w_.emu_->Zx().Keys.KeyEvents.clear();
-    w_.emu_->Zx().Keys.InkeyChar = 0;
-  }
+  void QueueEnterKey() override { w_.emu_->Zx().Keys.TapKey(vk::Return); }
+  void DropMachineKeys() override { w_.emu_->Zx().Keys.DropKeys(); }
   bool AddProgramLinesPending() override { return w_.Commands->AddProgramLinesPending(); }
   bool MergeProgramLines() override { return w_.Commands->MergeAddProgramLines(); }
   void ShowAddProgramLines() override { w_.Commands->ShowAddProgramLines(); }
@@ -501,8 +495,7 @@ void TTalvoOutput::FormShow() {
   if (settings_.Opt_AutoLoadSession && Commands->LoadSession(TMainCommands::SessionFile())) {
     m.Memory[sysvar::FLAGX] &= static_cast<uint8_t>(~0x20);
     m.ProgramActive = 0;
-    emu_->Zx().Keys.QueueKeyEvent(0, 13);
-    emu_->Zx().Keys.QueueKeyEvent(1, 13);
+    emu_->Zx().Keys.TapKey(vk::Return);
     emu_->SetRunning(m, false);
     // Stopped, the machine never reaches the editor's key wait: the listing
     // editor has it already, so its menus open now.
@@ -794,6 +787,9 @@ void TTalvoOutput::BringMainWindowToFront() {
     listingAsked_ = false;
     return;
   }
+  // Another program has the keyboard (the user went there during the run):
+  // it keeps it, and the listing has it when the user comes back.
+  if (KeyboardInAnotherProgram()) return;
   Unminimise(this);
   raise();
   Activate(this);

@@ -11,13 +11,12 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "core/system_variables.h"
 #include "files/test_util.h"
-#include "x_desktop.h"
+#include "run_desktop.h"
 
 namespace talvoc::test {
 namespace {
@@ -35,51 +34,8 @@ WAIT:   LD BC,0FBFEH
         RET
 )";
 
-class KeysOfTheRun : public XDesktop {
+class KeysOfTheRun : public RunDesktop {
  protected:
-  void SetUp() override {
-    XDesktop::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    settings.ErrorNotify.fill(false);
-    settings.Opt_Predictive = false;
-  }
-
-  // A window manager runs (none: the X server alone).
-  static bool Managed() {
-    const char* manager = std::getenv("TALVOC_TEST_WINDOW_MANAGER");
-    return manager && *manager;
-  }
-
-  // Types each line into the listing and enters it, from where the keyboard
-  // is: the listing must have it.
-  bool EnterLines(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) {
-      const uint16_t vars = M().GetWord(sysvar::VARS);
-      x.Type(line);
-      x.Tap(XK_Return);
-      if (!WaitFor([&] { return M().GetWord(sysvar::VARS) > vars && !M().CPU.Running; })) {
-        ADD_FAILURE() << "the line was not entered: the listing has \"" << EditLine()
-                      << "\"; the X server's focus is on " << XFocusName();
-        return false;
-      }
-    }
-    return true;
-  }
-
-  // The keyboard moved to a window while the program runs: by a click on
-  // the control, or, with no window manager to move it, set by a program
-  // of the user's.
-  bool KeyboardTo(QWidget* control) {
-    QWidget* window = control->window();
-    if (Managed())
-      ClickAt(control, control->rect().center());
-    else
-      x.FocusOn(window->winId());
-    return WaitFor([&] { return x.HasFocus(window->winId()) && window->isActiveWindow(); });
-  }
-
-  bool Ended() { return WaitFor([&] { return !M().ProgramActive && !M().CPU.Running; }); }
-
   // The pointer rests on the desktop, away from the program's windows: a
   // window manager whose focus follows the pointer gives none of them the
   // keyboard of its own accord.
@@ -227,38 +183,6 @@ class ReleaseCount : public QObject {
 // window as that command started.
 class EveryKeyIsSeenAndLetGo : public KeysOfTheRun {
  protected:
-  bool NewProgram(const std::vector<std::string>& lines) {
-    if (!Activate()) {
-      ADD_FAILURE() << "the main window never had the keyboard: it is on " << XFocusName();
-      return false;
-    }
-    const int returns = Main().EditorReturns;
-    x.Type("NEW");
-    x.Tap(XK_Return);
-    if (!WaitFor([&] { return Main().EditorReturns > returns && !M().CPU.Running && EditLine().empty(); })) {
-      ADD_FAILURE() << "NEW did not clear the program: the listing has \"" << EditLine() << "\"";
-      return false;
-    }
-    return EnterLines(lines);
-  }
-
-  bool RunIt() {
-    x.Tap(XK_F9);
-    if (Runs()) return true;
-    ADD_FAILURE() << "F9 did not run the program; the X server's focus is on " << XFocusName();
-    return false;
-  }
-
-  // A command typed on the listing's last line, below the program (none
-  // when the last line is one of the program's).
-  std::string TypedLine() {
-    std::string text = Main().Editor().EditText;
-    while (!text.empty() && text.back() == '\r') text.pop_back();
-    const size_t end = text.rfind('\r');
-    const std::string last = end == std::string::npos ? text : text.substr(end + 1);
-    return !last.empty() && std::isdigit(static_cast<unsigned char>(last[0])) ? std::string() : last;
-  }
-
   void StopIfRunning() {
     if (!M().ProgramActive) return;
     ASSERT_TRUE(Activate());
@@ -304,13 +228,7 @@ class EveryKeyIsSeenAndLetGo : public KeysOfTheRun {
           x.OpenWindow(screen.right() - 220, screen.bottom() - 170, 160, 120, "Another program");
       ASSERT_TRUE(WaitFor([&] { return x.OnScreen(other); }));
       ASSERT_TRUE(WindowManagerCaughtUp());
-      if (Managed()) {
-        int cx = 0, cy = 0;
-        ASSERT_TRUE(x.CentreOf(other, &cx, &cy));
-        x.Click(cx, cy);
-      } else {
-        x.FocusOn(other);
-      }
+      KeyboardToWindow(other);
       ASSERT_TRUE(WaitFor([&] { return x.HasFocus(other) && !QApplication::activeWindow(); }))
           << "the other program's window never had the keyboard: it is on " << XFocusName();
       x.KeyUp(XK_q);
