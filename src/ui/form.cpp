@@ -21,6 +21,7 @@
 
 #include "ui/key_repeats.h"
 #include "ui/modal_stacking.h"
+#include "ui/window_manager.h"
 #include "ui/x_connection.h"
 
 namespace talvoc::ui {
@@ -249,7 +250,10 @@ void TForm::ApplyPlacement(const WindowPlacement& p) {
   if (p.Visible && *p.Visible) Tag |= ShowAtStart;
   if (!p.HasPlace()) return;
   if (!isVisible() && !testAttribute(Qt::WA_Resized)) adjustSize();
-  if (p.FrameWidth && p.FrameHeight) normalFrame_ = QSize(*p.FrameWidth, *p.FrameHeight);
+  if (p.FrameWidth && p.FrameHeight) {
+    normalFrame_ = QSize(*p.FrameWidth, *p.FrameHeight);
+    normalFrameManager_ = p.FrameManager;
+  }
   // A size smaller than the window can be made was never the user's: the
   // window keeps its own.
   WindowPlacement own = p;
@@ -270,7 +274,10 @@ void TForm::ApplyPlacement(const WindowPlacement& p) {
 
 QSize TForm::FrameRoom() const {
   if (windowFlags() & Qt::FramelessWindowHint) return {};
-  if (normalFrame_) return *normalFrame_;
+  const std::optional<std::string> manager = RunningWindowManager();
+  if (!manager) return {};
+  // Another window manager's frame may be larger: only this one's is taken.
+  if (normalFrame_ && normalFrameManager_ == manager) return *normalFrame_;
   if (const QMargins m = FrameMargins(); !m.isNull()) return Across(m);
   return kFrameRoom;
 }
@@ -295,7 +302,10 @@ void TForm::NoteNormalPlace() {
   if (!Mapped() || !InNormalState()) return;
   const TRect b = Bounds();
   normal_ = QRect(b.Left, b.Top, width(), height());
-  if (const QMargins m = QtFrameMargins(this); !m.isNull()) normalFrame_ = Across(m);
+  if (const QMargins m = QtFrameMargins(this); !m.isNull()) {
+    normalFrame_ = Across(m);
+    normalFrameManager_ = RunningWindowManager().value_or(std::string());
+  }
 }
 
 WindowPlacement TForm::Placement() const {
@@ -312,6 +322,7 @@ WindowPlacement TForm::Placement() const {
   if (normalFrame_) {
     p.FrameWidth = normalFrame_->width();
     p.FrameHeight = normalFrame_->height();
+    p.FrameManager = normalFrameManager_;
   }
   return p;
 }

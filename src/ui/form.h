@@ -34,6 +34,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "files/settings.h"
@@ -90,10 +91,9 @@ class TForm : public QMainWindow {
   // its frame's corner there, whatever the frame (or the window's own corner,
   // with none), so no frame is guessed; the user's moves stand from then on.
   // A placement is fitted onto the desktop as it is now with the room the
-  // frame takes: the window's own frame as last seen (this run or, from the
-  // file, the last), else another window's, else room for one. A window
-  // closed maximised keeps its normal placement and is maximised once its
-  // map is asked, so that the window manager keeps that as its normal place.
+  // frame takes (FrameRoom). A window closed maximised keeps its normal
+  // placement and is maximised once its map is asked, so that the window
+  // manager keeps that as its normal place.
   void ApplyPlacement(const WindowPlacement& placement);
   WindowPlacement Placement() const;
   // Bounds of the frame, for keeping windows on the screen and beside one
@@ -151,12 +151,17 @@ class TForm : public QMainWindow {
   // in its normal state.
   void NoteNormalPlace();
   // What the frame adds to the window's area across and down, for fitting a
-  // place onto the desktop before the window is framed.
+  // place onto the desktop before the window is framed: none without a
+  // window manager; else the window's own frame as last seen (this run, or
+  // in the file when this window manager framed it), else another window's
+  // of this run, else room for one.
   QSize FrameRoom() const;
   // The normal place as set by the program or last reported by the window
-  // manager in the normal state, and what the frame added to it then.
+  // manager in the normal state, what the frame added to it then and the
+  // window manager whose frame it was.
   std::optional<QRect> normal_;
   std::optional<QSize> normalFrame_;
+  std::optional<std::string> normalFrameManager_;
   // Placed as a window closed maximised: maximised once its map is asked.
   bool maximiseWhenMapped_ = false;
   // The margins of the frame the window manager last put round the window.

@@ -26,14 +26,20 @@ xcb_window_t WindowProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop
   return value;
 }
 
-// A window manager runs that takes _NET_ACTIVE_WINDOW: the window it names
-// on the root (_NET_SUPPORTING_WM_CHECK) is there and names itself, as only
-// a live one's does (a window manager that died leaves the root's
-// properties behind), and the root lists the request as supported.
-bool WindowManagerActivates(xcb_connection_t* c, xcb_window_t root) {
+// The window an EWMH window manager names on the root
+// (_NET_SUPPORTING_WM_CHECK), when it is there and names itself, as only a
+// live one's does (a window manager that died leaves the root's properties
+// behind); none otherwise.
+xcb_window_t LiveManagerWindow(xcb_connection_t* c, xcb_window_t root) {
   const xcb_atom_t check = AtomOf(c, "_NET_SUPPORTING_WM_CHECK");
   const xcb_window_t manager = WindowProperty(c, root, check);
-  if (manager == XCB_NONE || WindowProperty(c, manager, check) != manager) return false;
+  return manager != XCB_NONE && WindowProperty(c, manager, check) == manager ? manager : XCB_NONE;
+}
+
+// A window manager runs that takes _NET_ACTIVE_WINDOW: a live one, and the
+// root lists the request as supported.
+bool WindowManagerActivates(xcb_connection_t* c, xcb_window_t root) {
+  if (LiveManagerWindow(c, root) == XCB_NONE) return false;
   const xcb_atom_t active = AtomOf(c, "_NET_ACTIVE_WINDOW");
   xcb_get_property_reply_t* reply = xcb_get_property_reply(
       c, xcb_get_property(c, 0, root, AtomOf(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096), nullptr);
@@ -85,6 +91,32 @@ void Activate(QWidget* window) {
   xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&e));
   xcb_flush(c);
+}
+
+std::optional<std::string> RunningWindowManager() {
+  xcb_connection_t* c = XConnection();
+  if (!c) return std::nullopt;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  if (const xcb_window_t manager = LiveManagerWindow(c, root); manager != XCB_NONE) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, manager, AtomOf(c, "_NET_WM_NAME"), AtomOf(c, "UTF8_STRING"), 0, 64), nullptr);
+    std::string name;
+    if (reply && reply->format == 8)
+      name.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                  static_cast<size_t>(xcb_get_property_value_length(reply)));
+    std::free(reply);
+    // One line of text.
+    std::erase_if(name, [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
+    return name;
+  }
+  // A window manager without EWMH: it takes what is asked of the root's
+  // children (the root's events as all programs have asked them).
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr);
+  const bool managed = attributes && (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+  std::free(attributes);
+  if (managed) return std::string();
+  return std::nullopt;
 }
 
 }  // namespace talvoc::ui

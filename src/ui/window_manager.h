@@ -4,6 +4,9 @@
 // no EWMH request, one that has died).
 #pragma once
 
+#include <optional>
+#include <string>
+
 class QWidget;
 
 namespace talvoc::ui {
@@ -16,5 +19,11 @@ namespace talvoc::ui {
 // the window gets the X server's focus. Off X, or before the window is on
 // the screen, Qt asks.
 void Activate(QWidget* window);
+
+// The window manager that runs now, as it names itself (EWMH's name of
+// the window it names on the root, a live one's); empty for one that gives
+// no name (one without EWMH, such as twm); none when no window manager runs
+// (no one takes the requests made of the root window's children), and off X.
+std::optional<std::string> RunningWindowManager();
 
 }  // namespace talvoc::ui
