@@ -246,9 +246,8 @@ std::optional<bool> OutOfNormalStateOnX(const QWidget* w) {
 }
 }  // namespace
 
-void TForm::ApplyPlacement(const WindowPlacement& p) {
-  if (p.Visible && *p.Visible) Tag |= ShowAtStart;
-  if (!p.HasPlace()) return;
+WindowPlacement TForm::FitPlacement(const WindowPlacement& p) {
+  if (!p.HasPlace()) return p;
   if (!isVisible() && !testAttribute(Qt::WA_Resized)) adjustSize();
   if (p.FrameWidth && p.FrameHeight) {
     normalFrame_ = QSize(*p.FrameWidth, *p.FrameHeight);
@@ -263,13 +262,21 @@ void TForm::ApplyPlacement(const WindowPlacement& p) {
   if (*own.Height < least.height()) own.Height = size.height();
   const QRect desk = DeskArea();
   const QSize frame = FrameRoom();
-  const WindowPlacement r =
-      ClampPlacement(own, desk.left(), desk.top(), desk.width(), desk.height(), frame.width(), frame.height());
+  return ClampPlacement(own, desk.left(), desk.top(), desk.width(), desk.height(), frame.width(), frame.height());
+}
+
+void TForm::PlaceFitted(const WindowPlacement& r) {
+  if (!r.HasPlace()) return;
   // Set before the window maps; a maximised one is maximised once its map
   // is asked (setVisible).
   if (isMaximized()) setWindowState(windowState() & ~Qt::WindowMaximized);
   PlaceFrame({*r.Left, *r.Top}, {*r.Width, *r.Height});
   maximiseWhenMapped_ = r.Maximised.value_or(0) != 0;
+}
+
+void TForm::ApplyPlacement(const WindowPlacement& p) {
+  if (p.Visible && *p.Visible) Tag |= ShowAtStart;
+  PlaceFitted(FitPlacement(p));
 }
 
 QSize TForm::FrameRoom() const {

@@ -95,6 +95,16 @@ class TForm : public QMainWindow {
   // placement and is maximised once its map is asked, so that the window
   // manager keeps that as its normal place.
   void ApplyPlacement(const WindowPlacement& placement);
+  // The placement fitted as ApplyPlacement fits it (the frame the line
+  // keeps taken for the window's), and a fitted one set as it is.
+  WindowPlacement FitPlacement(const WindowPlacement& placement);
+  void PlaceFitted(const WindowPlacement& fitted);
+  // What the frame adds to the window's area across and down, for fitting a
+  // place onto the desktop before the window is framed: none without a
+  // window manager; else the window's own frame as last seen (this run, or
+  // in the file when this window manager framed it), else another window's
+  // of this run, else room for one.
+  QSize FrameRoom() const;
   WindowPlacement Placement() const;
   // Bounds of the frame, for keeping windows on the screen and beside one
   // another: its corner, and the area with the frame's margins as far as
@@ -150,12 +160,6 @@ class TForm : public QMainWindow {
   // Notes the place the window has now, when the window manager says it is
   // in its normal state.
   void NoteNormalPlace();
-  // What the frame adds to the window's area across and down, for fitting a
-  // place onto the desktop before the window is framed: none without a
-  // window manager; else the window's own frame as last seen (this run, or
-  // in the file when this window manager framed it), else another window's
-  // of this run, else room for one.
-  QSize FrameRoom() const;
   // The normal place as set by the program or last reported by the window
   // manager in the normal state, what the frame added to it then and the
   // window manager whose frame it was.

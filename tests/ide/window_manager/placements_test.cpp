@@ -478,6 +478,49 @@ class PlacementsOnX : public XDesktop {
            frame->y + frame->height <= box.y + box.height;
   }
 
+  // Places of the main and display windows that the screen cannot show as
+  // they are (a larger screen's, left of and above the screen, a main
+  // window larger than the screen), each line alone: fitted onto the
+  // screen, the windows come up whole on the work area and apart, as at a
+  // first start, not in one corner one over the other. Places that fit, one
+  // over the other where the user put them, stay as they are.
+  void PlacesThatDoNotFitLeaveTheWindowsApart() {
+    ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
+    const XBox screen = frames.Screen(), work = frames.WorkArea();
+    const struct {
+      const char* what;
+      WindowPlacement main, display;
+      bool kept;
+    } files[] = {
+        {"a larger screen's places", {1, screen.width * 3 / 2, screen.height * 7 / 6, 700, 520},
+         {1, screen.width * 2, screen.height * 6 / 5, 328, 267}, false},
+        {"places left of and above the screen", {1, -500, -300, 640, 480}, {1, -2000, -50, 328, 267}, false},
+        {"a main window larger than the screen", {1, 100, 100, 99999, 99999}, {1, 300, 200, 328, 267}, false},
+        {"places that fit, one over the other", {1, 100, 100, 640, 480}, {1, 300, 200, 328, 267}, true},
+    };
+    for (const auto& f : files) {
+      SCOPED_TRACE(f.what);
+      ASSERT_TRUE(WriteLines(f.main, f.display));
+      Run run;
+      ASSERT_TRUE(Launch(run));
+      const std::optional<XBox> main = Frame(run.main), display = Frame(run.display);
+      ASSERT_TRUE(main && display);
+      if (f.kept) {
+        EXPECT_TRUE(Same(Placed(run.main), XBox{*f.main.Left, *f.main.Top, *f.main.Width, *f.main.Height}))
+            << "the main window is at " << Text(Placed(run.main));
+        EXPECT_TRUE(Same(Placed(run.display), XBox{*f.display.Left, *f.display.Top, *f.display.Width, *f.display.Height}))
+            << "the display window is at " << Text(Placed(run.display));
+      } else {
+        EXPECT_TRUE(Inside(main, work) && Inside(display, work))
+            << "the main window's frame is at " << Text(main) << ", the display window's at " << Text(display)
+            << ", on a work area at " << Text(work);
+        EXPECT_FALSE(main->Overlaps(*display))
+            << "the main window's frame is at " << Text(main) << ", the display window's at " << Text(display);
+      }
+      ASSERT_TRUE(Close(run));
+    }
+  }
+
   // A window at the screen's edges, its line as this window manager framed
   // it there (the room its frame took and its name, as the program writes
   // them): its frame comes up touching the same edges, start after start.
@@ -600,6 +643,8 @@ TEST_F(PlacementsOnX, AFirstStartPutsTheDisplayWindowBesideTheMainWindow) { Firs
 
 TEST_F(PlacementsOnX, LinesThatGiveNoPlaceGiveTheFirstStartLayout) { UnreadableLinesGiveTheFirstStartLayout(); }
 
+TEST_F(PlacementsOnX, PlacesThatDoNotFitLeaveTheWindowsApart) { PlacesThatDoNotFitLeaveTheWindowsApart(); }
+
 TEST_F(PlacementsOnX, AWindowAtTheEdgeStaysThere) { AWindowAtTheEdgeStaysThere(); }
 
 // Under a window manager that says nothing of its frames (twm, which also
@@ -639,6 +684,8 @@ TEST_F(PlacementsUnderTwm, AFirstStartPutsTheDisplayWindowBesideTheMainWindow) {
 
 TEST_F(PlacementsUnderTwm, LinesThatGiveNoPlaceGiveTheFirstStartLayout) { UnreadableLinesGiveTheFirstStartLayout(); }
 
+TEST_F(PlacementsUnderTwm, PlacesThatDoNotFitLeaveTheWindowsApart) { PlacesThatDoNotFitLeaveTheWindowsApart(); }
+
 TEST_F(PlacementsUnderTwm, AWindowAtTheEdgeStaysThere) { AWindowAtTheEdgeStaysThere(); }
 
 // Under icewm on a 1024 x 768 screen (under_window_manager.sh): a window
@@ -674,6 +721,8 @@ TEST_F(PlacementsUnderIcewm, PlacesInTheFileLeaveEveryFrameOnTheScreen) { Places
 TEST_F(PlacementsUnderIcewm, AFirstStartPutsTheDisplayWindowBesideTheMainWindow) {
   FirstStartPutsTheWindowsSideBySide();
 }
+
+TEST_F(PlacementsUnderIcewm, PlacesThatDoNotFitLeaveTheWindowsApart) { PlacesThatDoNotFitLeaveTheWindowsApart(); }
 
 TEST_F(PlacementsUnderIcewm, AWindowAtTheEdgeStaysThere) { AWindowAtTheEdgeStaysThere(); }
 
@@ -717,6 +766,8 @@ TEST_F(PlacementsUnderFluxbox, PlacesInTheFileLeaveEveryFrameOnTheScreen) {
   PlacesInTheFileLeaveEveryFrameOnTheScreen();
 }
 
+TEST_F(PlacementsUnderFluxbox, PlacesThatDoNotFitLeaveTheWindowsApart) { PlacesThatDoNotFitLeaveTheWindowsApart(); }
+
 TEST_F(PlacementsUnderFluxbox, AWindowAtTheEdgeStaysThere) { AWindowAtTheEdgeStaysThere(); }
 
 // With no window manager at all: the windows have no frames.
@@ -727,6 +778,10 @@ class PlacementsWithoutWindowManager : public PlacementsOnX {
     noManager = true;
   }
 };
+
+TEST_F(PlacementsWithoutWindowManager, PlacesThatDoNotFitLeaveTheWindowsApart) {
+  PlacesThatDoNotFitLeaveTheWindowsApart();
+}
 
 TEST_F(PlacementsWithoutWindowManager, AWindowAtTheEdgeStaysThere) { AWindowAtTheEdgeStaysThere(); }
 
