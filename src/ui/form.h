@@ -41,6 +41,7 @@
 #include "ide/main_menu.h"
 #include "ide/window_helpers.h"
 #include "platform/observers.h"
+#include "ui/window_manager.h"
 
 class QMenu;
 class QMenuBar;
@@ -50,7 +51,7 @@ class QEventLoop;
 
 namespace talvoc::ui {
 
-class TForm : public QMainWindow {
+class TForm : public QMainWindow, private ReportedWindow {
   Q_OBJECT
 
  public:
@@ -158,14 +159,30 @@ class TForm : public QMainWindow {
   // corner and the window's own size.
   QRect NormalPlace() const;
   // Notes the place the window has now, when the window manager says it is
-  // in its normal state.
-  void NoteNormalPlace();
+  // in its normal state; the window's own area noted (none when it was not).
+  std::optional<QRect> NoteNormalPlace();
   // The normal place as set by the program or last reported by the window
   // manager in the normal state, what the frame added to it then and the
   // window manager whose frame it was.
   std::optional<QRect> normal_;
   std::optional<QSize> normalFrame_;
   std::optional<std::string> normalFrameManager_;
+  // The window manager's reports are taken once it has done all it did with
+  // them (on X); elsewhere as Qt hands them on.
+  bool reportsSettled_ = false;
+  void ReportsSettled() override;
+  void SettledTooSoon() override;
+  void Taken() override;
+  // The frame's margins round the window when its normal place was last
+  // noted on the screen (this run's).
+  std::optional<QMargins> normalMargins_;
+  // The reports settled since the last Taken: the frame's margins before
+  // them and the window's area they noted.
+  struct Settling {
+    std::optional<QMargins> margins;
+    std::optional<QRect> area;
+  };
+  std::optional<Settling> settling_;
   // Placed as a window closed maximised: maximised once its map is asked.
   bool maximiseWhenMapped_ = false;
   // The margins of the frame the window manager last put round the window.

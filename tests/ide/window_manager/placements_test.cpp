@@ -785,5 +785,44 @@ TEST_F(PlacementsWithoutWindowManager, PlacesThatDoNotFitLeaveTheWindowsApart) {
 
 TEST_F(PlacementsWithoutWindowManager, AWindowAtTheEdgeStaysThere) { AWindowAtTheEdgeStaysThere(); }
 
+// A window manager that sizes a window it maximises before it says in the
+// window's state that it is maximised (as icewm and fluxbox do), on a
+// loaded machine where the program gets its turn between the two: the
+// test's own, held between them. The place saved at the exit is the one
+// from before the maximise.
+TEST_F(PlacementsWithoutWindowManager, AWindowSizedBeforeItIsSaidMaximisedKeepsItsPlace) {
+  ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
+  TestWindowManager manager;
+  ASSERT_TRUE(manager.Running()) << "another window manager runs";
+  ASSERT_TRUE(FreshSettings());
+  Run run;
+  ASSERT_TRUE(Launch(run));
+  x.StartHearingStateRequests();
+  // The program has heard all the X server sent it before (it answers a
+  // ping as it reads it, and hands what it read before on to its windows
+  // before it reads a ping sent after the answer).
+  unsigned long token = 0;
+  const auto heardAll = [&] {
+    for (int ping = 1; ping <= 2; ++ping) {
+      x.Ping(run.main, ++token);
+      if (!WaitFor([&] { return x.Ponged(run.main, token); })) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(heardAll()) << "the program does not answer";
+  const std::optional<XBox> normal = Placed(run.main);
+  ASSERT_TRUE(normal);
+  const XBox screen = frames.Screen();
+  manager.Hold(true);
+  manager.MoveResize(run.main, 0, 0, screen.width, screen.height);
+  ASSERT_TRUE(heardAll()) << "the program does not answer";
+  manager.SetStates(run.main, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+  manager.Hold(false);
+  ASSERT_TRUE(heardAll()) << "the program does not answer";
+  ASSERT_TRUE(Close(run));
+  EXPECT_TRUE(Same(Saved(Written(), "TalvoOutput"), normal))
+      << "before it was maximised at " << Text(normal) << ", saved " << Text(Saved(Written(), "TalvoOutput"));
+}
+
 }  // namespace
 }  // namespace talvoc::test
