@@ -94,7 +94,8 @@ TEST(WindowPlacement, WindowsFittedOverOneAnotherGoSideBySide) {
            Row{"fitted into one corner", main, display, true, {84, 252, 700, 520}, {868, 252, 328, 267}},
            Row{"put over one another by the user", main, display, false, main, display},
            Row{"fitted apart", {0, 0, 640, 480}, {900, 700, 328, 267}, true, {0, 0, 640, 480}, {900, 700, 328, 267}},
-           Row{"the first as large as the screen", screen, {0, 0, 328, 267}, true, {16, 0, 904, 1024}, {936, 0, 328, 267}},
+           Row{"the first as large as the screen", screen, {0, 0, 328, 267}, true, {16, 0, 904, 1024},
+               {936, 0, 328, 267}},
        }) {
     const auto [first, second] = KeepApart(r.first, r.second, r.fitted, 300, screen);
     EXPECT_EQ(first, r.placedFirst) << r.what;

@@ -508,7 +508,8 @@ class PlacementsOnX : public XDesktop {
       if (f.kept) {
         EXPECT_TRUE(Same(Placed(run.main), XBox{*f.main.Left, *f.main.Top, *f.main.Width, *f.main.Height}))
             << "the main window is at " << Text(Placed(run.main));
-        EXPECT_TRUE(Same(Placed(run.display), XBox{*f.display.Left, *f.display.Top, *f.display.Width, *f.display.Height}))
+        EXPECT_TRUE(
+            Same(Placed(run.display), XBox{*f.display.Left, *f.display.Top, *f.display.Width, *f.display.Height}))
             << "the display window is at " << Text(Placed(run.display));
       } else {
         EXPECT_TRUE(Inside(main, work) && Inside(display, work))
@@ -554,9 +555,11 @@ class PlacementsOnX : public XDesktop {
     } atEdges[] = {
         {"the bottom right corner", {1, right - across - 640, bottom - down - 480, 640, 480, 0, across, down, manager},
          {false, false, true, true}},
-        {"full height at the right edge", {1, right - across - 640, work.y, 640, work.height - down, 0, across, down, manager},
+        {"full height at the right edge",
+         {1, right - across - 640, work.y, 640, work.height - down, 0, across, down, manager},
          {false, true, true, true}},
-        {"full width at the bottom", {1, work.x, bottom - down - 300, work.width - across, 300, 0, across, down, manager},
+        {"full width at the bottom",
+         {1, work.x, bottom - down - 300, work.width - across, 300, 0, across, down, manager},
          {true, false, true, true}},
     };
     for (const auto& c : atEdges) {
