@@ -30,9 +30,17 @@ manager=""
 cleanup() {
   # A test may have left the manager held.
   [ -n "$manager" ] && kill -CONT "$manager" 2>/dev/null
-  [ -n "$manager" ] && kill "$manager" 2>/dev/null
-  [ -n "$server" ] && kill "$server" 2>/dev/null
-  wait
+  local started=($manager $server)
+  if [ ${#started[@]} -gt 0 ]; then
+    kill "${started[@]}" 2>/dev/null
+    # What has not ended ten seconds after it was asked to is killed (a
+    # window manager may stay when its X server has gone); the watch holds
+    # none of the test's output open.
+    ( sleep 10; kill -KILL "${started[@]}" 2>/dev/null ) > /dev/null 2>&1 &
+    local watch=$!
+    wait "${started[@]}" 2>/dev/null
+    kill "$watch" 2>/dev/null
+  fi
   rm -rf "$dir"
 }
 trap cleanup EXIT

@@ -224,6 +224,8 @@ void WriteRecentList(IniList& ini, std::string_view section, const std::vector<s
 
 WindowPlacement ParsePlacement(std::string_view value) {
   std::array<std::optional<int>, 8> fields;
+  // The frame's manager: the rest of the line after the eighth field.
+  std::optional<std::string> manager;
   size_t start = 0;
   for (size_t f = 0; f < fields.size() && start <= value.size(); ++f) {
     size_t comma = value.find(',', start);
@@ -232,8 +234,10 @@ WindowPlacement ParsePlacement(std::string_view value) {
     fields[f] = TryParseIniInteger(field);
     if (comma == std::string_view::npos) break;
     start = comma + 1;
+    if (f + 1 == fields.size()) manager = std::string(value.substr(start, kMaxFrameManagerName));
   }
   WindowPlacement p{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7]};
+  if (p.FrameWidth && p.FrameHeight) p.FrameManager = std::move(manager);
   // A line that gives no place counts as none: a field taken alone would
   // put the window at a corner or a size no one chose (0,0, over another).
   if (!p.HasPlace()) {
@@ -403,6 +407,12 @@ std::string SettingsToText(const Settings& s, const ProjectNames& project) {
     const bool frameKnown = p.FrameWidth && p.FrameHeight;
     if (p.Maximised.value_or(0) != 0 || frameKnown) value += p.Maximised.value_or(0) != 0 ? ",1" : ",0";
     if (frameKnown) value += "," + std::to_string(*p.FrameWidth) + "," + std::to_string(*p.FrameHeight);
+    if (frameKnown && p.FrameManager) {
+      // One line of text whatever the name holds.
+      std::string name = p.FrameManager->substr(0, kMaxFrameManagerName);
+      std::erase_if(name, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+      value += "," + name;
+    }
     ini.IniWriteString("WindowPlacements", name, value);
   }
   return ini.ToText();

@@ -51,13 +51,18 @@ struct HighlightStyle {
 // maximised. FrameWidth and FrameHeight are what the window manager's frame
 // added to the window's area across and down when the window was last in
 // its normal state, so that the next start fits the frame onto the screen
-// before the window manager has framed the window. The sixth field is
-// written when the window was maximised or the frame is known, the frame's
-// two after it; files without them read as normal windows of unknown frame.
+// before the window manager has framed the window. FrameManager is the
+// window manager whose frame that was, as it names itself (empty for one
+// that gives no name): another one's frame may be larger. The sixth field
+// is written when the window was maximised or the frame is known, the
+// frame's two after it and its manager's name (the rest of the line) after
+// them; files without them read as normal windows of unknown frame, or of a
+// frame whose manager is not known.
 struct WindowPlacement {
   std::optional<int> Visible, Left, Top, Width, Height;
   std::optional<int> Maximised = std::nullopt;
   std::optional<int> FrameWidth = std::nullopt, FrameHeight = std::nullopt;
+  std::optional<std::string> FrameManager = std::nullopt;
   bool operator==(const WindowPlacement&) const = default;
   // It gives a place: a corner and a size of at least 1 by 1.
   bool HasPlace() const { return Left && Top && Width && Height && *Width > 0 && *Height > 0; }
@@ -74,6 +79,9 @@ WindowPlacement ClampPlacement(const WindowPlacement& p, int left, int top, int 
 // The most a frame may add to a window's area across or down as read from
 // the file (no window manager's frame comes near).
 inline constexpr int kMaxFrameExtent = 256;
+
+// The longest name of a frame's window manager kept in the file.
+inline constexpr size_t kMaxFrameManagerName = 64;
 
 // The largest desktop a placement may span whatever the screens (sizes and
 // positions in the settings file are first brought within it).

@@ -47,13 +47,21 @@ std::pair<TRect, TRect> SideBySide(const TRect& first, const TRect& second, int 
   if (screen.Width - width - second.Width < 3 * kSides)
     width = std::max(std::min(width, leastFirstWidth), screen.Width - second.Width - 3 * kSides);
   const int spare = screen.Width - width - second.Width;
-  const int top = screen.Top + std::max(0, (screen.Height - first.Height) / 2);
+  const int top = screen.Top + std::max(0, (screen.Height - std::max(first.Height, second.Height)) / 2);
   if (spare < 0)
     return {{screen.Left, top, width, first.Height},
             {screen.Left + screen.Width - second.Width, top, second.Width, second.Height}};
   const int gap = spare / 3;
   const TRect left{screen.Left + gap, top, width, first.Height};
   return {left, {left.Left + width + gap, top, second.Width, second.Height}};
+}
+
+std::pair<TRect, TRect> KeepApart(const TRect& first, const TRect& second, bool fitted, int leastFirstWidth,
+                                  const TRect& screen) {
+  const bool over = first.Left < second.Left + second.Width && second.Left < first.Left + first.Width &&
+                    first.Top < second.Top + second.Height && second.Top < first.Top + first.Height;
+  if (fitted && over) return SideBySide(first, second, leastFirstWidth, screen);
+  return {first, second};
 }
 
 TRect KeepBoundsOnScreen(int left, int top, int width, int height, const TRect& screen) {

@@ -30,13 +30,20 @@ TRect KeepBoundsOnScreen(int left, int top, int width, int height, const TRect& 
 // another do not cover each other. Always kept on the screen.
 TRect FirstPlace(const TRect& form, const TRect& origin, int step, const TRect& screen);
 // Where two windows open that have no places yet (a first start): side by
-// side, the first on the left, their tops level with the first window in
+// side, the first on the left, their tops level with the taller window in
 // the middle of the screen's height; the room left across is shared out
 // before, between and after them, where their frames' sides go. Where that
 // leaves less than a frame's sides need, the first is made narrower, down
 // to leastFirstWidth; where even that does not fit, the first stands at the
 // screen's left edge and the second at its right edge, over the first.
 std::pair<TRect, TRect> SideBySide(const TRect& first, const TRect& second, int leastFirstWidth, const TRect& screen);
+// Where two windows go whose frames come from their stored places, each
+// fitted onto the screen (fitted: the fit moved or sized either, its place
+// did not fit as it was): side by side as at a first start where the fit
+// left one over the other; else where they are, over one another too when
+// the user put them so.
+std::pair<TRect, TRect> KeepApart(const TRect& first, const TRect& second, bool fitted, int leastFirstWidth,
+                                  const TRect& screen);
 
 // Where a window opens that works on a line of text (rows lineTop to
 // lineBottom - 1) and should leave it in sight: its frame gap pixels below

@@ -32,6 +32,7 @@ TForm::TForm(const QString& name, QWidget* parent) : QMainWindow(parent) {
   WatchKeyReleases();
   KeepModalWindowsAbove();
   ShowBoxesBehindWithoutKeyboard();
+  reportsSettled_ = FollowReports(this, this);
 }
 
 TForm::~TForm() {
@@ -198,6 +199,7 @@ void TForm::PlaceFrame(QPoint corner, QSize size) {
   setGeometry(QRect(corner, size));
   create();
   normal_ = QRect(corner, size);
+  settling_.reset();  // the program's own placing stands
   QWindow* handle = windowHandle();
   if (!handle) return;
   handle->setFramePosition(corner);
@@ -247,11 +249,13 @@ std::optional<bool> OutOfNormalStateOnX(const QWidget* w) {
 }
 }  // namespace
 
-void TForm::ApplyPlacement(const WindowPlacement& p) {
-  if (p.Visible && *p.Visible) Tag |= ShowAtStart;
-  if (!p.HasPlace()) return;
+WindowPlacement TForm::FitPlacement(const WindowPlacement& p) {
+  if (!p.HasPlace()) return p;
   if (!isVisible() && !testAttribute(Qt::WA_Resized)) adjustSize();
-  if (p.FrameWidth && p.FrameHeight) normalFrame_ = QSize(*p.FrameWidth, *p.FrameHeight);
+  if (p.FrameWidth && p.FrameHeight) {
+    normalFrame_ = QSize(*p.FrameWidth, *p.FrameHeight);
+    normalFrameManager_ = p.FrameManager;
+  }
   // A size smaller than the window can be made was never the user's: the
   // window keeps its own.
   WindowPlacement own = p;
@@ -261,8 +265,11 @@ void TForm::ApplyPlacement(const WindowPlacement& p) {
   if (*own.Height < least.height()) own.Height = size.height();
   const QRect desk = DeskArea();
   const QSize frame = FrameRoom();
-  const WindowPlacement r =
-      ClampPlacement(own, desk.left(), desk.top(), desk.width(), desk.height(), frame.width(), frame.height());
+  return ClampPlacement(own, desk.left(), desk.top(), desk.width(), desk.height(), frame.width(), frame.height());
+}
+
+void TForm::PlaceFitted(const WindowPlacement& r) {
+  if (!r.HasPlace()) return;
   // Set before the window maps; a maximised one is maximised once its map
   // is asked (setVisible).
   if (isMaximized()) setWindowState(windowState() & ~Qt::WindowMaximized);
@@ -270,9 +277,17 @@ void TForm::ApplyPlacement(const WindowPlacement& p) {
   maximiseWhenMapped_ = r.Maximised.value_or(0) != 0;
 }
 
+void TForm::ApplyPlacement(const WindowPlacement& p) {
+  if (p.Visible && *p.Visible) Tag |= ShowAtStart;
+  PlaceFitted(FitPlacement(p));
+}
+
 QSize TForm::FrameRoom() const {
   if (windowFlags() & Qt::FramelessWindowHint) return {};
-  if (normalFrame_) return *normalFrame_;
+  const std::optional<std::string> manager = RunningWindowManager();
+  if (!manager) return {};
+  // Another window manager's frame may be larger: only this one's is taken.
+  if (normalFrame_ && normalFrameManager_ == manager) return *normalFrame_;
   if (const QMargins m = FrameMargins(); !m.isNull()) return Across(m);
   return kFrameRoom;
 }
@@ -289,16 +304,47 @@ QRect TForm::NormalPlace() const {
   return {b.Left, b.Top, width(), height()};
 }
 
-void TForm::NoteNormalPlace() {
+std::optional<QRect> TForm::NoteNormalPlace() {
   // The window manager's reports of the window on the screen, taken while
-  // it says the window is in its normal state (some report a maximised size
-  // before they say the window is maximised, or maximise it in two steps);
-  // the program's own placing is noted as it is made.
-  if (!Mapped() || !InNormalState()) return;
-  const TRect b = Bounds();
-  normal_ = QRect(b.Left, b.Top, width(), height());
-  if (const QMargins m = QtFrameMargins(this); !m.isNull()) normalFrame_ = Across(m);
+  // it says the window is in its normal state, once it has done all it did
+  // with them (some report a maximised size before they say the window is
+  // maximised, or maximise it in two steps); the place as the last report
+  // left it, which Qt hands on to the widget later. The program's own
+  // placing is noted as it is made.
+  if (!Mapped() || !InNormalState()) return std::nullopt;
+  const QWindow* handle = windowHandle();
+  const QRect area = handle->geometry();
+  const QMargins m = windowFlags() & Qt::FramelessWindowHint ? QMargins() : handle->frameMargins();
+  normal_ = QRect(area.topLeft() - QPoint(m.left(), m.top()), area.size());
+  if (!m.isNull()) {
+    normalMargins_ = m;
+    normalFrame_ = Across(m);
+    normalFrameManager_ = RunningWindowManager().value_or(std::string());
+  }
+  return area;
 }
+
+void TForm::ReportsSettled() {
+  if (!settling_) settling_ = Settling{normalMargins_, std::nullopt};
+  if (const std::optional<QRect> area = NoteNormalPlace()) settling_->area = area;
+}
+
+void TForm::SettledTooSoon() {
+  // The window manager went on to change the window before its state and
+  // frame were asked: the place noted is the report's, but the frame asked
+  // for may be the one it changed to (some take a maximised window's
+  // borders away first). The frame's margins from before stand; the
+  // reports are settled again once the window manager is done.
+  if (settling_ && settling_->area && settling_->margins && normalMargins_ != settling_->margins) {
+    const QMargins m = *settling_->margins;
+    normal_ = QRect(settling_->area->topLeft() - QPoint(m.left(), m.top()), settling_->area->size());
+    normalMargins_ = m;
+    normalFrame_ = Across(m);
+  }
+  settling_.reset();
+}
+
+void TForm::Taken() { settling_.reset(); }
 
 WindowPlacement TForm::Placement() const {
   // What the program set and the window manager moved, its normal place when
@@ -311,9 +357,19 @@ WindowPlacement TForm::Placement() const {
   p.Width = r.width();
   p.Height = r.height();
   if (isMaximized()) p.Maximised = 1;
-  if (normalFrame_) {
-    p.FrameWidth = normalFrame_->width();
-    p.FrameHeight = normalFrame_->height();
+  std::optional<QSize> frame = normalFrame_;
+  std::optional<std::string> manager = normalFrameManager_;
+  // On the screen in its normal state: the frame it has now.
+  if (Mapped() && InNormalState()) {
+    if (const QMargins m = QtFrameMargins(this); !m.isNull()) {
+      frame = Across(m);
+      manager = RunningWindowManager().value_or(std::string());
+    }
+  }
+  if (frame) {
+    p.FrameWidth = frame->width();
+    p.FrameHeight = frame->height();
+    p.FrameManager = manager;
   }
   return p;
 }
@@ -362,17 +418,17 @@ void TForm::closeEvent(QCloseEvent* e) {
 
 void TForm::moveEvent(QMoveEvent* e) {
   QMainWindow::moveEvent(e);
-  NoteNormalPlace();
+  if (!reportsSettled_) NoteNormalPlace();
 }
 
 void TForm::resizeEvent(QResizeEvent* e) {
   QMainWindow::resizeEvent(e);
-  NoteNormalPlace();
+  if (!reportsSettled_) NoteNormalPlace();
 }
 
 void TForm::changeEvent(QEvent* e) {
   QMainWindow::changeEvent(e);
-  if (e->type() == QEvent::WindowStateChange) NoteNormalPlace();
+  if (e->type() == QEvent::WindowStateChange && !reportsSettled_) NoteNormalPlace();
 }
 
 // --- TApplication --------------------------------------------------------------------------

@@ -34,12 +34,14 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "files/settings.h"
 #include "ide/main_menu.h"
 #include "ide/window_helpers.h"
 #include "platform/observers.h"
+#include "ui/window_manager.h"
 
 class QMenu;
 class QMenuBar;
@@ -49,7 +51,7 @@ class QEventLoop;
 
 namespace talvoc::ui {
 
-class TForm : public QMainWindow {
+class TForm : public QMainWindow, private ReportedWindow {
   Q_OBJECT
 
  public:
@@ -90,11 +92,20 @@ class TForm : public QMainWindow {
   // its frame's corner there, whatever the frame (or the window's own corner,
   // with none), so no frame is guessed; the user's moves stand from then on.
   // A placement is fitted onto the desktop as it is now with the room the
-  // frame takes: the window's own frame as last seen (this run or, from the
-  // file, the last), else another window's, else room for one. A window
-  // closed maximised keeps its normal placement and is maximised once its
-  // map is asked, so that the window manager keeps that as its normal place.
+  // frame takes (FrameRoom). A window closed maximised keeps its normal
+  // placement and is maximised once its map is asked, so that the window
+  // manager keeps that as its normal place.
   void ApplyPlacement(const WindowPlacement& placement);
+  // The placement fitted as ApplyPlacement fits it (the frame the line
+  // keeps taken for the window's), and a fitted one set as it is.
+  WindowPlacement FitPlacement(const WindowPlacement& placement);
+  void PlaceFitted(const WindowPlacement& fitted);
+  // What the frame adds to the window's area across and down, for fitting a
+  // place onto the desktop before the window is framed: none without a
+  // window manager; else the window's own frame as last seen (this run, or
+  // in the file when this window manager framed it), else another window's
+  // of this run, else room for one.
+  QSize FrameRoom() const;
   WindowPlacement Placement() const;
   // Bounds of the frame, for keeping windows on the screen and beside one
   // another: its corner, and the area with the frame's margins as far as
@@ -148,15 +159,30 @@ class TForm : public QMainWindow {
   // corner and the window's own size.
   QRect NormalPlace() const;
   // Notes the place the window has now, when the window manager says it is
-  // in its normal state.
-  void NoteNormalPlace();
-  // What the frame adds to the window's area across and down, for fitting a
-  // place onto the desktop before the window is framed.
-  QSize FrameRoom() const;
+  // in its normal state; the window's own area noted (none when it was not).
+  std::optional<QRect> NoteNormalPlace();
   // The normal place as set by the program or last reported by the window
-  // manager in the normal state, and what the frame added to it then.
+  // manager in the normal state, what the frame added to it then and the
+  // window manager whose frame it was.
   std::optional<QRect> normal_;
   std::optional<QSize> normalFrame_;
+  std::optional<std::string> normalFrameManager_;
+  // The window manager's reports are taken once it has done all it did with
+  // them (on X); elsewhere as Qt hands them on.
+  bool reportsSettled_ = false;
+  void ReportsSettled() override;
+  void SettledTooSoon() override;
+  void Taken() override;
+  // The frame's margins round the window when its normal place was last
+  // noted on the screen (this run's).
+  std::optional<QMargins> normalMargins_;
+  // The reports settled since the last Taken: the frame's margins before
+  // them and the window's area they noted.
+  struct Settling {
+    std::optional<QMargins> margins;
+    std::optional<QRect> area;
+  };
+  std::optional<Settling> settling_;
   // Placed as a window closed maximised: maximised once its map is asked.
   bool maximiseWhenMapped_ = false;
   // The margins of the frame the window manager last put round the window.

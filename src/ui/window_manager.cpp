@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "ui/x_connection.h"
@@ -248,6 +249,184 @@ void ShowBoxesBehindWithoutKeyboard() {
   g_boxesBehind = new BoxesBehind(qApp);
   qApp->installEventFilter(g_boxesBehind);
   QCoreApplication::instance()->installNativeEventFilter(g_boxesBehind);
+}
+
+std::optional<std::string> RunningWindowManager() {
+  xcb_connection_t* c = XConnection();
+  if (!c) return std::nullopt;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  if (const xcb_window_t manager = LiveManagerWindow(c, root); manager != XCB_NONE) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, manager, AtomOf(c, "_NET_WM_NAME"), AtomOf(c, "UTF8_STRING"), 0, 64), nullptr);
+    std::string name;
+    if (reply && reply->format == 8)
+      name.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                  static_cast<size_t>(xcb_get_property_value_length(reply)));
+    std::free(reply);
+    // One line of text.
+    std::erase_if(name, [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
+    return name;
+  }
+  // A window manager without EWMH: it takes what is asked of the root's
+  // children (the root's events as all programs have asked them).
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr);
+  const bool managed = attributes && (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+  std::free(attributes);
+  if (managed) return std::string();
+  return std::nullopt;
+}
+
+namespace {
+
+// The reports of the windows followed, each settled by a request the window
+// manager answers in turn: a tiny window of the program's own, never shown,
+// resized. Every window manager does what is asked of a window it does not
+// manage as it is asked (and without one, the X server does it at once), so
+// the report of the new size comes once all that came before is done.
+//
+// What a window's ReportsSettled asks the X server is answered as the
+// server has it then, which may be after the window manager went on to
+// change the window again. The events the server sends carry the number of
+// the program's last request it had done: one that tells of such a change
+// and carries a number below that of a request made once the asking was
+// done (the mark) came before the answers (SettledTooSoon, and the window's
+// reports are settled again). Once an event carries the mark's number or
+// more, nothing can come that came before the answers (Taken).
+class SettledReports : public QAbstractNativeEventFilter {
+ public:
+  static SettledReports& Instance() {
+    static auto* reports = [] {
+      auto* r = new SettledReports;
+      QCoreApplication::instance()->installNativeEventFilter(r);
+      return r;
+    }();
+    return *reports;
+  }
+
+  void Follow(QWidget* window, ReportedWindow* reported) {
+    followed_.push_back({window, reported, false, std::nullopt});
+  }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* e = static_cast<const xcb_generic_event_t*>(message);
+    const uint8_t kind = e->response_type & 0x7F;
+    if (kind == 0) return false;  // an error, not an event
+    // What the server had done of the program's requests when it sent this.
+    for (Followed& f : followed_)
+      if (f.mark && !Before(e->sequence, *f.mark)) Take(f);
+    if (kind == XCB_CONFIGURE_NOTIFY) {
+      const auto* report = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+      if (report->event != report->window) return false;
+      if (probe_ != XCB_NONE && report->window == probe_) {
+        asked_ = false;
+        Settle();
+        return true;
+      }
+      if (Followed* f = Find(report->window)) {
+        TooSoon(*f, e->sequence);
+        f->reportedSince = true;
+        if (!asked_) Ask();
+      }
+    } else if (kind == XCB_PROPERTY_NOTIFY) {
+      const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+      if (Followed* f = Find(change->window); f && f->mark && Telling(change->atom) && TooSoon(*f, e->sequence)) {
+        f->reportedSince = true;
+        if (!asked_) Ask();
+      }
+    }
+    return false;
+  }
+
+ private:
+  struct Followed {
+    QPointer<QWidget> window;
+    ReportedWindow* reported;
+    bool reportedSince;
+    // The mark of what its last settling asked, until it is taken.
+    std::optional<uint16_t> mark;
+  };
+
+  // Sequence numbers wrap at 16 bits in events; those compared are close.
+  static bool Before(uint16_t a, uint16_t b) { return static_cast<int16_t>(static_cast<uint16_t>(a - b)) < 0; }
+
+  Followed* Find(xcb_window_t w) {
+    for (Followed& f : followed_)
+      if (f.window && f.window->internalWinId() == w) return &f;
+    return nullptr;
+  }
+
+  // A property the window manager tells the window's state or frame with.
+  bool Telling(xcb_atom_t atom) {
+    xcb_connection_t* c = XConnection();
+    if (!c) return false;
+    if (telling_.empty())
+      for (const char* name : {"_NET_WM_STATE", "_NET_FRAME_EXTENTS", "WM_STATE"}) telling_.push_back(AtomOf(c, name));
+    return std::find(telling_.begin(), telling_.end(), atom) != telling_.end();
+  }
+
+  // The window changed before the answers to its last settling. True when
+  // it did.
+  bool TooSoon(Followed& f, uint16_t sequence) {
+    if (!f.mark || !Before(sequence, *f.mark)) return false;
+    f.mark.reset();
+    if (f.window) f.reported->SettledTooSoon();
+    return true;
+  }
+
+  void Take(Followed& f) {
+    f.mark.reset();
+    if (f.window) f.reported->Taken();
+  }
+
+  void Ask() {
+    xcb_connection_t* c = XConnection();
+    if (!c) return;
+    if (probe_ == XCB_NONE) {
+      probe_ = xcb_generate_id(c);
+      const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+      const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+      xcb_create_window(c, XCB_COPY_FROM_PARENT, probe_, root, -100, -100, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                        XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    }
+    probeWidth_ = probeWidth_ == 1 ? 2 : 1;
+    xcb_configure_window(c, probe_, XCB_CONFIG_WINDOW_WIDTH, &probeWidth_);
+    xcb_flush(c);
+    asked_ = true;
+  }
+
+  void Settle() {
+    std::erase_if(followed_, [](const Followed& f) { return f.window.isNull(); });
+    std::vector<Followed*> settled;
+    for (Followed& f : followed_) {
+      if (!f.reportedSince) continue;
+      f.reportedSince = false;
+      f.reported->ReportsSettled();
+      settled.push_back(&f);
+    }
+    if (settled.empty()) return;
+    // The mark: a request made once all that was asked is answered.
+    xcb_connection_t* c = XConnection();
+    const xcb_get_input_focus_cookie_t mark = xcb_get_input_focus(c);
+    xcb_discard_reply(c, mark.sequence);
+    xcb_flush(c);
+    for (Followed* f : settled) f->mark = static_cast<uint16_t>(mark.sequence);
+  }
+
+  std::vector<Followed> followed_;
+  std::vector<xcb_atom_t> telling_;
+  xcb_window_t probe_ = XCB_NONE;
+  uint32_t probeWidth_ = 1;
+  bool asked_ = false;  // a request is out whose answer settles the reports in
+};
+
+}  // namespace
+
+bool FollowReports(QWidget* window, ReportedWindow* reported) {
+  if (!XConnection()) return false;
+  SettledReports::Instance().Follow(window, reported);
+  return true;
 }
 
 }  // namespace talvoc::ui

@@ -4,6 +4,10 @@
 // no EWMH request, one that has died).
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
+
 class QWidget;
 
 namespace talvoc::ui {
@@ -30,5 +34,40 @@ bool KeyboardInAnotherProgram();
 // the user comes back to the program, the box has the keyboard. Watched
 // application-wide (once; every window's constructor calls it).
 void ShowBoxesBehindWithoutKeyboard();
+
+// The window manager that runs now, as it names itself (EWMH's name of
+// the window it names on the root, a live one's); empty for one that gives
+// no name (one without EWMH, such as twm); none when no window manager runs
+// (no one takes the requests made of the root window's children), and off X.
+std::optional<std::string> RunningWindowManager();
+
+// A window whose place and size the window manager reports (X's
+// ConfigureNotify), each report taken once the window manager has done all
+// it did with it, what it said of the window's state before or after it
+// among that: some say a window is maximised before they size it, others
+// after, and between the two a loaded machine may give the program its
+// turn. The window manager does what it is asked in turn, so a request made
+// of it once the report is in is answered once it is done with the report.
+class ReportedWindow {
+ public:
+  virtual ~ReportedWindow() = default;
+  // The window manager has done all it did with the reports since the last
+  // call; the window's place is as they left it. What the window manager
+  // says of the window now (its state, its frame) is asked here.
+  virtual void ReportsSettled() = 0;
+  // The window manager changed the window (its place, its state, its
+  // frame) before what ReportsSettled asked was answered, which may tell of
+  // that change: the calls since the last Taken may have taken a state or
+  // a frame the reports were not made in. The reports are settled again
+  // once the window manager is done.
+  virtual void SettledTooSoon() = 0;
+  // What the calls since the last Taken asked was answered before the
+  // window manager changed the window again.
+  virtual void Taken() = 0;
+};
+
+// Follows the window's reports on X for as long as it lives; false
+// elsewhere, where nothing is followed.
+bool FollowReports(QWidget* window, ReportedWindow* reported);
 
 }  // namespace talvoc::ui

@@ -215,6 +215,11 @@ TEST(Settings, AMaximisedWindowKeepsItsNormalBoundsInTheFile) {
   // The frame a window had, when it is known, follows in two more fields.
   s.SetWindowPlacement("DisplayWindow", {1, 700, 0, 328, 267, 0, 2, 25});
   s.SetWindowPlacement("LogWindow", {1, 0, 0, 1278, 999, 1, 2, 25});
+  // And the name of the window manager whose frame it was (empty: one that
+  // gives none), the rest of the line.
+  s.SetWindowPlacement("CommandWindow", {1, 5, 6, 300, 200, 0, 10, 33, "IceWM 3.3.1 (Linux 6.1.0, x86_64)"});
+  s.SetWindowPlacement("SysVarsWindow", {1, 5, 6, 300, 200, 0, 4, 23, ""});
+  s.SetWindowPlacement("HexWindow", {1, 5, 6, 300, 200, 0, 4, 23, "two\r\nlines"});
   const std::string text = SettingsToText(s, {});
   EXPECT_NE(text.find("TalvoOutput=1,40,30,640,480,1\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("TapeWindow=0,10,20,300,200\r\n"), std::string::npos) << text;
@@ -225,6 +230,16 @@ TEST(Settings, AMaximisedWindowKeepsItsNormalBoundsInTheFile) {
   EXPECT_EQ(*back.FindWindowPlacement("TapeWindow"), (WindowPlacement{0, 10, 20, 300, 200}));
   EXPECT_EQ(*back.FindWindowPlacement("DisplayWindow"), (WindowPlacement{1, 700, 0, 328, 267, 0, 2, 25}));
   EXPECT_EQ(*back.FindWindowPlacement("LogWindow"), (WindowPlacement{1, 0, 0, 1278, 999, 1, 2, 25}));
+  EXPECT_NE(text.find("CommandWindow=1,5,6,300,200,0,10,33,IceWM 3.3.1 (Linux 6.1.0, x86_64)\r\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("SysVarsWindow=1,5,6,300,200,0,4,23,\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("HexWindow=1,5,6,300,200,0,4,23,twolines\r\n"), std::string::npos) << text;
+  EXPECT_EQ(*back.FindWindowPlacement("CommandWindow"),
+            (WindowPlacement{1, 5, 6, 300, 200, 0, 10, 33, "IceWM 3.3.1 (Linux 6.1.0, x86_64)"}));
+  EXPECT_EQ(*back.FindWindowPlacement("SysVarsWindow"), (WindowPlacement{1, 5, 6, 300, 200, 0, 4, 23, ""}));
+  // A manager's name without a frame before it is none.
+  EXPECT_EQ(*FromText("[WindowPlacements]\nTapeWindow=1,5,6,300,200,0,,,Openbox\n").FindWindowPlacement("TapeWindow"),
+            (WindowPlacement{1, 5, 6, 300, 200, 0}));
 }
 
 // A placement no desktop holds (it made every start run out of memory

@@ -72,6 +72,35 @@ TEST(WindowPlacement, TwoFirstWindowsStandSideBySideWithRoomBetweenThem) {
     EXPECT_EQ(first, r.main) << r.screen;
     EXPECT_EQ(second, r.display) << r.screen;
   }
+  // The second taller than the first: the taller in the middle, both on the screen.
+  const auto [first, second] = SideBySide(display, {0, 0, 640, 980}, 300, {0, 0, 1280, 1024});
+  EXPECT_EQ(first, (TRect{104, 22, 328, 267}));
+  EXPECT_EQ(second, (TRect{536, 22, 640, 980}));
+}
+
+// Two windows from their stored places, fitted onto the screen: apart as at
+// a first start where the fit left one over the other, as they are where
+// the places fitted as they were (over one another too: the user's).
+TEST(WindowPlacement, WindowsFittedOverOneAnotherGoSideBySide) {
+  const TRect screen{0, 0, 1280, 1024};
+  const TRect main{564, 520, 700, 520}, display{936, 741, 328, 267};
+  struct Row {
+    const char* what;
+    TRect first, second;
+    bool fitted;
+    TRect placedFirst, placedSecond;
+  };
+  for (const Row& r : {
+           Row{"fitted into one corner", main, display, true, {84, 252, 700, 520}, {868, 252, 328, 267}},
+           Row{"put over one another by the user", main, display, false, main, display},
+           Row{"fitted apart", {0, 0, 640, 480}, {900, 700, 328, 267}, true, {0, 0, 640, 480}, {900, 700, 328, 267}},
+           Row{"the first as large as the screen", screen, {0, 0, 328, 267}, true, {16, 0, 904, 1024},
+               {936, 0, 328, 267}},
+       }) {
+    const auto [first, second] = KeepApart(r.first, r.second, r.fitted, 300, screen);
+    EXPECT_EQ(first, r.placedFirst) << r.what;
+    EXPECT_EQ(second, r.placedSecond) << r.what;
+  }
 }
 
 TEST(WindowPlacement, AWindowKeepsClearOfABandItWouldCover) {

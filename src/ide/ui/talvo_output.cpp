@@ -377,9 +377,12 @@ void TTalvoOutput::showEvent(QShowEvent* e) {
       const WindowPlacement* p = stored.FindWindowPlacement(form->Name().toStdString());
       return p && p->HasPlace() ? p : nullptr;
     };
-    if (const WindowPlacement* p = placeOf(this)) {
+    const WindowPlacement* displayLine = display_ ? placeOf(display_) : nullptr;
+    if (const WindowPlacement* p = placeOf(this); p && displayLine) {
+      PlaceApart(*p, *displayLine);
+    } else if (p) {
       ApplyPlacement(*p);
-    } else if (display_ && !placeOf(display_)) {
+    } else if (display_ && !displayLine) {
       // A first start: the display window beside the main window, both
       // placed before either maps, where no frame is known yet.
       const auto [main, display] =
@@ -398,6 +401,37 @@ void TTalvoOutput::showEvent(QShowEvent* e) {
   // The start-up runs once the window is on the screen, so that its
   // messages have the window behind them.
   QTimer::singleShot(0, this, [this] { FormShow(); });
+}
+
+void TTalvoOutput::PlaceApart(const WindowPlacement& mainLine, const WindowPlacement& displayLine) {
+  // Each place fitted onto the desktop; where that moved either (a larger
+  // screen's, one off the screen) and left one window over the other, both
+  // side by side as at a first start, with their sizes as fitted, placed
+  // here before either maps (the start leaves the display window there).
+  const WindowPlacement main = FitPlacement(mainLine), display = display_->FitPlacement(displayLine);
+  const QSize mainRoom = FrameRoom(), displayRoom = display_->FrameRoom();
+  const auto frameOf = [](const WindowPlacement& p, QSize room) {
+    return TRect{*p.Left, *p.Top, *p.Width + room.width(), *p.Height + room.height()};
+  };
+  const auto samePlace = [](const WindowPlacement& a, const WindowPlacement& b) {
+    return a.Left == b.Left && a.Top == b.Top && a.Width == b.Width && a.Height == b.Height;
+  };
+  const TRect mainFrame = frameOf(main, mainRoom), displayFrame = frameOf(display, displayRoom);
+  const bool fitted = !samePlace(main, mainLine) || !samePlace(display, displayLine);
+  const auto [mainApart, displayApart] =
+      KeepApart(mainFrame, displayFrame, fitted, menuBar()->sizeHint().width(), ScreenRectOf(this));
+  const auto placed = [](WindowPlacement p, const TRect& frame, QSize room) {
+    p.Left = frame.Left;
+    p.Top = frame.Top;
+    p.Width = std::max(1, frame.Width - room.width());
+    p.Height = std::max(1, frame.Height - room.height());
+    return p;
+  };
+  ApplyPlacement(placed(mainLine, mainApart, mainRoom));
+  if (mainApart != mainFrame || displayApart != displayFrame) {
+    display_->ApplyPlacement(placed(displayLine, displayApart, displayRoom));
+    displayPlacedApart_ = true;
+  }
 }
 
 void TTalvoOutput::StartFailure() {
@@ -472,6 +506,7 @@ void TTalvoOutput::FormShow() {
   // placed before it mapped and is not moved again.
   const auto place = [this](TForm* form) {
     const WindowPlacement* p = settings_.FindWindowPlacement(form->Name().toStdString());
+    if (form == display_ && displayPlacedApart_) return;
     if (p && !form->isVisible()) form->ApplyPlacement(*p);
   };
   for (TForm* form : app.Forms()) place(form);

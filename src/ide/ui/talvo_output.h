@@ -224,6 +224,10 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   // The printer's paper kept from the last run, read at start-up.
   void LoadPrinterPaper();
   void StartFailure();
+  // Places the main and display windows from their settings lines, before
+  // either maps: apart where fitting them onto the desktop left one over
+  // the other.
+  void PlaceApart(const WindowPlacement& mainLine, const WindowPlacement& displayLine);
   bool FormClose();
   // The questions of the exit, in order; false when one was cancelled.
   bool AskExitQuestions();
@@ -272,6 +276,9 @@ class TTalvoOutput : public TForm, public EmulationHost, public RunSwitch {
   bool handedOffTimer_ = false;         // their next look is due
   QSocketNotifier* instanceNotifier_ = nullptr;
   bool shownOnce_ = false;
+  // The display window was placed apart from the main window as both came
+  // from their lines (PlaceApart).
+  bool displayPlacedApart_ = false;
   // The settings file as read when the window first showed: the start-up
   // takes the settings from it, not from a second reading.
   std::string settingsText_;

@@ -61,6 +61,8 @@ class PlacementsOnX : public XDesktop {
 
   // Under a window manager that says nothing of its frames (twm).
   bool silentManager = false;
+  // With no window manager: the windows have no frames.
+  bool noManager = false;
   // Under a window manager whose title bar shades a window at a double
   // click (fluxbox): maximised as a task bar or the window's menu does.
   bool maximiseByRequest = false;
@@ -75,7 +77,7 @@ class PlacementsOnX : public XDesktop {
 
   // The program's top-level window whose title starts so (none yet: 0).
   XInput::XWindow FindWindow(pid_t child, const std::string& title) {
-    if (!silentManager) return x.FindWindow(child, title);
+    if (!silentManager && !noManager) return x.FindWindow(child, title);
     // Without a window manager's list of its windows.
     for (const XInput::XWindow w : frames.TopLevels())
       if (x.PidOf(w) == child && x.NameOf(w).rfind(title, 0) == 0) return w;
@@ -84,6 +86,7 @@ class PlacementsOnX : public XDesktop {
 
   // The window is on the screen in the window manager's frame.
   bool Managed(XInput::XWindow w) {
+    if (noManager) return w && x.OnScreen(w);
     return w && x.OnScreen(w) && (silentManager ? frames.Reparented(w) : frames.FrameOf(w).has_value());
   }
 
@@ -161,7 +164,10 @@ class PlacementsOnX : public XDesktop {
   std::optional<XBox> Area(XInput::XWindow w) { return frames.AreaOf(w); }
   // The frame round it on the screen: as the window manager says, or its
   // own window round ours where it says nothing.
-  std::optional<XBox> Frame(XInput::XWindow w) { return silentManager ? frames.OuterWindowOf(w) : frames.FrameOf(w); }
+  std::optional<XBox> Frame(XInput::XWindow w) {
+    if (noManager) return Area(w);
+    return silentManager ? frames.OuterWindowOf(w) : frames.FrameOf(w);
+  }
   // The window's place as the program keeps it: where the window manager
   // put the frame's top-left corner, and the window's own size.
   std::optional<XBox> Placed(XInput::XWindow w) {
@@ -448,15 +454,147 @@ class PlacementsOnX : public XDesktop {
     const std::optional<XBox> main = Frame(run.main), display = Frame(run.display);
     const XBox screen = frames.Screen();
     ASSERT_TRUE(main && display);
-    const auto onScreen = [&](const XBox& b) {
-      return b.x >= 0 && b.y >= 0 && b.x + b.width <= screen.width && b.y + b.height <= screen.height;
-    };
-    EXPECT_TRUE(onScreen(*main) && onScreen(*display))
+    EXPECT_TRUE(Inside(main, screen) && Inside(display, screen))
         << "on a screen of " << screen.width << "x" << screen.height << " the main window's frame is at " << Text(main)
         << ", the display window's at " << Text(display);
     EXPECT_FALSE(main->Overlaps(*display))
         << "the main window's frame is at " << Text(main) << ", the display window's at " << Text(display);
     ASSERT_TRUE(Close(run));
+  }
+
+  // A settings file with the lines of the main and display windows.
+  static bool WriteLines(const WindowPlacement& main, const WindowPlacement& display) {
+    Settings lines;
+    lines.Opt_SoundEnabled = false;
+    lines.ErrorNotify.fill(false);
+    lines.SetWindowPlacement("TalvoOutput", main);
+    lines.SetWindowPlacement("DisplayWindow", display);
+    return platform::WriteFileAtomic(SettingsFilePath(), SettingsToText(lines, {}));
+  }
+
+  // The frame is whole on the box (the work area).
+  static bool Inside(const std::optional<XBox>& frame, const XBox& box) {
+    return frame && frame->x >= box.x && frame->y >= box.y && frame->x + frame->width <= box.x + box.width &&
+           frame->y + frame->height <= box.y + box.height;
+  }
+
+  // Places of the main and display windows that the screen cannot show as
+  // they are (a larger screen's, left of and above the screen, a main
+  // window larger than the screen), each line alone: fitted onto the
+  // screen, the windows come up whole on the work area and apart, as at a
+  // first start, not in one corner one over the other. Places that fit, one
+  // over the other where the user put them, stay as they are.
+  void PlacesThatDoNotFitLeaveTheWindowsApart() {
+    ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
+    const XBox screen = frames.Screen(), work = frames.WorkArea();
+    const struct {
+      const char* what;
+      WindowPlacement main, display;
+      bool kept;
+    } files[] = {
+        {"a larger screen's places", {1, screen.width * 3 / 2, screen.height * 7 / 6, 700, 520},
+         {1, screen.width * 2, screen.height * 6 / 5, 328, 267}, false},
+        {"places left of and above the screen", {1, -500, -300, 640, 480}, {1, -2000, -50, 328, 267}, false},
+        {"a main window larger than the screen", {1, 100, 100, 99999, 99999}, {1, 300, 200, 328, 267}, false},
+        {"places that fit, one over the other", {1, 100, 100, 640, 480}, {1, 300, 200, 328, 267}, true},
+    };
+    for (const auto& f : files) {
+      SCOPED_TRACE(f.what);
+      ASSERT_TRUE(WriteLines(f.main, f.display));
+      Run run;
+      ASSERT_TRUE(Launch(run));
+      const std::optional<XBox> main = Frame(run.main), display = Frame(run.display);
+      ASSERT_TRUE(main && display);
+      if (f.kept) {
+        EXPECT_TRUE(Same(Placed(run.main), XBox{*f.main.Left, *f.main.Top, *f.main.Width, *f.main.Height}))
+            << "the main window is at " << Text(Placed(run.main));
+        EXPECT_TRUE(
+            Same(Placed(run.display), XBox{*f.display.Left, *f.display.Top, *f.display.Width, *f.display.Height}))
+            << "the display window is at " << Text(Placed(run.display));
+      } else {
+        EXPECT_TRUE(Inside(main, work) && Inside(display, work))
+            << "the main window's frame is at " << Text(main) << ", the display window's at " << Text(display)
+            << ", on a work area at " << Text(work);
+        EXPECT_FALSE(main->Overlaps(*display))
+            << "the main window's frame is at " << Text(main) << ", the display window's at " << Text(display);
+      }
+      ASSERT_TRUE(Close(run));
+    }
+  }
+
+  // A window at the screen's edges, its line as this window manager framed
+  // it there (the room its frame took and its name, as the program writes
+  // them): its frame comes up touching the same edges, start after start.
+  // And lines written under another window manager, whose frame is smaller
+  // than this one's, with the window at the right and bottom edges as that
+  // one framed it (its name, or none in an earlier version's file): the
+  // frame comes up whole on the work area.
+  void AWindowAtTheEdgeStaysThere() {
+    ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
+    ASSERT_TRUE(FreshSettings());
+    // This window manager's frame, as the program keeps it.
+    Run first;
+    ASSERT_TRUE(Launch(first));
+    ASSERT_TRUE(Close(first));
+    const Settings written = Written();
+    const WindowPlacement* own = written.FindWindowPlacement("TalvoOutput");
+    ASSERT_TRUE(own);
+    const int across = own->FrameWidth.value_or(0), down = own->FrameHeight.value_or(0);
+    ASSERT_EQ(across == 0 && down == 0, noManager) << "the frame's room was not kept";
+    const std::optional<std::string> manager = own->FrameManager;
+    const XBox work = frames.WorkArea();
+    const int right = work.x + work.width, bottom = work.y + work.height;
+    const WindowPlacement display{1, work.x, work.y, 328, 267};
+    struct Edges {
+      bool left, top, right, bottom;
+    };
+    const struct {
+      const char* what;
+      WindowPlacement main;
+      Edges edges;
+    } atEdges[] = {
+        {"the bottom right corner", {1, right - across - 640, bottom - down - 480, 640, 480, 0, across, down, manager},
+         {false, false, true, true}},
+        {"full height at the right edge",
+         {1, right - across - 640, work.y, 640, work.height - down, 0, across, down, manager},
+         {false, true, true, true}},
+        {"full width at the bottom",
+         {1, work.x, bottom - down - 300, work.width - across, 300, 0, across, down, manager},
+         {true, false, true, true}},
+    };
+    for (const auto& c : atEdges) {
+      SCOPED_TRACE(c.what);
+      ASSERT_TRUE(WriteLines(c.main, display));
+      for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        Run run;
+        ASSERT_TRUE(Launch(run));
+        const std::optional<XBox> frame = Frame(run.main);
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(Inside(frame, work) && (!c.edges.left || frame->x == work.x) &&
+                    (!c.edges.top || frame->y == work.y) && (!c.edges.right || frame->x + frame->width == right) &&
+                    (!c.edges.bottom || frame->y + frame->height == bottom))
+            << "the frame is at " << Text(frame) << " on a work area at " << Text(work);
+        ASSERT_TRUE(Close(run));
+      }
+    }
+    if (noManager) return;
+    // Another window manager's frame, smaller: its room and where it was.
+    const int otherAcross = std::max(0, across - 6), otherDown = std::max(0, down - 6);
+    for (const std::optional<std::string>& other : {std::optional<std::string>("Another Window Manager"),
+                                                    std::optional<std::string>()}) {
+      SCOPED_TRACE(other ? "written under " + *other : std::string("written by an earlier version"));
+      ASSERT_TRUE(WriteLines({1, right - otherAcross - 640, bottom - otherDown - 480, 640, 480, 0, otherAcross,
+                              otherDown, other},
+                             {1, right - otherAcross - 328, work.y, 328, 267, 0, otherAcross, otherDown, other}));
+      Run run;
+      ASSERT_TRUE(Launch(run));
+      EXPECT_TRUE(Inside(Frame(run.main), work))
+          << "the main window's frame is at " << Text(Frame(run.main)) << " on a work area at " << Text(work);
+      EXPECT_TRUE(Inside(Frame(run.display), work))
+          << "the display window's frame is at " << Text(Frame(run.display)) << " on a work area at " << Text(work);
+      ASSERT_TRUE(Close(run));
+    }
   }
 };
 
@@ -508,6 +646,10 @@ TEST_F(PlacementsOnX, AFirstStartPutsTheDisplayWindowBesideTheMainWindow) { Firs
 
 TEST_F(PlacementsOnX, LinesThatGiveNoPlaceGiveTheFirstStartLayout) { UnreadableLinesGiveTheFirstStartLayout(); }
 
+TEST_F(PlacementsOnX, PlacesThatDoNotFitLeaveTheWindowsApart) { PlacesThatDoNotFitLeaveTheWindowsApart(); }
+
+TEST_F(PlacementsOnX, AWindowAtTheEdgeStaysThere) { AWindowAtTheEdgeStaysThere(); }
+
 // Under a window manager that says nothing of its frames (twm, which also
 // leaves a request in _NET_SUPPORTED that it never answers, as an EWMH one
 // killed leaves it), start after start on a busy machine: the windows come
@@ -545,6 +687,10 @@ TEST_F(PlacementsUnderTwm, AFirstStartPutsTheDisplayWindowBesideTheMainWindow) {
 
 TEST_F(PlacementsUnderTwm, LinesThatGiveNoPlaceGiveTheFirstStartLayout) { UnreadableLinesGiveTheFirstStartLayout(); }
 
+TEST_F(PlacementsUnderTwm, PlacesThatDoNotFitLeaveTheWindowsApart) { PlacesThatDoNotFitLeaveTheWindowsApart(); }
+
+TEST_F(PlacementsUnderTwm, AWindowAtTheEdgeStaysThere) { AWindowAtTheEdgeStaysThere(); }
+
 // Under icewm on a 1024 x 768 screen (under_window_manager.sh): a window
 // manager that resizes a window it maximises before it says the window is
 // maximised, and that keeps the maximised size as the normal one of a
@@ -578,6 +724,10 @@ TEST_F(PlacementsUnderIcewm, PlacesInTheFileLeaveEveryFrameOnTheScreen) { Places
 TEST_F(PlacementsUnderIcewm, AFirstStartPutsTheDisplayWindowBesideTheMainWindow) {
   FirstStartPutsTheWindowsSideBySide();
 }
+
+TEST_F(PlacementsUnderIcewm, PlacesThatDoNotFitLeaveTheWindowsApart) { PlacesThatDoNotFitLeaveTheWindowsApart(); }
+
+TEST_F(PlacementsUnderIcewm, AWindowAtTheEdgeStaysThere) { AWindowAtTheEdgeStaysThere(); }
 
 // Under fluxbox (under_window_manager.sh): a window manager that maximises
 // a window in two steps, its height first, each with its own report of the
@@ -617,6 +767,64 @@ TEST_F(PlacementsUnderFluxbox, AFullHeightWindowClosedMaximisedComesBackToItsHei
 
 TEST_F(PlacementsUnderFluxbox, PlacesInTheFileLeaveEveryFrameOnTheScreen) {
   PlacesInTheFileLeaveEveryFrameOnTheScreen();
+}
+
+TEST_F(PlacementsUnderFluxbox, PlacesThatDoNotFitLeaveTheWindowsApart) { PlacesThatDoNotFitLeaveTheWindowsApart(); }
+
+TEST_F(PlacementsUnderFluxbox, AWindowAtTheEdgeStaysThere) { AWindowAtTheEdgeStaysThere(); }
+
+// With no window manager at all: the windows have no frames.
+class PlacementsWithoutWindowManager : public PlacementsOnX {
+ protected:
+  void SetUp() override {
+    PlacementsOnX::SetUp();
+    noManager = true;
+  }
+};
+
+TEST_F(PlacementsWithoutWindowManager, PlacesThatDoNotFitLeaveTheWindowsApart) {
+  PlacesThatDoNotFitLeaveTheWindowsApart();
+}
+
+TEST_F(PlacementsWithoutWindowManager, AWindowAtTheEdgeStaysThere) { AWindowAtTheEdgeStaysThere(); }
+
+// A window manager that sizes a window it maximises before it says in the
+// window's state that it is maximised (as icewm and fluxbox do), on a
+// loaded machine where the program gets its turn between the two: the
+// test's own, held between them. The place saved at the exit is the one
+// from before the maximise.
+TEST_F(PlacementsWithoutWindowManager, AWindowSizedBeforeItIsSaidMaximisedKeepsItsPlace) {
+  ASSERT_TRUE(fs::exists(ProgramExecutable())) << ProgramExecutable();
+  TestWindowManager manager;
+  ASSERT_TRUE(manager.Running()) << "another window manager runs";
+  ASSERT_TRUE(FreshSettings());
+  Run run;
+  ASSERT_TRUE(Launch(run));
+  x.StartHearingStateRequests();
+  // The program has heard all the X server sent it before (it answers a
+  // ping as it reads it, and hands what it read before on to its windows
+  // before it reads a ping sent after the answer).
+  unsigned long token = 0;
+  const auto heardAll = [&] {
+    for (int ping = 1; ping <= 2; ++ping) {
+      x.Ping(run.main, ++token);
+      if (!WaitFor([&] { return x.Ponged(run.main, token); })) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(heardAll()) << "the program does not answer";
+  const std::optional<XBox> normal = Placed(run.main);
+  ASSERT_TRUE(normal);
+  const XBox screen = frames.Screen();
+  manager.Hold(true);
+  manager.MoveResize(run.main, 0, 0, screen.width, screen.height);
+  ASSERT_TRUE(heardAll()) << "the program does not answer";
+  manager.SetStates(run.main, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+  manager.Hold(false);
+  ASSERT_TRUE(heardAll()) << "the program does not answer";
+  ASSERT_TRUE(Close(run));
+  EXPECT_TRUE(Same(Saved(Written(), "TalvoOutput"), normal))
+      << "before it was maximised at " << Text(normal) << ", saved " << Text(Saved(Written(), "TalvoOutput"));
 }
 
 }  // namespace

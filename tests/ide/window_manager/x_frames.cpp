@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
 
 namespace talvoc::test {
@@ -164,6 +165,87 @@ void XFrames::LeaveStaleSupport(std::initializer_list<const char*> requests) {
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&check), 1);
   XDestroyWindow(d_, check);
   XSync(d_, False);
+}
+
+namespace {
+// Another client holds the root window's redirection: a window manager runs.
+bool g_redirectRefused = false;
+int NoteRefusal(::Display*, XErrorEvent* e) {
+  if (e->error_code == BadAccess) g_redirectRefused = true;
+  return 0;
+}
+}  // namespace
+
+TestWindowManager::TestWindowManager() : d_(XOpenDisplay(nullptr)) {
+  if (!d_) return;
+  g_redirectRefused = false;
+  XErrorHandler before = XSetErrorHandler(NoteRefusal);
+  XSelectInput(d_, DefaultRootWindow(d_), SubstructureRedirectMask | SubstructureNotifyMask);
+  XSync(d_, False);
+  XSetErrorHandler(before);
+  running_ = !g_redirectRefused;
+  if (running_) thread_ = std::thread([this] { Serve(); });
+}
+
+TestWindowManager::~TestWindowManager() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (d_) XCloseDisplay(d_);
+}
+
+void TestWindowManager::Do(std::function<void(::Display*)> act) {
+  if (!running_) return;
+  std::unique_lock lock(mutex_);
+  acts_.push_back(std::move(act));
+  done_.wait(lock, [&] { return acts_.empty(); });
+}
+
+void TestWindowManager::MoveResize(XWindow w, int x, int y, int width, int height) {
+  Do([=](::Display* d) {
+    XMoveResizeWindow(d, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(d, False);
+  });
+}
+
+void TestWindowManager::SetStates(XWindow w, std::initializer_list<const char*> states) {
+  std::vector<const char*> names(states);
+  Do([w, names](::Display* d) {
+    std::vector<Atom> atoms;
+    for (const char* name : names) atoms.push_back(XInternAtom(d, name, False));
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+    XSync(d, False);
+  });
+}
+
+void TestWindowManager::Serve() {
+  while (!stop_) {
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& act : acts_) act(d_);
+      if (!acts_.empty()) {
+        acts_.clear();
+        done_.notify_all();
+      }
+    }
+    if (!held_) {
+      while (XPending(d_)) {
+        XEvent e;
+        XNextEvent(d_, &e);
+        if (e.type == MapRequest) {
+          XMapWindow(d_, e.xmaprequest.window);
+        } else if (e.type == ConfigureRequest) {
+          const XConfigureRequestEvent& r = e.xconfigurerequest;
+          XWindowChanges changes{r.x, r.y, r.width, r.height, r.border_width, r.above, r.detail};
+          XConfigureWindow(d_, r.window, static_cast<unsigned>(r.value_mask), &changes);
+        }
+      }
+      XFlush(d_);
+    }
+    // Wakes for what the X server sends, or to look at the test's acts.
+    pollfd fd{ConnectionNumber(d_), POLLIN, 0};
+    poll(&fd, 1, 10);
+  }
 }
 
 }  // namespace talvoc::test

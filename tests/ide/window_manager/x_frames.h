@@ -5,8 +5,13 @@
 // Xlib's own headers stay in x_frames.cpp (their macros clash with Qt's names).
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 struct _XDisplay;
@@ -69,6 +74,45 @@ class XFrames {
 
  private:
   _XDisplay* d_ = nullptr;
+};
+
+// A window manager of the test's own, for an X server that has none, on a
+// thread of its own: it maps the windows programs ask to map and moves and
+// sizes them as asked, in turn, without frames. The test may hold it still
+// (what is asked of it meanwhile waits, as it does for a busy window
+// manager) and have it do to a window what window managers do, also while
+// it is held: size it, say in the window's state what it did.
+class TestWindowManager {
+ public:
+  using XWindow = unsigned long;
+
+  TestWindowManager();
+  ~TestWindowManager();
+  TestWindowManager(const TestWindowManager&) = delete;
+  TestWindowManager& operator=(const TestWindowManager&) = delete;
+
+  // It manages the screen (false: another window manager does).
+  bool Running() const { return running_; }
+  // Held, it handles nothing asked of it until it is let go.
+  void Hold(bool held) { held_ = held; }
+  // Moves and sizes the window, as a window manager maximising it does.
+  void MoveResize(XWindow w, int x, int y, int width, int height);
+  // Sets the window's _NET_WM_STATE to the states named.
+  void SetStates(XWindow w, std::initializer_list<const char*> states);
+
+ private:
+  // Runs act on the manager's own connection, in turn with what it
+  // handles; returns once it has run.
+  void Do(std::function<void(_XDisplay*)> act);
+  void Serve();
+
+  _XDisplay* d_ = nullptr;
+  bool running_ = false;
+  std::atomic<bool> held_{false}, stop_{false};
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::vector<std::function<void(_XDisplay*)>> acts_;
+  std::thread thread_;
 };
 
 }  // namespace talvoc::test
