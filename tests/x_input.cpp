@@ -350,6 +350,14 @@ XInput::XWindow XInput::AskWindowManager() {
     XSync(d_, False);
     return 0;
   }
+  // Off the screen, where it cannot come under the pointer: a window
+  // manager whose keyboard follows the pointer moves it for a window that
+  // does.
+  XMoveWindow(d_, probe, -100, -100);
+  XSizeHints hints{};
+  hints.flags = USPosition;
+  hints.x = hints.y = -100;
+  XSetWMNormalHints(d_, probe, &hints);
   XMapWindow(d_, probe);
   XSync(d_, False);
   return probe;

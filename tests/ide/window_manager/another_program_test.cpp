@@ -79,6 +79,17 @@ class ABoxBehindAnotherProgram : public RunDesktop {
     return WaitFor([&] { return x.Ponged(Main().winId(), token); });
   }
 
+  // The user comes back to a window of the program: a click on it at a
+  // hand's pace (with no window manager, the user's own tool gives it the
+  // keyboard).
+  void ComeBackTo(XInput::XWindow w) {
+    int cx = 0, cy = 0;
+    if (Managed() && x.CentreOf(w, &cx, &cy))
+      HandClick(cx, cy);
+    else
+      KeyboardToWindow(w);
+  }
+
   // Runs a program that waits until the test lets it go on (as PAUSE 200
   // waits its four seconds, but never going on before the other program
   // has the keyboard, however loaded the machine) to its line 20, and gives
@@ -126,9 +137,9 @@ class ABoxBehindAnotherProgram : public RunDesktop {
       if (backByTheBox) {
         // On the box's own frame or top edge, away from its controls.
         const QPoint at = box.mapToGlobal(QPoint(box.width() / 2, 2));
-        x.Click(at.x(), at.y());
+        HandClick(at.x(), at.y());
       } else {
-        KeyboardToWindow(Main().winId());
+        ComeBackTo(Main().winId());
       }
       EXPECT_TRUE(WaitForXFocus(&box)) << "the box did not have the keyboard when the user came back: it is on "
                                        << XFocusName();
@@ -175,7 +186,7 @@ class ABoxBehindAnotherProgram : public RunDesktop {
     x.Type("ab");
     ASSERT_TRUE(CaughtUp()) << "the program does not answer";
     EXPECT_EQ(presses.count, 0) << "keys typed in the other program came to the program";
-    KeyboardToWindow(Main().winId());
+    ComeBackTo(Main().winId());
     EXPECT_TRUE(WaitFor([&] { return HasXFocus(&Main()) && Main().Listing()->hasFocus(); }))
         << "the listing did not have the keyboard when the user came back: it is on " << XFocusName();
     x.Close(other);

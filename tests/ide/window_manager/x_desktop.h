@@ -248,6 +248,15 @@ class XDesktop : public Desktop {
     return answered;
   }
 
+  // A click as a hand makes it: the pointer comes to the point, the window
+  // manager handles its coming (one whose keyboard follows the pointer
+  // moves the keyboard then), and the button goes down and up.
+  void HandClick(int atX, int atY) {
+    x.MoveTo(atX, atY);
+    WindowManagerCaughtUp();
+    x.Click(atX, atY);
+  }
+
   // A drag with the left button from one point of the screen to another, at
   // a hand's pace: each step once the window manager has handled the last.
   // False when it stops answering.
