@@ -79,7 +79,13 @@ END
   manager=$!
 elif [ "$wm" = icewm ] || [ "$wm" = fluxbox ]; then
   # The tests wait for the window manager to say on the root window that it
-  # manages the screen before they start.
+  # manages the screen before they start. fluxbox sets no wallpaper: its
+  # setter starts a while after that, and its message box when it fails
+  # (no image viewer to set it) takes the keyboard in the middle of a test.
+  if [ "$wm" = fluxbox ]; then
+    mkdir -p "$HOME/.fluxbox"
+    echo "background: none" > "$HOME/.fluxbox/overlay"
+  fi
   "$wm" > "$dir/$wm.log" 2>&1 &
   manager=$!
 else

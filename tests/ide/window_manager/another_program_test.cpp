@@ -36,8 +36,8 @@ class ABoxBehindAnotherProgram : public RunDesktop {
 
   // The desktop as the user finds it before starting the program: what the
   // window manager started with it has ended, and a message box it left is
-  // closed. fluxbox's wallpaper setter (fbsetbg) puts up such a box here a
-  // moment after the start, a new window that fluxbox gives the keyboard.
+  // closed, such as the box of a wallpaper setter that failed (fbsetbg),
+  // a new window that fluxbox gives the keyboard.
   void DesktopStarted() {
     ASSERT_TRUE(WindowManagerCaughtUp()) << "the window manager does not answer";
     ASSERT_TRUE(WaitFor([] { return Running({"fbsetbg"}).empty(); })) << "the wallpaper setter does not end";
